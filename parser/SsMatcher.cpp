@@ -1,0 +1,118 @@
+// The pattern matcher: an anchored, single forward pass of a pattern over the start of a text,
+// without backtracking. Every byte of a pattern is a literal except "%", which with the byte
+// after it forms a code:
+//   %%  one "%"                     %d  one ASCII digit          %D  a run of digits (>= 1)
+//   %m  one single-byte character   %M  one double-byte character
+//   %.  any one character           %b  a whole bracketed parameter "[...]"
+//   %c  the content of a parameter up to, not including, the first unescaped "]"
+//   %x  for any other x: "%" matches one "%", then x is an ordinary literal
+// Inside %b and %c a backslash makes the next character plain content. A lead byte directly
+// before the subject's NUL counts as a character of one byte, except that %M fails on it.
+#include "LeadBytes.h"
+#include "SsParser.h"
+
+namespace {
+
+using Byte = unsigned char;
+
+bool IsDigit(Byte b) { return b >= '0' && b <= '9'; }
+
+// Bytes of the character at s: 2 for a lead byte followed by a byte other than the NUL, else 1.
+std::size_t CharLength(const Byte* s) { return codepage::IsLeadByte(s[0]) && s[1] != 0 ? 2 : 1; }
+
+std::size_t MatchBracketed(const Byte* s) {
+  if (*s != '[') return 0;
+  bool escaped = false;
+  for (const Byte* q = s + 1; *q != 0; q += CharLength(q)) {
+    if (escaped)
+      escaped = false;
+    else if (*q == '\\')
+      escaped = true;
+    else if (*q == ']')
+      return static_cast<std::size_t>(q + 1 - s);
+  }
+  return 0;
+}
+
+std::size_t MatchContent(const Byte* s) {
+  if (*s == ']') return 0;
+  bool escaped = false;
+  const Byte* q = s;
+  for (; *q != 0; q += CharLength(q)) {
+    if (escaped)
+      escaped = false;
+    else if (*q == ']')
+      break;
+    else if (*q == '\\')
+      escaped = true;
+  }
+  return static_cast<std::size_t>(q - s);
+}
+
+// Bytes that code consumes at s (which is not at the subject's end); 0 when it fails.
+std::size_t MatchCode(Byte code, const Byte* s) {
+  switch (code) {
+    case 'd':
+      return IsDigit(*s) ? 1 : 0;
+    case 'D': {
+      const Byte* q = s;
+      while (IsDigit(*q)) ++q;
+      return static_cast<std::size_t>(q - s);
+    }
+    case 'm':
+      return codepage::IsLeadByte(*s) ? 0 : 1;
+    case 'M':
+      return codepage::IsLeadByte(s[0]) && s[1] != 0 ? 2 : 0;
+    case '.':
+      return CharLength(s);
+    case 'b':
+      return MatchBracketed(s);
+    case 'c':
+      return MatchContent(s);
+    default:  // "%%", and "%" before any other byte or at the end of the pattern
+      return *s == '%' ? 1 : 0;
+  }
+}
+
+bool IsCodeLetter(Byte code) {
+  switch (code) {
+    case '%':
+    case 'd':
+    case 'D':
+    case 'm':
+    case 'M':
+    case '.':
+    case 'b':
+    case 'c':
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+std::int32_t TSsParser::MatchAt(const char* text, const char* pattern) {
+  const Byte* s = reinterpret_cast<const Byte*>(text);
+  const Byte* p = reinterpret_cast<const Byte*>(pattern);
+  const Byte* const start = s;
+  while (*p != 0) {
+    if (*p != '%') {
+      if (*s != *p) return 0;
+      ++s;
+      ++p;
+      continue;
+    }
+    if (*s == 0) return 0;
+    const std::size_t used = MatchCode(p[1], s);
+    if (used == 0) return 0;
+    s += used;
+    p += IsCodeLetter(p[1]) ? 2 : 1;
+  }
+  return static_cast<std::int32_t>(s - start);
+}
+
+std::int32_t TSsParser::Match(const std::string& subject, const std::string& pattern) {
+  if (subject.empty() || pattern.empty()) return 0;
+  return MatchAt(subject.c_str(), pattern.c_str());
+}

@@ -1,0 +1,146 @@
+// The Sakura Script parser engine: the parser object with its settings, pattern lists and element
+// list; the pattern matcher; the tokenizer; and the bracketed-parameter helpers.
+//
+// Texts are byte strings in the process's ANSI code page. Every scan steps over double-byte
+// characters (a byte of the Lead-byte set and the byte after it) whole, so that a second byte
+// with the value of a backslash or a bracket is never taken for one.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Classes.h"
+
+// The kind of a parsed element.
+enum TSsMarkUpType : std::uint8_t {
+  mtTag = 0,       // a backslash sequence accepted by a tag pattern or by the hook
+  mtMetaChar = 1,  // a percent sign and the word after it, accepted by a meta pattern or the hook
+  mtError = 2,     // a backslash sequence accepted by an error pattern, the hook, or nothing
+  mtString = 3,    // plain text between the other elements
+};
+
+// One parsed element; made by the tokenizer and never changed afterwards.
+class TSsMarkUp {
+ public:
+  TSsMarkUp(std::int32_t pos, TSsMarkUpType mark_type, std::string str, std::string extra)
+      : Pos(pos), Extra(std::move(extra)), Str(std::move(str)), MarkType(mark_type) {}
+
+  std::int32_t Pos;        // byte offset of the element's first input byte
+  std::string Extra;       // what the parse hook left for this element; empty without a hook
+  std::string Str;         // the element's text
+  TSsMarkUpType MarkType;  // the element's kind
+};
+
+// The only exception the parser raises; its message is in code page 932.
+class ESsParserError : public classlib::Exception {
+ public:
+  using classlib::Exception::Exception;
+};
+
+// The parse hook, asked at every tag step (at a backslash) and meta step (at a percent sign)
+// before any pattern. Script is the input from that byte up to the next zero byte. Len arrives
+// as 0; a result above 0 claims that many bytes as one element of kind MarkType (at a backslash
+// mtTag or mtError, at a percent sign mtMetaChar). MarkType arrives as the previous call of the
+// same parse left it. Extra arrives empty and is kept in the element formed at this position.
+using TSsParseEvent =
+    std::function<void(classlib::TObject* Sender, std::string_view Script, std::int32_t& Len,
+                       TSsMarkUpType& MarkType, std::string& Extra)>;
+
+// The parser object: settings, pattern lists, the last input and the elements it was split into.
+class TSsParser : public classlib::TComponent {
+ public:
+  // The longest input whose positions fit the elements' 32-bit Pos.
+  static constexpr std::size_t kMaxInputLength = 0x7FFFFFFF;
+
+  // A parser with empty pattern lists, LeaveEscape true, EscapeInvalidMeta false, no hook.
+  explicit TSsParser(classlib::TComponent* owner = nullptr);
+  ~TSsParser() override;
+
+  // Tag patterns, one per line; a line begins with a backslash (a tag) or "!" (an error tag).
+  // The list itself is returned, so callers may change it in place.
+  classlib::TLineList& TagPattern() { return tag_pattern_; }
+  const classlib::TLineList& TagPattern() const { return tag_pattern_; }
+  // Copies the lines of patterns into the tag list.
+  void SetTagPattern(const classlib::TLineList& patterns) { tag_pattern_.Assign(patterns); }
+
+  // Meta patterns, one per line, matched against the bytes after a percent sign.
+  classlib::TLineList& MetaPattern() { return meta_pattern_; }
+  const classlib::TLineList& MetaPattern() const { return meta_pattern_; }
+  // Copies the lines of patterns into the meta list.
+  void SetMetaPattern(const classlib::TLineList& patterns) { meta_pattern_.Assign(patterns); }
+
+  // Keep escape backslashes of "\\" and "\%" in text runs (default true).
+  bool LeaveEscape() const { return leave_escape_; }
+  void SetLeaveEscape(bool value) { leave_escape_ = value; }
+
+  // Write a percent sign that begins no meta character as "\%" (default false).
+  bool EscapeInvalidMeta() const { return escape_invalid_meta_; }
+  void SetEscapeInvalidMeta(bool value) { escape_invalid_meta_ = value; }
+
+  // The parse hook; an empty function means no hook.
+  const TSsParseEvent& OnParse() const { return on_parse_; }
+  void SetOnParse(TSsParseEvent hook) { on_parse_ = std::move(hook); }
+
+  // The script last given to the parser.
+  const std::string& InputString() const { return input_; }
+  // Stores the script and parses it at once; it stays stored when the parse raises.
+  void SetInputString(std::string script);
+
+  // Number of elements of the last parse.
+  std::int32_t Count() const { return static_cast<std::int32_t>(mark_ups_.size()); }
+  // Kind of element index; raises ESsParserError when index is not in [0, Count).
+  TSsMarkUpType MarkUpType(std::int32_t index) const;
+  // A copy of the text of element index; the empty string when index is not in [0, Count).
+  std::string Str(std::int32_t index) const;
+  // The element records of the last parse, in input order.
+  const std::vector<TSsMarkUp>& MarkUps() const { return mark_ups_; }
+  // Frees every element.
+  void ClearMarkUps();
+
+  // Splits InputString into elements under the current patterns, switches and hook. Raises
+  // ESsParserError for a wrong kind from the hook, a tag line that begins with neither a
+  // backslash nor "!" once a tag step reaches it, or an input longer than kMaxInputLength.
+  void Parse();
+
+  // Number of bytes of the NUL-terminated text that the whole NUL-terminated pattern matches at
+  // its start; 0 when it does not match or the pattern is empty. Never reads past the text's NUL.
+  static std::int32_t MatchAt(const char* text, const char* pattern);
+  // MatchAt of subject and pattern; 0 when either is empty.
+  static std::int32_t Match(const std::string& subject, const std::string& pattern);
+
+  // Content of the n-th bracketed parameter (from 1) with escapes undone; empty when n <= 0,
+  // when there are fewer parameters, or when the n-th one is not closed.
+  static std::string GetParam(std::string_view text, std::int32_t n);
+  // The text with every backslash doubled and every "]" preceded by a backslash.
+  static std::string EscapeParam(std::string_view text);
+  // The first character of text: one byte, or two when it begins with a lead byte.
+  static std::string FirstChar(std::string_view text);
+  // FirstChar of text, which is also removed from the front of text.
+  static std::string TakeFirstChar(std::string& text);
+
+ private:
+  // Pattern lines grouped by the byte at which they are tried, each group in list order, so a
+  // step skips lines that cannot match that byte. Rebuilt when the list or code page changes.
+  struct PatternIndex {
+    std::uint64_t version = ~std::uint64_t{0};
+    unsigned code_page = 0;
+    std::vector<std::uint32_t> lines[256];
+  };
+  class Scan;
+
+  const std::vector<std::uint32_t>& TagCandidates(unsigned char after_backslash);
+  const std::vector<std::uint32_t>& MetaCandidates(unsigned char after_percent);
+
+  classlib::TLineList tag_pattern_;
+  classlib::TLineList meta_pattern_;
+  std::string input_;
+  std::vector<TSsMarkUp> mark_ups_;
+  bool leave_escape_ = true;
+  bool escape_invalid_meta_ = false;
+  TSsParseEvent on_parse_;
+  PatternIndex tag_index_;
+  PatternIndex meta_index_;
+};

@@ -1,0 +1,72 @@
+#include "Classes.h"
+
+#include <algorithm>
+
+namespace classlib {
+
+TComponent::TComponent(TComponent* owner) : owner_(owner) {
+  if (owner_ != nullptr) owner_->components_.push_back(this);
+}
+
+TComponent::~TComponent() {
+  // Each owned component removes itself from components_ while being destroyed.
+  while (!components_.empty()) delete components_.back();
+  if (owner_ != nullptr) {
+    auto& siblings = owner_->components_;
+    siblings.erase(std::find(siblings.begin(), siblings.end(), this));
+  }
+}
+
+void TLineList::Add(std::string line) {
+  lines_.push_back(std::move(line));
+  ++version_;
+}
+
+void TLineList::Clear() {
+  lines_.clear();
+  ++version_;
+}
+
+void TLineList::Assign(const TLineList& other) {
+  if (&other == this) return;
+  lines_ = other.lines_;
+  ++version_;
+}
+
+void TLineList::SetText(std::string_view text) {
+  lines_.clear();
+  ++version_;
+  text = text.substr(0, text.find('\0'));
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find_first_of("\r\n", pos);
+    if (end == std::string_view::npos) end = text.size();
+    lines_.emplace_back(text.substr(pos, end - pos));
+    pos = end;
+    if (pos < text.size() && text[pos] == '\r') ++pos;
+    if (pos < text.size() && text[pos] == '\n') ++pos;
+  }
+}
+
+std::string TLineList::Text() const {
+  size_t size = 0;
+  for (const auto& line : lines_) size += line.size() + 2;
+  std::string text;
+  text.reserve(size);
+  for (const auto& line : lines_) {
+    text += line;
+    text += "\r\n";
+  }
+  return text;
+}
+
+std::string LoadResString(const TResourceString& res) { return res.Text; }
+
+std::string FormatResString(const TResourceString& res, long long value) {
+  std::string text = res.Text;
+  const size_t at = text.find("%d");
+  if (at != std::string::npos) text.replace(at, 2, std::to_string(value));
+  return text;
+}
+
+}  // namespace classlib

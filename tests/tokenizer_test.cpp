@@ -1,0 +1,330 @@
+#include <string>
+#include <vector>
+
+#include "CodePageGuard.h"
+#include "SsParser.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+struct El {
+  TSsMarkUpType type;
+  int pos;
+  std::string text;
+  std::string extra = {};
+};
+
+bool operator==(const El& a, const El& b) {
+  return a.type == b.type && a.pos == b.pos && a.text == b.text && a.extra == b.extra;
+}
+
+std::ostream& operator<<(std::ostream& os, const El& e) {
+  static const char* const kNames[] = {"mtTag", "mtMetaChar", "mtError", "mtString"};
+  os << "{" << (e.type < 4 ? kNames[e.type] : "?") << " @" << e.pos << " \"" << Printable(e.text)
+     << "\"";
+  if (!e.extra.empty()) os << " extra \"" << Printable(e.extra) << "\"";
+  return os << "}";
+}
+
+std::vector<El> Elements(const TSsParser& parser) {
+  std::vector<El> out;
+  for (const auto& m : parser.MarkUps()) out.push_back({m.MarkType, m.Pos, m.Str, m.Extra});
+  return out;
+}
+
+const char kTagPatternLine2[] = "TagPattern\225\134\213L\203~\203X 2 \215s\226\332";
+const char kWrongElementType[] =
+    "\220\263\202\265\202\242\203G\203\214\203\201\203\223\203g\203^\203C\203v\202\360\225\324"
+    "\202\265\202\304\202\255\202\276\202\263\202\242";
+
+struct TokenizerCase {
+  const char* name;
+  const char* tags;
+  const char* metas;
+  std::string input;
+  std::vector<El> expected;
+  bool leave_escape = true;
+  bool escape_invalid_meta = false;
+};
+
+// The 23-byte script: a \\ b \h c %username d \u \q %z
+const std::string kWorkedInput = "a\\\\b\\hc%usernamed\\u\\q%z";
+
+const TokenizerCase kCases[] = {
+    {"worked example", "\\h\r\n!u", "username", kWorkedInput,
+     {{mtString, 0, "a\\\\b"}, {mtTag, 4, "\\h"}, {mtString, 6, "c"},
+      {mtMetaChar, 7, "%username"}, {mtString, 16, "d"}, {mtError, 17, "\\u"},
+      {mtError, 19, "\\q"}, {mtString, 21, "%z"}}},
+    {"worked example, escapes removed and invalid meta escaped", "\\h\r\n!u", "username",
+     kWorkedInput,
+     {{mtString, 0, "a\\b"}, {mtTag, 4, "\\h"}, {mtString, 6, "c"},
+      {mtMetaChar, 7, "%username"}, {mtString, 16, "d"}, {mtError, 17, "\\u"},
+      {mtError, 19, "\\q"}, {mtString, 21, "\\%z"}},
+     false, true},
+    {"empty input", "\\h", "x", "", {}},
+    {"plain text with double-byte characters", "", "", "ab\x82\xa0\x83\\c",
+     {{mtString, 0, "ab\x82\xa0\x83\\c"}}},
+    {"escape pairs never reach the tag list", "bad", "", "a\\\\b\\%c", {{mtString, 0, "a\\\\b\\%c"}}},
+    {"escape pairs collapsed", "bad", "", "a\\\\b\\%c", {{mtString, 0, "a\\b%c"}}, false},
+    {"escape pair at start of a run keeps its position", "\\h", "", "\\h\\\\x",
+     {{mtTag, 0, "\\h"}, {mtString, 2, "\\x"}}, false},
+    {"backslash at the end", "", "", "ab\\", {{mtString, 0, "ab"}, {mtError, 2, "\\"}}},
+    {"backslash at the end matched by a lone backslash line", "\\", "", "ab\\",
+     {{mtString, 0, "ab"}, {mtTag, 2, "\\"}}},
+    {"backslash at the end matched by a lone ! line", "!", "", "\\", {{mtError, 0, "\\"}}},
+    {"backslash before an unmatched double-byte character", "\\h", "", "\\\x82\xa0x",
+     {{mtError, 0, "\\\x82\xa0"}, {mtString, 3, "x"}}},
+    {"backslash before the second byte 0x5C of a character", "\\h", "", "\x83\\h",
+     {{mtString, 0, "\x83\\h"}}},
+    {"lead byte at the end", "", "", "ab\x82", {{mtString, 0, "ab\x82"}}},
+    {"earlier line wins over a longer later one", "\\a\r\n\\ab", "", "\\abc",
+     {{mtTag, 0, "\\a"}, {mtString, 2, "bc"}}},
+    {"error line before tag line", "!x\r\n\\x", "", "\\x", {{mtError, 0, "\\x"}}},
+    {"tag line before error line", "\\x\r\n!x", "", "\\x", {{mtTag, 0, "\\x"}}},
+    {"percent at the end stays in the run", "", "username", "ab%", {{mtString, 0, "ab%"}}},
+    {"percent at the end escaped", "", "username", "ab%", {{mtString, 0, "ab\\%"}}, true, true},
+    {"unmatched meta word does not split the run", "\\h", "username", "a%zz\\h",
+     {{mtString, 0, "a%zz"}, {mtTag, 4, "\\h"}}},
+    {"percent then a tag", "\\h", "h", "%\\h", {{mtString, 0, "%"}, {mtTag, 1, "\\h"}}},
+    {"meta patterns in list order", "", "self\r\nselfname", "%selfname",
+     {{mtMetaChar, 0, "%self"}, {mtString, 5, "name"}}},
+    {"meta with codes", "", "month\r\nm%c", "%month%mz",
+     {{mtMetaChar, 0, "%month"}, {mtMetaChar, 6, "%mz"}}},
+    {"empty lines are skipped", "\r\n\\h\r\n", "\r\nx", "\\h%x", {{mtTag, 0, "\\h"}, {mtMetaChar, 2, "%x"}}},
+    {"bracketed tags", "\\q%b%b\r\n\\s[%D]\r\n\\![%c]", "",
+     "\\q[a\\]b][\x83\\]x\\s[12]\\![open,x]",
+     {{mtTag, 0, "\\q[a\\]b][\x83\\]"}, {mtString, 12, "x"}, {mtTag, 13, "\\s[12]"},
+      {mtTag, 19, "\\![open,x]"}}},
+    {"zero byte ends the scan", "", "", "ab\0cd"s, {{mtString, 0, "ab"}}},
+    {"zero byte after a lead byte is skipped", "", "", "\x82\0cd"s, {{mtString, 0, "\x82"
+                                                                                   "cd"}}},
+    {"zero byte after a backslash is skipped", "", "", "a\\\0cd"s,
+     {{mtString, 0, "a"}, {mtError, 1, "\\"}, {mtString, 3, "cd"}}},
+    {"zero byte after a backslash and a lead byte is skipped", "", "", "\\\x82\0cd"s,
+     {{mtError, 0, "\\\x82"}, {mtString, 3, "cd"}}},
+    {"lead byte before a zero keeps the run open", "", "", "a\x82\0b\\\\c"s,
+     {{mtString, 0, "a\x82"
+                    "b\\c"}},
+     false},
+};
+
+TEST(TokenizerTest, CasesUnderCodePage932) {
+  CodePageGuard cp(932);
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TSsParser parser;
+    parser.TagPattern().SetText(c.tags);
+    parser.MetaPattern().SetText(c.metas);
+    parser.SetLeaveEscape(c.leave_escape);
+    parser.SetEscapeInvalidMeta(c.escape_invalid_meta);
+    parser.SetInputString(c.input);
+    EXPECT_EQ(Elements(parser), c.expected);
+  }
+}
+
+TEST(TokenizerTest, WithoutLeadBytesSecondByteBackslashStartsATag) {
+  CodePageGuard cp(1252);
+  TSsParser parser;
+  parser.TagPattern().SetText("\\h");
+  parser.SetInputString("\x83\\h\\\x82\xa0");
+  EXPECT_EQ(Elements(parser), (std::vector<El>{{mtString, 0, "\x83"},
+                                               {mtTag, 1, "\\h"},
+                                               {mtError, 3, "\\\x82"},
+                                               {mtString, 5, "\xa0"}}));
+}
+
+TEST(TokenizerTest, FaultyTagLineRaisesOnlyWhenReached) {
+  CodePageGuard cp(932);
+  TSsParser parser;
+  parser.TagPattern().SetText("\r\n x\r\n\\h");
+  parser.SetInputString("a\\\\b\\%c");  // escape pairs only: no tag step
+  EXPECT_EQ(parser.Count(), 1);
+  try {
+    parser.SetInputString("ab\\h");
+    FAIL() << "no error";
+  } catch (const ESsParserError& e) {
+    EXPECT_EQ(e.Message(), kTagPatternLine2);
+  }
+  EXPECT_EQ(parser.InputString(), "ab\\h");  // kept although the parse failed
+  EXPECT_EQ(parser.Count(), 0);              // the pending "ab" is lost
+
+  // While an earlier line matches every tag step, the faulty line is never reached.
+  parser.TagPattern().SetText("\\1\r\n x");
+  parser.SetInputString("\\1a\\1");
+  EXPECT_EQ(parser.Count(), 3);
+  EXPECT_THROW(parser.SetInputString("\\1x\\h"), ESsParserError);
+  EXPECT_EQ(Elements(parser), (std::vector<El>{{mtTag, 0, "\\1"}}));
+}
+
+TEST(TokenizerTest, PatternListsAreIndexedWithoutChangingWhichLineWins) {
+  CodePageGuard cp(932);
+  // Lines of many shapes, so that each is found only under the bytes its second element allows.
+  TSsParser parser;
+  parser.TagPattern().SetText(
+      "\\%d\r\n\\%D!\r\n\\%b\r\n\\%m%m\r\n\\%M\r\n\\%.x\r\n\\%cz\r\n\\%%\r\n\\%q\r\n!a\r\n\\a");
+  parser.MetaPattern().SetText("%d\r\n%Mq\r\nb%b\r\n%c]\r\n%.%.%.");
+  const struct {
+    const char* input;
+    std::vector<El> expected;
+  } cases[] = {
+      {"\\7", {{mtTag, 0, "\\7"}}},
+      {"\\bc", {{mtTag, 0, "\\bc"}}},
+      {"\\\x82\xa0", {{mtTag, 0, "\\\x82\xa0"}}},
+      {"\\[x]", {{mtTag, 0, "\\[x]"}}},
+      {"\\a", {{mtError, 0, "\\a"}}},
+      {"\\]", {{mtError, 0, "\\]"}}},
+      {"%5", {{mtMetaChar, 0, "%5"}}},
+      {"%\x82\xa0q", {{mtMetaChar, 0, "%\x82\xa0q"}}},
+      {"%b[1]", {{mtMetaChar, 0, "%b[1]"}}},
+      {"%xy]", {{mtMetaChar, 0, "%xy]"}}},
+      {"%]ab", {{mtMetaChar, 0, "%]ab"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Printable(c.input));
+    parser.SetInputString(c.input);
+    EXPECT_EQ(Elements(parser), c.expected);
+  }
+  // Lines changed in place are seen at the next parse.
+  parser.TagPattern().Add("\\]");
+  parser.SetInputString("\\]");
+  EXPECT_EQ(Elements(parser), (std::vector<El>{{mtTag, 0, "\\]"}}));
+  parser.TagPattern().SetText("!]");
+  parser.SetInputString("\\]");
+  EXPECT_EQ(Elements(parser), (std::vector<El>{{mtError, 0, "\\]"}}));
+}
+
+// A hook answering from a script of replies, recording what it was given.
+struct Reply {
+  std::int32_t len;
+  TSsMarkUpType type;
+  std::string extra;
+};
+
+class HookTest : public Cp932Test {
+ protected:
+  void Answer(std::vector<Reply> replies) {
+    replies_ = std::move(replies);
+    parser_.SetOnParse([this](classlib::TObject* sender, std::string_view script,
+                              std::int32_t& len, TSsMarkUpType& type, std::string& extra) {
+      EXPECT_EQ(sender, &parser_);
+      EXPECT_EQ(len, 0);
+      EXPECT_EQ(extra, "");
+      scripts_.emplace_back(script);
+      types_in_.push_back(type);
+      if (calls_ < replies_.size()) {
+        const Reply& r = replies_[calls_];
+        len = r.len;
+        type = r.type;
+        extra = r.extra;
+      }
+      ++calls_;
+    });
+  }
+
+  TSsParser parser_;
+  std::vector<Reply> replies_;
+  std::size_t calls_ = 0;
+  std::vector<std::string> scripts_;
+  std::vector<TSsMarkUpType> types_in_;
+};
+
+TEST_F(HookTest, ClaimsTagsAndMetaCharactersAndSeesTheRestOfTheInput) {
+  parser_.TagPattern().SetText("\\h");
+  Answer({{3, mtTag, "T"}, {2, mtError, "E"}, {4, mtMetaChar, "M"}, {0, mtString, "kept"}});
+  parser_.SetInputString("x\\abc\\de%fghi\\h\\\\%");
+  EXPECT_EQ(Elements(parser_), (std::vector<El>{{mtString, 0, "x"},
+                                                {mtTag, 1, "\\ab", "T"},
+                                                {mtString, 4, "c"},
+                                                {mtError, 5, "\\d", "E"},
+                                                {mtString, 7, "e"},
+                                                {mtMetaChar, 8, "%fgh", "M"},
+                                                {mtString, 12, "i"},
+                                                {mtTag, 13, "\\h", "kept"},
+                                                {mtString, 15, "\\\\%"}}));
+  EXPECT_EQ(scripts_, (std::vector<std::string>{"\\abc\\de%fghi\\h\\\\%", "\\de%fghi\\h\\\\%",
+                                                "%fghi\\h\\\\%", "\\h\\\\%", "%"}));
+  // The kind is carried from one call to the next within the parse.
+  EXPECT_EQ(types_in_, (std::vector<TSsMarkUpType>{mtTag, mtTag, mtError, mtMetaChar, mtString}));
+}
+
+TEST_F(HookTest, LengthOneAtPercentLeavesItToTheMetaLines) {
+  parser_.MetaPattern().SetText("ab");
+  Answer({{1, mtMetaChar, "X"}, {1, mtMetaChar, "Y"}});
+  parser_.SetInputString("%ab%zz");
+  EXPECT_EQ(Elements(parser_),
+            (std::vector<El>{{mtMetaChar, 0, "%ab", "X"}, {mtString, 3, "%zz"}}));
+}
+
+TEST_F(HookTest, WrongKindWithPositiveLengthFails) {
+  const struct {
+    const char* input;
+    Reply reply;
+    bool fails;
+  } cases[] = {
+      {"\\h", {1, mtString, ""}, true},   {"\\h", {2, mtMetaChar, ""}, true},
+      {"%h", {2, mtTag, ""}, true},       {"%h", {2, mtError, ""}, true},
+      {"\\h", {0, mtString, ""}, false},  {"%h", {-5, mtTag, ""}, false},
+      {"\\h", {1, static_cast<TSsMarkUpType>(9), ""}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.input << " len " << c.reply.len << " type "
+                                    << int(c.reply.type));
+    calls_ = 0;
+    Answer({c.reply});
+    if (c.fails) {
+      try {
+        parser_.SetInputString(std::string("ab") + c.input);
+        ADD_FAILURE() << "no error";
+      } catch (const ESsParserError& e) {
+        EXPECT_EQ(e.Message(), kWrongElementType);
+      }
+      EXPECT_EQ(parser_.Count(), 0);
+    } else {
+      EXPECT_NO_THROW(parser_.SetInputString(c.input));
+    }
+  }
+}
+
+TEST_F(HookTest, LengthPastTheEndOfScriptEndsTheScan) {
+  Answer({{1000, mtTag, ""}});
+  parser_.SetInputString("ab\\cd");
+  EXPECT_EQ(Elements(parser_), (std::vector<El>{{mtString, 0, "ab"}, {mtTag, 2, "\\cd"}}));
+
+  // Script ends at a zero byte inside the input; the element's text stops there too, and the
+  // scan goes on after the claimed length.
+  calls_ = 0;
+  Answer({{5, mtTag, ""}});
+  parser_.SetInputString("\\a\0bcde"s);
+  EXPECT_EQ(scripts_.back(), "\\a");
+  EXPECT_EQ(Elements(parser_), (std::vector<El>{{mtTag, 0, "\\a"}, {mtString, 5, "de"}}));
+
+  calls_ = 0;
+  Answer({{0x7FFFFFFF, mtMetaChar, ""}});
+  parser_.SetInputString("%ab");
+  EXPECT_EQ(Elements(parser_), (std::vector<El>{{mtMetaChar, 0, "%ab"}}));
+}
+
+TEST_F(HookTest, ExceptionFromTheHookPassesThrough) {
+  parser_.SetOnParse([](classlib::TObject*, std::string_view, std::int32_t&, TSsMarkUpType&,
+                        std::string&) { throw std::runtime_error("from hook"); });
+  EXPECT_THROW(parser_.SetInputString("a\\b"), std::runtime_error);
+  parser_.SetInputString("a\\\\b");  // escape pairs do not call the hook
+  EXPECT_EQ(parser_.Count(), 1);
+}
+
+TEST(TokenizerTest, InputTooLongForPositionsIsRefused) {
+  // Parse refuses the text before it makes its working copy.
+  TSsParser parser;
+  std::string huge;
+  try {
+    huge.assign(TSsParser::kMaxInputLength + 1, 'a');
+  } catch (const std::bad_alloc&) {
+    GTEST_SKIP() << "not enough memory for a 2 GiB string";
+  }
+  EXPECT_THROW(parser.SetInputString(std::move(huge)), ESsParserError);
+  EXPECT_EQ(parser.InputString().size(), TSsParser::kMaxInputLength + 1);
+  EXPECT_EQ(parser.Count(), 0);
+}
+
+}  // namespace
