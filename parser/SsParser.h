@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -133,6 +134,9 @@ class TSsParser : public classlib::TComponent {
 
   const std::vector<std::uint32_t>& TagCandidates(unsigned char after_backslash);
   const std::vector<std::uint32_t>& MetaCandidates(unsigned char after_percent);
+  // The index of lines, made anew when the list or the code page changed since it was made.
+  static PatternIndex& FreshIndex(std::unique_ptr<PatternIndex>& index,
+                                  const classlib::TLineList& list, bool tag_lines);
 
   classlib::TLineList tag_pattern_;
   classlib::TLineList meta_pattern_;
@@ -141,6 +145,7 @@ class TSsParser : public classlib::TComponent {
   bool leave_escape_ = true;
   bool escape_invalid_meta_ = false;
   TSsParseEvent on_parse_;
-  PatternIndex tag_index_;
-  PatternIndex meta_index_;
+  // Made at the first parse, so that a parser that never parses stays small.
+  std::unique_ptr<PatternIndex> tag_index_;
+  std::unique_ptr<PatternIndex> meta_index_;
 };

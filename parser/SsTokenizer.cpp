@@ -72,41 +72,40 @@ bool IsTagLineStart(char c) { return c == '\\' || c == '!'; }
 
 }  // namespace
 
-const std::vector<std::uint32_t>& TSsParser::TagCandidates(unsigned char after_backslash) {
-  PatternIndex& index = tag_index_;
+TSsParser::PatternIndex& TSsParser::FreshIndex(std::unique_ptr<PatternIndex>& index,
+                                               const classlib::TLineList& list, bool tag_lines) {
   const unsigned code_page = codepage::CurrentAnsiCodePage();
-  if (index.version != tag_pattern_.Version() || index.code_page != code_page) {
-    for (auto& bucket : index.lines) bucket.clear();
-    for (std::uint32_t i = 0; i < static_cast<std::uint32_t>(tag_pattern_.Count()); ++i) {
-      const std::string& line = tag_pattern_[static_cast<int>(i)];
-      if (line.empty()) continue;
-      const Byte* rest = reinterpret_cast<const Byte*>(line.c_str()) + 1;
-      // A faulty line stays in every group, so it raises exactly when the list order reaches it;
-      // a line of one byte matches every backslash.
-      if (!IsTagLineStart(line[0]) || *rest == 0)
-        AddToAll(index.lines, i);
-      else
-        AddToSet(index.lines, FirstBytes(rest), i);
+  if (!index) index = std::make_unique<PatternIndex>();
+  if (index->version == list.Version() && index->code_page == code_page) return *index;
+  for (auto& bucket : index->lines) bucket.clear();
+  for (std::uint32_t i = 0; i < static_cast<std::uint32_t>(list.Count()); ++i) {
+    const std::string& line = list[static_cast<int>(i)];
+    if (line.empty()) continue;
+    const Byte* pattern = reinterpret_cast<const Byte*>(line.c_str());
+    if (!tag_lines) {
+      if (*pattern != 0) AddToSet(index->lines, FirstBytes(pattern), i);
+      continue;
     }
-    index.version = tag_pattern_.Version();
-    index.code_page = code_page;
+    // A tag line's first byte stands for the backslash, so its second byte decides. A faulty
+    // line stays in every group, so it raises exactly when the list order reaches it; a line of
+    // one byte matches every backslash.
+    const Byte* rest = pattern + 1;
+    if (!IsTagLineStart(line[0]) || *rest == 0)
+      AddToAll(index->lines, i);
+    else
+      AddToSet(index->lines, FirstBytes(rest), i);
   }
-  return index.lines[after_backslash];
+  index->version = list.Version();
+  index->code_page = code_page;
+  return *index;
+}
+
+const std::vector<std::uint32_t>& TSsParser::TagCandidates(unsigned char after_backslash) {
+  return FreshIndex(tag_index_, tag_pattern_, true).lines[after_backslash];
 }
 
 const std::vector<std::uint32_t>& TSsParser::MetaCandidates(unsigned char after_percent) {
-  PatternIndex& index = meta_index_;
-  const unsigned code_page = codepage::CurrentAnsiCodePage();
-  if (index.version != meta_pattern_.Version() || index.code_page != code_page) {
-    for (auto& bucket : index.lines) bucket.clear();
-    for (std::uint32_t i = 0; i < static_cast<std::uint32_t>(meta_pattern_.Count()); ++i) {
-      const char* line = meta_pattern_[static_cast<int>(i)].c_str();
-      if (*line != 0) AddToSet(index.lines, FirstBytes(reinterpret_cast<const Byte*>(line)), i);
-    }
-    index.version = meta_pattern_.Version();
-    index.code_page = code_page;
-  }
-  return index.lines[after_percent];
+  return FreshIndex(meta_index_, meta_pattern_, false).lines[after_percent];
 }
 
 // The state of one parse.

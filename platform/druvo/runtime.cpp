@@ -1,0 +1,392 @@
+// The host runtime's value model and command registry. Handles index a table of slots and are
+// never reused, so a handle whose value was released stays detectably dead.
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <unordered_map>
+#include <utility>
+
+#include "druvo_host.h"
+
+namespace druvo {
+namespace {
+
+struct Slot {
+  Kind kind = Kind::Nothing;
+  bool live = true;
+  druvo_value owner = 0;  // the array or group that took the value over
+  std::int32_t integer = 0;
+  std::string text;
+};
+
+using Members = std::vector<std::pair<std::string, druvo_value>>;
+
+struct ActiveCall {
+  druvo_call id;
+  const std::vector<druvo_value>* args;
+};
+
+struct Runtime {
+  std::vector<Slot> slots;  // handle h lives at slots[h - 1]
+  std::unordered_map<druvo_value, std::vector<druvo_value>> arrays;
+  std::unordered_map<druvo_value, Members> groups;
+  std::size_t live_count = 0;
+  std::vector<Command> commands;
+  std::vector<ActiveCall> calls;
+  druvo_call next_call = 1;
+  CallCounts counts;
+};
+
+Runtime& R() {
+  static Runtime runtime;
+  return runtime;
+}
+
+[[noreturn]] void Fail(const std::string& message) { throw HostError("druvo: " + message); }
+
+const char* KindName(Kind kind) {
+  switch (kind) {
+    case Kind::Nothing:
+      return "nothing";
+    case Kind::Integer:
+      return "an integer";
+    case Kind::String:
+      return "a string";
+    case Kind::Array:
+      return "an array";
+    case Kind::Group:
+      return "a group";
+  }
+  return "?";
+}
+
+Slot& Live(druvo_value h) {
+  Runtime& r = R();
+  if (h == 0 || h > r.slots.size() || !r.slots[h - 1].live)
+    Fail("value handle " + std::to_string(h) + " is not live");
+  return r.slots[h - 1];
+}
+
+Slot& LiveOfKind(druvo_value h, Kind kind) {
+  Slot& s = Live(h);
+  if (s.kind != kind)
+    Fail("value " + std::to_string(h) + " is " + KindName(s.kind) + ", not " + KindName(kind));
+  return s;
+}
+
+druvo_value Allocate(Kind kind) {
+  Runtime& r = R();
+  if (r.slots.size() >= std::numeric_limits<druvo_value>::max() - 1)
+    Fail("no value handles left");
+  r.slots.emplace_back();
+  r.slots.back().kind = kind;
+  ++r.live_count;
+  const auto h = static_cast<druvo_value>(r.slots.size());
+  if (kind == Kind::Array) r.arrays[h];
+  if (kind == Kind::Group) r.groups[h];
+  return h;
+}
+
+// Releases what the values hold and, when kill is set, the values themselves; owned values
+// inside them die with them. Works through a list instead of recursing, for deep nesting.
+void Empty(druvo_value first, bool kill_first) {
+  Runtime& r = R();
+  std::vector<std::pair<druvo_value, bool>> work{{first, kill_first}};
+  while (!work.empty()) {
+    const auto [h, kill] = work.back();
+    work.pop_back();
+    Slot& s = r.slots[h - 1];
+    if (s.kind == Kind::Array) {
+      auto it = r.arrays.find(h);
+      for (druvo_value item : it->second) work.emplace_back(item, true);
+      r.arrays.erase(it);
+    } else if (s.kind == Kind::Group) {
+      auto it = r.groups.find(h);
+      for (const auto& member : it->second) work.emplace_back(member.second, true);
+      r.groups.erase(it);
+    }
+    s.kind = Kind::Nothing;
+    s.integer = 0;
+    std::string().swap(s.text);
+    if (kill) {
+      s.live = false;
+      s.owner = 0;
+      --r.live_count;
+    }
+  }
+}
+
+std::int32_t ParseInt(const std::string& text) {
+  std::size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+  std::int64_t value = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    value = value * 10 + (text[i] - '0');
+    if (value > std::int64_t{1} << 32) break;
+  }
+  if (negative) value = -value;
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(
+      value, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+}
+
+std::string TextOf(druvo_value h) {
+  const Slot& s = Live(h);
+  switch (s.kind) {
+    case Kind::Nothing:
+      return {};
+    case Kind::Integer:
+      return std::to_string(s.integer);
+    case Kind::String:
+      return s.text;
+    default:
+      Fail("value " + std::to_string(h) + " is " + KindName(s.kind) + ", not a text");
+  }
+}
+
+void StoreText(druvo_value h, std::string text) {
+  if (text.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
+    Fail("text too long for a value");
+  Live(h);
+  Empty(h, false);
+  Slot& s = R().slots[h - 1];
+  s.kind = Kind::String;
+  s.text = std::move(text);
+}
+
+Command* FindCommand(std::string_view name) {
+  for (auto& c : R().commands)
+    if (c.name == name) return &c;
+  return nullptr;
+}
+
+void FailIfTagTaken(std::int32_t tag) {
+  for (const auto& c : R().commands)
+    if (c.tag == tag) Fail("tag " + std::to_string(tag) + " is taken by " + c.name);
+}
+
+}  // namespace
+
+druvo_value NewNothing() { return Allocate(Kind::Nothing); }
+
+druvo_value NewInt(std::int32_t value) {
+  const druvo_value h = Allocate(Kind::Integer);
+  R().slots[h - 1].integer = value;
+  return h;
+}
+
+druvo_value NewString(std::string_view bytes) {
+  const druvo_value h = Allocate(Kind::Nothing);
+  StoreText(h, std::string(bytes));
+  return h;
+}
+
+druvo_value NewArray() { return Allocate(Kind::Array); }
+druvo_value NewGroup() { return Allocate(Kind::Group); }
+
+druvo_value AddMember(druvo_value group, std::string_view name) {
+  LiveOfKind(group, Kind::Group);
+  if (FindMember(group, name) != 0) Fail("group already has a member of that name");
+  const druvo_value member = Allocate(Kind::Nothing);
+  R().slots[member - 1].owner = group;
+  R().groups[group].emplace_back(std::string(name), member);
+  return member;
+}
+
+void Release(druvo_value value) {
+  if (Live(value).owner != 0) Fail("value " + std::to_string(value) + " is owned by another value");
+  Empty(value, true);
+}
+
+bool IsLive(druvo_value value) {
+  const Runtime& r = R();
+  return value != 0 && value <= r.slots.size() && r.slots[value - 1].live;
+}
+
+Kind KindOf(druvo_value value) { return Live(value).kind; }
+std::int32_t IntOf(druvo_value value) { return LiveOfKind(value, Kind::Integer).integer; }
+std::string BytesOf(druvo_value value) { return TextOf(value); }
+
+std::size_t ArrayLength(druvo_value array) {
+  LiveOfKind(array, Kind::Array);
+  return R().arrays[array].size();
+}
+
+std::vector<druvo_value> ArrayItems(druvo_value array) {
+  LiveOfKind(array, Kind::Array);
+  return R().arrays[array];
+}
+
+druvo_value FindMember(druvo_value group, std::string_view name) {
+  LiveOfKind(group, Kind::Group);
+  for (const auto& [member_name, handle] : R().groups[group])
+    if (member_name == name) return handle;
+  return 0;
+}
+
+std::size_t LiveValueCount() { return R().live_count; }
+
+std::vector<Command> Commands() { return R().commands; }
+void ClearCommands() { R().commands.clear(); }
+
+druvo_value Call(std::string_view name, const std::vector<druvo_value>& args) {
+  Runtime& r = R();
+  const Command* command = FindCommand(name);
+  if (command == nullptr) Fail("no command named " + std::string(name));
+  for (druvo_value arg : args)
+    if (arg != 0) Live(arg);  // 0 passes no value
+  const druvo_handler handler = command->handler;
+  const druvo_call id = r.next_call++;
+  r.calls.push_back({id, &args});
+  druvo_value result = 0;
+  try {
+    result = handler(id);
+  } catch (const std::exception& e) {
+    r.calls.pop_back();
+    throw ScriptError(e.what());
+  } catch (...) {
+    r.calls.pop_back();
+    throw ScriptError("unknown exception");
+  }
+  r.calls.pop_back();
+  if (result != 0 && (!IsLive(result) || r.slots[result - 1].owner != 0))
+    Fail("command " + std::string(name) + " returned a value that is not its own");
+  return result;
+}
+
+const CallCounts& Counts() { return R().counts; }
+void ResetCounts() { R().counts = {}; }
+
+}  // namespace druvo
+
+using namespace druvo;
+
+extern "C" {
+
+std::int32_t DRUVO_CALL ruvo_check_tag(std::int32_t tag, std::int32_t) {
+  ++R().counts.check_tag;
+  FailIfTagTaken(tag);
+  return 0;
+}
+
+std::int32_t DRUVO_CALL ruvo_addFunction(const char* name, const char* definition,
+                                         druvo_handler handler, std::int32_t tag) {
+  ++R().counts.addFunction;
+  if (name == nullptr || definition == nullptr || handler == nullptr)
+    Fail("ruvo_addFunction needs a name, a definition and a handler");
+  if (FindCommand(name) != nullptr) Fail(std::string("command ") + name + " is already registered");
+  FailIfTagTaken(tag);
+  R().commands.push_back({name, definition, tag, handler});
+  return 0;
+}
+
+druvo_value DRUVO_CALL ruvo_getFuncArg(druvo_call call, std::int32_t index) {
+  ++R().counts.getFuncArg;
+  for (auto it = R().calls.rbegin(); it != R().calls.rend(); ++it) {
+    if (it->id != call) continue;
+    if (index < 0 || static_cast<std::size_t>(index) >= it->args->size())
+      Fail("call has no argument " + std::to_string(index));
+    return (*it->args)[static_cast<std::size_t>(index)];
+  }
+  Fail("call handle " + std::to_string(call) + " is not running");
+}
+
+std::int32_t DRUVO_CALL ruvo_var2str(druvo_value value, char* buffer, std::int32_t size) {
+  ++R().counts.var2str;
+  static const Slot kNoValue;  // handle 0 reads as nothing
+  const Slot& s = value == 0 ? kNoValue : Live(value);
+  const std::string converted =
+      s.kind == Kind::String || value == 0 ? std::string() : TextOf(value);
+  const std::string& text = s.kind == Kind::String ? s.text : converted;
+  if (buffer != nullptr && size >= 0) {
+    const std::size_t n = std::min(text.size(), static_cast<std::size_t>(size));
+    std::memcpy(buffer, text.data(), n);
+    buffer[n] = '\0';
+  }
+  return static_cast<std::int32_t>(text.size());
+}
+
+std::int32_t DRUVO_CALL ruvo_var2int(druvo_value value) {
+  ++R().counts.var2int;
+  if (value == 0) return 0;  // no value reads as 0
+  const Slot& s = Live(value);
+  switch (s.kind) {
+    case Kind::Nothing:
+      return 0;
+    case Kind::Integer:
+      return s.integer;
+    case Kind::String:
+      return ParseInt(s.text);
+    default:
+      Fail("value " + std::to_string(value) + " is " + KindName(s.kind) + ", not an integer");
+  }
+}
+
+druvo_value DRUVO_CALL ruvo_var_new(const char* text) {
+  ++R().counts.var_new;
+  return text == nullptr ? NewNothing() : NewString(text);
+}
+
+void DRUVO_CALL ruvo_int2var(std::int32_t integer, druvo_value value) {
+  ++R().counts.int2var;
+  Live(value);
+  Empty(value, false);
+  Slot& s = R().slots[value - 1];
+  s.kind = Kind::Integer;
+  s.integer = integer;
+}
+
+void DRUVO_CALL ruvo_str2var(const char* text, druvo_value value) {
+  ++R().counts.str2var;
+  if (text == nullptr) Fail("ruvo_str2var needs a text");
+  StoreText(value, text);
+}
+
+void DRUVO_CALL ruvo_bin2var(const void* bytes, std::int32_t length, druvo_value value) {
+  ++R().counts.bin2var;
+  if (length < 0 || (bytes == nullptr && length > 0)) Fail("ruvo_bin2var needs bytes and a length");
+  StoreText(value, std::string(static_cast<const char*>(bytes), static_cast<std::size_t>(length)));
+}
+
+druvo_value DRUVO_CALL ruvo_group_findMember(druvo_value group, const char* name) {
+  ++R().counts.findMember;
+  if (name == nullptr) Fail("ruvo_group_findMember needs a name");
+  return FindMember(group, name);
+}
+
+void DRUVO_CALL ruvo_var_free(druvo_value value) {
+  ++R().counts.var_free;
+  Live(value);
+  Empty(value, false);
+}
+
+void DRUVO_CALL ruvo_ary_create(druvo_value value) {
+  ++R().counts.ary_create;
+  Live(value);
+  Empty(value, false);
+  R().slots[value - 1].kind = Kind::Array;
+  R().arrays[value];
+}
+
+void DRUVO_CALL ruvo_ary_add(druvo_value array, druvo_value item) {
+  ++R().counts.ary_add;
+  LiveOfKind(array, Kind::Array);
+  Slot& s = Live(item);
+  if (s.owner != 0) Fail("value " + std::to_string(item) + " is owned by another value");
+  // An array may not end up inside itself.
+  for (druvo_value p = array; p != 0; p = R().slots[p - 1].owner)
+    if (p == item) Fail("value " + std::to_string(item) + " would contain itself");
+  R().arrays[array].push_back(item);
+  s.owner = array;
+}
+
+druvo_value DRUVO_CALL ruvo_ary_get(druvo_value array, std::int32_t index) {
+  ++R().counts.ary_get;
+  LiveOfKind(array, Kind::Array);
+  const auto& items = R().arrays[array];
+  if (index < 0 || static_cast<std::size_t>(index) >= items.size()) return 0;
+  return items[static_cast<std::size_t>(index)];
+}
+
+}  // extern "C"

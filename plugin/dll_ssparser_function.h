@@ -1,0 +1,18 @@
+// The SP_CMD command: one subcommand on one parser object per call.
+#pragma once
+
+#include "SsParser.h"
+#include "druvo_import_types.h"
+
+// The command layer's parser object: a TSsParser that remembers the group it was created for.
+class TVoziZirozeda : public TSsParser {
+ public:
+  explicit TVoziZirozeda(ValueHandle group) : TSsParser(nullptr), Group(group) {}
+
+  const ValueHandle Group;  // argument A of the "create" call that made the object
+};
+
+// The handler of SP_CMD: arguments A (the script's group), B (the subcommand), C (its argument).
+// Returns a new value with the result, or 0. Raises the general error with the message of the
+// command layer, or passes on the parser's and the host's errors unchanged.
+ValueHandle RUVO_CALL ProcSpCmd(CallHandle call);

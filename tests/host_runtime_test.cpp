@@ -1,0 +1,165 @@
+// The host runtime's value model, and the plug-in's value bridge running against it.
+#include <gtest/gtest.h>
+
+#include "Classes.h"
+#include "dll_plugin_helper.h"
+#include "druvo_host.h"
+
+namespace {
+
+using druvo::HostError;
+using druvo::Kind;
+
+TEST(HostRuntimeTest, ValuesHoldNothingIntegersBytesArraysAndGroups) {
+  const druvo_value n = druvo::NewNothing(), i = druvo::NewInt(-7),
+                    s = druvo::NewString(std::string("a\0b", 3)), a = druvo::NewArray(),
+                    g = druvo::NewGroup();
+  EXPECT_EQ(druvo::KindOf(n), Kind::Nothing);
+  EXPECT_EQ(druvo::IntOf(i), -7);
+  EXPECT_EQ(druvo::BytesOf(s), std::string("a\0b", 3));
+  EXPECT_EQ(druvo::BytesOf(i), "-7");
+  EXPECT_EQ(druvo::ArrayLength(a), 0u);
+  const druvo_value m = druvo::AddMember(g, "x");
+  EXPECT_EQ(druvo::FindMember(g, "x"), m);
+  EXPECT_EQ(ruvo_group_findMember(g, "y"), 0u);
+  EXPECT_THROW(druvo::AddMember(g, "x"), HostError);
+  for (druvo_value v : {n, i, s, a, g}) druvo::Release(v);
+  EXPECT_FALSE(druvo::IsLive(m));  // members die with their group
+}
+
+TEST(HostRuntimeTest, HandlesThatAreNotLiveAndWrongKindsRaise) {
+  const druvo_value s = druvo::NewString("x");
+  const druvo_value g = druvo::NewGroup();
+  const druvo_value a = druvo::NewArray();
+  druvo::Release(s);
+  char buffer[4];
+  EXPECT_THROW(ruvo_var2str(s, buffer, 3), HostError);
+  EXPECT_THROW(ruvo_var2int(0xFFFFFFF0u), HostError);
+  EXPECT_THROW(ruvo_int2var(1, s), HostError);
+  EXPECT_THROW(ruvo_var_free(s), HostError);
+  EXPECT_THROW(ruvo_ary_get(g, 0), HostError);                  // a group is no array
+  EXPECT_THROW(ruvo_group_findMember(a, "x"), HostError);       // an array is no group
+  EXPECT_THROW(ruvo_var2str(a, buffer, 3), HostError);          // nor a text
+  EXPECT_THROW(ruvo_var2int(g), HostError);
+  EXPECT_THROW(ruvo_ary_add(a, a), HostError);                  // not into itself
+  EXPECT_THROW(ruvo_getFuncArg(12345, 0), HostError);           // no such call
+  EXPECT_THROW(ruvo_bin2var(nullptr, 3, a), HostError);
+  EXPECT_THROW(druvo::Call("NO_SUCH_COMMAND", {}), HostError);
+  // Handle 0 is no value: it reads as the empty text and as 0.
+  EXPECT_EQ(ruvo_var2str(0, buffer, 3), 0);
+  EXPECT_EQ(ruvo_var2int(0), 0);
+  druvo::Release(g);
+  druvo::Release(a);
+}
+
+TEST(HostRuntimeTest, ArraysTakeOverTheirItemsOnce) {
+  const druvo_value outer = druvo::NewArray(), inner = druvo::NewArray(),
+                    item = druvo::NewString("i");
+  ruvo_ary_add(inner, item);
+  EXPECT_THROW(ruvo_ary_add(outer, item), HostError);  // already owned
+  ruvo_ary_add(outer, inner);
+  EXPECT_THROW(ruvo_ary_add(inner, outer), HostError);  // would contain itself
+  EXPECT_EQ(ruvo_ary_get(outer, 0), inner);
+  EXPECT_EQ(ruvo_ary_get(outer, 1), 0u);
+  EXPECT_EQ(ruvo_ary_get(outer, -1), 0u);
+  EXPECT_THROW(druvo::Release(inner), HostError);  // it belongs to outer
+  ruvo_var_free(outer);                            // the handle stays, the items go
+  EXPECT_TRUE(druvo::IsLive(outer));
+  EXPECT_FALSE(druvo::IsLive(inner));
+  EXPECT_FALSE(druvo::IsLive(item));
+  EXPECT_EQ(druvo::KindOf(outer), Kind::Nothing);
+  druvo::Release(outer);
+}
+
+TEST(HostRuntimeTest, Var2StrWritesAtMostSizeBytesAndReportsTheWholeLength) {
+  const druvo_value v = druvo::NewString("abcdef");
+  char buffer[8] = "zzzzzzz";
+  EXPECT_EQ(ruvo_var2str(v, buffer, 3), 6);
+  EXPECT_STREQ(buffer, "abc");
+  EXPECT_EQ(buffer[4], 'z');
+  EXPECT_EQ(ruvo_var2str(v, nullptr, 0), 6);
+  EXPECT_EQ(ruvo_var2str(v, buffer, -1), 6);
+  EXPECT_EQ(buffer[0], 'a');  // untouched
+  druvo::Release(v);
+}
+
+TEST(HostRuntimeTest, Var2IntReadsTextsAsDecimalNumbers) {
+  const struct {
+    const char* text;
+    std::int32_t value;
+  } cases[] = {{"42", 42}, {" -5x", -5}, {"+7", 7}, {"abc", 0}, {"", 0},
+               {"99999999999", 2147483647}, {"-99999999999", -2147483647 - 1}};
+  for (const auto& c : cases) {
+    const druvo_value v = druvo::NewString(c.text);
+    EXPECT_EQ(ruvo_var2int(v), c.value) << c.text;
+    druvo::Release(v);
+  }
+}
+
+class ValueBridgeTest : public ::testing::Test {
+ protected:
+  void SetUp() override { druvo::ResetCounts(); }
+};
+
+TEST_F(ValueBridgeTest, ValueToStrTakesOneCallUpTo255BytesAndTwoAbove) {
+  EXPECT_EQ(ValueToStr(0), "");
+  EXPECT_EQ(druvo::Counts().var2str, 0u);
+  for (std::size_t size : {0u, 1u, 255u, 256u, 257u, 100000u}) {
+    std::string text(size, 'x');
+    for (std::size_t i = 0; i < size; i += 7) text[i] = '\0';  // zero bytes come through too
+    const druvo_value v = druvo::NewString(text);
+    druvo::ResetCounts();
+    EXPECT_EQ(ValueToStr(v), text) << size;
+    EXPECT_EQ(druvo::Counts().var2str, size > 255 ? 2u : 1u) << size;
+    druvo::Release(v);
+  }
+}
+
+TEST_F(ValueBridgeTest, SetStrValueStoresBytesWholeAndTheEmptyTextWithStr2Var) {
+  const druvo_value v = NewStrValue(std::string("x\0y\0", 4));
+  EXPECT_EQ(druvo::BytesOf(v), std::string("x\0y\0", 4));
+  EXPECT_EQ(druvo::Counts().bin2var, 1u);
+  EXPECT_EQ(druvo::Counts().var_new, 1u);
+  SetStrValue(v, "");
+  EXPECT_EQ(druvo::KindOf(v), Kind::String);
+  EXPECT_EQ(druvo::BytesOf(v), "");
+  EXPECT_EQ(druvo::Counts().str2var, 1u);
+  EXPECT_EQ(druvo::Counts().bin2var, 1u);
+  druvo::Release(v);
+}
+
+TEST_F(ValueBridgeTest, IntegersAndNewValues) {
+  const druvo_value seven = NewIntValue(7);
+  EXPECT_EQ(druvo::IntOf(seven), 7);
+  EXPECT_EQ(ValueToInt(seven), 7);
+  EXPECT_EQ(druvo::Counts().var_new, 1u);
+  EXPECT_EQ(druvo::Counts().int2var, 1u);
+  const druvo_value empty = NewValue("");
+  EXPECT_EQ(druvo::KindOf(empty), Kind::Nothing);
+  const druvo_value text = NewValue("abc");
+  EXPECT_EQ(druvo::BytesOf(text), "abc");
+  for (druvo_value v : {seven, empty, text}) druvo::Release(v);
+}
+
+ValueHandle RUVO_CALL NoResult(CallHandle) { return 0; }
+
+TEST_F(ValueBridgeTest, RegisterFunctionChecksTheTagFirst) {
+  druvo::ClearCommands();
+  RegisterFunction("CMD_A", "A", -3, NoResult, "description", "CMD_A");
+  ASSERT_EQ(druvo::Commands().size(), 1u);
+  EXPECT_EQ(druvo::Commands()[0].tag, -3);
+  try {
+    RegisterFunction("CMD_B", "B", -3, NoResult, "", "");
+    FAIL() << "no error";
+  } catch (const classlib::Exception& e) {
+    // 『CMD_B』(tag=-3)が重複しています。
+    EXPECT_EQ(e.Message(), "\201wCMD_B\201x(tag=-3)\202\252\217d\225\241\202\265\202\304\202\242"
+                           "\202\334\202\267\201B");
+  }
+  EXPECT_EQ(druvo::Counts().addFunction, 1u);
+  EXPECT_EQ(druvo::Commands().size(), 1u);
+  EXPECT_EQ(druvo::Call("CMD_A", {}), 0u);
+  druvo::ClearCommands();
+}
+
+}  // namespace

@@ -1,0 +1,407 @@
+// SP_CMD end to end: the plug-in module loaded through the system's dynamic loader, as a host
+// loads it, and driven through our host runtime as a script drives it.
+#include <gmock/gmock.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "Cp932Texts.h"
+#include "druvo_host.h"
+
+#ifndef SSP_PLUGIN_PATH
+#define SSP_PLUGIN_PATH "vozizirozeda"
+#endif
+
+namespace {
+
+using testing::ElementsAre;
+using testing::ElementsAreArray;
+
+// The module: SSP_PLUGIN in the environment, or the one built with this test.
+const druvo::Plugin& ThePlugin() {
+  static const druvo::Plugin* plugin = [] {
+    const char* path = std::getenv("SSP_PLUGIN");
+    return new druvo::Plugin(path != nullptr && *path != '\0' ? path : SSP_PLUGIN_PATH);
+  }();
+  return *plugin;
+}
+
+// A value owned by the test for its scope.
+class Owned {
+ public:
+  explicit Owned(druvo_value v) : v_(v) {}
+  ~Owned() {
+    if (v_ != 0 && druvo::IsLive(v_)) druvo::Release(v_);
+  }
+  Owned(const Owned&) = delete;
+  Owned& operator=(const Owned&) = delete;
+  operator druvo_value() const { return v_; }
+
+ private:
+  druvo_value v_;
+};
+
+druvo_value StringArray(std::initializer_list<std::string> items) {
+  const druvo_value array = druvo::NewArray();
+  for (const auto& item : items) ruvo_ary_add(array, druvo::NewString(item));
+  return array;
+}
+
+std::vector<std::string> Texts(druvo_value array) {
+  std::vector<std::string> texts;
+  for (druvo_value item : druvo::ArrayItems(array)) texts.push_back(druvo::BytesOf(item));
+  return texts;
+}
+
+class SpCmdTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    druvo::ClearCommands();
+    ThePlugin().Import();
+  }
+
+  // A script's group with the three members, its object made by "create".
+  SpCmdTest() {
+    object_ = druvo::AddMember(group_, cp932::kObject);
+    elements_ = druvo::AddMember(group_, cp932::kElements);
+    kinds_ = druvo::AddMember(group_, cp932::kKinds);
+    const Owned ref(Sp("create"));
+    ruvo_int2var(druvo::IntOf(ref), object_);
+  }
+
+  // Runs a subcommand on group with argument c; the result is the caller's.
+  static druvo_value SpOn(druvo_value group, const std::string& sub, druvo_value c) {
+    const Owned b(druvo::NewString(sub));
+    return druvo::Call("SP_CMD", {group, b, c});
+  }
+  druvo_value Sp(const std::string& sub, druvo_value c) { return SpOn(group_, sub, c); }
+  druvo_value Sp(const std::string& sub) {
+    const Owned nothing(druvo::NewNothing());
+    return Sp(sub, nothing);
+  }
+  druvo_value Sp(const std::string& sub, const std::string& c) {
+    const Owned text(druvo::NewString(c));
+    return Sp(sub, text);
+  }
+  druvo_value Sp(const std::string& sub, std::int32_t c) {
+    const Owned integer(druvo::NewInt(c));
+    return Sp(sub, integer);
+  }
+  template <typename... Arg>
+  std::string SpText(const std::string& sub, Arg... c) {
+    const Owned result(Sp(sub, c...));
+    EXPECT_EQ(druvo::KindOf(result), druvo::Kind::String) << sub;
+    return druvo::BytesOf(result);
+  }
+  template <typename... Arg>
+  std::int32_t SpInt(const std::string& sub, Arg... c) {
+    const Owned result(Sp(sub, c...));
+    return druvo::IntOf(result);
+  }
+  // The message that a script sees when the subcommand fails; empty when it does not fail.
+  template <typename... Arg>
+  std::string SpError(const std::string& sub, Arg... c) {
+    try {
+      const Owned result(Sp(sub, c...));
+    } catch (const druvo::ScriptError& e) {
+      return e.what();
+    }
+    return {};
+  }
+
+  Owned group_{druvo::NewGroup()};
+  druvo_value object_, elements_, kinds_;
+};
+
+TEST(PluginInfoTest, InformationEntryPointsAndTheDescriptionBuffer) {
+  const druvo::Plugin& plugin = ThePlugin();
+  EXPECT_EQ(plugin.Require(), 1);
+  EXPECT_EQ(plugin.Version(), 1);
+  EXPECT_EQ(plugin.Info(nullptr, 0), 20);
+  EXPECT_EQ(plugin.Description(), cp932::kDescription);
+  const struct {
+    std::int32_t size;
+    std::size_t written;  // text bytes, then a NUL unless nothing is written
+  } cases[] = {{100, 20}, {20, 20}, {5, 5}, {1, 1}, {0, 0}, {-1, 0}, {-100, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.size);
+    char buffer[128];
+    std::memset(buffer, '#', sizeof buffer);
+    EXPECT_EQ(plugin.Info(buffer, c.size), 20);
+    EXPECT_EQ(std::memcmp(buffer, cp932::kDescription, c.written), 0);
+    const std::size_t untouched_from = c.written == 0 ? 0 : c.written + 1;
+    if (c.written > 0) {
+      EXPECT_EQ(buffer[c.written], '\0');
+    }
+    for (std::size_t i = untouched_from; i < sizeof buffer; ++i) ASSERT_EQ(buffer[i], '#') << i;
+  }
+}
+
+TEST(RegistrationTest, RegistersSpCmdAndRefusesATakenTag) {
+  druvo::ClearCommands();
+  ThePlugin().Import();
+  ASSERT_EQ(druvo::Commands().size(), 1u);
+  const druvo::Command command = druvo::Commands()[0];
+  EXPECT_EQ(command.name, "SP_CMD");
+  EXPECT_EQ(command.definition, cp932::kDefinition);
+  EXPECT_EQ(command.tag, 0);
+
+  druvo::ResetCounts();
+  try {
+    ThePlugin().Import();
+    FAIL() << "no error";
+  } catch (const druvo::ScriptError& e) {
+    EXPECT_STREQ(e.what(), cp932::kDuplicateSpCmd);
+  }
+  EXPECT_EQ(druvo::Counts().check_tag, 1u);
+  EXPECT_EQ(druvo::Counts().addFunction, 0u);
+  EXPECT_EQ(druvo::Commands().size(), 1u);
+
+  // A host whose tag 0 is free again gets SP_CMD registered again.
+  druvo::ClearCommands();
+  ThePlugin().Import();
+  EXPECT_EQ(druvo::Counts().addFunction, 1u);
+  EXPECT_EQ(druvo::Commands().size(), 1u);
+}
+
+TEST_F(SpCmdTest, CreateFoldsCapitalsAndMakesDistinctObjects) {
+  const Owned empty_group(druvo::NewGroup());
+  std::vector<std::int32_t> refs;
+  for (const char* name : {"create", "CREATE", "Create", "cReAtE"}) {
+    const Owned ref(SpOn(empty_group, name, 0));
+    refs.push_back(druvo::IntOf(ref));
+  }
+  EXPECT_EQ(druvo::FindMember(empty_group, cp932::kObject), 0u);  // group left as it was
+  for (std::size_t i = 0; i < refs.size(); ++i) {
+    EXPECT_NE(refs[i], 0);
+    for (std::size_t j = 0; j < i; ++j) EXPECT_NE(refs[i], refs[j]);
+  }
+  // "create " is no subcommand, so it needs an object like any other name.
+  try {
+    const Owned r(SpOn(empty_group, "create ", 0));
+    FAIL() << "no error";
+  } catch (const druvo::ScriptError& e) {
+    EXPECT_STREQ(e.what(), cp932::kObjectNotFound);
+  }
+}
+
+TEST_F(SpCmdTest, FreshObjectDefaultsAndSwitches) {
+  EXPECT_EQ(SpInt("eimget"), 0);
+  EXPECT_EQ(SpInt("leget"), 1);
+  EXPECT_EQ(SpText("tagget"), "");
+  EXPECT_EQ(SpText("metaget"), "");
+  EXPECT_EQ(SpText("isget"), "");
+  const struct {
+    std::int32_t set;
+    std::int32_t get;
+  } cases[] = {{5, 1}, {-1, 1}, {0, 0}, {1, 1}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(Sp("EIMSET", c.set), 0u);
+    EXPECT_EQ(SpInt("eimget"), c.get);
+    EXPECT_EQ(SpInt("leget"), 1);  // independent of each other
+  }
+  EXPECT_EQ(Sp("leset", 0), 0u);
+  EXPECT_EQ(SpInt("leget"), 0);
+  EXPECT_EQ(Sp("leset", -7), 0u);
+  EXPECT_EQ(SpInt("leget"), 1);
+}
+
+TEST_F(SpCmdTest, PatternListsGoThroughTheirTextForm) {
+  const struct {
+    std::string set;
+    std::string get;
+  } cases[] = {
+      {"a\r\nb\nc\rd", "a\r\nb\r\nc\r\nd\r\n"},
+      {"", ""},
+      {"a\r\n", "a\r\n"},
+      {"a\r\n\r\n", "a\r\n\r\n"},
+      {"a\n\rb", "a\r\n\r\nb\r\n"},
+      {std::string("x\r\ny\0z\r\nw", 9), "x\r\ny\r\n"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Sp("tagset", c.set), 0u);
+    EXPECT_EQ(SpText("tagget"), c.get);
+    EXPECT_EQ(Sp("metaset", c.set), 0u);
+    EXPECT_EQ(SpText("metaget"), c.get);
+  }
+}
+
+TEST_F(SpCmdTest, IssetFillsBothArraysAndReplacesThemEachTime) {
+  Sp("tagset", "\\h\r\n!u");
+  Sp("metaset", "username");
+  const std::string script = "a\\\\b\\hc%usernamed\\u\\q%z";
+  EXPECT_EQ(Sp("isset", script), 0u);
+  EXPECT_THAT(Texts(elements_),
+              ElementsAre("a\\\\b", "\\h", "c", "%username", "d", "\\u", "\\q", "%z"));
+  EXPECT_THAT(Texts(kinds_), ElementsAre(cp932::kString, cp932::kTag, cp932::kString,
+                                         cp932::kMetaChar, cp932::kString, cp932::kError,
+                                         cp932::kError, cp932::kString));
+  EXPECT_EQ(SpText("isget"), script);
+
+  Sp("leset", 0);
+  Sp("eimset", 1);
+  Sp("isset", "x\\\\y%z");
+  EXPECT_THAT(Texts(elements_), ElementsAre("x\\y\\%z"));
+  EXPECT_THAT(Texts(kinds_), ElementsAre(cp932::kString));
+
+  Sp("isset", "");
+  EXPECT_EQ(druvo::ArrayLength(elements_), 0u);
+  EXPECT_EQ(druvo::ArrayLength(kinds_), 0u);
+
+  // Zero bytes inside the script: the scan stops at the first one, isget keeps them all.
+  Sp("isset", std::string("ab\0cd", 5));
+  EXPECT_THAT(Texts(elements_), ElementsAre("ab"));
+  EXPECT_EQ(SpText("isget"), std::string("ab\0cd", 5));
+}
+
+TEST_F(SpCmdTest, IssetWithAMissingMemberLeavesWhatWasDoneBefore) {
+  Sp("isset", "old");
+  {  // no 解析種別: 解析要素 is refilled all the same
+    const Owned group(druvo::NewGroup());
+    ruvo_int2var(druvo::IntOf(object_), druvo::AddMember(group, cp932::kObject));
+    const druvo_value elements = druvo::AddMember(group, cp932::kElements);
+    try {
+      const Owned r(SpOn(group, "isset", druvo::NewString("new\\x")));
+      FAIL() << "no error";
+    } catch (const druvo::ScriptError& e) {
+      EXPECT_STREQ(e.what(), cp932::kKindsNotFound);
+    }
+    EXPECT_THAT(Texts(elements), ElementsAre("new", "\\x"));
+    EXPECT_EQ(SpText("isget"), "new\\x");  // the same object, through the first group
+  }
+  {  // no 解析要素: the parse stays, 解析種別 is not touched
+    const Owned group(druvo::NewGroup());
+    ruvo_int2var(druvo::IntOf(object_), druvo::AddMember(group, cp932::kObject));
+    const druvo_value kinds = druvo::AddMember(group, cp932::kKinds);
+    ruvo_str2var("untouched", kinds);
+    EXPECT_EQ(SpError("isget"), "");
+    try {
+      const Owned r(SpOn(group, "isset", druvo::NewString("newer")));
+      FAIL() << "no error";
+    } catch (const druvo::ScriptError& e) {
+      EXPECT_STREQ(e.what(), cp932::kElementsNotFound);
+    }
+    EXPECT_EQ(druvo::BytesOf(kinds), "untouched");
+    EXPECT_EQ(SpText("isget"), "newer");
+  }
+  // This group's arrays still hold the parse made through it.
+  EXPECT_THAT(Texts(elements_), ElementsAre("old"));
+}
+
+TEST_F(SpCmdTest, ParserErrorsPassThroughIssetUnchanged) {
+  Sp("isset", "kept");
+  Sp("tagset", "\r\n x");
+  EXPECT_EQ(SpError("isset", "a\\\\b"), "");  // escape pairs never reach the faulty line
+  Sp("isset", "kept");
+  EXPECT_EQ(SpError("isset", "ab\\h"), cp932::kTagPatternLine2);
+  EXPECT_EQ(SpText("isget"), "ab\\h");
+  EXPECT_THAT(Texts(elements_), ElementsAre("kept"));  // members untouched by the failed parse
+  EXPECT_THAT(Texts(kinds_), ElementsAre(cp932::kString));
+}
+
+TEST_F(SpCmdTest, MatchGetparamAndEscparam) {
+  const struct {
+    std::vector<std::string> args;
+    std::int32_t expected;
+  } matches[] = {
+      {{"\\q[abc][def]", "\\q%b%b"}, 12}, {{"", "a"}, 0}, {{"abc", ""}, 0},
+      {{"abcdef", "abc"}, 3},             {{"abc"}, 0},  // element 1 missing
+  };
+  for (const auto& m : matches) {
+    const Owned args(druvo::NewArray());
+    for (const auto& a : m.args) ruvo_ary_add(args, druvo::NewString(a));
+    EXPECT_EQ(SpInt("match", static_cast<druvo_value>(args)), m.expected) << m.args[0];
+  }
+  const auto getparam = [this](const std::string& text, std::int32_t n) {
+    const Owned args(druvo::NewArray());
+    ruvo_ary_add(args, druvo::NewString(text));
+    ruvo_ary_add(args, druvo::NewInt(n));
+    return SpText("getparam", static_cast<druvo_value>(args));
+  };
+  EXPECT_EQ(getparam("\\q[abc][def]", 2), "def");
+  EXPECT_EQ(getparam("[a\\]b]", 1), "a]b");
+  EXPECT_EQ(getparam("[abc", 1), "");
+  EXPECT_EQ(getparam("[a]", 0x7FFFFFFF), "");
+  {
+    const Owned only_text(StringArray({"[x]"}));  // a missing number reads as 0
+    EXPECT_EQ(SpText("getparam", static_cast<druvo_value>(only_text)), "");
+  }
+  EXPECT_EQ(SpText("escparam", std::string("a\\]")), "a\\\\\\]");
+  EXPECT_EQ(SpText("escparam", std::string("")), "");
+}
+
+TEST_F(SpCmdTest, LeadBytesFollowTheModulesLocale) {
+  // The module filled its Lead-byte set from the locale when it was loaded.
+  const char* lc_all = std::getenv("LC_ALL");
+  const bool japanese = lc_all != nullptr && std::strncmp(lc_all, "ja", 2) == 0;
+  const Owned args(StringArray({std::string(cp932::kSo) + "]", "%c"}));
+  EXPECT_EQ(SpInt("match", static_cast<druvo_value>(args)), japanese ? 2 : 3);
+}
+
+TEST_F(SpCmdTest, UnknownReferencesAreRefusedAndTouchNothing) {
+  Sp("isset", "before");
+  for (std::int32_t reference : {0, -1, 999999, 0x7FFFFFFF}) {
+    const Owned group(druvo::NewGroup());
+    ruvo_int2var(reference, druvo::AddMember(group, cp932::kObject));
+    const druvo_value elements = druvo::AddMember(group, cp932::kElements);
+    druvo::AddMember(group, cp932::kKinds);
+    ruvo_str2var("untouched", elements);
+    for (const char* sub : {"isset", "tagset", "isget", "nosuch"}) {
+      try {
+        const Owned r(SpOn(group, sub, druvo::NewString("\\h")));
+        ADD_FAILURE() << sub << " with reference " << reference;
+      } catch (const druvo::ScriptError& e) {
+        EXPECT_STREQ(e.what(), cp932::kObjectNotFound);
+      }
+    }
+    EXPECT_EQ(druvo::BytesOf(elements), "untouched");
+  }
+  {  // a reference that is not a number
+    const Owned group(druvo::NewGroup());
+    ruvo_str2var("abc", druvo::AddMember(group, cp932::kObject));
+    try {
+      const Owned r(SpOn(group, "isget", 0));
+      ADD_FAILURE();
+    } catch (const druvo::ScriptError& e) {
+      EXPECT_STREQ(e.what(), cp932::kObjectNotFound);
+    }
+  }
+  EXPECT_EQ(SpText("isget"), "before");
+  EXPECT_THAT(Texts(elements_), ElementsAre("before"));
+}
+
+TEST_F(SpCmdTest, OtherNamesReturnNoValueAndWrongKindsGiveHostErrors) {
+  EXPECT_EQ(Sp("nosuch"), 0u);
+  EXPECT_EQ(Sp(""), 0u);
+  {
+    const Owned array_name(druvo::NewArray());
+    try {
+      const Owned r(druvo::Call("SP_CMD", {group_, array_name, 0}));
+      FAIL();
+    } catch (const druvo::ScriptError& e) {
+      EXPECT_THAT(e.what(), testing::HasSubstr("not a text"));
+    }
+  }
+  EXPECT_THAT(SpError("match", std::string("not an array")), testing::HasSubstr("not an array"));
+  {
+    const Owned too_few(druvo::NewString("create"));
+    EXPECT_THAT([&] { druvo::Call("SP_CMD", {group_, too_few}); },
+                testing::Throws<druvo::ScriptError>());
+  }
+}
+
+TEST_F(SpCmdTest, ResultsBelongToTheCallerAndNothingLeaks) {
+  Sp("tagset", "\\h");
+  Sp("isset", "a\\hb");  // fill the arrays once, so that refilling them is what is measured
+  const std::size_t before = druvo::LiveValueCount();
+  for (int i = 0; i < 3; ++i) {
+    Sp("isset", "a\\hb\\h");
+    druvo::Release(Sp("tagget"));
+    druvo::Release(Sp("leget"));
+  }
+  // The arrays hold 4 items each now instead of 3.
+  EXPECT_EQ(druvo::LiveValueCount(), before + 2);
+}
+
+}  // namespace
