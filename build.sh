@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-packages=(cmake ninja-build g++ libgtest-dev libgmock-dev)
+packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libcli11-dev nlohmann-json3-dev)
 
 install_packages() {
   local missing=()
@@ -28,7 +28,7 @@ case "${1:-}" in
   main)
     install_packages
     build release
-    ./build/release/examples/ssp_parse_example
+    ./build/release/bin/ssparse parse examples/ghost.txt --format table
     ;;
   test)
     install_packages

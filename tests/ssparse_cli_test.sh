@@ -1,0 +1,95 @@
+#!/usr/bin/env bash
+# ssparse end to end: every command, its exit status, and the built-in pattern set on the example.
+#   ssparse_cli_test.sh SSPARSE EXAMPLE
+set -u
+ssparse=$1
+example=$2
+export LC_ALL=C.UTF-8
+failures=0
+passed=0
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+
+check() {  # name, expected, actual
+  if [ "$2" == "$3" ]; then
+    passed=$((passed + 1))
+  else
+    failures=$((failures + 1))
+    printf 'FAIL %s\n--- expected\n%s\n--- actual\n%s\n' "$1" "$2" "$3"
+  fi
+}
+
+status() { "$@" >/dev/null 2>&1; echo $?; }
+
+# The example: every family is recognised, and only the four intended error tags are errors.
+check "example summary" "tag      62
+metachar 27
+error    4
+string   41
+elements 134
+bytes    741" "$("$ssparse" parse "$example" --format summary)"
+check "example errors" '\y \k \q \s' \
+  "$("$ssparse" parse "$example" --format table | awk '$1 == "error" {print $2}' | paste -sd' ')"
+check "every element text joined gives back the example" "$(od -An -tx1 -v "$example" | tr -d " \n")" \
+  "$("$ssparse" parse "$example" --format jsonl | sed 's/.*"hex":"\([0-9a-f]*\)".*/\1/' | tr -d '\n')"
+
+# Formats.
+printf 'a\\h\\s[0]\x82\xa0%%username\r\n\\y\xff' > "$tmp/s.txt"
+check "jsonl" '{"kind":"string","text":"a","hex":"61"}
+{"kind":"tag","text":"\\h","hex":"5c68"}
+{"kind":"tag","text":"\\s[0]","hex":"5c735b305d"}
+{"kind":"string","text":"あ","hex":"82a0"}
+{"kind":"metachar","text":"%username","hex":"25757365726e616d65"}
+{"kind":"string","text":"\r\n","hex":"0d0a"}
+{"kind":"error","text":"\\y","hex":"5c79"}
+{"kind":"string","text":"�","hex":"ff"}' "$("$ssparse" parse "$tmp/s.txt")"
+check "table" 'string   a
+tag      \h
+tag      \s[0]
+string   あ
+metachar %username
+string   \x0d\x0a
+error    \y
+string   \xff' "$("$ssparse" parse --format table < "$tmp/s.txt")"
+check "table in an ASCII terminal" 'string   \x82\xa0' \
+  "$(printf '\x82\xa0' | LC_ALL=C "$ssparse" parse --format table)"
+check "switches" 'string   a\b%c\%d' \
+  "$(printf 'a\\\\b\\%%c%%d' | "$ssparse" parse --format table --no-leave-escape --escape-invalid-meta)"
+check "utf-8 input" '{"kind":"string","text":"日本","hex":"93fa967b"}
+{"kind":"tag","text":"\\h","hex":"5c68"}' "$(printf '日本\\h' | "$ssparse" parse --input-encoding utf-8)"
+check "utf-8 input without a code page 932 form" \
+  "ssparse: <stdin>: line 2, column 3: character that has no CP932 form or is not valid UTF-8" \
+  "$(printf 'a\nbc\xf0\x9f\x98\x80' | "$ssparse" parse --input-encoding utf-8 2>&1)"
+check "own pattern files" 'tag      \x
+error    \h' "$(printf '\\x\r\n' > "$tmp/t.txt"; printf '\\x\\h' | "$ssparse" parse --tags "$tmp/t.txt" --format table)"
+
+# The lead-byte set the module sees: "ソ" is 0x83 0x5C.
+check "codepage 932 keeps the double-byte character whole" "2" "$("$ssparse" match --hex 835c5d 2563)"
+check "codepage none splits it" "3" "$("$ssparse" --codepage none match --hex 835c5d 2563)"
+
+# The parameter commands.
+check "match" "6" "$("$ssparse" match '\s[10]x' '\s[%D]')"
+check "getparam" "表]" "$("$ssparse" getparam '\q[ソ][表\]]' 2)"
+check "getparam missing" "" "$("$ssparse" getparam '[abc' 1)"
+check "escparam" 'a\]\\ソ' "$("$ssparse" escparam 'a]\ソ')"
+check "escparam hex" "835c5c5d" "$("$ssparse" escparam --hex 835c5d)"
+check "patterns" "$(head -c 100 "$(dirname "$0")/../patterns/tags.txt")" "$("$ssparse" patterns tags | head -c 100)"
+check "info" "PluginRequire 1
+PluginVersion 1
+PluginInfo 20 さくらスクリプト解析" "$("$ssparse" info | head -3)"
+
+# Exit status: 0, 1 when the plug-in raised (its message converted), 2 for bad usage or files.
+printf ' bad\n' > "$tmp/bad.txt"
+check "plug-in error" "ssparse: TagPattern表記ミス 1 行目
+rc=1" "$(printf '\\h' | "$ssparse" parse --tags "$tmp/bad.txt" 2>&1; echo "rc=$?")"
+check "help" "0" "$(status "$ssparse" parse --help)"
+check "help of match" "0" "$(status "$ssparse" match --help)"
+check "no command" "2" "$(status "$ssparse")"
+check "unknown option" "2" "$(status "$ssparse" parse --bogus)"
+check "bad format" "2" "$(status "$ssparse" parse --format xml "$example")"
+check "unreadable file" "2" "$(status "$ssparse" parse "$tmp/none.txt")"
+check "bad hex" "2" "$(status "$ssparse" escparam --hex 8g)"
+check "missing module" "2" "$(status "$ssparse" --plugin "$tmp/none.so" info)"
+
+echo "$passed passed, $failures failed"
+[ "$failures" -eq 0 ]

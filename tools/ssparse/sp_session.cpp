@@ -1,0 +1,86 @@
+#include "sp_session.h"
+
+namespace ssparse {
+namespace {
+
+// Group members, in code page 932.
+const char kObject[] = "\203I\203u\203W\203F\203N\203g";    // オブジェクト
+const char kElements[] = "\211\360\220\315\227v\221f";       // 解析要素
+const char kKinds[] = "\211\360\220\315\216\355\225\312";   // 解析種別
+
+// A host value released at the end of its scope.
+class Value {
+ public:
+  explicit Value(druvo_value v) : v_(v) {}
+  ~Value() {
+    if (v_ != 0) druvo::Release(v_);
+  }
+  Value(const Value&) = delete;
+  Value& operator=(const Value&) = delete;
+  druvo_value get() const { return v_; }
+
+ private:
+  druvo_value v_;
+};
+
+}  // namespace
+
+SpSession::SpSession(const std::string& plugin_path) : plugin_(plugin_path) {
+  plugin_.Import();
+  group_ = druvo::NewGroup();
+  const druvo_value object = druvo::AddMember(group_, kObject);
+  elements_ = druvo::AddMember(group_, kElements);
+  kinds_ = druvo::AddMember(group_, kKinds);
+  const Value reference(Call("create", 0));
+  ruvo_int2var(druvo::IntOf(reference.get()), object);
+}
+
+SpSession::~SpSession() {
+  if (group_ != 0) druvo::Release(group_);
+}
+
+druvo_value SpSession::Call(const std::string& sub, druvo_value c) {
+  const Value name(druvo::NewString(sub));
+  return druvo::Call("SP_CMD", {group_, name.get(), c});
+}
+
+void SpSession::SetInt(const std::string& sub, std::int32_t value) {
+  const Value c(druvo::NewInt(value));
+  const Value result(Call(sub, c.get()));
+}
+
+void SpSession::SetText(const std::string& sub, const std::string& value) {
+  const Value c(druvo::NewString(value));
+  const Value result(Call(sub, c.get()));
+}
+
+std::string SpSession::GetText(const std::string& sub) {
+  const Value result(Call(sub, 0));
+  return druvo::BytesOf(result.get());
+}
+
+void SpSession::Parse(const std::string& script) { SetText("isset", script); }
+
+std::int32_t SpSession::Match(const std::string& subject, const std::string& pattern) {
+  const Value args(druvo::NewArray());
+  ruvo_ary_add(args.get(), druvo::NewString(subject));
+  ruvo_ary_add(args.get(), druvo::NewString(pattern));
+  const Value result(Call("match", args.get()));
+  return druvo::IntOf(result.get());
+}
+
+std::string SpSession::GetParam(const std::string& text, std::int32_t n) {
+  const Value args(druvo::NewArray());
+  ruvo_ary_add(args.get(), druvo::NewString(text));
+  ruvo_ary_add(args.get(), druvo::NewInt(n));
+  const Value result(Call("getparam", args.get()));
+  return druvo::BytesOf(result.get());
+}
+
+std::string SpSession::EscapeParam(const std::string& text) {
+  const Value c(druvo::NewString(text));
+  const Value result(Call("escparam", c.get()));
+  return druvo::BytesOf(result.get());
+}
+
+}  // namespace ssparse

@@ -1,0 +1,44 @@
+// Drives SP_CMD the way a host script does: one group with the three members, one parser object.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "druvo_host.h"
+
+namespace ssparse {
+
+class SpSession {
+ public:
+  // Loads the module, lets it register SP_CMD, and makes a parser object for a new group.
+  explicit SpSession(const std::string& plugin_path);
+  ~SpSession();
+  SpSession(const SpSession&) = delete;
+  SpSession& operator=(const SpSession&) = delete;
+
+  const druvo::Plugin& plugin() const { return plugin_; }
+
+  void SetInt(const std::string& sub, std::int32_t value);
+  void SetText(const std::string& sub, const std::string& value);
+  std::string GetText(const std::string& sub);
+  std::int32_t Match(const std::string& subject, const std::string& pattern);
+  std::string GetParam(const std::string& text, std::int32_t n);
+  std::string EscapeParam(const std::string& text);
+
+  // "isset", then the group's element texts and kind labels.
+  void Parse(const std::string& script);
+  std::vector<druvo_value> ElementValues() const { return druvo::ArrayItems(elements_); }
+  std::vector<druvo_value> KindValues() const { return druvo::ArrayItems(kinds_); }
+
+ private:
+  // One SP_CMD call with argument c (which stays the caller's); the result is the caller's.
+  druvo_value Call(const std::string& sub, druvo_value c);
+
+  druvo::Plugin plugin_;
+  druvo_value group_ = 0;
+  druvo_value elements_ = 0;
+  druvo_value kinds_ = 0;
+};
+
+}  // namespace ssparse

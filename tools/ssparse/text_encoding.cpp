@@ -1,0 +1,153 @@
+#include "text_encoding.h"
+
+#include <iconv.h>
+#include <langinfo.h>
+
+#include <cerrno>
+#include <clocale>
+#include <cstdio>
+
+namespace ssparse {
+
+class Cp932Decoder::Iconv {
+ public:
+  Iconv(const std::string& from, const std::string& to) : cd_(iconv_open(to.c_str(), from.c_str())) {
+    if (cd_ == reinterpret_cast<iconv_t>(-1))
+      throw EncodingError("no conversion from " + from + " to " + to);
+  }
+  ~Iconv() { iconv_close(cd_); }
+  Iconv(const Iconv&) = delete;
+  Iconv& operator=(const Iconv&) = delete;
+
+  // Converts as much of in as it can, appending to out; returns 0 or the errno that stopped it.
+  int Run(std::string_view& in, std::string& out) {
+    char buffer[4096];
+    while (!in.empty()) {
+      char* src = const_cast<char*>(in.data());
+      std::size_t src_left = in.size();
+      char* dst = buffer;
+      std::size_t dst_left = sizeof buffer;
+      const std::size_t rc = iconv(cd_, &src, &src_left, &dst, &dst_left);
+      const int error = rc == static_cast<std::size_t>(-1) ? errno : 0;
+      out.append(buffer, static_cast<std::size_t>(dst - buffer));
+      in.remove_prefix(in.size() - src_left);
+      if (error != 0 && error != E2BIG) return error;
+    }
+    return 0;
+  }
+
+ private:
+  iconv_t cd_;
+};
+
+namespace {
+
+using Iconv = Cp932Decoder::Iconv;
+
+// 1-based line and column (in characters of a UTF-8 or single-byte source) of offset.
+std::string Where(std::string_view text, std::size_t offset) {
+  std::size_t line = 1, column = 1;
+  for (std::size_t i = 0; i < offset; ++i) {
+    if (text[i] == '\n') {
+      ++line;
+      column = 1;
+    } else if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
+      ++column;
+    }
+  }
+  return "line " + std::to_string(line) + ", column " + std::to_string(column);
+}
+
+}  // namespace
+
+std::string TerminalEncoding() {
+  std::setlocale(LC_CTYPE, "");
+  std::string codeset = nl_langinfo(CODESET);
+  // The C locale reports ASCII; show what it cannot as escapes instead of failing.
+  return codeset.empty() ? "ANSI_X3.4-1968" : codeset;
+}
+
+std::string ConvertStrict(std::string_view bytes, const std::string& from, const std::string& to) {
+  Iconv cd(from, to);
+  std::string out;
+  std::string_view rest = bytes;
+  const int error = cd.Run(rest, out);
+  if (error != 0) {
+    const std::size_t offset = bytes.size() - rest.size();
+    throw EncodingError(Where(bytes, offset) + ": " +
+                        (error == EINVAL ? "incomplete character at the end of the text"
+                                         : "character that has no " + to + " form or is not valid " + from));
+  }
+  return out;
+}
+
+Cp932Decoder::Cp932Decoder(const std::string& to, Invalid invalid, bool escape_controls)
+    : cd_(std::make_unique<Iconv>(kCp932, to)), invalid_(invalid), escape_controls_(escape_controls) {}
+
+Cp932Decoder::~Cp932Decoder() = default;
+
+std::string Cp932Decoder::operator()(std::string_view cp932) {
+  std::string out;
+  out.reserve(cp932.size() + cp932.size() / 2);
+  auto escape = [&out](unsigned char byte) {
+    char escaped[5];
+    std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
+    out += escaped;
+  };
+  while (!cp932.empty()) {
+    // Convert up to the next control byte (when those are escaped), then deal with what stopped.
+    std::size_t run = cp932.size();
+    if (escape_controls_)
+      for (std::size_t i = 0; i < cp932.size(); ++i)
+        if (static_cast<unsigned char>(cp932[i]) < 0x20 || cp932[i] == 0x7f) {
+          run = i;
+          break;
+        }
+    std::string_view part = cp932.substr(0, run);
+    while (!part.empty() && cd_->Run(part, out) != 0) {
+      // Skip the one byte that did not convert and go on after it.
+      if (invalid_ == Invalid::kReplacementChar)
+        out += "\xEF\xBF\xBD";
+      else
+        escape(static_cast<unsigned char>(part[0]));
+      part.remove_prefix(1);
+    }
+    cp932.remove_prefix(run);
+    if (!cp932.empty()) {
+      escape(static_cast<unsigned char>(cp932[0]));
+      cp932.remove_prefix(1);
+    }
+  }
+  return out;
+}
+
+std::string ToHex(std::string_view bytes) {
+  static const char kDigits[] = "0123456789abcdef";
+  std::string hex;
+  hex.reserve(bytes.size() * 2);
+  for (unsigned char c : bytes) {
+    hex += kDigits[c >> 4];
+    hex += kDigits[c & 15];
+  }
+  return hex;
+}
+
+std::string FromHex(std::string_view hex) {
+  auto digit = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  if (hex.size() % 2 != 0) throw std::invalid_argument("hex text of odd length");
+  std::string bytes;
+  bytes.reserve(hex.size() / 2);
+  for (std::size_t i = 0; i < hex.size(); i += 2) {
+    const int hi = digit(hex[i]), lo = digit(hex[i + 1]);
+    if (hi < 0 || lo < 0) throw std::invalid_argument("not a hex digit in '" + std::string(hex) + "'");
+    bytes += static_cast<char>(hi * 16 + lo);
+  }
+  return bytes;
+}
+
+}  // namespace ssparse
