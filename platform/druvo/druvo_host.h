@@ -47,6 +47,9 @@ DRUVO_API std::vector<druvo_value> ArrayItems(druvo_value array);
 DRUVO_API druvo_value FindMember(druvo_value group, std::string_view name);
 // Number of live values, for tests that look for leaks.
 DRUVO_API std::size_t LiveValueCount();
+// Forgets every value, so that a long-running embedder (a fuzzer) starts afresh; handles given
+// out before are unknown afterwards, and numbering starts again. Raises while a call runs.
+DRUVO_API void ResetValues();
 
 // A registered command.
 struct Command {

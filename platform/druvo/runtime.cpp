@@ -227,6 +227,16 @@ druvo_value FindMember(druvo_value group, std::string_view name) {
 
 std::size_t LiveValueCount() { return R().live_count; }
 
+void ResetValues() {
+  Runtime& r = R();
+  if (!r.calls.empty()) Fail("values cannot be reset while a command runs");
+  r.slots.clear();
+  r.slots.shrink_to_fit();
+  r.arrays.clear();
+  r.groups.clear();
+  r.live_count = 0;
+}
+
 std::vector<Command> Commands() { return R().commands; }
 void ClearCommands() { R().commands.clear(); }
 
