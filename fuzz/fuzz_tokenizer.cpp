@@ -68,7 +68,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::int64_t last_pos = -1;
   bool last_was_text = false;
   std::string joined;
-  for (const auto& m : parser.MarkUps()) {
+  for (std::int32_t i = 0; i < parser.Count(); ++i) {
+    const TSsMarkUp m = parser.MarkUp(i);
+    FUZZ_CHECK(parser.StrView(i) == m.Str);
     FUZZ_CHECK(!m.Str.empty());
     FUZZ_CHECK(m.Pos > last_pos);
     FUZZ_CHECK(static_cast<std::size_t>(m.Pos) < input.size());

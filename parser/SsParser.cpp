@@ -14,14 +14,22 @@ void TSsParser::SetInputString(std::string script) {
 TSsMarkUpType TSsParser::MarkUpType(std::int32_t index) const {
   if (index < 0 || index >= Count())
     throw ESsParserError(classlib::LoadResString(ssparser_strings::kIndexOutOfRange));
-  return mark_ups_[static_cast<std::size_t>(index)].MarkType;
+  return elements_[static_cast<std::size_t>(index)].type;
 }
 
-std::string TSsParser::Str(std::int32_t index) const {
+std::string_view TSsParser::StrView(std::int32_t index) const {
   if (index < 0 || index >= Count()) return {};
-  return mark_ups_[static_cast<std::size_t>(index)].Str;
+  const Element& e = elements_[static_cast<std::size_t>(index)];
+  return std::string_view(e.rewritten ? rewritten_ : text_).substr(e.offset, e.length);
+}
+
+TSsMarkUp TSsParser::MarkUp(std::int32_t index) const {
+  const Element& e = elements_.at(static_cast<std::size_t>(index));
+  return TSsMarkUp(e.pos, e.type, Str(index), e.extra == 0 ? std::string() : extras_[e.extra - 1]);
 }
 
 void TSsParser::ClearMarkUps() {
-  while (!mark_ups_.empty()) mark_ups_.pop_back();
+  elements_.clear();
+  rewritten_.clear();
+  extras_.clear();
 }

@@ -6,6 +6,7 @@
 // with the value of a backslash or a bracket is never taken for one.
 #pragma once
 
+#include <bitset>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -91,13 +92,16 @@ class TSsParser : public classlib::TComponent {
   void SetInputString(std::string script);
 
   // Number of elements of the last parse.
-  std::int32_t Count() const { return static_cast<std::int32_t>(mark_ups_.size()); }
+  std::int32_t Count() const { return static_cast<std::int32_t>(elements_.size()); }
   // Kind of element index; raises ESsParserError when index is not in [0, Count).
   TSsMarkUpType MarkUpType(std::int32_t index) const;
   // A copy of the text of element index; the empty string when index is not in [0, Count).
-  std::string Str(std::int32_t index) const;
-  // The element records of the last parse, in input order.
-  const std::vector<TSsMarkUp>& MarkUps() const { return mark_ups_; }
+  std::string Str(std::int32_t index) const { return std::string(StrView(index)); }
+  // The text of element index without a copy, valid until the next parse; empty when index is
+  // not in [0, Count).
+  std::string_view StrView(std::int32_t index) const;
+  // The whole record of element index (which must be in [0, Count)), as a copy.
+  TSsMarkUp MarkUp(std::int32_t index) const;
   // Frees every element.
   void ClearMarkUps();
 
@@ -124,16 +128,34 @@ class TSsParser : public classlib::TComponent {
 
  private:
   // Pattern lines grouped by the byte at which they are tried, each group in list order, so a
-  // step skips lines that cannot match that byte. Rebuilt when the list or code page changes.
+  // step skips lines that cannot match that byte. Large groups are narrowed further by the byte
+  // after it, for each pair of bytes when it first occurs. Rebuilt when the list or the code
+  // page changes.
   struct PatternIndex {
     std::uint64_t version = ~std::uint64_t{0};
     unsigned code_page = 0;
     std::vector<std::uint32_t> lines[256];
+    std::vector<std::bitset<256>> second;  // per line: bytes that may follow a one-byte start
+    std::vector<std::int32_t> pair_slot;   // by first and second byte: -1, or into pair_lines
+    std::vector<std::vector<std::uint32_t>> pair_lines;
   };
   class Scan;
+  struct Superseded {};  // a hook wrote InputString, and that parse's elements stand
 
-  const std::vector<std::uint32_t>& TagCandidates(unsigned char after_backslash);
-  const std::vector<std::uint32_t>& MetaCandidates(unsigned char after_percent);
+  // One element, kept compactly: its text is a range of the working copy of the input (text_),
+  // or of rewritten_ for text runs whose bytes differ from the input's.
+  struct Element {
+    std::int32_t pos;
+    std::uint32_t offset;
+    std::uint32_t length;
+    std::uint32_t extra;  // index + 1 into extras_; 0 for none
+    TSsMarkUpType type;
+    bool rewritten;
+  };
+
+  // The lines that may match where these bytes follow the backslash or the percent sign.
+  static const std::vector<std::uint32_t>& Candidates(PatternIndex& index, unsigned char first,
+                                                      unsigned char second);
   // The index of lines, made anew when the list or the code page changed since it was made.
   static PatternIndex& FreshIndex(std::unique_ptr<PatternIndex>& index,
                                   const classlib::TLineList& list, bool tag_lines);
@@ -141,7 +163,11 @@ class TSsParser : public classlib::TComponent {
   classlib::TLineList tag_pattern_;
   classlib::TLineList meta_pattern_;
   std::string input_;
-  std::vector<TSsMarkUp> mark_ups_;
+  std::vector<Element> elements_;
+  std::string text_;       // the last parse's working copy: the input and two zero bytes
+  std::string rewritten_;  // texts of runs with collapsed escapes or widened percent signs
+  std::vector<std::string> extras_;
+  std::uint64_t parse_generation_ = 0;
   bool leave_escape_ = true;
   bool escape_invalid_meta_ = false;
   TSsParseEvent on_parse_;

@@ -58,6 +58,35 @@ std::bitset<256> FirstBytes(const Byte* pattern) {
   return set;
 }
 
+// The bytes that may follow when pattern's first element took one single-byte character; all
+// when that element can take more.
+std::bitset<256> SecondBytes(const Byte* pattern) {
+  std::bitset<256> all;
+  all.set();
+  const Byte* rest = pattern + 1;
+  if (pattern[0] == '%') {
+    switch (pattern[1]) {
+      case '%':
+      case 'd':
+      case 'm':
+      case '.':
+        rest = pattern + 2;
+        break;
+      case 'D':
+      case 'M':
+      case 'b':
+      case 'c':
+        return all;
+      default:  // "%" matches one "%", and the byte after it is a literal
+        break;
+    }
+  }
+  return *rest == 0 ? all : FirstBytes(rest);
+}
+
+// Groups longer than this are narrowed by the second byte.
+constexpr std::size_t kSmallGroup = 8;
+
 void AddToAll(std::vector<std::uint32_t> (&lines)[256], std::uint32_t line) {
   for (auto& bucket : lines) bucket.push_back(line);
 }
@@ -78,46 +107,65 @@ TSsParser::PatternIndex& TSsParser::FreshIndex(std::unique_ptr<PatternIndex>& in
   if (!index) index = std::make_unique<PatternIndex>();
   if (index->version == list.Version() && index->code_page == code_page) return *index;
   for (auto& bucket : index->lines) bucket.clear();
+  index->second.assign(static_cast<std::size_t>(list.Count()), std::bitset<256>().set());
+  index->pair_slot.clear();
+  index->pair_lines.clear();
   for (std::uint32_t i = 0; i < static_cast<std::uint32_t>(list.Count()); ++i) {
     const std::string& line = list[static_cast<int>(i)];
     if (line.empty()) continue;
     const Byte* pattern = reinterpret_cast<const Byte*>(line.c_str());
     if (!tag_lines) {
-      if (*pattern != 0) AddToSet(index->lines, FirstBytes(pattern), i);
+      if (*pattern == 0) continue;
+      AddToSet(index->lines, FirstBytes(pattern), i);
+      index->second[i] = SecondBytes(pattern);
       continue;
     }
     // A tag line's first byte stands for the backslash, so its second byte decides. A faulty
     // line stays in every group, so it raises exactly when the list order reaches it; a line of
     // one byte matches every backslash.
     const Byte* rest = pattern + 1;
-    if (!IsTagLineStart(line[0]) || *rest == 0)
+    if (!IsTagLineStart(line[0]) || *rest == 0) {
       AddToAll(index->lines, i);
-    else
+    } else {
       AddToSet(index->lines, FirstBytes(rest), i);
+      index->second[i] = SecondBytes(rest);
+    }
   }
   index->version = list.Version();
   index->code_page = code_page;
   return *index;
 }
 
-const std::vector<std::uint32_t>& TSsParser::TagCandidates(unsigned char after_backslash) {
-  return FreshIndex(tag_index_, tag_pattern_, true).lines[after_backslash];
+const std::vector<std::uint32_t>& TSsParser::Candidates(PatternIndex& index, unsigned char first,
+                                                        unsigned char second) {
+  const std::vector<std::uint32_t>& lines = index.lines[first];
+  // After a lead byte the first element may have taken two bytes, so the second byte tells
+  // nothing.
+  if (lines.size() <= kSmallGroup || codepage::IsLeadByte(first)) return lines;
+  if (index.pair_slot.empty()) index.pair_slot.assign(256 * 256, -1);
+  std::int32_t& slot = index.pair_slot[first * 256u + second];
+  if (slot < 0) {
+    std::vector<std::uint32_t> narrowed;
+    for (const std::uint32_t i : lines)
+      if (index.second[i].test(second)) narrowed.push_back(i);
+    slot = static_cast<std::int32_t>(index.pair_lines.size());
+    index.pair_lines.push_back(std::move(narrowed));
+  }
+  return index.pair_lines[static_cast<std::size_t>(slot)];
 }
 
-const std::vector<std::uint32_t>& TSsParser::MetaCandidates(unsigned char after_percent) {
-  return FreshIndex(meta_index_, meta_pattern_, false).lines[after_percent];
-}
-
-// The state of one parse.
+// The state of one parse. The working copy is the parser's text_, which element texts point
+// into, so an element costs no copy of its bytes unless its text differs from the input's.
 class TSsParser::Scan {
  public:
-  explicit Scan(TSsParser& parser) : parser_(parser), classes_(MakeByteClasses()) {
-    const std::string& input = parser.input_;
-    size_ = input.size();
-    work_.reserve(size_ + 2);
-    work_.assign(input);
-    work_.append(2, '\0');
-    w_ = reinterpret_cast<const Byte*>(work_.data());
+  explicit Scan(TSsParser& parser)
+      : parser_(parser), classes_(MakeByteClasses()), generation_(++parser.parse_generation_) {
+    size_ = parser.input_.size();
+    std::string& work = parser.text_;
+    work.reserve(size_ + 2);
+    work.assign(parser.input_);
+    work.append(2, '\0');
+    w_ = reinterpret_cast<const Byte*>(work.data());
   }
 
   void Run() {
@@ -139,22 +187,28 @@ class TSsParser::Scan {
   // Collects plain bytes and double-byte characters up to the next backslash, percent sign or
   // zero byte. A lead byte before a zero byte is taken alone and the zero byte skipped.
   void ScanPlainRun() {
+    // Locals, so that the loop keeps its position in a register.
+    const ByteClass* const classes = classes_.data();
+    const Byte* const w = w_;
     std::size_t start = pos_;
+    std::size_t p = pos_;
     while (true) {
-      const ByteClass k = classes_[w_[pos_]];
+      const ByteClass k = classes[w[p]];
       if (k == kPlain) {
-        ++pos_;
+        ++p;
       } else if (k == kLead) {
-        if (w_[pos_ + 1] == 0) {
-          AppendRange(start, start, pos_ + 1);
-          start = pos_ + 2;
+        if (w[p + 1] == 0) {
+          pos_ = p;
+          AppendRange(start, start, p + 1);
+          start = p + 2;
         }
-        pos_ += 2;
+        p += 2;
       } else {
         break;
       }
     }
-    AppendRange(start, start, pos_);
+    pos_ = p;
+    AppendRange(start, start, p);
   }
 
   void EscapePair() {
@@ -175,17 +229,15 @@ class TSsParser::Scan {
     }
     Flush();
     if (len > 0) {
-      AddElement(error ? mtError : mtTag, TextAt(pos_, len), std::move(extra));
+      AddElement(error ? mtError : mtTag, InputLength(static_cast<std::size_t>(len)), std::move(extra));
       Advance(len);
       return;
     }
-    // Nothing accepted the sequence: the backslash and the character after it are an error tag.
+    // Nothing accepted the sequence: the backslash and the character after it are an error tag,
+    // its text ending before a zero byte.
     const Byte next = w_[pos_ + 1];
     const std::size_t step = codepage::IsLeadByte(next) ? 3 : 2;
-    std::string text(1, '\\');
-    if (next != 0) text += static_cast<char>(next);
-    if (step == 3 && w_[pos_ + 2] != 0) text += static_cast<char>(w_[pos_ + 2]);
-    AddElement(mtError, std::move(text), {});
+    AddElement(mtError, InputLength(step), {});
     pos_ += step;
   }
 
@@ -199,13 +251,13 @@ class TSsParser::Scan {
     if (len <= 0) len = MatchMetaLines();
     if (len > 0) {
       Flush();
-      AddElement(mtMetaChar, TextAt(pos_, std::size_t{1} + static_cast<std::size_t>(len)),
+      AddElement(mtMetaChar, InputLength(std::size_t{1} + static_cast<std::size_t>(len)),
                  std::move(extra));
       Advance(std::int64_t{1} + len);
       return;
     }
     if (parser_.escape_invalid_meta_)
-      AppendBytes("\\%", 2);
+      AppendRewritten("\\%", 2);
     else
       AppendRange(pos_, pos_, pos_ + 1);
     ++pos_;
@@ -216,20 +268,25 @@ class TSsParser::Scan {
     if (!parser_.on_parse_) return false;
     const std::string_view script(reinterpret_cast<const char*>(w_ + pos_), SegmentEnd() - pos_);
     parser_.on_parse_(&parser_, script, len, mark_type_, extra);
+    // A hook that wrote InputString started a new parse, whose elements now stand; this one's
+    // working copy is gone.
+    if (parser_.parse_generation_ != generation_) throw Superseded{};
+    // The hook may have changed the lists or the code page: look at the indexes again.
+    tag_index_ = meta_index_ = nullptr;
     return len > 0;
   }
 
   std::int32_t MatchTagLines(bool& error) {
     const Byte* at = w_ + pos_;
-    for (const std::uint32_t i : parser_.TagCandidates(at[1])) {
+    if (tag_index_ == nullptr) tag_index_ = &FreshIndex(parser_.tag_index_, parser_.tag_pattern_, true);
+    for (const std::uint32_t i : Candidates(*tag_index_, at[1], at[2])) {
       const std::string& line = parser_.tag_pattern_[static_cast<int>(i)];
       if (!IsTagLineStart(line[0]))
         throw ESsParserError(classlib::FormatResString(ssparser_strings::kTagPatternError, i + 1));
       error = line[0] == '!';
       // The line's first byte stands for the backslash at the scan position.
       if (line.c_str()[1] == 0) return 1;
-      const std::int32_t len =
-          MatchAt(reinterpret_cast<const char*>(at + 1), line.c_str() + 1);
+      const std::int32_t len = MatchAt(reinterpret_cast<const char*>(at + 1), line.c_str() + 1);
       if (len > 0) return len + 1;
     }
     return 0;
@@ -237,7 +294,9 @@ class TSsParser::Scan {
 
   std::int32_t MatchMetaLines() {
     const char* at = reinterpret_cast<const char*>(w_ + pos_ + 1);
-    for (const std::uint32_t i : parser_.MetaCandidates(w_[pos_ + 1])) {
+    if (meta_index_ == nullptr)
+      meta_index_ = &FreshIndex(parser_.meta_index_, parser_.meta_pattern_, false);
+    for (const std::uint32_t i : Candidates(*meta_index_, w_[pos_ + 1], w_[pos_ + 2])) {
       const std::int32_t len = MatchAt(at, parser_.meta_pattern_[static_cast<int>(i)].c_str());
       if (len > 0) return len;
     }
@@ -250,16 +309,20 @@ class TSsParser::Scan {
 
   // Offset of the first zero byte at or after the scan position.
   std::size_t SegmentEnd() {
-    if (segment_end_ < pos_ || segment_end_ == kUnknown)
+    if (segment_end_ == kUnknown || segment_end_ < pos_)
       segment_end_ = static_cast<std::size_t>(
-          static_cast<const Byte*>(std::memchr(w_ + pos_, 0, work_.size() - pos_)) - w_);
+          static_cast<const Byte*>(std::memchr(w_ + pos_, 0, size_ + 2 - pos_)) - w_);
     return segment_end_;
   }
 
-  // Up to len bytes from offset from, ending before the next zero byte.
-  std::string TextAt(std::size_t from, std::size_t len) {
-    const std::size_t available = SegmentEnd() - from;
-    return std::string(reinterpret_cast<const char*>(w_ + from), len < available ? len : available);
+  // Up to len bytes from the scan position, ending before the next zero byte. Matches never run
+  // past a zero byte, so only a hook's length needs the search.
+  std::size_t InputLength(std::size_t len) {
+    for (std::size_t i = 0; i < len && i < 3; ++i)
+      if (w_[pos_ + i] == 0) return i;
+    if (len <= 3) return len;
+    const std::size_t available = SegmentEnd() - pos_;
+    return len < available ? len : available;
   }
 
   // Moves past an element of len bytes; one that reaches past the input ends the scan.
@@ -268,13 +331,18 @@ class TSsParser::Scan {
     pos_ = static_cast<std::uint64_t>(len) < remaining ? pos_ + static_cast<std::size_t>(len) : size_;
   }
 
-  void AddElement(TSsMarkUpType type, std::string text, std::string extra) {
-    parser_.mark_ups_.emplace_back(static_cast<std::int32_t>(pos_), type, std::move(text),
-                                   std::move(extra));
+  void AddElement(TSsMarkUpType type, std::size_t length, std::string extra) {
+    std::uint32_t extra_index = 0;
+    if (!extra.empty()) {
+      parser_.extras_.push_back(std::move(extra));
+      extra_index = static_cast<std::uint32_t>(parser_.extras_.size());
+    }
+    parser_.elements_.push_back({static_cast<std::int32_t>(pos_), static_cast<std::uint32_t>(pos_),
+                                 static_cast<std::uint32_t>(length), extra_index, type, false});
   }
 
-  // The pending text is kept as a range of the working copy while it is one, and copied into
-  // pending_ only when rewritten bytes or a skipped zero byte break it. origin is the input offset
+  // The pending text is a range of the working copy while it is one, and moves to the end of
+  // rewritten_ when rewritten bytes or a skipped zero byte break it. origin is the input offset
   // of the bytes that produced [from, to).
   void AppendRange(std::size_t origin, std::size_t from, std::size_t to) {
     if (from == to) return;
@@ -282,37 +350,39 @@ class TSsParser::Scan {
       pending_pos_ = origin;
       run_begin_ = from;
       run_end_ = to;
-    } else if (in_range_ && run_end_ == from) {
+    } else if (!rewritten_ && run_end_ == from) {
       run_end_ = to;
     } else {
-      Materialize();
-      pending_.append(reinterpret_cast<const char*>(w_ + from), to - from);
+      MoveToRewritten();
+      parser_.rewritten_.append(reinterpret_cast<const char*>(w_ + from), to - from);
     }
   }
 
-  void AppendBytes(const char* bytes, std::size_t len) {
+  void AppendRewritten(const char* bytes, std::size_t len) {
     if (PendingEmpty()) pending_pos_ = pos_;
-    Materialize();
-    pending_.append(bytes, len);
+    MoveToRewritten();
+    parser_.rewritten_.append(bytes, len);
   }
 
-  bool PendingEmpty() const { return in_range_ ? run_begin_ == run_end_ : pending_.empty(); }
+  bool PendingEmpty() const {
+    return rewritten_ ? parser_.rewritten_.size() == rewritten_begin_ : run_begin_ == run_end_;
+  }
 
-  void Materialize() {
-    if (!in_range_) return;
-    pending_.assign(reinterpret_cast<const char*>(w_ + run_begin_), run_end_ - run_begin_);
-    in_range_ = false;
+  void MoveToRewritten() {
+    if (rewritten_) return;
+    rewritten_begin_ = parser_.rewritten_.size();
+    parser_.rewritten_.append(reinterpret_cast<const char*>(w_ + run_begin_), run_end_ - run_begin_);
+    rewritten_ = true;
   }
 
   void Flush() {
     if (PendingEmpty()) return;
-    std::string text = in_range_ ? std::string(reinterpret_cast<const char*>(w_ + run_begin_),
-                                               run_end_ - run_begin_)
-                                 : pending_;
-    parser_.mark_ups_.emplace_back(static_cast<std::int32_t>(pending_pos_), mtString,
-                                   std::move(text), std::string());
-    pending_.clear();
-    in_range_ = true;
+    const std::size_t begin = rewritten_ ? rewritten_begin_ : run_begin_;
+    const std::size_t end = rewritten_ ? parser_.rewritten_.size() : run_end_;
+    parser_.elements_.push_back({static_cast<std::int32_t>(pending_pos_),
+                                 static_cast<std::uint32_t>(begin),
+                                 static_cast<std::uint32_t>(end - begin), 0, mtString, rewritten_});
+    rewritten_ = false;
     run_begin_ = run_end_ = 0;
   }
 
@@ -320,15 +390,18 @@ class TSsParser::Scan {
 
   TSsParser& parser_;
   const std::array<ByteClass, 256> classes_;
-  std::string work_;
+  const std::uint64_t generation_;
   const Byte* w_ = nullptr;
   std::size_t size_ = 0;
   std::size_t pos_ = 0;
   std::size_t segment_end_ = kUnknown;
   TSsMarkUpType mark_type_ = mtTag;  // kept from one hook call to the next, for the whole parse
-  bool in_range_ = true;
+  // The pattern indexes, looked up at the first step that needs them and after each hook call.
+  PatternIndex* tag_index_ = nullptr;
+  PatternIndex* meta_index_ = nullptr;
+  bool rewritten_ = false;
   std::size_t run_begin_ = 0, run_end_ = 0;
-  std::string pending_;
+  std::size_t rewritten_begin_ = 0;
   std::size_t pending_pos_ = 0;
 };
 
@@ -336,5 +409,8 @@ void TSsParser::Parse() {
   ClearMarkUps();
   if (input_.size() > kMaxInputLength)
     throw ESsParserError(classlib::LoadResString(ssparser_strings::kInputTooLong));
-  Scan(*this).Run();
+  try {
+    Scan(*this).Run();
+  } catch (const Superseded&) {
+  }
 }

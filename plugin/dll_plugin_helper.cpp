@@ -24,7 +24,7 @@ ValueHandle NewValue(const std::string& text) {
 
 void SetIntValue(ValueHandle value, std::int32_t integer) { ruvo_int2var(integer, value); }
 
-void SetStrValue(ValueHandle value, const std::string& s) {
+void SetStrValue(ValueHandle value, std::string_view s) {
   if (s.empty())
     ruvo_str2var("", value);
   else
@@ -37,7 +37,7 @@ ValueHandle NewIntValue(std::int32_t integer) {
   return value;
 }
 
-ValueHandle NewStrValue(const std::string& s) {
+ValueHandle NewStrValue(std::string_view s) {
   const ValueHandle value = NewValue({});
   SetStrValue(value, s);
   return value;

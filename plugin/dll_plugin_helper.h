@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "druvo_import_types.h"
 
@@ -13,9 +14,9 @@ std::int32_t ValueToInt(ValueHandle value);
 ValueHandle NewValue(const std::string& text);
 void SetIntValue(ValueHandle value, std::int32_t integer);
 // Stores s whole, zero bytes included.
-void SetStrValue(ValueHandle value, const std::string& s);
+void SetStrValue(ValueHandle value, std::string_view s);
 ValueHandle NewIntValue(std::int32_t integer);
-ValueHandle NewStrValue(const std::string& s);
+ValueHandle NewStrValue(std::string_view s);
 
 // The host's tag check, its result unchanged.
 std::int32_t CheckTag(std::int32_t tag, std::int32_t second);

@@ -71,9 +71,9 @@ void RefillArray(ValueHandle group, const char* member_name, const char* missing
 ValueHandle InputStringSet(TVoziZirozeda& parser, ValueHandle group, ValueHandle c) {
   parser.SetInputString(ValueToStr(c));
   RefillArray(group, kElementsMember, kElementsNotFound, parser.Count(),
-              [&parser](std::int32_t i) { return parser.Str(i); });
+              [&parser](std::int32_t i) { return parser.StrView(i); });
   RefillArray(group, kKindsMember, kKindsNotFound, parser.Count(),
-              [&parser](std::int32_t i) { return std::string(kKindLabels[parser.MarkUpType(i)]); });
+              [&parser](std::int32_t i) { return std::string_view(kKindLabels[parser.MarkUpType(i)]); });
   return 0;
 }
 

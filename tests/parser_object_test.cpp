@@ -105,13 +105,14 @@ TEST(ParserObjectTest, SameInputTwiceGivesSameElements) {
   TSsParser parser;
   parser.TagPattern().SetText("\\h");
   parser.SetInputString("x\\hy\\z");
-  const std::vector<TSsMarkUp> first = parser.MarkUps();
+  std::vector<TSsMarkUp> first;
+  for (int i = 0; i < parser.Count(); ++i) first.push_back(parser.MarkUp(i));
   parser.SetInputString("x\\hy\\z");
   ASSERT_EQ(parser.Count(), static_cast<int>(first.size()));
   for (int i = 0; i < parser.Count(); ++i) {
     EXPECT_EQ(parser.Str(i), first[i].Str);
     EXPECT_EQ(parser.MarkUpType(i), first[i].MarkType);
-    EXPECT_EQ(parser.MarkUps()[i].Pos, first[i].Pos);
+    EXPECT_EQ(parser.MarkUp(i).Pos, first[i].Pos);
   }
 }
 

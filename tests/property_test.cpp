@@ -22,9 +22,11 @@ std::string RandomPatternLines(std::mt19937& rng, bool tag) {
   static const char* const kPieces[] = {"a", "h", "0", "[", "]", "%d", "%D", "%m", "%M",
                                         "%.", "%b", "%c", "%%", "%", "\x83\\", "%x"};
   std::uniform_int_distribution<int> lines(0, 6), pieces(0, 3), piece(0, 15), start(0, 9);
+  static const char kFirst[] = "ah0[%";  // few first bytes, so that groups get long
   std::string text;
   for (int i = lines(rng); i > 0; --i) {
     if (tag) text += start(rng) < 7 ? "\\" : "!";
+    if (start(rng) < 5) text += kFirst[static_cast<std::size_t>(start(rng)) % 5];
     for (int j = pieces(rng); j > 0; --j) text += kPieces[piece(rng)];
     text += "\r\n";
   }
@@ -35,7 +37,8 @@ void CheckElementInvariants(const TSsParser& parser, const std::string& input) {
   std::string joined;
   std::int64_t last_pos = -1;
   bool last_was_text = false;
-  for (const auto& m : parser.MarkUps()) {
+  for (std::int32_t i = 0; i < parser.Count(); ++i) {
+    const TSsMarkUp m = parser.MarkUp(i);
     ASSERT_FALSE(m.Str.empty());
     ASSERT_GT(m.Pos, last_pos);
     // With escapes left in place every element's text is its input bytes, so positions add up.
@@ -63,6 +66,61 @@ TEST(PropertyTest, ElementTextsJoinedGiveBackTheInput) {
       parser.SetInputString(input);
       CheckElementInvariants(parser, input);
       if (HasFatalFailure()) return;
+    }
+  }
+}
+
+// The first line of list that matches at text (NUL-terminated), trying every line in order the
+// plain way; for tag lines the first byte stands for the backslash. 0 when none matches.
+int FirstMatch(const classlib::TLineList& list, const char* text, bool tag, bool& error) {
+  for (const auto& line : list) {
+    if (line.empty()) continue;
+    if (tag) {
+      std::string pattern = line;
+      error = pattern[0] == '!';
+      pattern[0] = '\\';
+      if (const int len = TSsParser::MatchAt(text, pattern.c_str()); len > 0) return len;
+    } else if (const int len = TSsParser::MatchAt(text, line.c_str()); len > 0) {
+      return len;
+    }
+  }
+  return 0;
+}
+
+// Long lists, so that groups of lines are narrowed by the second byte too: every tag and meta
+// element is what trying each line in list order gives.
+TEST(PropertyTest, IndexedListsPickTheSameLineAsTryingEveryLine) {
+  for (unsigned cp : {932u, 1252u}) {
+    CodePageGuard guard(cp);
+    std::mt19937 rng(99 + cp);
+    for (int round = 0; round < 1500; ++round) {
+      TSsParser parser;
+      std::string tags, metas;
+      for (int i = 0; i < 6; ++i) tags += RandomPatternLines(rng, true);
+      for (int i = 0; i < 6; ++i) metas += RandomPatternLines(rng, false);
+      parser.TagPattern().SetText(tags);
+      parser.MetaPattern().SetText(metas);
+      const std::string input = RandomText(rng, 60);
+      SCOPED_TRACE(testing::Message() << "cp " << cp << " input " << Printable(input));
+      parser.SetInputString(input);
+      for (std::int32_t i = 0; i < parser.Count(); ++i) {
+        const TSsMarkUp m = parser.MarkUp(i);
+        const char* at = input.c_str() + m.Pos;
+        bool error = false;
+        if (m.MarkType == mtMetaChar) {
+          ASSERT_EQ(FirstMatch(parser.MetaPattern(), at + 1, false, error) + 1,
+                    static_cast<int>(m.Str.size()));
+        } else if (m.MarkType != mtString) {
+          const int len = FirstMatch(parser.TagPattern(), at, true, error);
+          if (len == 0) {
+            ASSERT_EQ(m.MarkType, mtError);
+            ASSERT_LE(m.Str.size(), 3u);
+          } else {
+            ASSERT_EQ(len, static_cast<int>(m.Str.size()));
+            ASSERT_EQ(m.MarkType, error ? mtError : mtTag);
+          }
+        }
+      }
     }
   }
 }

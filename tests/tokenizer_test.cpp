@@ -29,7 +29,10 @@ std::ostream& operator<<(std::ostream& os, const El& e) {
 
 std::vector<El> Elements(const TSsParser& parser) {
   std::vector<El> out;
-  for (const auto& m : parser.MarkUps()) out.push_back({m.MarkType, m.Pos, m.Str, m.Extra});
+  for (std::int32_t i = 0; i < parser.Count(); ++i) {
+    const TSsMarkUp m = parser.MarkUp(i);
+    out.push_back({m.MarkType, m.Pos, m.Str, m.Extra});
+  }
   return out;
 }
 
@@ -311,6 +314,21 @@ TEST_F(HookTest, ExceptionFromTheHookPassesThrough) {
   EXPECT_THROW(parser_.SetInputString("a\\b"), std::runtime_error);
   parser_.SetInputString("a\\\\b");  // escape pairs do not call the hook
   EXPECT_EQ(parser_.Count(), 1);
+}
+
+TEST_F(HookTest, HookThatWritesInputStringLeavesTheNewParsesElements) {
+  parser_.TagPattern().SetText("\\h");
+  bool nested = false;
+  parser_.SetOnParse([&](classlib::TObject*, std::string_view, std::int32_t&, TSsMarkUpType&,
+                         std::string&) {
+    if (nested) return;
+    nested = true;
+    parser_.SetInputString("x\\hy");  // a longer script than the one being parsed
+  });
+  parser_.SetInputString("\\h");
+  EXPECT_EQ(parser_.InputString(), "x\\hy");
+  EXPECT_EQ(Elements(parser_),
+            (std::vector<El>{{mtString, 0, "x"}, {mtTag, 1, "\\h"}, {mtString, 3, "y"}}));
 }
 
 TEST(TokenizerTest, InputTooLongForPositionsIsRefused) {

@@ -11,11 +11,12 @@ namespace codepage {
 
 namespace detail {
 std::array<bool, 256> g_lead_bytes{};
-}
+unsigned g_code_page = 1252;
+}  // namespace detail
 
 namespace {
 
-unsigned g_code_page = 1252;
+using detail::g_code_page;
 
 struct ByteRange {
   unsigned char first, last;
@@ -82,6 +83,5 @@ void LoadLeadBytesForCodePage(unsigned cp) {
   }
 }
 
-unsigned CurrentAnsiCodePage() { return g_code_page; }
 
 }  // namespace codepage

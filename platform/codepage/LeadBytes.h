@@ -11,6 +11,7 @@ namespace codepage {
 
 namespace detail {
 extern std::array<bool, 256> g_lead_bytes;
+extern unsigned g_code_page;
 }
 
 // True when b begins a double-byte character.
@@ -31,6 +32,6 @@ std::string_view LocaleNameFromEnvironment();
 void LoadLeadBytesForCodePage(unsigned cp);
 
 // The code page whose lead bytes the set holds now.
-unsigned CurrentAnsiCodePage();
+inline unsigned CurrentAnsiCodePage() { return detail::g_code_page; }
 
 }  // namespace codepage

@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
+#include "builtin_patterns.h"
 #include "sp_session.h"
 #include "text_encoding.h"
 
@@ -21,10 +22,6 @@
 #include <windows.h>
 #endif
 
-namespace ssparse {
-extern const char kBuiltinTags[];
-extern const char kBuiltinMetas[];
-}  // namespace ssparse
 
 namespace {
 
@@ -180,8 +177,8 @@ const char* KindName(const std::string& label) {
 
 int Tool::Parse() {
   const std::string script = ScriptBytes(ReadFile(options_.file), options_.file);
-  const std::string tags = PatternText(options_.tags_file, ssparse::kBuiltinTags);
-  const std::string metas = PatternText(options_.metas_file, ssparse::kBuiltinMetas);
+  const std::string tags = PatternText(options_.tags_file, ssp::kBuiltinTags);
+  const std::string metas = PatternText(options_.metas_file, ssp::kBuiltinMetas);
   ssparse::SpSession& sp = Session();
   sp.SetText("tagset", tags);
   sp.SetText("metaset", metas);
@@ -255,7 +252,7 @@ int Tool::EscParam() {
 }
 
 int Tool::Patterns() {
-  std::cout << (options_.which == "tags" ? ssparse::kBuiltinTags : ssparse::kBuiltinMetas);
+  std::cout << (options_.which == "tags" ? ssp::kBuiltinTags : ssp::kBuiltinMetas);
   return 0;
 }
 
