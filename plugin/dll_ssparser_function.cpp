@@ -24,8 +24,8 @@ const char kKindsNotFound[] =                                           // 解�
     "\361\201B";
 
 // Kind labels by TSsMarkUpType: タグ, メタ文字, エラー, 文字列.
-const char* const kKindLabels[] = {"\203^\203O", "\203\201\203^\225\266\216\232", "\203G\203\211\201[",
-                                   "\225\266\216\232\227\361"};
+constexpr std::string_view kKindLabels[] = {"\203^\203O", "\203\201\203^\225\266\216\232",
+                                            "\203G\203\211\201[", "\225\266\216\232\227\361"};
 
 // Parser objects live until the process ends; a script names one by its index + 1, and any
 // other number is refused rather than taken for an address.
@@ -73,7 +73,7 @@ ValueHandle InputStringSet(TVoziZirozeda& parser, ValueHandle group, ValueHandle
   RefillArray(group, kElementsMember, kElementsNotFound, parser.Count(),
               [&parser](std::int32_t i) { return parser.StrView(i); });
   RefillArray(group, kKindsMember, kKindsNotFound, parser.Count(),
-              [&parser](std::int32_t i) { return std::string_view(kKindLabels[parser.MarkUpType(i)]); });
+              [&parser](std::int32_t i) { return kKindLabels[parser.MarkUpType(i)]; });
   return 0;
 }
 

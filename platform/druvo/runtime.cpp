@@ -1,9 +1,9 @@
-// The host runtime's value model and command registry. Handles index a table of slots and are
-// never reused, so a handle whose value was released stays detectably dead.
+// The host runtime's value model and command registry. A handle is a serial number, given out
+// once (until 2^32 handles have been made), so a handle whose value was released stays
+// detectably dead; the slots of released values are reused.
 #include <algorithm>
 #include <cstring>
 #include <limits>
-#include <unordered_map>
 #include <utility>
 
 #include "druvo_host.h"
@@ -14,9 +14,33 @@ namespace {
 struct Slot {
   Kind kind = Kind::Nothing;
   bool live = true;
-  druvo_value owner = 0;  // the array or group that took the value over
-  std::int32_t integer = 0;
+  druvo_value serial = 0;    // the handle of the value in this slot
+  druvo_value owner = 0;     // the array or group that took the value over
+  std::int32_t integer = 0;  // an Integer's value; for an Array or a Group, its place in a pool
   std::string text;
+};
+
+// Item lists of arrays or member lists of groups, reused through a free list.
+template <typename T>
+struct Pool {
+  std::vector<T> entries;
+  std::vector<std::int32_t> free;
+
+  std::int32_t Take() {
+    if (!free.empty()) {
+      const std::int32_t i = free.back();
+      free.pop_back();
+      return i;
+    }
+    entries.emplace_back();
+    return static_cast<std::int32_t>(entries.size() - 1);
+  }
+  // Keeps the entry's capacity, so that an array refilled in place does not grow again.
+  void Give(std::int32_t i) {
+    entries[static_cast<std::size_t>(i)].clear();
+    free.push_back(i);
+  }
+  T& operator[](std::int32_t i) { return entries[static_cast<std::size_t>(i)]; }
 };
 
 using Members = std::vector<std::pair<std::string, druvo_value>>;
@@ -27,9 +51,14 @@ struct ActiveCall {
 };
 
 struct Runtime {
-  std::vector<Slot> slots;  // handle h lives at slots[h - 1]
-  std::unordered_map<druvo_value, std::vector<druvo_value>> arrays;
-  std::unordered_map<druvo_value, Members> groups;
+  std::vector<Slot> slots;
+  std::vector<std::uint32_t> free_slots;
+  // Finds a handle's slot: ring[h & mask] is the slot's index + 1, or 0. A new handle skips
+  // numbers whose place is taken, and the ring doubles before it is three quarters full.
+  std::vector<std::uint32_t> ring = std::vector<std::uint32_t>(1024, 0);
+  druvo_value next_serial = 1;
+  Pool<std::vector<druvo_value>> arrays;
+  Pool<Members> groups;
   std::size_t live_count = 0;
   std::vector<Command> commands;
   std::vector<ActiveCall> calls;
@@ -37,10 +66,8 @@ struct Runtime {
   CallCounts counts;
 };
 
-Runtime& R() {
-  static Runtime runtime;
-  return runtime;
-}
+Runtime g_runtime;
+inline Runtime& R() { return g_runtime; }
 
 [[noreturn]] void Fail(const std::string& message) { throw HostError("druvo: " + message); }
 
@@ -60,11 +87,30 @@ const char* KindName(Kind kind) {
   return "?";
 }
 
-Slot& Live(druvo_value h) {
+// The slot of a live handle, or null.
+Slot* Find(druvo_value h) {
   Runtime& r = R();
-  if (h == 0 || h > r.slots.size() || !r.slots[h - 1].live)
-    Fail("value handle " + std::to_string(h) + " is not live");
-  return r.slots[h - 1];
+  const std::uint32_t entry = r.ring[h & (r.ring.size() - 1)];
+  if (h == 0 || entry == 0) return nullptr;
+  Slot& s = r.slots[entry - 1];
+  return s.live && s.serial == h ? &s : nullptr;
+}
+
+Slot& Live(druvo_value h) {
+  Slot* s = Find(h);
+  if (s == nullptr) Fail("value handle " + std::to_string(h) + " is not live");
+  return *s;
+}
+
+// The slot of a handle known to be live.
+Slot& SlotOf(druvo_value h) { return *Find(h); }
+
+void GrowRing() {
+  Runtime& r = R();
+  std::vector<std::uint32_t> ring(r.ring.size() * 2, 0);
+  for (std::uint32_t i = 0; i < r.slots.size(); ++i)
+    if (r.slots[i].live) ring[r.slots[i].serial & (ring.size() - 1)] = i + 1;
+  r.ring.swap(ring);
 }
 
 Slot& LiveOfKind(druvo_value h, Kind kind) {
@@ -76,43 +122,78 @@ Slot& LiveOfKind(druvo_value h, Kind kind) {
 
 druvo_value Allocate(Kind kind) {
   Runtime& r = R();
-  if (r.slots.size() >= std::numeric_limits<druvo_value>::max() - 1)
-    Fail("no value handles left");
-  r.slots.emplace_back();
-  r.slots.back().kind = kind;
+  if (r.live_count >= std::numeric_limits<std::uint32_t>::max() / 2) Fail("no value handles left");
+  if ((r.live_count + 1) * 4 > r.ring.size() * 3) GrowRing();
+  const std::size_t mask = r.ring.size() - 1;
+  druvo_value h = r.next_serial++;
+  while (h == 0 || r.ring[h & mask] != 0) h = r.next_serial++;
+  std::uint32_t index;
+  if (r.free_slots.empty()) {
+    index = static_cast<std::uint32_t>(r.slots.size());
+    r.slots.emplace_back();
+  } else {
+    index = r.free_slots.back();
+    r.free_slots.pop_back();
+  }
+  r.ring[h & mask] = index + 1;
+  Slot& s = r.slots[index];  // a fresh or released slot: it holds nothing
+  s.live = true;
+  s.serial = h;
+  s.kind = kind;
+  if (kind == Kind::Array) s.integer = r.arrays.Take();
+  if (kind == Kind::Group) s.integer = r.groups.Take();
   ++r.live_count;
-  const auto h = static_cast<druvo_value>(r.slots.size());
-  if (kind == Kind::Array) r.arrays[h];
-  if (kind == Kind::Group) r.groups[h];
   return h;
+}
+
+std::vector<druvo_value>& ItemsOf(const Slot& s) { return R().arrays[s.integer]; }
+Members& MembersOf(const Slot& s) { return R().groups[s.integer]; }
+
+void Reset(Slot& s, bool kill) {
+  s.kind = Kind::Nothing;
+  s.integer = 0;
+  std::string().swap(s.text);
+  if (kill) {
+    Runtime& r = R();
+    r.ring[s.serial & (r.ring.size() - 1)] = 0;
+    r.free_slots.push_back(static_cast<std::uint32_t>(&s - r.slots.data()));
+    s.live = false;
+    s.owner = 0;
+    s.serial = 0;
+    --r.live_count;
+  }
 }
 
 // Releases what the values hold and, when kill is set, the values themselves; owned values
 // inside them die with them. Works through a list instead of recursing, for deep nesting.
 void Empty(druvo_value first, bool kill_first) {
   Runtime& r = R();
+  Slot& top = SlotOf(first);
+  if (top.kind != Kind::Array && top.kind != Kind::Group) {
+    Reset(top, kill_first);
+    return;
+  }
   std::vector<std::pair<druvo_value, bool>> work{{first, kill_first}};
+  // Values that hold no others die at once; only arrays and groups go through the list.
+  auto release = [&work](druvo_value item) {
+    Slot& s = SlotOf(item);
+    if (s.kind == Kind::Array || s.kind == Kind::Group)
+      work.emplace_back(item, true);
+    else
+      Reset(s, true);
+  };
   while (!work.empty()) {
     const auto [h, kill] = work.back();
     work.pop_back();
-    Slot& s = r.slots[h - 1];
+    Slot& s = SlotOf(h);
     if (s.kind == Kind::Array) {
-      auto it = r.arrays.find(h);
-      for (druvo_value item : it->second) work.emplace_back(item, true);
-      r.arrays.erase(it);
+      for (druvo_value item : ItemsOf(s)) release(item);
+      r.arrays.Give(s.integer);
     } else if (s.kind == Kind::Group) {
-      auto it = r.groups.find(h);
-      for (const auto& member : it->second) work.emplace_back(member.second, true);
-      r.groups.erase(it);
+      for (const auto& member : MembersOf(s)) release(member.second);
+      r.groups.Give(s.integer);
     }
-    s.kind = Kind::Nothing;
-    s.integer = 0;
-    std::string().swap(s.text);
-    if (kill) {
-      s.live = false;
-      s.owner = 0;
-      --r.live_count;
-    }
+    Reset(s, kill);
   }
 }
 
@@ -145,14 +226,17 @@ std::string TextOf(druvo_value h) {
   }
 }
 
-void StoreText(druvo_value h, std::string text) {
+void StoreText(druvo_value h, std::string_view text) {
   if (text.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
     Fail("text too long for a value");
-  Live(h);
-  Empty(h, false);
-  Slot& s = R().slots[h - 1];
-  s.kind = Kind::String;
-  s.text = std::move(text);
+  Slot* s = &Live(h);
+  if (s->kind == Kind::Array || s->kind == Kind::Group) {
+    Empty(h, false);
+    s = &SlotOf(h);
+  }
+  s->kind = Kind::String;
+  s->integer = 0;
+  s->text.assign(text);
 }
 
 Command* FindCommand(std::string_view name) {
@@ -172,13 +256,13 @@ druvo_value NewNothing() { return Allocate(Kind::Nothing); }
 
 druvo_value NewInt(std::int32_t value) {
   const druvo_value h = Allocate(Kind::Integer);
-  R().slots[h - 1].integer = value;
+  SlotOf(h).integer = value;
   return h;
 }
 
 druvo_value NewString(std::string_view bytes) {
   const druvo_value h = Allocate(Kind::Nothing);
-  StoreText(h, std::string(bytes));
+  StoreText(h, bytes);
   return h;
 }
 
@@ -189,8 +273,8 @@ druvo_value AddMember(druvo_value group, std::string_view name) {
   LiveOfKind(group, Kind::Group);
   if (FindMember(group, name) != 0) Fail("group already has a member of that name");
   const druvo_value member = Allocate(Kind::Nothing);
-  R().slots[member - 1].owner = group;
-  R().groups[group].emplace_back(std::string(name), member);
+  SlotOf(member).owner = group;
+  MembersOf(SlotOf(group)).emplace_back(std::string(name), member);
   return member;
 }
 
@@ -200,27 +284,21 @@ void Release(druvo_value value) {
 }
 
 bool IsLive(druvo_value value) {
-  const Runtime& r = R();
-  return value != 0 && value <= r.slots.size() && r.slots[value - 1].live;
+  return Find(value) != nullptr;
 }
 
 Kind KindOf(druvo_value value) { return Live(value).kind; }
 std::int32_t IntOf(druvo_value value) { return LiveOfKind(value, Kind::Integer).integer; }
 std::string BytesOf(druvo_value value) { return TextOf(value); }
 
-std::size_t ArrayLength(druvo_value array) {
-  LiveOfKind(array, Kind::Array);
-  return R().arrays[array].size();
-}
+std::size_t ArrayLength(druvo_value array) { return ItemsOf(LiveOfKind(array, Kind::Array)).size(); }
 
 std::vector<druvo_value> ArrayItems(druvo_value array) {
-  LiveOfKind(array, Kind::Array);
-  return R().arrays[array];
+  return ItemsOf(LiveOfKind(array, Kind::Array));
 }
 
 druvo_value FindMember(druvo_value group, std::string_view name) {
-  LiveOfKind(group, Kind::Group);
-  for (const auto& [member_name, handle] : R().groups[group])
+  for (const auto& [member_name, handle] : MembersOf(LiveOfKind(group, Kind::Group)))
     if (member_name == name) return handle;
   return 0;
 }
@@ -232,8 +310,11 @@ void ResetValues() {
   if (!r.calls.empty()) Fail("values cannot be reset while a command runs");
   r.slots.clear();
   r.slots.shrink_to_fit();
-  r.arrays.clear();
-  r.groups.clear();
+  r.free_slots = {};
+  r.ring.assign(1024, 0);
+  r.next_serial = 1;
+  r.arrays = {};
+  r.groups = {};
   r.live_count = 0;
 }
 
@@ -260,7 +341,7 @@ druvo_value Call(std::string_view name, const std::vector<druvo_value>& args) {
     throw ScriptError("unknown exception");
   }
   r.calls.pop_back();
-  if (result != 0 && (!IsLive(result) || r.slots[result - 1].owner != 0))
+  if (result != 0 && (!IsLive(result) || SlotOf(result).owner != 0))
     Fail("command " + std::string(name) + " returned a value that is not its own");
   return result;
 }
@@ -342,7 +423,7 @@ void DRUVO_CALL ruvo_int2var(std::int32_t integer, druvo_value value) {
   ++R().counts.int2var;
   Live(value);
   Empty(value, false);
-  Slot& s = R().slots[value - 1];
+  Slot& s = SlotOf(value);
   s.kind = Kind::Integer;
   s.integer = integer;
 }
@@ -356,7 +437,7 @@ void DRUVO_CALL ruvo_str2var(const char* text, druvo_value value) {
 void DRUVO_CALL ruvo_bin2var(const void* bytes, std::int32_t length, druvo_value value) {
   ++R().counts.bin2var;
   if (length < 0 || (bytes == nullptr && length > 0)) Fail("ruvo_bin2var needs bytes and a length");
-  StoreText(value, std::string(static_cast<const char*>(bytes), static_cast<std::size_t>(length)));
+  StoreText(value, std::string_view(static_cast<const char*>(bytes), static_cast<std::size_t>(length)));
 }
 
 druvo_value DRUVO_CALL ruvo_group_findMember(druvo_value group, const char* name) {
@@ -375,26 +456,27 @@ void DRUVO_CALL ruvo_ary_create(druvo_value value) {
   ++R().counts.ary_create;
   Live(value);
   Empty(value, false);
-  R().slots[value - 1].kind = Kind::Array;
-  R().arrays[value];
+  Slot& s = SlotOf(value);
+  s.kind = Kind::Array;
+  s.integer = R().arrays.Take();
 }
 
 void DRUVO_CALL ruvo_ary_add(druvo_value array, druvo_value item) {
   ++R().counts.ary_add;
-  LiveOfKind(array, Kind::Array);
+  const Slot& a = LiveOfKind(array, Kind::Array);
   Slot& s = Live(item);
   if (s.owner != 0) Fail("value " + std::to_string(item) + " is owned by another value");
-  // An array may not end up inside itself.
-  for (druvo_value p = array; p != 0; p = R().slots[p - 1].owner)
-    if (p == item) Fail("value " + std::to_string(item) + " would contain itself");
-  R().arrays[array].push_back(item);
+  // An array may not end up inside itself; only arrays and groups hold other values.
+  if (s.kind == Kind::Array || s.kind == Kind::Group)
+    for (druvo_value p = array; p != 0; p = SlotOf(p).owner)
+      if (p == item) Fail("value " + std::to_string(item) + " would contain itself");
+  ItemsOf(a).push_back(item);
   s.owner = array;
 }
 
 druvo_value DRUVO_CALL ruvo_ary_get(druvo_value array, std::int32_t index) {
   ++R().counts.ary_get;
-  LiveOfKind(array, Kind::Array);
-  const auto& items = R().arrays[array];
+  const auto& items = ItemsOf(LiveOfKind(array, Kind::Array));
   if (index < 0 || static_cast<std::size_t>(index) >= items.size()) return 0;
   return items[static_cast<std::size_t>(index)];
 }
