@@ -1,21 +1,26 @@
 #!/usr/bin/env bash
 # Sets up a Debian machine, builds, and runs the main job or the tests.
-#   ./build.sh main   build the release preset and run the example
-#   ./build.sh test   build and test the release preset, then the sanitizer (dev) preset
+#   ./build.sh main           build the release preset and run ssparse on the example
+#   ./build.sh test           build and test the release preset, then the sanitizer (dev) preset
+#   ./build.sh windows        cross-build the 32-bit Windows modules and test them under Wine
+#   ./build.sh fuzz [SECONDS] build the libFuzzer targets and run each for SECONDS (default 60)
 set -euo pipefail
 cd "$(dirname "$0")"
 
-packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libcli11-dev nlohmann-json3-dev
-          libbenchmark-dev clang libclang-rt-14-dev)
+base_packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libcli11-dev nlohmann-json3-dev
+               libbenchmark-dev)
+windows_packages=(g++-mingw-w64-i686 wine wine32:i386 locales googletest)
+fuzz_packages=(clang libclang-rt-14-dev)
+
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo=sudo
 
 install_packages() {
   local missing=()
-  for p in "${packages[@]}"; do
+  for p in "$@"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return
-  local sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo=sudo
   $sudo apt-get update
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
 }
@@ -25,21 +30,67 @@ build() {
   cmake --build --preset "$1"
 }
 
+windows() {
+  dpkg --print-foreign-architectures | grep -qx i386 || $sudo dpkg --add-architecture i386
+  install_packages "${base_packages[@]}" "${windows_packages[@]}"
+  # Wine reports code page 932 for a Japanese locale.
+  locale -a | grep -qi '^ja_JP.utf8$' || $sudo localedef -i ja_JP -f UTF-8 ja_JP.UTF-8
+  build mingw
+  export WINEPREFIX=${WINEPREFIX:-/tmp/ssp-wine-$$} WINEDEBUG=-all
+  mkdir -p "$WINEPREFIX"
+  # A running wineserver saves every test a few seconds of start-up.
+  wineserver -p
+  wineboot -i >/dev/null 2>&1 || { WINEDEBUG=err+module wineboot -i; exit 1; }
+  local rc=0
+  ctest --preset mingw || rc=$?
+  wineserver -k || true
+  return $rc
+}
+
+fuzz() {
+  local seconds=${1:-60}
+  install_packages "${base_packages[@]}" "${fuzz_packages[@]}"
+  build fuzz
+  local work passed=0 failed=0
+  work=$(mktemp -d)
+  for target in matcher tokenizer params linelist sp_cmd; do
+    mkdir -p "$work/$target"
+    cp fuzz/corpus/$target/* "$work/$target/"
+    if build/fuzz/bin/ssp_fuzz_$target -max_total_time="$seconds" -print_final_stats=1 \
+         -artifact_prefix="$work/$target-" "$work/$target" 2>"$work/$target.log"; then
+      passed=$((passed + 1))
+      grep -E '^stat::number_of_executed_units' "$work/$target.log" | sed "s/^/$target /"
+    else
+      failed=$((failed + 1))
+      tail -40 "$work/$target.log"
+    fi
+  done
+  rm -rf "$work"
+  echo "fuzz: $passed passed, $failed failed"
+  [ "$failed" -eq 0 ]
+}
+
 case "${1:-}" in
   main)
-    install_packages
+    install_packages "${base_packages[@]}"
     build release
     ./build/release/bin/ssparse parse examples/ghost.txt --format table
     ;;
   test)
-    install_packages
+    install_packages "${base_packages[@]}"
     build release
     ctest --preset release -j "$(nproc)"
     build dev
     ctest --preset dev -j "$(nproc)"
     ;;
+  windows)
+    windows
+    ;;
+  fuzz)
+    fuzz "${2:-60}"
+    ;;
   *)
-    echo "usage: $0 main|test" >&2
+    echo "usage: $0 main|test|windows|fuzz [SECONDS]" >&2
     exit 2
     ;;
 esac

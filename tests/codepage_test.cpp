@@ -17,6 +17,7 @@ TEST(CodePageTest, AnsiCodePageFollowsTheLocaleLanguage) {
   for (const auto& c : cases) EXPECT_EQ(codepage::AnsiCodePageForLocale(c.locale), c.cp) << c.locale;
 }
 
+#ifndef _WIN32  // Windows reports its ANSI code page itself
 TEST(CodePageTest, LocaleVariablesAreReadInOrder) {
   const char* saved[3];
   const char* const names[] = {"LC_ALL", "LC_CTYPE", "LANG"};
@@ -41,6 +42,8 @@ TEST(CodePageTest, LocaleVariablesAreReadInOrder) {
       unsetenv(names[i]);
   }
 }
+
+#endif
 
 TEST(CodePageTest, LeadByteRangesOfCodePage932) {
   CodePageGuard cp(932);

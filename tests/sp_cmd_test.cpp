@@ -9,6 +9,10 @@
 #include "Cp932Texts.h"
 #include "druvo_host.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #ifndef SSP_PLUGIN_PATH
 #define SSP_PLUGIN_PATH "vozizirozeda"
 #endif
@@ -137,6 +141,22 @@ TEST(PluginInfoTest, InformationEntryPointsAndTheDescriptionBuffer) {
     for (std::size_t i = untouched_from; i < sizeof buffer; ++i) ASSERT_EQ(buffer[i], '#') << i;
   }
 }
+
+#ifdef _WIN32
+TEST(PluginInfoTest, EntryPointsByNameAndByOrdinal) {
+  ThePlugin();  // loaded
+  HMODULE module = GetModuleHandleA("vozizirozeda.dll");
+  ASSERT_NE(module, nullptr);
+  const char* const names[] = {"PluginRequire", "PluginVersion", "PluginInfo", "ImportRuvoFunction"};
+  for (int ordinal = 1; ordinal <= 4; ++ordinal) {
+    const FARPROC by_name = GetProcAddress(module, names[ordinal - 1]);
+    EXPECT_NE(by_name, nullptr) << names[ordinal - 1];
+    EXPECT_EQ(GetProcAddress(module, MAKEINTRESOURCEA(ordinal)), by_name) << ordinal;
+  }
+  EXPECT_EQ(GetProcAddress(module, MAKEINTRESOURCEA(5)), nullptr);
+  EXPECT_EQ(GetProcAddress(module, "_PluginInfo@8"), nullptr);  // no decorated twin
+}
+#endif
 
 TEST(RegistrationTest, RegistersSpCmdAndRefusesATakenTag) {
   druvo::ClearCommands();
@@ -331,10 +351,22 @@ TEST_F(SpCmdTest, MatchGetparamAndEscparam) {
   EXPECT_EQ(SpText("escparam", std::string("")), "");
 }
 
-TEST_F(SpCmdTest, LeadBytesFollowTheModulesLocale) {
-  // The module filled its Lead-byte set from the locale when it was loaded.
+// Whether the module should see code page 932: SSP_EXPECT_CODEPAGE (932 or none) when the
+// test runner says so, else the system's ANSI code page on Windows or the locale elsewhere.
+bool ModuleUsesCodePage932() {
+  if (const char* expected = std::getenv("SSP_EXPECT_CODEPAGE")) return std::strcmp(expected, "932") == 0;
+#ifdef _WIN32
+  return GetACP() == 932;
+#else
   const char* lc_all = std::getenv("LC_ALL");
-  const bool japanese = lc_all != nullptr && std::strncmp(lc_all, "ja", 2) == 0;
+  return lc_all != nullptr && std::strncmp(lc_all, "ja", 2) == 0;
+#endif
+}
+
+TEST_F(SpCmdTest, LeadBytesFollowTheModulesLocale) {
+  // The module filled its Lead-byte set when it was loaded; without lead bytes "ソ" is two
+  // characters and its second byte escapes the bracket.
+  const bool japanese = ModuleUsesCodePage932();
   const Owned args(StringArray({std::string(cp932::kSo) + "]", "%c"}));
   EXPECT_EQ(SpInt("match", static_cast<druvo_value>(args)), japanese ? 2 : 3);
 }

@@ -337,8 +337,8 @@ TEST(TokenizerTest, InputTooLongForPositionsIsRefused) {
   std::string huge;
   try {
     huge.assign(TSsParser::kMaxInputLength + 1, 'a');
-  } catch (const std::bad_alloc&) {
-    GTEST_SKIP() << "not enough memory for a 2 GiB string";
+  } catch (const std::exception&) {  // bad_alloc, or length_error in a 32-bit process
+    GTEST_SKIP() << "no room for a 2 GiB string";
   }
   EXPECT_THROW(parser.SetInputString(std::move(huge)), ESsParserError);
   EXPECT_EQ(parser.InputString().size(), TSsParser::kMaxInputLength + 1);

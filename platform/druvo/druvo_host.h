@@ -10,16 +10,24 @@
 
 #include "ruvo_api.h"
 
+#if defined(_WIN32) && defined(DRUVO_BUILDING)
+#define DRUVO_HOST_API __declspec(dllexport)
+#elif defined(_WIN32)
+#define DRUVO_HOST_API __declspec(dllimport)
+#else
+#define DRUVO_HOST_API __attribute__((visibility("default")))
+#endif
+
 namespace druvo {
 
 // Raised by the runtime for a handle that is not live, a value of the wrong kind, or a misuse.
-class DRUVO_API HostError : public std::runtime_error {
+class DRUVO_HOST_API HostError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
 
 // An error raised inside a plug-in's command or entry point, as a script sees it: its message.
-class DRUVO_API ScriptError : public std::runtime_error {
+class DRUVO_HOST_API ScriptError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
@@ -27,29 +35,29 @@ class DRUVO_API ScriptError : public std::runtime_error {
 enum class Kind : std::uint8_t { Nothing, Integer, String, Array, Group };
 
 // Values. Every handle that these return is live until Release; the caller owns it.
-DRUVO_API druvo_value NewNothing();
-DRUVO_API druvo_value NewInt(std::int32_t value);
-DRUVO_API druvo_value NewString(std::string_view bytes);
-DRUVO_API druvo_value NewArray();
-DRUVO_API druvo_value NewGroup();
+DRUVO_HOST_API druvo_value NewNothing();
+DRUVO_HOST_API druvo_value NewInt(std::int32_t value);
+DRUVO_HOST_API druvo_value NewString(std::string_view bytes);
+DRUVO_HOST_API druvo_value NewArray();
+DRUVO_HOST_API druvo_value NewGroup();
 // Adds a member holding nothing to group and returns its handle; the group owns it.
-DRUVO_API druvo_value AddMember(druvo_value group, std::string_view name);
+DRUVO_HOST_API druvo_value AddMember(druvo_value group, std::string_view name);
 // Frees a value that nothing owns, with everything it holds.
-DRUVO_API void Release(druvo_value value);
+DRUVO_HOST_API void Release(druvo_value value);
 
-DRUVO_API bool IsLive(druvo_value value);
-DRUVO_API Kind KindOf(druvo_value value);
-DRUVO_API std::int32_t IntOf(druvo_value value);
+DRUVO_HOST_API bool IsLive(druvo_value value);
+DRUVO_HOST_API Kind KindOf(druvo_value value);
+DRUVO_HOST_API std::int32_t IntOf(druvo_value value);
 // The bytes of a string value (or the decimal text of an integer, empty for nothing).
-DRUVO_API std::string BytesOf(druvo_value value);
-DRUVO_API std::size_t ArrayLength(druvo_value array);
-DRUVO_API std::vector<druvo_value> ArrayItems(druvo_value array);
-DRUVO_API druvo_value FindMember(druvo_value group, std::string_view name);
+DRUVO_HOST_API std::string BytesOf(druvo_value value);
+DRUVO_HOST_API std::size_t ArrayLength(druvo_value array);
+DRUVO_HOST_API std::vector<druvo_value> ArrayItems(druvo_value array);
+DRUVO_HOST_API druvo_value FindMember(druvo_value group, std::string_view name);
 // Number of live values, for tests that look for leaks.
-DRUVO_API std::size_t LiveValueCount();
+DRUVO_HOST_API std::size_t LiveValueCount();
 // Forgets every value, so that a long-running embedder (a fuzzer) starts afresh; handles given
 // out before are unknown afterwards, and numbering starts again. Raises while a call runs.
-DRUVO_API void ResetValues();
+DRUVO_HOST_API void ResetValues();
 
 // A registered command.
 struct Command {
@@ -58,14 +66,14 @@ struct Command {
   std::int32_t tag;
   druvo_handler handler;
 };
-DRUVO_API std::vector<Command> Commands();
+DRUVO_HOST_API std::vector<Command> Commands();
 // Forgets every registered command (their tags become free again).
-DRUVO_API void ClearCommands();
+DRUVO_HOST_API void ClearCommands();
 
 // Calls the command registered as name with the given argument handles, which stay the
 // caller's. Returns the result handle (owned by the caller) or 0; an exception raised by the
 // command is raised again as ScriptError with its message.
-DRUVO_API druvo_value Call(std::string_view name, const std::vector<druvo_value>& args);
+DRUVO_HOST_API druvo_value Call(std::string_view name, const std::vector<druvo_value>& args);
 
 // How often each exported function was called since the last reset, for tests and benchmarks.
 struct CallCounts {
@@ -73,12 +81,12 @@ struct CallCounts {
                 findMember = 0, var_free = 0, ary_create = 0, ary_add = 0, ary_get = 0,
                 getFuncArg = 0, check_tag = 0, addFunction = 0;
 };
-DRUVO_API const CallCounts& Counts();
-DRUVO_API void ResetCounts();
+DRUVO_HOST_API const CallCounts& Counts();
+DRUVO_HOST_API void ResetCounts();
 
 // A plug-in module loaded through the system's dynamic loader. The module stays loaded for the
 // rest of the process, since the commands it registered point into it.
-class DRUVO_API Plugin {
+class DRUVO_HOST_API Plugin {
  public:
   // Loads the module at path and finds its four entry points; raises HostError when it cannot.
   explicit Plugin(const std::string& path);

@@ -10,6 +10,8 @@
 #define DRUVO_CALL
 #endif
 
+// On Windows druvo.def exports these functions by their plain names; elsewhere they are the
+// library's visible symbols.
 #if defined(_WIN32)
 #define DRUVO_API
 #else
