@@ -19,6 +19,8 @@
 #include "text_encoding.h"
 
 #ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 #endif
 
@@ -270,10 +272,16 @@ int Tool::Info() {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef _WIN32
+  // Scripts and results are bytes: no CR LF translation on the way in or out.
+  _setmode(_fileno(stdin), _O_BINARY);
+  _setmode(_fileno(stdout), _O_BINARY);
+#endif
   Options o;
   CLI::App app{"Parses Sakura Script through the vozizirozeda plug-in, as a host script does.",
                "ssparse"};
   app.require_subcommand(1);
+  app.allow_windows_style_options(false);  // "/path" is a file, not an option, on Windows too
   app.add_option("--plugin", o.plugin,
                  "The plug-in module (default: the one beside ssparse, then the installed one)");
   app.add_option("--codepage", o.codepage,

@@ -1,14 +1,68 @@
 #include "text_encoding.h"
 
-#include <iconv.h>
-#include <langinfo.h>
-
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <iconv.h>
+#include <langinfo.h>
+#endif
+
 namespace ssparse {
 
+#ifdef _WIN32
+// Windows has no iconv: the system's code-page conversions, one character at a time, so that a
+// character that does not convert is found exactly.
+class Cp932Decoder::Iconv {
+ public:
+  Iconv(const std::string& from, const std::string& to) : from_(CodePage(from)), to_(CodePage(to)) {
+    if (!IsValidCodePage(from_) || !IsValidCodePage(to_))
+      throw EncodingError("no conversion from " + from + " to " + to);
+  }
+
+  int Run(std::string_view& in, std::string& out) {
+    while (!in.empty()) {
+      const std::size_t len = CharLength(in);
+      if (len == 0) return EILSEQ;
+      if (len > in.size()) return EINVAL;
+      wchar_t wide[2];
+      const int n = MultiByteToWideChar(from_, MB_ERR_INVALID_CHARS, in.data(), static_cast<int>(len), wide, 2);
+      if (n == 0) return EILSEQ;
+      char bytes[8];
+      BOOL defaulted = FALSE;
+      const int m = WideCharToMultiByte(to_, to_ == CP_UTF8 ? 0 : WC_NO_BEST_FIT_CHARS, wide, n, bytes,
+                                        sizeof bytes, nullptr, to_ == CP_UTF8 ? nullptr : &defaulted);
+      if (m == 0 || defaulted) return EILSEQ;
+      out.append(bytes, static_cast<std::size_t>(m));
+      in.remove_prefix(len);
+    }
+    return 0;
+  }
+
+ private:
+  static UINT CodePage(const std::string& name) {
+    if (name == kUtf8) return CP_UTF8;
+    if (name.rfind("CP", 0) == 0) return static_cast<UINT>(std::stoul(name.substr(2)));
+    throw EncodingError("unknown encoding " + name);
+  }
+
+  // Bytes of the character at the start of in; 0 for a byte that begins none.
+  std::size_t CharLength(std::string_view in) const {
+    const auto b = static_cast<unsigned char>(in[0]);
+    if (from_ != CP_UTF8) return IsDBCSLeadByteEx(from_, b) ? 2 : 1;
+    if (b < 0x80) return 1;
+    if ((b & 0xE0) == 0xC0) return 2;
+    if ((b & 0xF0) == 0xE0) return 3;
+    if ((b & 0xF8) == 0xF0) return 4;
+    return 0;
+  }
+
+  UINT from_, to_;
+};
+#else
 class Cp932Decoder::Iconv {
  public:
   Iconv(const std::string& from, const std::string& to) : cd_(iconv_open(to.c_str(), from.c_str())) {
@@ -39,6 +93,7 @@ class Cp932Decoder::Iconv {
  private:
   iconv_t cd_;
 };
+#endif
 
 namespace {
 
@@ -61,10 +116,15 @@ std::string Where(std::string_view text, std::size_t offset) {
 }  // namespace
 
 std::string TerminalEncoding() {
+#ifdef _WIN32
+  const UINT console = GetConsoleOutputCP();
+  return "CP" + std::to_string(console != 0 ? console : GetACP());
+#else
   std::setlocale(LC_CTYPE, "");
   std::string codeset = nl_langinfo(CODESET);
   // The C locale reports ASCII; show what it cannot as escapes instead of failing.
   return codeset.empty() ? "ANSI_X3.4-1968" : codeset;
+#endif
 }
 
 std::string ConvertStrict(std::string_view bytes, const std::string& from, const std::string& to) {
