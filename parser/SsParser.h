@@ -131,13 +131,20 @@ class TSsParser : public classlib::TComponent {
   // step skips lines that cannot match that byte. Large groups are narrowed further by the byte
   // after it, for each pair of bytes when it first occurs. Rebuilt when the list or the code
   // page changes.
+  struct LineRef {
+    const char* pattern;   // what is matched: a tag line after its first byte, or a meta line
+    std::uint32_t number;  // the line's index in its list
+    bool error;            // a tag line that begins with "!"
+    bool lone;             // a tag line of one byte, which matches the backslash alone
+    bool faulty;           // a tag line that begins with neither a backslash nor "!"
+  };
   struct PatternIndex {
     std::uint64_t version = ~std::uint64_t{0};
     unsigned code_page = 0;
-    std::vector<std::uint32_t> lines[256];
+    std::vector<LineRef> lines[256];
     std::vector<std::bitset<256>> second;  // per line: bytes that may follow a one-byte start
     std::vector<std::int32_t> pair_slot;   // by first and second byte: -1, or into pair_lines
-    std::vector<std::vector<std::uint32_t>> pair_lines;
+    std::vector<std::vector<LineRef>> pair_lines;
   };
   class Scan;
   struct Superseded {};  // a hook wrote InputString, and that parse's elements stand
@@ -154,8 +161,8 @@ class TSsParser : public classlib::TComponent {
   };
 
   // The lines that may match where these bytes follow the backslash or the percent sign.
-  static const std::vector<std::uint32_t>& Candidates(PatternIndex& index, unsigned char first,
-                                                      unsigned char second);
+  static const std::vector<LineRef>& Candidates(PatternIndex& index, unsigned char first,
+                                                unsigned char second);
   // The index of lines, made anew when the list or the code page changed since it was made.
   static PatternIndex& FreshIndex(std::unique_ptr<PatternIndex>& index,
                                   const classlib::TLineList& list, bool tag_lines);

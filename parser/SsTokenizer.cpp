@@ -87,12 +87,13 @@ std::bitset<256> SecondBytes(const Byte* pattern) {
 // Groups longer than this are narrowed by the second byte.
 constexpr std::size_t kSmallGroup = 8;
 
-void AddToAll(std::vector<std::uint32_t> (&lines)[256], std::uint32_t line) {
+template <typename Ref>
+void AddToAll(std::vector<Ref> (&lines)[256], const Ref& line) {
   for (auto& bucket : lines) bucket.push_back(line);
 }
 
-void AddToSet(std::vector<std::uint32_t> (&lines)[256], const std::bitset<256>& set,
-              std::uint32_t line) {
+template <typename Ref>
+void AddToSet(std::vector<Ref> (&lines)[256], const std::bitset<256>& set, const Ref& line) {
   for (unsigned b = 0; b < 256; ++b)
     if (set[b]) lines[b].push_back(line);
 }
@@ -116,7 +117,7 @@ TSsParser::PatternIndex& TSsParser::FreshIndex(std::unique_ptr<PatternIndex>& in
     const Byte* pattern = reinterpret_cast<const Byte*>(line.c_str());
     if (!tag_lines) {
       if (*pattern == 0) continue;
-      AddToSet(index->lines, FirstBytes(pattern), i);
+      AddToSet(index->lines, FirstBytes(pattern), LineRef{line.c_str(), i, false, false, false});
       index->second[i] = SecondBytes(pattern);
       continue;
     }
@@ -124,10 +125,11 @@ TSsParser::PatternIndex& TSsParser::FreshIndex(std::unique_ptr<PatternIndex>& in
     // line stays in every group, so it raises exactly when the list order reaches it; a line of
     // one byte matches every backslash.
     const Byte* rest = pattern + 1;
-    if (!IsTagLineStart(line[0]) || *rest == 0) {
-      AddToAll(index->lines, i);
+    const LineRef ref{line.c_str() + 1, i, line[0] == '!', *rest == 0, !IsTagLineStart(line[0])};
+    if (ref.faulty || ref.lone) {
+      AddToAll(index->lines, ref);
     } else {
-      AddToSet(index->lines, FirstBytes(rest), i);
+      AddToSet(index->lines, FirstBytes(rest), ref);
       index->second[i] = SecondBytes(rest);
     }
   }
@@ -136,18 +138,19 @@ TSsParser::PatternIndex& TSsParser::FreshIndex(std::unique_ptr<PatternIndex>& in
   return *index;
 }
 
-const std::vector<std::uint32_t>& TSsParser::Candidates(PatternIndex& index, unsigned char first,
-                                                        unsigned char second) {
-  const std::vector<std::uint32_t>& lines = index.lines[first];
+const std::vector<TSsParser::LineRef>& TSsParser::Candidates(PatternIndex& index,
+                                                            unsigned char first,
+                                                            unsigned char second) {
+  const std::vector<LineRef>& lines = index.lines[first];
   // After a lead byte the first element may have taken two bytes, so the second byte tells
   // nothing.
   if (lines.size() <= kSmallGroup || codepage::IsLeadByte(first)) return lines;
   if (index.pair_slot.empty()) index.pair_slot.assign(256 * 256, -1);
   std::int32_t& slot = index.pair_slot[first * 256u + second];
   if (slot < 0) {
-    std::vector<std::uint32_t> narrowed;
-    for (const std::uint32_t i : lines)
-      if (index.second[i].test(second)) narrowed.push_back(i);
+    std::vector<LineRef> narrowed;
+    for (const LineRef& line : lines)
+      if (index.second[line.number].test(second)) narrowed.push_back(line);
     slot = static_cast<std::int32_t>(index.pair_lines.size());
     index.pair_lines.push_back(std::move(narrowed));
   }
@@ -279,14 +282,14 @@ class TSsParser::Scan {
   std::int32_t MatchTagLines(bool& error) {
     const Byte* at = w_ + pos_;
     if (tag_index_ == nullptr) tag_index_ = &FreshIndex(parser_.tag_index_, parser_.tag_pattern_, true);
-    for (const std::uint32_t i : Candidates(*tag_index_, at[1], at[2])) {
-      const std::string& line = parser_.tag_pattern_[static_cast<int>(i)];
-      if (!IsTagLineStart(line[0]))
-        throw ESsParserError(classlib::FormatResString(ssparser_strings::kTagPatternError, i + 1));
-      error = line[0] == '!';
+    for (const LineRef& line : Candidates(*tag_index_, at[1], at[2])) {
+      if (line.faulty)
+        throw ESsParserError(
+            classlib::FormatResString(ssparser_strings::kTagPatternError, line.number + 1));
+      error = line.error;
       // The line's first byte stands for the backslash at the scan position.
-      if (line.c_str()[1] == 0) return 1;
-      const std::int32_t len = MatchAt(reinterpret_cast<const char*>(at + 1), line.c_str() + 1);
+      if (line.lone) return 1;
+      const std::int32_t len = MatchAt(reinterpret_cast<const char*>(at + 1), line.pattern);
       if (len > 0) return len + 1;
     }
     return 0;
@@ -296,8 +299,8 @@ class TSsParser::Scan {
     const char* at = reinterpret_cast<const char*>(w_ + pos_ + 1);
     if (meta_index_ == nullptr)
       meta_index_ = &FreshIndex(parser_.meta_index_, parser_.meta_pattern_, false);
-    for (const std::uint32_t i : Candidates(*meta_index_, w_[pos_ + 1], w_[pos_ + 2])) {
-      const std::int32_t len = MatchAt(at, parser_.meta_pattern_[static_cast<int>(i)].c_str());
+    for (const LineRef& line : Candidates(*meta_index_, w_[pos_ + 1], w_[pos_ + 2])) {
+      const std::int32_t len = MatchAt(at, line.pattern);
       if (len > 0) return len;
     }
     return 0;
