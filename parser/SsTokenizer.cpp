@@ -412,6 +412,14 @@ void TSsParser::Parse() {
   ClearMarkUps();
   if (input_.size() > kMaxInputLength)
     throw ESsParserError(classlib::LoadResString(ssparser_strings::kInputTooLong));
+  // Room for an element every four bytes, so that a large parse does not copy its list while it
+  // grows; pages that stay unused cost nothing. Only where the address space is large.
+  if constexpr (sizeof(void*) >= 8) {
+    try {
+      elements_.reserve(input_.size() / 4);
+    } catch (const std::bad_alloc&) {
+    }
+  }
   try {
     Scan(*this).Run();
   } catch (const Superseded&) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <utility>
 
 #include "druvo_host.h"
@@ -13,7 +14,7 @@ namespace {
 
 struct Slot {
   Kind kind = Kind::Nothing;
-  bool live = true;
+  bool live = false;
   druvo_value serial = 0;    // the handle of the value in this slot
   druvo_value owner = 0;     // the array or group that took the value over
   std::int32_t integer = 0;  // an Integer's value; for an Array or a Group, its place in a pool
@@ -51,7 +52,18 @@ struct ActiveCall {
 };
 
 struct Runtime {
-  std::vector<Slot> slots;
+  // Slots in chunks of fixed size, so that the table never moves (or doubles) as it grows.
+  struct Slots {
+    static constexpr std::uint32_t kChunk = 1 << 16;
+    std::vector<std::unique_ptr<Slot[]>> chunks;
+    std::uint32_t count = 0;
+
+    Slot& operator[](std::uint32_t i) { return chunks[i / kChunk][i % kChunk]; }
+    std::uint32_t Add() {
+      if (count % kChunk == 0) chunks.push_back(std::make_unique<Slot[]>(kChunk));
+      return count++;
+    }
+  } slots;
   std::vector<std::uint32_t> free_slots;
   // Finds a handle's slot: ring[h & mask] is the slot's index + 1, or 0. A new handle skips
   // numbers whose place is taken, and the ring doubles before it is three quarters full.
@@ -108,7 +120,7 @@ Slot& SlotOf(druvo_value h) { return *Find(h); }
 void GrowRing() {
   Runtime& r = R();
   std::vector<std::uint32_t> ring(r.ring.size() * 2, 0);
-  for (std::uint32_t i = 0; i < r.slots.size(); ++i)
+  for (std::uint32_t i = 0; i < r.slots.count; ++i)
     if (r.slots[i].live) ring[r.slots[i].serial & (ring.size() - 1)] = i + 1;
   r.ring.swap(ring);
 }
@@ -129,8 +141,7 @@ druvo_value Allocate(Kind kind) {
   while (h == 0 || r.ring[h & mask] != 0) h = r.next_serial++;
   std::uint32_t index;
   if (r.free_slots.empty()) {
-    index = static_cast<std::uint32_t>(r.slots.size());
-    r.slots.emplace_back();
+    index = r.slots.Add();
   } else {
     index = r.free_slots.back();
     r.free_slots.pop_back();
@@ -155,8 +166,9 @@ void Reset(Slot& s, bool kill) {
   std::string().swap(s.text);
   if (kill) {
     Runtime& r = R();
-    r.ring[s.serial & (r.ring.size() - 1)] = 0;
-    r.free_slots.push_back(static_cast<std::uint32_t>(&s - r.slots.data()));
+    std::uint32_t& entry = r.ring[s.serial & (r.ring.size() - 1)];
+    r.free_slots.push_back(entry - 1);
+    entry = 0;
     s.live = false;
     s.owner = 0;
     s.serial = 0;
@@ -308,8 +320,7 @@ std::size_t LiveValueCount() { return R().live_count; }
 void ResetValues() {
   Runtime& r = R();
   if (!r.calls.empty()) Fail("values cannot be reset while a command runs");
-  r.slots.clear();
-  r.slots.shrink_to_fit();
+  r.slots = {};
   r.free_slots = {};
   r.ring.assign(1024, 0);
   r.next_serial = 1;

@@ -178,7 +178,8 @@ const char* KindName(const std::string& label) {
 }
 
 int Tool::Parse() {
-  const std::string script = ScriptBytes(ReadFile(options_.file), options_.file);
+  std::string script = ScriptBytes(ReadFile(options_.file), options_.file);
+  const std::size_t script_size = script.size();
   const std::string tags = PatternText(options_.tags_file, ssp::kBuiltinTags);
   const std::string metas = PatternText(options_.metas_file, ssp::kBuiltinMetas);
   ssparse::SpSession& sp = Session();
@@ -186,7 +187,7 @@ int Tool::Parse() {
   sp.SetText("metaset", metas);
   sp.SetInt("leset", options_.no_leave_escape ? 0 : 1);
   sp.SetInt("eimset", options_.escape_invalid_meta ? 1 : 0);
-  sp.Parse(script);
+  sp.Parse(std::move(script));
 
   const std::vector<druvo_value> elements = sp.ElementValues();
   const std::vector<druvo_value> kinds = sp.KindValues();
@@ -209,7 +210,7 @@ int Tool::Parse() {
     }
     for (std::size_t k = 0; k < 4; ++k) std::printf("%-8s %zu\n", kOrder[k], counts[k]);
     std::printf("%-8s %zu\n", "elements", elements.size());
-    std::printf("%-8s %zu\n", "bytes", script.size());
+    std::printf("%-8s %zu\n", "bytes", script_size);
     return 0;
   }
   if (format == "table") {

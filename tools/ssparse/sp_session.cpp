@@ -59,7 +59,11 @@ std::string SpSession::GetText(const std::string& sub) {
   return druvo::BytesOf(result.get());
 }
 
-void SpSession::Parse(const std::string& script) { SetText("isset", script); }
+void SpSession::Parse(std::string script) {
+  const Value c(druvo::NewString(script));
+  std::string().swap(script);  // only the host's copy is needed from here on
+  const Value result(Call("isset", c.get()));
+}
 
 std::int32_t SpSession::Match(const std::string& subject, const std::string& pattern) {
   const Value args(druvo::NewArray());

@@ -26,8 +26,9 @@ class SpSession {
   std::string GetParam(const std::string& text, std::int32_t n);
   std::string EscapeParam(const std::string& text);
 
-  // "isset", then the group's element texts and kind labels.
-  void Parse(const std::string& script);
+  // "isset" with script, which is handed over (and freed before the parse runs); then the
+  // group's element texts and kind labels are there to read.
+  void Parse(std::string script);
   std::vector<druvo_value> ElementValues() const { return druvo::ArrayItems(elements_); }
   std::vector<druvo_value> KindValues() const { return druvo::ArrayItems(kinds_); }
 
