@@ -134,6 +134,7 @@ class TSsParser : public classlib::TComponent {
   struct LineRef {
     const char* pattern;   // what is matched: a tag line after its first byte, or a meta line
     std::uint32_t number;  // the line's index in its list
+    std::uint32_t literal;  // the pattern's length when it holds no "%" (compared directly), or 0
     bool error;            // a tag line that begins with "!"
     bool lone;             // a tag line of one byte, which matches the backslash alone
     bool faulty;           // a tag line that begins with neither a backslash nor "!"

@@ -100,6 +100,20 @@ void AddToSet(std::vector<Ref> (&lines)[256], const std::bitset<256>& set, const
 
 bool IsTagLineStart(char c) { return c == '\\' || c == '!'; }
 
+// The length of a pattern made of literal bytes only, or 0 when it holds a code.
+std::uint32_t LiteralLength(const char* pattern) {
+  const std::size_t len = std::strlen(pattern);
+  return std::memchr(pattern, '%', len) == nullptr ? static_cast<std::uint32_t>(len) : 0;
+}
+
+// Length of a literal pattern when subject starts with it, else 0; stops at the subject's NUL,
+// which no pattern byte equals.
+std::int32_t MatchLiteral(const Byte* subject, const char* pattern, std::uint32_t len) {
+  for (std::uint32_t i = 0; i < len; ++i)
+    if (subject[i] != static_cast<Byte>(pattern[i])) return 0;
+  return static_cast<std::int32_t>(len);
+}
+
 }  // namespace
 
 TSsParser::PatternIndex& TSsParser::FreshIndex(std::unique_ptr<PatternIndex>& index,
@@ -117,7 +131,8 @@ TSsParser::PatternIndex& TSsParser::FreshIndex(std::unique_ptr<PatternIndex>& in
     const Byte* pattern = reinterpret_cast<const Byte*>(line.c_str());
     if (!tag_lines) {
       if (*pattern == 0) continue;
-      AddToSet(index->lines, FirstBytes(pattern), LineRef{line.c_str(), i, false, false, false});
+      AddToSet(index->lines, FirstBytes(pattern),
+               LineRef{line.c_str(), i, LiteralLength(line.c_str()), false, false, false});
       index->second[i] = SecondBytes(pattern);
       continue;
     }
@@ -125,7 +140,8 @@ TSsParser::PatternIndex& TSsParser::FreshIndex(std::unique_ptr<PatternIndex>& in
     // line stays in every group, so it raises exactly when the list order reaches it; a line of
     // one byte matches every backslash.
     const Byte* rest = pattern + 1;
-    const LineRef ref{line.c_str() + 1, i, line[0] == '!', *rest == 0, !IsTagLineStart(line[0])};
+    const LineRef ref{line.c_str() + 1, i, LiteralLength(line.c_str() + 1), line[0] == '!',
+                      *rest == 0, !IsTagLineStart(line[0])};
     if (ref.faulty || ref.lone) {
       AddToAll(index->lines, ref);
     } else {
@@ -138,7 +154,7 @@ TSsParser::PatternIndex& TSsParser::FreshIndex(std::unique_ptr<PatternIndex>& in
   return *index;
 }
 
-const std::vector<TSsParser::LineRef>& TSsParser::Candidates(PatternIndex& index,
+inline const std::vector<TSsParser::LineRef>& TSsParser::Candidates(PatternIndex& index,
                                                             unsigned char first,
                                                             unsigned char second) {
   const std::vector<LineRef>& lines = index.lines[first];
@@ -232,7 +248,7 @@ class TSsParser::Scan {
     }
     Flush();
     if (len > 0) {
-      AddElement(error ? mtError : mtTag, InputLength(static_cast<std::size_t>(len)), std::move(extra));
+      AddElement(error ? mtError : mtTag, InputLength(static_cast<std::size_t>(len)), extra);
       Advance(len);
       return;
     }
@@ -240,7 +256,8 @@ class TSsParser::Scan {
     // its text ending before a zero byte.
     const Byte next = w_[pos_ + 1];
     const std::size_t step = codepage::IsLeadByte(next) ? 3 : 2;
-    AddElement(mtError, InputLength(step), {});
+    extra.clear();  // dropped: the error tag was accepted by nothing
+    AddElement(mtError, InputLength(step), extra);
     pos_ += step;
   }
 
@@ -254,8 +271,7 @@ class TSsParser::Scan {
     if (len <= 0) len = MatchMetaLines();
     if (len > 0) {
       Flush();
-      AddElement(mtMetaChar, InputLength(std::size_t{1} + static_cast<std::size_t>(len)),
-                 std::move(extra));
+      AddElement(mtMetaChar, InputLength(std::size_t{1} + static_cast<std::size_t>(len)), extra);
       Advance(std::int64_t{1} + len);
       return;
     }
@@ -289,7 +305,9 @@ class TSsParser::Scan {
       error = line.error;
       // The line's first byte stands for the backslash at the scan position.
       if (line.lone) return 1;
-      const std::int32_t len = MatchAt(reinterpret_cast<const char*>(at + 1), line.pattern);
+      const std::int32_t len =
+          line.literal != 0 ? MatchLiteral(at + 1, line.pattern, line.literal)
+                            : MatchAt(reinterpret_cast<const char*>(at + 1), line.pattern);
       if (len > 0) return len + 1;
     }
     return 0;
@@ -300,7 +318,9 @@ class TSsParser::Scan {
     if (meta_index_ == nullptr)
       meta_index_ = &FreshIndex(parser_.meta_index_, parser_.meta_pattern_, false);
     for (const LineRef& line : Candidates(*meta_index_, w_[pos_ + 1], w_[pos_ + 2])) {
-      const std::int32_t len = MatchAt(at, line.pattern);
+      const std::int32_t len =
+          line.literal != 0 ? MatchLiteral(reinterpret_cast<const Byte*>(at), line.pattern, line.literal)
+                            : MatchAt(at, line.pattern);
       if (len > 0) return len;
     }
     return 0;
@@ -334,7 +354,7 @@ class TSsParser::Scan {
     pos_ = static_cast<std::uint64_t>(len) < remaining ? pos_ + static_cast<std::size_t>(len) : size_;
   }
 
-  void AddElement(TSsMarkUpType type, std::size_t length, std::string extra) {
+  void AddElement(TSsMarkUpType type, std::size_t length, std::string& extra) {
     std::uint32_t extra_index = 0;
     if (!extra.empty()) {
       parser_.extras_.push_back(std::move(extra));
