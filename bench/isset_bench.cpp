@@ -49,6 +49,7 @@ void BM_isset(benchmark::State& state) {
   const std::string script = ssp_bench::GhostScript(static_cast<std::size_t>(state.range(0)));
   Session session;
   const druvo_value c = druvo::NewString(script);
+  session.Call("isset", c);  // warm: the first call also faults in the host's tables
   for (auto _ : state) session.Call("isset", c);
   druvo::Release(c);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * script.size()));

@@ -47,6 +47,8 @@ void Parse(benchmark::State& state, const std::string& tags, const std::string& 
   TSsParser parser;
   parser.TagPattern().SetText(tags);
   parser.MetaPattern().SetText(metas);
+  // One parse first: a new parser's first parse also pays for faulting in its buffers.
+  parser.SetInputString(s);
   for (auto _ : state) {
     parser.SetInputString(s);
     benchmark::DoNotOptimize(parser.Count());

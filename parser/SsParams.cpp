@@ -11,13 +11,6 @@ std::size_t FirstCharLength(std::string_view text) {
   return codepage::IsLeadByte(static_cast<unsigned char>(text[0])) ? 2 : 1;
 }
 
-// Takes the first character off the front of text, as a view into it.
-std::string_view TakeChar(std::string_view& text) {
-  const std::string_view ch = text.substr(0, FirstCharLength(text));
-  text.remove_prefix(ch.size());
-  return ch;
-}
-
 }  // namespace
 
 std::string TSsParser::FirstChar(std::string_view text) {
@@ -32,45 +25,59 @@ std::string TSsParser::TakeFirstChar(std::string& text) {
 
 std::string TSsParser::GetParam(std::string_view text, std::int32_t n) {
   if (n <= 0) return {};
-  bool inside = false;
-  bool escaped = false;
+  const std::size_t size = text.size();
+  auto char_length = [&text, size](std::size_t i) { return FirstCharLength(text.substr(i)); };
+  auto is = [&text](std::size_t i, std::size_t len, char c) { return len == 1 && text[i] == c; };
   std::int32_t count = 0;
-  std::string content;  // filled for the n-th parameter only
-  while (!text.empty()) {
-    const std::string_view ch = TakeChar(text);
-    if (!inside) {
-      if (ch == "[") {
-        ++count;
-        inside = true;
-        escaped = false;
+  std::size_t i = 0;
+  while (i < size) {
+    // Outside a parameter only "[" means anything.
+    std::size_t len = char_length(i);
+    i += len;
+    if (!is(i - len, len, '[')) continue;
+    const bool wanted = ++count == n;
+    std::string content;  // filled for the n-th parameter only, a run of plain content at a time
+    std::size_t run = i;
+    while (true) {
+      if (i >= size) return {};  // the parameter is not closed
+      len = char_length(i);
+      if (!is(i, len, '\\') && !is(i, len, ']')) {
+        i += len;
+        continue;
       }
-      continue;
+      if (wanted) content.append(text, run, i - run);
+      if (is(i, len, ']')) {
+        ++i;
+        break;
+      }
+      // An escape: "\\" and "\]" give the character alone, any other keeps its backslash.
+      if (++i >= size) return {};
+      len = char_length(i);
+      if (wanted) {
+        if (!is(i, len, '\\') && !is(i, len, ']')) content += '\\';
+        content.append(text, i, len);
+      }
+      i += len;
+      run = i;
     }
-    const bool wanted = count == n;
-    if (escaped) {
-      escaped = false;
-      if (!wanted) continue;
-      if (ch != "\\" && ch != "]") content += '\\';
-      content += ch;
-    } else if (ch == "\\") {
-      escaped = true;
-    } else if (ch == "]") {
-      inside = false;
-      if (wanted) break;
-    } else if (wanted) {
-      content += ch;
-    }
+    if (wanted) return content;
   }
-  return count == n && !inside ? content : std::string();
+  return {};
 }
 
 std::string TSsParser::EscapeParam(std::string_view text) {
   std::string escaped;
-  escaped.reserve(text.size());
-  while (!text.empty()) {
-    const std::string_view ch = TakeChar(text);
-    if (ch == "\\" || ch == "]") escaped += '\\';
-    escaped += ch;
+  escaped.reserve(text.size() + text.size() / 8);
+  std::size_t run = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t len = FirstCharLength(text.substr(i));
+    if (len == 1 && (text[i] == '\\' || text[i] == ']')) {
+      escaped.append(text, run, i - run);
+      escaped += '\\';
+      run = i;  // the character itself starts the next run
+    }
+    i += len;
   }
+  escaped.append(text, run, std::string_view::npos);
   return escaped;
 }

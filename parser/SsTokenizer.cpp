@@ -12,15 +12,13 @@ namespace {
 
 using Byte = unsigned char;
 
-// Byte classes of the scan loop: plain text, a lead byte, or a byte that ends a plain run.
-enum ByteClass : Byte { kPlain, kLead, kSpecial };
-
-std::array<ByteClass, 256> MakeByteClasses() {
-  std::array<ByteClass, 256> classes{};
-  for (unsigned b = 0; b < 256; ++b)
-    classes[b] = codepage::IsLeadByte(static_cast<Byte>(b)) ? kLead : kPlain;
-  classes[0] = classes['\\'] = classes['%'] = kSpecial;
-  return classes;
+// Steps of the scan loop over plain text, by byte: 1 for a single-byte character, 2 for a lead
+// byte, 0 for a byte that ends a plain run (a backslash, a percent sign, a zero byte).
+std::array<Byte, 256> MakePlainSteps() {
+  std::array<Byte, 256> steps{};
+  for (unsigned b = 0; b < 256; ++b) steps[b] = codepage::IsLeadByte(static_cast<Byte>(b)) ? 2 : 1;
+  steps[0] = steps['\\'] = steps['%'] = 0;
+  return steps;
 }
 
 // The bytes at which pattern (NUL-terminated, not empty) can begin to match.
@@ -178,7 +176,7 @@ inline const std::vector<TSsParser::LineRef>& TSsParser::Candidates(PatternIndex
 class TSsParser::Scan {
  public:
   explicit Scan(TSsParser& parser)
-      : parser_(parser), classes_(MakeByteClasses()), generation_(++parser.parse_generation_) {
+      : parser_(parser), steps_(MakePlainSteps()), generation_(++parser.parse_generation_) {
     size_ = parser.input_.size();
     std::string& work = parser.text_;
     work.reserve(size_ + 2);
@@ -207,24 +205,19 @@ class TSsParser::Scan {
   // zero byte. A lead byte before a zero byte is taken alone and the zero byte skipped.
   void ScanPlainRun() {
     // Locals, so that the loop keeps its position in a register.
-    const ByteClass* const classes = classes_.data();
+    const Byte* const steps = steps_.data();
     const Byte* const w = w_;
     std::size_t start = pos_;
     std::size_t p = pos_;
     while (true) {
-      const ByteClass k = classes[w[p]];
-      if (k == kPlain) {
-        ++p;
-      } else if (k == kLead) {
-        if (w[p + 1] == 0) {
-          pos_ = p;
-          AppendRange(start, start, p + 1);
-          start = p + 2;
-        }
-        p += 2;
-      } else {
-        break;
+      const Byte step = steps[w[p]];
+      if (step == 0) break;
+      if (w[p + 1] == 0 && step == 2) {
+        pos_ = p;
+        AppendRange(start, start, p + 1);
+        start = p + 2;
       }
+      p += step;
     }
     pos_ = p;
     AppendRange(start, start, p);
@@ -412,7 +405,7 @@ class TSsParser::Scan {
   static constexpr std::size_t kUnknown = ~std::size_t{0};
 
   TSsParser& parser_;
-  const std::array<ByteClass, 256> classes_;
+  const std::array<Byte, 256> steps_;
   const std::uint64_t generation_;
   const Byte* w_ = nullptr;
   std::size_t size_ = 0;
