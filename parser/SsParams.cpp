@@ -26,7 +26,7 @@ std::string TSsParser::TakeFirstChar(std::string& text) {
 std::string TSsParser::GetParam(std::string_view text, std::int32_t n) {
   if (n <= 0) return {};
   const std::size_t size = text.size();
-  auto char_length = [&text, size](std::size_t i) { return FirstCharLength(text.substr(i)); };
+  auto char_length = [&text](std::size_t i) { return FirstCharLength(text.substr(i)); };
   auto is = [&text](std::size_t i, std::size_t len, char c) { return len == 1 && text[i] == c; };
   std::int32_t count = 0;
   std::size_t i = 0;
