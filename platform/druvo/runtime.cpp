@@ -54,7 +54,7 @@ struct ActiveCall {
 struct Runtime {
   // Slots in chunks of fixed size, so that the table never moves (or doubles) as it grows.
   struct Slots {
-    static constexpr std::uint32_t kChunk = 1 << 16;
+    static constexpr std::uint32_t kChunk = 1 << 12;
     std::vector<std::unique_ptr<Slot[]>> chunks;
     std::uint32_t count = 0;
 
