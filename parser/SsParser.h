@@ -164,6 +164,9 @@ class TSsParser : public classlib::TComponent {
   // The lines that may match where these bytes follow the backslash or the percent sign.
   static const std::vector<LineRef>& Candidates(PatternIndex& index, unsigned char first,
                                                 unsigned char second);
+  // Candidates of a long group: its lines that the second byte does not rule out, kept per pair.
+  static const std::vector<LineRef>& NarrowedCandidates(PatternIndex& index, unsigned char first,
+                                                        unsigned char second);
   // The index of lines, made anew when the list or the code page changed since it was made.
   static PatternIndex& FreshIndex(std::unique_ptr<PatternIndex>& index,
                                   const classlib::TLineList& list, bool tag_lines);
@@ -172,7 +175,7 @@ class TSsParser : public classlib::TComponent {
   classlib::TLineList meta_pattern_;
   std::string input_;
   std::vector<Element> elements_;
-  std::string text_;       // the last parse's working copy: the input and two zero bytes
+  std::string text_;       // the last parse's working copy: the input and zero bytes
   std::string rewritten_;  // texts of runs with collapsed escapes or widened percent signs
   std::vector<std::string> extras_;
   std::uint64_t parse_generation_ = 0;

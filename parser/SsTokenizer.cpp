@@ -1,5 +1,6 @@
-// The tokenizer: one forward pass over a private copy of the input followed by two zero bytes,
-// which let every step that ends one byte past the input land on a zero byte and stop.
+// The tokenizer: one forward pass over a private copy of the input followed by zero bytes, which
+// let every step that ends one byte past the input land on a zero byte and stop, and let plain
+// text be read a block at a time up to the end.
 #include <array>
 #include <bitset>
 #include <cstring>
@@ -7,10 +8,13 @@
 #include "LeadBytes.h"
 #include "SsParser.h"
 #include "SsParserStrings.h"
+#include "SsCharBlocks.h"
+#include "SsMatcherBlocks.h"
 
 namespace {
 
 using Byte = unsigned char;
+using ssparser_detail::MatchPadded;
 
 // Steps of the scan loop over plain text, by byte: 1 for a single-byte character, 2 for a lead
 // byte, 0 for a byte that ends a plain run (a backslash, a percent sign, a zero byte).
@@ -153,17 +157,24 @@ TSsParser::PatternIndex& TSsParser::FreshIndex(std::unique_ptr<PatternIndex>& in
 }
 
 inline const std::vector<TSsParser::LineRef>& TSsParser::Candidates(PatternIndex& index,
-                                                            unsigned char first,
-                                                            unsigned char second) {
+                                                                    unsigned char first,
+                                                                    unsigned char second) {
   const std::vector<LineRef>& lines = index.lines[first];
   // After a lead byte the first element may have taken two bytes, so the second byte tells
   // nothing.
-  if (lines.size() <= kSmallGroup || codepage::IsLeadByte(first)) return lines;
+  if (lines.size() <= kSmallGroup || codepage::IsLeadByte(first)) [[likely]]
+    return lines;
+  return NarrowedCandidates(index, first, second);
+}
+
+const std::vector<TSsParser::LineRef>& TSsParser::NarrowedCandidates(PatternIndex& index,
+                                                                     unsigned char first,
+                                                                     unsigned char second) {
   if (index.pair_slot.empty()) index.pair_slot.assign(256 * 256, -1);
   std::int32_t& slot = index.pair_slot[first * 256u + second];
   if (slot < 0) {
     std::vector<LineRef> narrowed;
-    for (const LineRef& line : lines)
+    for (const LineRef& line : index.lines[first])
       if (index.second[line.number].test(second)) narrowed.push_back(line);
     slot = static_cast<std::int32_t>(index.pair_lines.size());
     index.pair_lines.push_back(std::move(narrowed));
@@ -176,12 +187,16 @@ inline const std::vector<TSsParser::LineRef>& TSsParser::Candidates(PatternIndex
 class TSsParser::Scan {
  public:
   explicit Scan(TSsParser& parser)
-      : parser_(parser), steps_(MakePlainSteps()), generation_(++parser.parse_generation_) {
+      : parser_(parser),
+        steps_(MakePlainSteps()),
+        plain_(codepage::LeadByteSet(), '\\', '%'),
+        brackets_(codepage::LeadByteSet(), '\\', ']'),
+        generation_(++parser.parse_generation_) {
     size_ = parser.input_.size();
     std::string& work = parser.text_;
-    work.reserve(size_ + 2);
+    work.reserve(size_ + ssparser_detail::CharBlocks::kPadding);
     work.assign(parser.input_);
-    work.append(2, '\0');
+    work.append(ssparser_detail::CharBlocks::kPadding, '\0');
     w_ = reinterpret_cast<const Byte*>(work.data());
   }
 
@@ -209,7 +224,8 @@ class TSsParser::Scan {
     const Byte* const w = w_;
     std::size_t start = pos_;
     std::size_t p = pos_;
-    while (true) {
+    while (steps[w[p]] != 0) {
+      p = static_cast<std::size_t>(plain_.Skip(w + p) - w);
       const Byte step = steps[w[p]];
       if (step == 0) break;
       if (w[p + 1] == 0 && step == 2) {
@@ -233,7 +249,8 @@ class TSsParser::Scan {
     std::int32_t len = 0;
     std::string extra;
     bool error = false;
-    if (CallHook(len, extra)) {
+    const bool hooked = CallHook(len, extra);
+    if (hooked) {
       if (mark_type_ != mtTag && mark_type_ != mtError) ThrowWrongType();
       error = mark_type_ == mtError;
     } else {
@@ -241,30 +258,34 @@ class TSsParser::Scan {
     }
     Flush();
     if (len > 0) {
-      AddElement(error ? mtError : mtTag, InputLength(static_cast<std::size_t>(len)), extra);
+      // A hook's length may run past a zero byte or the end; a match never does.
+      const auto length = static_cast<std::size_t>(len);
+      AddElement(error ? mtError : mtTag, hooked ? InputLength(length) : length, KeepExtra(extra));
       Advance(len);
       return;
     }
     // Nothing accepted the sequence: the backslash and the character after it are an error tag,
-    // its text ending before a zero byte.
+    // its text ending before a zero byte. A hook's Extra is dropped with it.
     const Byte next = w_[pos_ + 1];
     const std::size_t step = codepage::IsLeadByte(next) ? 3 : 2;
-    extra.clear();  // dropped: the error tag was accepted by nothing
-    AddElement(mtError, InputLength(step), extra);
+    AddElement(mtError, InputLength(step), 0);
     pos_ += step;
   }
 
   void MetaStep() {
     std::int32_t len = 0;
     std::string extra;
+    bool hooked = false;
     if (CallHook(len, extra)) {
       if (mark_type_ != mtMetaChar) ThrowWrongType();
       --len;  // from here on len counts the bytes after the percent sign
+      hooked = len > 0;
     }
     if (len <= 0) len = MatchMetaLines();
     if (len > 0) {
       Flush();
-      AddElement(mtMetaChar, InputLength(std::size_t{1} + static_cast<std::size_t>(len)), extra);
+      const std::size_t length = std::size_t{1} + static_cast<std::size_t>(len);
+      AddElement(mtMetaChar, hooked ? InputLength(length) : length, KeepExtra(extra));
       Advance(std::int64_t{1} + len);
       return;
     }
@@ -283,8 +304,13 @@ class TSsParser::Scan {
     // A hook that wrote InputString started a new parse, whose elements now stand; this one's
     // working copy is gone.
     if (parser_.parse_generation_ != generation_) throw Superseded{};
-    // The hook may have changed the lists or the code page: look at the indexes again.
+    // The hook may have changed the lists or the code page: look at the indexes again, and
+    // match with the lead bytes of now.
     tag_index_ = meta_index_ = nullptr;
+    if (codepage::CurrentAnsiCodePage() != brackets_code_page_) {
+      brackets_code_page_ = codepage::CurrentAnsiCodePage();
+      brackets_ = ssparser_detail::CharBlocks(codepage::LeadByteSet(), '\\', ']');
+    }
     return len > 0;
   }
 
@@ -300,7 +326,7 @@ class TSsParser::Scan {
       if (line.lone) return 1;
       const std::int32_t len =
           line.literal != 0 ? MatchLiteral(at + 1, line.pattern, line.literal)
-                            : MatchAt(reinterpret_cast<const char*>(at + 1), line.pattern);
+                            : MatchPadded(reinterpret_cast<const char*>(at + 1), line.pattern, brackets_);
       if (len > 0) return len + 1;
     }
     return 0;
@@ -313,7 +339,7 @@ class TSsParser::Scan {
     for (const LineRef& line : Candidates(*meta_index_, w_[pos_ + 1], w_[pos_ + 2])) {
       const std::int32_t len =
           line.literal != 0 ? MatchLiteral(reinterpret_cast<const Byte*>(at), line.pattern, line.literal)
-                            : MatchAt(at, line.pattern);
+                            : MatchPadded(at, line.pattern, brackets_);
       if (len > 0) return len;
     }
     return 0;
@@ -347,12 +373,14 @@ class TSsParser::Scan {
     pos_ = static_cast<std::uint64_t>(len) < remaining ? pos_ + static_cast<std::size_t>(len) : size_;
   }
 
-  void AddElement(TSsMarkUpType type, std::size_t length, std::string& extra) {
-    std::uint32_t extra_index = 0;
-    if (!extra.empty()) {
-      parser_.extras_.push_back(std::move(extra));
-      extra_index = static_cast<std::uint32_t>(parser_.extras_.size());
-    }
+  // Moves a hook's Extra into the list; its index + 1 there, or 0 when it is empty.
+  std::uint32_t KeepExtra(std::string& extra) {
+    if (extra.empty()) return 0;
+    parser_.extras_.push_back(std::move(extra));
+    return static_cast<std::uint32_t>(parser_.extras_.size());
+  }
+
+  void AddElement(TSsMarkUpType type, std::size_t length, std::uint32_t extra_index) {
     parser_.elements_.push_back({static_cast<std::int32_t>(pos_), static_cast<std::uint32_t>(pos_),
                                  static_cast<std::uint32_t>(length), extra_index, type, false});
   }
@@ -406,6 +434,9 @@ class TSsParser::Scan {
 
   TSsParser& parser_;
   const std::array<Byte, 256> steps_;
+  const ssparser_detail::CharBlocks plain_;     // to the end of a plain run
+  ssparser_detail::CharBlocks brackets_;  // to the end of a bracketed parameter
+  unsigned brackets_code_page_ = codepage::CurrentAnsiCodePage();
   const std::uint64_t generation_;
   const Byte* w_ = nullptr;
   std::size_t size_ = 0;

@@ -1,0 +1,117 @@
+// Moving over text sixteen bytes at a time to the next character that matters, where the
+// processor has SSE2 (every x86-64). A block is classified at once: which bytes are one of the
+// bytes looked for (two chosen ones and the zero byte) and which hold a lead-byte value. Whether a lead-byte value really begins a character
+// depends on the bytes before it: in a run of lead-byte values that begins at a character start,
+// every other byte is a lead and the bytes after those leads are their second bytes. The run
+// ends are found with one addition, which carries through the runs that begin on even bytes.
+#pragma once
+
+#include <array>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace ssparser_detail {
+
+class CharBlocks {
+ public:
+  static constexpr std::size_t kBlock = 16;
+  // Zero bytes a text needs after its end: a block may be read from one byte past the end.
+  static constexpr std::size_t kPadding = kBlock + 2;
+
+  // Blocks that are never read: Skip leaves every step to the caller, for texts without padding.
+  CharBlocks() = default;
+
+  // Looks for first, second and the zero byte.
+  CharBlocks(const std::array<bool, 256>& lead_bytes, unsigned char first, unsigned char second) {
+#if defined(__SSE2__)
+    usable_ = !lead_bytes[0] && !lead_bytes[first] && !lead_bytes[second];
+    first_ = _mm_set1_epi8(static_cast<char>(first));
+    second_ = _mm_set1_epi8(static_cast<char>(second));
+    for (unsigned b = 0; b < 256 && usable_; ++b) {
+      if (!lead_bytes[b] || (b > 0 && lead_bytes[b - 1])) continue;
+      unsigned last = b;
+      while (last < 255 && lead_bytes[last + 1]) ++last;
+      if (range_count_ == kMaxRanges) {
+        usable_ = false;
+        break;
+      }
+      range_low_[range_count_] = _mm_set1_epi8(static_cast<char>(b));
+      range_span_[range_count_] = _mm_set1_epi8(static_cast<char>(last - b));
+      ++range_count_;
+    }
+#else
+    (void)lead_bytes;
+    (void)first;
+    (void)second;
+#endif
+  }
+
+  // From p, which begins a character, the first character start at or after p that holds a
+  // byte looked for, or that is a lead byte before a zero byte. Where blocks cannot be used it
+  // returns p, and the caller steps character by character.
+  const unsigned char* Skip(const unsigned char* p) const {
+#if defined(__SSE2__)
+    if (!usable_) return p;
+    std::uint32_t carry = 0;  // 1 when the block's first byte is the second byte of a character
+    for (;; p += kBlock) {
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      const __m128i zero_bytes = _mm_cmpeq_epi8(x, _mm_setzero_si128());
+      const std::uint32_t zero = Bits(zero_bytes);
+      const std::uint32_t stop = Bits(_mm_or_si128(
+          zero_bytes, _mm_or_si128(_mm_cmpeq_epi8(x, first_), _mm_cmpeq_epi8(x, second_))));
+      if ((carry & zero) != 0) return p - 1;
+      const std::uint32_t leads = RealLeads(LeadValues(x) & ~carry);
+      const std::uint32_t seconds = (leads << 1) | carry;
+      const std::uint32_t ends = (stop & ~seconds) | ((zero & seconds) >> 1);
+      if (ends != 0) return p + std::countr_zero(ends);
+      carry = leads >> (kBlock - 1);
+    }
+#else
+    return p;
+#endif
+  }
+
+  // The bytes of lead_values that begin a character, where the block's first byte begins one:
+  // in each run of lead-byte values, the first, third, fifth... byte.
+  static constexpr std::uint32_t RealLeads(std::uint32_t lead_values) {
+    constexpr std::uint32_t kEven = 0x55555555u;
+    const std::uint32_t starts = lead_values & ~(lead_values << 1);
+    // Adding a run's first bit clears the runs that begin on even bytes and leaves the others.
+    const std::uint32_t sum = lead_values + (starts & kEven);
+    const std::uint32_t even_runs = lead_values & ~sum;
+    const std::uint32_t odd_runs = lead_values & sum;
+    return (even_runs & kEven) | (odd_runs & ~kEven);
+  }
+
+ private:
+#if defined(__SSE2__)
+  static constexpr int kMaxRanges = 6;
+
+  static std::uint32_t Bits(__m128i mask) {
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(mask));
+  }
+
+  // Bytes inside one of the lead-byte ranges: x - low <= span, unsigned.
+  std::uint32_t LeadValues(__m128i x) const {
+    __m128i in = _mm_setzero_si128();
+    for (int i = 0; i < range_count_; ++i) {
+      const __m128i offset = _mm_sub_epi8(x, range_low_[i]);
+      in = _mm_or_si128(in, _mm_cmpeq_epi8(_mm_min_epu8(offset, range_span_[i]), offset));
+    }
+    return Bits(in);
+  }
+
+  bool usable_ = false;
+  __m128i first_{}, second_{};
+  int range_count_ = 0;
+  __m128i range_low_[kMaxRanges]{};
+  __m128i range_span_[kMaxRanges]{};
+#endif
+};
+
+}  // namespace ssparser_detail

@@ -1,0 +1,14 @@
+// The matcher for texts that the tokenizer holds: they end with CharBlocks::kPadding zero bytes,
+// so bracketed parameters can be read a block at a time.
+#pragma once
+
+#include <cstdint>
+
+#include "SsCharBlocks.h"
+
+namespace ssparser_detail {
+
+// TSsParser::MatchAt, reading "%b" and "%c" with brackets (which looks for "\" and "]").
+std::int32_t MatchPadded(const char* text, const char* pattern, const CharBlocks& brackets);
+
+}  // namespace ssparser_detail
