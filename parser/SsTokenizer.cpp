@@ -108,15 +108,35 @@ std::uint32_t LiteralLength(const char* pattern) {
   return std::memchr(pattern, '%', len) == nullptr ? static_cast<std::uint32_t>(len) : 0;
 }
 
-// Length of a literal pattern when subject starts with it, else 0; stops at the subject's NUL,
-// which no pattern byte equals.
-std::int32_t MatchLiteral(const Byte* subject, const char* pattern, std::uint32_t len) {
-  for (std::uint32_t i = 0; i < len; ++i)
-    if (subject[i] != static_cast<Byte>(pattern[i])) return 0;
-  return static_cast<std::int32_t>(len);
-}
+constexpr std::size_t kWordLiteral = 16;  // literals up to this long are compared as two words
 
 }  // namespace
+
+TSsParser::LineRef TSsParser::LineRef::Make(const char* pattern, std::uint32_t number, bool error,
+                                            bool lone, bool faulty) {
+  LineRef ref{pattern, number, LiteralLength(pattern), {0, 0}, {0, 0}, error, lone, faulty};
+  if (ref.literal != 0 && ref.literal <= kWordLiteral) {
+    unsigned char bytes[kWordLiteral] = {}, mask[kWordLiteral] = {};
+    std::memcpy(bytes, pattern, ref.literal);
+    std::memset(mask, 0xFF, ref.literal);
+    std::memcpy(ref.words, bytes, kWordLiteral);
+    std::memcpy(ref.masks, mask, kWordLiteral);
+  }
+  return ref;
+}
+
+// A NUL in the subject fails the comparison: no pattern byte is a NUL.
+inline std::int32_t TSsParser::LineRef::MatchLiteral(const unsigned char* subject) const {
+  if (literal <= kWordLiteral) {
+    std::uint64_t read[2];
+    std::memcpy(read, subject, sizeof read);
+    const bool same = ((read[0] & masks[0]) ^ words[0]) == 0 && ((read[1] & masks[1]) ^ words[1]) == 0;
+    return same ? static_cast<std::int32_t>(literal) : 0;
+  }
+  for (std::uint32_t i = 0; i < literal; ++i)
+    if (subject[i] != static_cast<unsigned char>(pattern[i])) return 0;
+  return static_cast<std::int32_t>(literal);
+}
 
 TSsParser::PatternIndex& TSsParser::FreshIndex(std::unique_ptr<PatternIndex>& index,
                                                const classlib::TLineList& list, bool tag_lines) {
@@ -134,7 +154,7 @@ TSsParser::PatternIndex& TSsParser::FreshIndex(std::unique_ptr<PatternIndex>& in
     if (!tag_lines) {
       if (*pattern == 0) continue;
       AddToSet(index->lines, FirstBytes(pattern),
-               LineRef{line.c_str(), i, LiteralLength(line.c_str()), false, false, false});
+               LineRef::Make(line.c_str(), i, false, false, false));
       index->second[i] = SecondBytes(pattern);
       continue;
     }
@@ -142,8 +162,8 @@ TSsParser::PatternIndex& TSsParser::FreshIndex(std::unique_ptr<PatternIndex>& in
     // line stays in every group, so it raises exactly when the list order reaches it; a line of
     // one byte matches every backslash.
     const Byte* rest = pattern + 1;
-    const LineRef ref{line.c_str() + 1, i, LiteralLength(line.c_str() + 1), line[0] == '!',
-                      *rest == 0, !IsTagLineStart(line[0])};
+    const LineRef ref =
+        LineRef::Make(line.c_str() + 1, i, line[0] == '!', *rest == 0, !IsTagLineStart(line[0]));
     if (ref.faulty || ref.lone) {
       AddToAll(index->lines, ref);
     } else {
@@ -325,7 +345,7 @@ class TSsParser::Scan {
       // The line's first byte stands for the backslash at the scan position.
       if (line.lone) return 1;
       const std::int32_t len =
-          line.literal != 0 ? MatchLiteral(at + 1, line.pattern, line.literal)
+          line.literal != 0 ? line.MatchLiteral(at + 1)
                             : MatchPadded(reinterpret_cast<const char*>(at + 1), line.pattern, brackets_);
       if (len > 0) return len + 1;
     }
@@ -338,7 +358,7 @@ class TSsParser::Scan {
       meta_index_ = &FreshIndex(parser_.meta_index_, parser_.meta_pattern_, false);
     for (const LineRef& line : Candidates(*meta_index_, w_[pos_ + 1], w_[pos_ + 2])) {
       const std::int32_t len =
-          line.literal != 0 ? MatchLiteral(reinterpret_cast<const Byte*>(at), line.pattern, line.literal)
+          line.literal != 0 ? line.MatchLiteral(reinterpret_cast<const Byte*>(at))
                             : MatchPadded(at, line.pattern, brackets_);
       if (len > 0) return len;
     }
