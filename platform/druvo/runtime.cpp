@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <type_traits>
 #include <utility>
 
 #include "druvo_host.h"
@@ -81,7 +82,22 @@ struct Runtime {
 Runtime g_runtime;
 inline Runtime& R() { return g_runtime; }
 
-[[noreturn]] void Fail(const std::string& message) { throw HostError("druvo: " + message); }
+void AppendPiece(std::string& out, std::string_view piece) { out.append(piece); }
+
+template <typename Integer>
+  requires std::is_integral_v<Integer>
+void AppendPiece(std::string& out, Integer n) {
+  out += std::to_string(n);
+}
+
+// Raises a host error whose message is the pieces joined. The message is only built here, out of
+// line, so that the checks on the value paths cost no string building.
+template <typename... Pieces>
+[[noreturn]] [[gnu::noinline]] [[gnu::cold]] void Fail(const Pieces&... pieces) {
+  std::string message = "druvo: ";
+  (AppendPiece(message, pieces), ...);
+  throw HostError(message);
+}
 
 const char* KindName(Kind kind) {
   switch (kind) {
@@ -110,7 +126,7 @@ Slot* Find(druvo_value h) {
 
 Slot& Live(druvo_value h) {
   Slot* s = Find(h);
-  if (s == nullptr) Fail("value handle " + std::to_string(h) + " is not live");
+  if (s == nullptr) Fail("value handle ", h, " is not live");
   return *s;
 }
 
@@ -128,7 +144,7 @@ void GrowRing() {
 Slot& LiveOfKind(druvo_value h, Kind kind) {
   Slot& s = Live(h);
   if (s.kind != kind)
-    Fail("value " + std::to_string(h) + " is " + KindName(s.kind) + ", not " + KindName(kind));
+    Fail("value ", h, " is ", KindName(s.kind), ", not ", KindName(kind));
   return s;
 }
 
@@ -163,7 +179,11 @@ Members& MembersOf(const Slot& s) { return R().groups[s.integer]; }
 void Reset(Slot& s, bool kill) {
   s.kind = Kind::Nothing;
   s.integer = 0;
-  std::string().swap(s.text);
+  // A text held in the string itself is just cleared; a longer one gives its memory back.
+  if (s.text.capacity() > std::string().capacity())
+    std::string().swap(s.text);
+  else
+    s.text.clear();
   if (kill) {
     Runtime& r = R();
     std::uint32_t& entry = r.ring[s.serial & (r.ring.size() - 1)];
@@ -234,7 +254,7 @@ std::string TextOf(druvo_value h) {
     case Kind::String:
       return s.text;
     default:
-      Fail("value " + std::to_string(h) + " is " + KindName(s.kind) + ", not a text");
+      Fail("value ", h, " is ", KindName(s.kind), ", not a text");
   }
 }
 
@@ -259,7 +279,7 @@ Command* FindCommand(std::string_view name) {
 
 void FailIfTagTaken(std::int32_t tag) {
   for (const auto& c : R().commands)
-    if (c.tag == tag) Fail("tag " + std::to_string(tag) + " is taken by " + c.name);
+    if (c.tag == tag) Fail("tag ", tag, " is taken by ", c.name);
 }
 
 }  // namespace
@@ -291,7 +311,7 @@ druvo_value AddMember(druvo_value group, std::string_view name) {
 }
 
 void Release(druvo_value value) {
-  if (Live(value).owner != 0) Fail("value " + std::to_string(value) + " is owned by another value");
+  if (Live(value).owner != 0) Fail("value ", value, " is owned by another value");
   Empty(value, true);
 }
 
@@ -335,7 +355,7 @@ void ClearCommands() { R().commands.clear(); }
 druvo_value Call(std::string_view name, const std::vector<druvo_value>& args) {
   Runtime& r = R();
   const Command* command = FindCommand(name);
-  if (command == nullptr) Fail("no command named " + std::string(name));
+  if (command == nullptr) Fail("no command named ", name);
   for (druvo_value arg : args)
     if (arg != 0) Live(arg);  // 0 passes no value
   const druvo_handler handler = command->handler;
@@ -353,7 +373,7 @@ druvo_value Call(std::string_view name, const std::vector<druvo_value>& args) {
   }
   r.calls.pop_back();
   if (result != 0 && (!IsLive(result) || SlotOf(result).owner != 0))
-    Fail("command " + std::string(name) + " returned a value that is not its own");
+    Fail("command ", name, " returned a value that is not its own");
   return result;
 }
 
@@ -377,7 +397,7 @@ std::int32_t DRUVO_CALL ruvo_addFunction(const char* name, const char* definitio
   ++R().counts.addFunction;
   if (name == nullptr || definition == nullptr || handler == nullptr)
     Fail("ruvo_addFunction needs a name, a definition and a handler");
-  if (FindCommand(name) != nullptr) Fail(std::string("command ") + name + " is already registered");
+  if (FindCommand(name) != nullptr) Fail("command ", name, " is already registered");
   FailIfTagTaken(tag);
   R().commands.push_back({name, definition, tag, handler});
   return 0;
@@ -388,10 +408,10 @@ druvo_value DRUVO_CALL ruvo_getFuncArg(druvo_call call, std::int32_t index) {
   for (auto it = R().calls.rbegin(); it != R().calls.rend(); ++it) {
     if (it->id != call) continue;
     if (index < 0 || static_cast<std::size_t>(index) >= it->args->size())
-      Fail("call has no argument " + std::to_string(index));
+      Fail("call has no argument ", index);
     return (*it->args)[static_cast<std::size_t>(index)];
   }
-  Fail("call handle " + std::to_string(call) + " is not running");
+  Fail("call handle ", call, " is not running");
 }
 
 std::int32_t DRUVO_CALL ruvo_var2str(druvo_value value, char* buffer, std::int32_t size) {
@@ -421,7 +441,7 @@ std::int32_t DRUVO_CALL ruvo_var2int(druvo_value value) {
     case Kind::String:
       return ParseInt(s.text);
     default:
-      Fail("value " + std::to_string(value) + " is " + KindName(s.kind) + ", not an integer");
+      Fail("value ", value, " is ", KindName(s.kind), ", not an integer");
   }
 }
 
@@ -476,11 +496,11 @@ void DRUVO_CALL ruvo_ary_add(druvo_value array, druvo_value item) {
   ++R().counts.ary_add;
   const Slot& a = LiveOfKind(array, Kind::Array);
   Slot& s = Live(item);
-  if (s.owner != 0) Fail("value " + std::to_string(item) + " is owned by another value");
+  if (s.owner != 0) Fail("value ", item, " is owned by another value");
   // An array may not end up inside itself; only arrays and groups hold other values.
   if (s.kind == Kind::Array || s.kind == Kind::Group)
     for (druvo_value p = array; p != 0; p = SlotOf(p).owner)
-      if (p == item) Fail("value " + std::to_string(item) + " would contain itself");
+      if (p == item) Fail("value ", item, " would contain itself");
   ItemsOf(a).push_back(item);
   s.owner = array;
 }
