@@ -22,9 +22,11 @@ bool IsDigit(Byte b) { return b >= '0' && b <= '9'; }
 // Bytes of the character at s: 2 for a lead byte followed by a byte other than the NUL, else 1.
 std::size_t CharLength(const Byte* s) { return codepage::IsLeadByte(s[0]) && s[1] != 0 ? 2 : 1; }
 
+}  // namespace
+
 // Inside a parameter the characters that matter are a backslash (the next character is plain
 // content), "]" and the NUL; blocks moves over the others.
-std::size_t MatchBracketed(const Byte* s, const CharBlocks& blocks) {
+std::size_t ssparser_detail::MatchBracketed(const Byte* s, const CharBlocks& blocks) {
   if (*s != '[') return 0;
   const Byte* q = s + 1;
   while (true) {
@@ -35,6 +37,8 @@ std::size_t MatchBracketed(const Byte* s, const CharBlocks& blocks) {
     q += CharLength(q);
   }
 }
+
+namespace {
 
 std::size_t MatchContent(const Byte* s, const CharBlocks& blocks) {
   if (*s == ']') return 0;
@@ -64,7 +68,7 @@ std::size_t MatchCode(Byte code, const Byte* s, const CharBlocks& blocks) {
     case '.':
       return CharLength(s);
     case 'b':
-      return MatchBracketed(s, blocks);
+      return ssparser_detail::MatchBracketed(s, blocks);
     case 'c':
       return MatchContent(s, blocks);
     default:  // "%%", and "%" before any other byte or at the end of the pattern

@@ -2,6 +2,7 @@
 // so bracketed parameters can be read a block at a time.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "SsCharBlocks.h"
@@ -10,5 +11,8 @@ namespace ssparser_detail {
 
 // TSsParser::MatchAt, reading "%b" and "%c" with brackets (which looks for "\" and "]").
 std::int32_t MatchPadded(const char* text, const char* pattern, const CharBlocks& brackets);
+
+// Bytes of the whole bracketed parameter "[...]" at s, or 0 when there is none ("%b").
+std::size_t MatchBracketed(const unsigned char* s, const CharBlocks& brackets);
 
 }  // namespace ssparser_detail

@@ -134,19 +134,18 @@ class TSsParser : public classlib::TComponent {
   struct LineRef {
     const char* pattern;   // what is matched: a tag line after its first byte, or a meta line
     std::uint32_t number;  // the line's index in its list
-    std::uint32_t literal;  // the pattern's length when it holds no "%" (compared directly), or 0
-    // A literal of up to 16 bytes as two words, and masks of the words' bytes that it covers.
+    std::uint32_t prefix;  // bytes before the first "%" (the whole pattern when it has none)
+    // The prefix's first 16 bytes as two words, and masks of the words' bytes that they cover:
+    // a subject that differs there cannot match.
     std::uint64_t words[2];
     std::uint64_t masks[2];
+    std::uint8_t shape;    // how the rest is matched (the tokenizer's LineShape)
     bool error;            // a tag line that begins with "!"
     bool lone;             // a tag line of one byte, which matches the backslash alone
     bool faulty;           // a tag line that begins with neither a backslash nor "!"
 
     static LineRef Make(const char* pattern, std::uint32_t number, bool error, bool lone,
                         bool faulty);
-    // Length of a literal pattern when subject starts with it, else 0. The subject is the
-    // tokenizer's working copy, which may be read 16 bytes past any position in it.
-    std::int32_t MatchLiteral(const unsigned char* subject) const;
   };
   struct PatternIndex {
     std::uint64_t version = ~std::uint64_t{0};

@@ -102,40 +102,42 @@ void AddToSet(std::vector<Ref> (&lines)[256], const std::bitset<256>& set, const
 
 bool IsTagLineStart(char c) { return c == '\\' || c == '!'; }
 
-// The length of a pattern made of literal bytes only, or 0 when it holds a code.
-std::uint32_t LiteralLength(const char* pattern) {
-  const std::size_t len = std::strlen(pattern);
-  return std::memchr(pattern, '%', len) == nullptr ? static_cast<std::uint32_t>(len) : 0;
+constexpr std::size_t kPrefixWords = 16;  // prefix bytes compared as two words
+
+// How a line is matched once its prefix words agree. The common forms of tag and meta lines
+// (a literal, a literal and one parameter, a literal and one digit) skip the general matcher.
+enum LineShape : std::uint8_t {
+  kLiteral,  // no code, at most 16 bytes: the words decide
+  kBracket,  // a prefix of at most 16 bytes, then "%b"
+  kDigit,    // a prefix of at most 16 bytes, then "%d"
+  kGeneral,  // anything else: the matcher from the start
+};
+
+LineShape ShapeOf(const char* pattern, std::size_t prefix) {
+  if (prefix > kPrefixWords) return kGeneral;
+  const std::string_view rest(pattern + prefix);
+  if (rest.empty()) return kLiteral;
+  if (rest == "%b") return kBracket;
+  if (rest == "%d") return kDigit;
+  return kGeneral;
 }
 
-constexpr std::size_t kWordLiteral = 16;  // literals up to this long are compared as two words
+bool IsDigit(Byte b) { return b >= '0' && b <= '9'; }
 
 }  // namespace
 
 TSsParser::LineRef TSsParser::LineRef::Make(const char* pattern, std::uint32_t number, bool error,
                                             bool lone, bool faulty) {
-  LineRef ref{pattern, number, LiteralLength(pattern), {0, 0}, {0, 0}, error, lone, faulty};
-  if (ref.literal != 0 && ref.literal <= kWordLiteral) {
-    unsigned char bytes[kWordLiteral] = {}, mask[kWordLiteral] = {};
-    std::memcpy(bytes, pattern, ref.literal);
-    std::memset(mask, 0xFF, ref.literal);
-    std::memcpy(ref.words, bytes, kWordLiteral);
-    std::memcpy(ref.masks, mask, kWordLiteral);
-  }
+  const std::size_t prefix = std::strcspn(pattern, "%");
+  LineRef ref{pattern, number, static_cast<std::uint32_t>(prefix), {0, 0}, {0, 0},
+              ShapeOf(pattern, prefix), error, lone, faulty};
+  const std::size_t compared = prefix < kPrefixWords ? prefix : kPrefixWords;
+  unsigned char bytes[kPrefixWords] = {}, mask[kPrefixWords] = {};
+  std::memcpy(bytes, pattern, compared);
+  std::memset(mask, 0xFF, compared);
+  std::memcpy(ref.words, bytes, kPrefixWords);
+  std::memcpy(ref.masks, mask, kPrefixWords);
   return ref;
-}
-
-// A NUL in the subject fails the comparison: no pattern byte is a NUL.
-inline std::int32_t TSsParser::LineRef::MatchLiteral(const unsigned char* subject) const {
-  if (literal <= kWordLiteral) {
-    std::uint64_t read[2];
-    std::memcpy(read, subject, sizeof read);
-    const bool same = ((read[0] & masks[0]) ^ words[0]) == 0 && ((read[1] & masks[1]) ^ words[1]) == 0;
-    return same ? static_cast<std::int32_t>(literal) : 0;
-  }
-  for (std::uint32_t i = 0; i < literal; ++i)
-    if (subject[i] != static_cast<unsigned char>(pattern[i])) return 0;
-  return static_cast<std::int32_t>(literal);
 }
 
 TSsParser::PatternIndex& TSsParser::FreshIndex(std::unique_ptr<PatternIndex>& index,
@@ -344,25 +346,44 @@ class TSsParser::Scan {
       error = line.error;
       // The line's first byte stands for the backslash at the scan position.
       if (line.lone) return 1;
-      const std::int32_t len =
-          line.literal != 0 ? line.MatchLiteral(at + 1)
-                            : MatchPadded(reinterpret_cast<const char*>(at + 1), line.pattern, brackets_);
+      const std::int32_t len = MatchLine(line, at + 1);
       if (len > 0) return len + 1;
     }
     return 0;
   }
 
   std::int32_t MatchMetaLines() {
-    const char* at = reinterpret_cast<const char*>(w_ + pos_ + 1);
+    const Byte* at = w_ + pos_ + 1;
     if (meta_index_ == nullptr)
       meta_index_ = &FreshIndex(parser_.meta_index_, parser_.meta_pattern_, false);
     for (const LineRef& line : Candidates(*meta_index_, w_[pos_ + 1], w_[pos_ + 2])) {
-      const std::int32_t len =
-          line.literal != 0 ? line.MatchLiteral(reinterpret_cast<const Byte*>(at))
-                            : MatchPadded(at, line.pattern, brackets_);
+      const std::int32_t len = MatchLine(line, at);
       if (len > 0) return len;
     }
     return 0;
+  }
+
+  // Bytes of the working copy at subject that line matches, or 0. Reads 16 bytes at subject,
+  // which the copy's padding allows anywhere in it; a NUL in the subject equals no pattern byte.
+  std::int32_t MatchLine(const LineRef& line, const Byte* subject) const {
+    std::uint64_t read[2];
+    std::memcpy(read, subject, sizeof read);
+    if (((read[0] & line.masks[0]) ^ line.words[0]) != 0 ||
+        ((read[1] & line.masks[1]) ^ line.words[1]) != 0)
+      return 0;
+    const std::size_t prefix = line.prefix;
+    switch (line.shape) {
+      case kLiteral:
+        return static_cast<std::int32_t>(prefix);
+      case kBracket: {
+        const std::size_t used = ssparser_detail::MatchBracketed(subject + prefix, brackets_);
+        return used == 0 ? 0 : static_cast<std::int32_t>(prefix + used);
+      }
+      case kDigit:
+        return IsDigit(subject[prefix]) ? static_cast<std::int32_t>(prefix + 1) : 0;
+      default:
+        return MatchPadded(reinterpret_cast<const char*>(subject), line.pattern, brackets_);
+    }
   }
 
   [[noreturn]] static void ThrowWrongType() {
