@@ -6,10 +6,10 @@
 #include <cstring>
 
 #include "LeadBytes.h"
-#include "SsParser.h"
-#include "SsParserStrings.h"
 #include "SsCharBlocks.h"
 #include "SsMatcherBlocks.h"
+#include "SsParser.h"
+#include "SsParserStrings.h"
 
 namespace {
 
