@@ -246,12 +246,12 @@ class TSsParser::Scan {
     const Byte* const w = w_;
     std::size_t start = pos_;
     std::size_t p = pos_;
+    // An empty run, the common case between two tags, reads no block.
     while (steps[w[p]] != 0) {
       p = static_cast<std::size_t>(plain_.Skip(w + p) - w);
       const Byte step = steps[w[p]];
       if (step == 0) break;
       if (w[p + 1] == 0 && step == 2) {
-        pos_ = p;
         AppendRange(start, start, p + 1);
         start = p + 2;
       }
@@ -356,7 +356,7 @@ class TSsParser::Scan {
     const Byte* at = w_ + pos_ + 1;
     if (meta_index_ == nullptr)
       meta_index_ = &FreshIndex(parser_.meta_index_, parser_.meta_pattern_, false);
-    for (const LineRef& line : Candidates(*meta_index_, w_[pos_ + 1], w_[pos_ + 2])) {
+    for (const LineRef& line : Candidates(*meta_index_, at[0], at[1])) {
       const std::int32_t len = MatchLine(line, at);
       if (len > 0) return len;
     }
