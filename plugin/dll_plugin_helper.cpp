@@ -18,8 +18,15 @@ std::string ValueToStr(ValueHandle value) {
 
 std::int32_t ValueToInt(ValueHandle value) { return ruvo_var2int(value); }
 
+namespace {
+
+// A new host value holding nothing; made on every element, so without a text to test.
+ValueHandle NewEmptyValue() { return ruvo_var_new(nullptr); }
+
+}  // namespace
+
 ValueHandle NewValue(const std::string& text) {
-  return ruvo_var_new(text.empty() ? nullptr : text.c_str());
+  return text.empty() ? NewEmptyValue() : ruvo_var_new(text.c_str());
 }
 
 void SetIntValue(ValueHandle value, std::int32_t integer) { ruvo_int2var(integer, value); }
@@ -32,13 +39,13 @@ void SetStrValue(ValueHandle value, std::string_view s) {
 }
 
 ValueHandle NewIntValue(std::int32_t integer) {
-  const ValueHandle value = NewValue({});
+  const ValueHandle value = NewEmptyValue();
   SetIntValue(value, integer);
   return value;
 }
 
 ValueHandle NewStrValue(std::string_view s) {
-  const ValueHandle value = NewValue({});
+  const ValueHandle value = NewEmptyValue();
   SetStrValue(value, s);
   return value;
 }

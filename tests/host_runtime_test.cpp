@@ -1,6 +1,10 @@
 // The host runtime's value model, and the plug-in's value bridge running against it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "Classes.h"
 #include "dll_plugin_helper.h"
 #include "druvo_host.h"
@@ -94,6 +98,99 @@ TEST(HostRuntimeTest, Var2IntReadsTextsAsDecimalNumbers) {
     EXPECT_EQ(ruvo_var2int(v), c.value) << c.text;
     druvo::Release(v);
   }
+}
+
+// Texts are kept inside the value up to a few dozen bytes and on the heap beyond: every length
+// around the word sizes and that boundary must read back whole after any other text.
+TEST(HostRuntimeTest, TextsOfEveryLengthReadBackAfterReplacingEachOther) {
+  const std::size_t lengths[] = {0, 1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 23, 24, 25, 31, 64, 1000};
+  auto text_of = [](std::size_t n, char seed) {
+    std::string t(n, '\0');
+    for (std::size_t i = 0; i < n; ++i) t[i] = static_cast<char>(seed + i % 13 + (i % 5 == 0 ? 0x80 : 0));
+    return t;
+  };
+  for (std::size_t from : lengths) {
+    for (std::size_t to : lengths) {
+      const std::string first = text_of(from, 'a'), second = text_of(to, 'A');
+      const druvo_value v = druvo::NewString(first);
+      ASSERT_EQ(druvo::BytesOf(v), first) << from;
+      ruvo_bin2var(second.data(), static_cast<std::int32_t>(second.size()), v);
+      EXPECT_EQ(druvo::BytesOf(v), second) << from << " -> " << to;
+      ruvo_int2var(5, v);  // a text replaced by an integer lets go of its bytes
+      EXPECT_EQ(druvo::BytesOf(v), "5");
+      ruvo_str2var(first.c_str(), v);  // up to the first zero byte
+      EXPECT_EQ(druvo::BytesOf(v), std::string(first.c_str())) << from;
+      druvo::Release(v);
+    }
+  }
+  // A text written over an array releases what the array holds.
+  const druvo_value a = druvo::NewArray(), item = druvo::NewString(text_of(40, 'x'));
+  ruvo_ary_add(a, item);
+  const std::string text = text_of(20, 'q');
+  ruvo_bin2var(text.data(), static_cast<std::int32_t>(text.size()), a);
+  EXPECT_EQ(druvo::BytesOf(a), text);
+  EXPECT_FALSE(druvo::IsLive(item));
+  EXPECT_THROW(ruvo_bin2var("x", -1, a), HostError);
+  druvo::Release(a);
+}
+
+// The handle table grows several times under many values, and reuses the slots of released
+// ones: every live handle keeps its own value, and no released handle comes back to life.
+TEST(HostRuntimeTest, HandlesKeepTheirValuesWhileTheTableGrowsAndSlotsAreReused) {
+  const std::size_t live_before = druvo::LiveValueCount();
+  std::vector<druvo_value> live, dead;
+  std::vector<std::string> texts;
+  const druvo_value array = druvo::NewArray();
+  for (int round = 0; round < 2; ++round) {
+    for (int i = 0; i < 6000; ++i) {
+      texts.push_back(std::to_string(round) + "/" + std::string(static_cast<std::size_t>(i % 40), 'v') +
+                      std::to_string(i));
+      live.push_back(druvo::NewString(texts.back()));
+    }
+    // Every third value goes, directly or through an array it was added to.
+    for (std::size_t i = live.size(); i-- > 0;) {
+      if (i % 3 != 0) continue;
+      if (i % 2 == 0)
+        druvo::Release(live[i]);
+      else
+        ruvo_ary_add(array, live[i]);
+      dead.push_back(live[i]);
+      live.erase(live.begin() + static_cast<std::ptrdiff_t>(i));
+      texts.erase(texts.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+    ruvo_var_free(array);  // as the plug-in refills a member: emptied, then an array again
+    ruvo_ary_create(array);
+  }
+  for (std::size_t i = 0; i < live.size(); ++i) ASSERT_EQ(druvo::BytesOf(live[i]), texts[i]) << i;
+  for (druvo_value h : dead) ASSERT_FALSE(druvo::IsLive(h)) << h;
+  std::vector<druvo_value> all = live;
+  all.insert(all.end(), dead.begin(), dead.end());
+  std::sort(all.begin(), all.end());
+  EXPECT_EQ(std::adjacent_find(all.begin(), all.end()), all.end()) << "a handle was given twice";
+  EXPECT_EQ(druvo::LiveValueCount(), live_before + live.size() + 1);
+  for (druvo_value h : live) druvo::Release(h);
+  druvo::Release(array);
+  EXPECT_EQ(druvo::LiveValueCount(), live_before);
+}
+
+TEST(HostRuntimeTest, AppendingChecksBothHandlesAndTheArraysKind) {
+  const druvo_value array = druvo::NewArray(), text = druvo::NewString("t"),
+                    gone = druvo::NewString("g");
+  druvo::Release(gone);
+  EXPECT_THROW(ruvo_ary_add(gone, text), HostError);   // a dead array
+  EXPECT_THROW(ruvo_ary_add(array, gone), HostError);  // a dead item
+  EXPECT_THROW(ruvo_ary_add(text, array), HostError);  // a text is no array
+  EXPECT_THROW(ruvo_ary_add(array, 0), HostError);     // nor is 0 a value
+  EXPECT_EQ(druvo::ArrayLength(array), 0u);
+  // Many items: the list grows on the way and keeps their order.
+  std::vector<druvo_value> items;
+  for (int i = 0; i < 1000; ++i) {
+    items.push_back(druvo::NewInt(i));
+    ruvo_ary_add(array, items.back());
+  }
+  EXPECT_EQ(druvo::ArrayItems(array), items);
+  druvo::Release(array);
+  druvo::Release(text);
 }
 
 class ValueBridgeTest : public ::testing::Test {

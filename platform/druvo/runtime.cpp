@@ -1,6 +1,8 @@
 // The host runtime's value model and command registry. A handle is a serial number, given out
 // once (until 2^32 handles have been made), so a handle whose value was released stays
-// detectably dead; the slots of released values are reused.
+// detectably dead. The value of handle h lives in slot h & mask of one table whose size is a
+// power of two: finding a value is one load and one compare, and a new handle skips the numbers
+// whose slot is taken.
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -13,14 +15,80 @@
 namespace druvo {
 namespace {
 
+// Texts up to this length live inside their slot; longer ones have a heap block of their own.
+constexpr std::uint32_t kInlineText = 24;
+
+template <typename Word>
+Word LoadWord(const char* from) {
+  Word w;
+  std::memcpy(&w, from, sizeof w);
+  return w;
+}
+
+template <typename Word>
+void StoreWord(char* to, Word w) {
+  std::memcpy(to, &w, sizeof w);
+}
+
+// Copies n <= kInlineText bytes with a few word moves that may overlap, instead of a library
+// call: most values are short. Every load comes before the first store, so from and to may
+// overlap as with memmove.
+void CopyShort(char* to, const char* from, std::uint32_t n) {
+  static_assert(kInlineText <= 24, "three 8-byte words cover an inline text");
+  if (n >= 8) {
+    const auto head = LoadWord<std::uint64_t>(from);
+    const auto middle = LoadWord<std::uint64_t>(from + (n > 16 ? 8 : n - 8));
+    const auto tail = LoadWord<std::uint64_t>(from + n - 8);
+    StoreWord(to, head);
+    StoreWord(to + (n > 16 ? 8 : n - 8), middle);
+    StoreWord(to + n - 8, tail);
+  } else if (n >= 4) {
+    const auto head = LoadWord<std::uint32_t>(from);
+    const auto tail = LoadWord<std::uint32_t>(from + n - 4);
+    StoreWord(to, head);
+    StoreWord(to + n - 4, tail);
+  } else if (n > 0) {
+    const char first = from[0], middle = from[n / 2], last = from[n - 1];
+    to[0] = first;
+    to[n / 2] = middle;
+    to[n - 1] = last;
+  }
+}
+
 struct Slot {
-  Kind kind = Kind::Nothing;
-  bool live = false;
-  druvo_value serial = 0;    // the handle of the value in this slot
+  druvo_value serial = 0;    // the handle of the value in this slot; 0 while the slot is free
   druvo_value owner = 0;     // the array or group that took the value over
   std::int32_t integer = 0;  // an Integer's value; for an Array or a Group, its place in a pool
-  std::string text;
+  std::uint32_t length = 0;  // a String's length; its bytes are on the heap when longer than inline
+  Kind kind = Kind::Nothing;
+  union {
+    char inline_text[kInlineText] = {};
+    char* heap_text;
+  };
+
+  bool TextOnHeap() const { return length > kInlineText; }
+  const char* TextData() const { return TextOnHeap() ? heap_text : inline_text; }
+  std::string_view Text() const { return {TextData(), length}; }
+  void FreeText() {
+    if (TextOnHeap()) delete[] heap_text;
+    length = 0;
+  }
+  void SetText(std::string_view text) {
+    const auto n = static_cast<std::uint32_t>(text.size());
+    if (n > kInlineText) {
+      char* data = new char[n];
+      std::memcpy(data, text.data(), n);
+      FreeText();
+      heap_text = data;
+    } else {
+      char* old = TextOnHeap() ? heap_text : nullptr;  // the copy below overwrites the pointer
+      CopyShort(inline_text, text.data(), n);
+      delete[] old;
+    }
+    length = n;
+  }
 };
+static_assert(std::is_trivially_copyable_v<Slot>, "slots move bit for bit when the table grows");
 
 // Item lists of arrays or member lists of groups, reused through a free list.
 template <typename T>
@@ -52,23 +120,49 @@ struct ActiveCall {
   const std::vector<druvo_value>* args;
 };
 
-struct Runtime {
-  // Slots in chunks of fixed size, so that the table never moves (or doubles) as it grows.
-  struct Slots {
-    static constexpr std::uint32_t kChunk = 1 << 12;
-    std::vector<std::unique_ptr<Slot[]>> chunks;
-    std::uint32_t count = 0;
+// The slots, indexed by handle & mask. The table doubles before it is three quarters full, so a
+// new handle finds a free slot within a few tries; slots move to their new places bit for bit.
+class SlotTable {
+ public:
+  static constexpr std::size_t kInitialSize = 1024;
 
-    Slot& operator[](std::uint32_t i) { return chunks[i / kChunk][i % kChunk]; }
-    std::uint32_t Add() {
-      if (count % kChunk == 0) chunks.push_back(std::make_unique<Slot[]>(kChunk));
-      return count++;
-    }
-  } slots;
-  std::vector<std::uint32_t> free_slots;
-  // Finds a handle's slot: ring[h & mask] is the slot's index + 1, or 0. A new handle skips
-  // numbers whose place is taken, and the ring doubles before it is three quarters full.
-  std::vector<std::uint32_t> ring = std::vector<std::uint32_t>(1024, 0);
+  SlotTable() : slots_(std::make_unique<Slot[]>(kInitialSize)), mask_(kInitialSize - 1) {}
+  SlotTable(const SlotTable&) = delete;
+  SlotTable& operator=(const SlotTable&) = delete;
+  SlotTable& operator=(SlotTable&& other) noexcept {
+    FreeTexts();
+    slots_ = std::move(other.slots_);
+    mask_ = other.mask_;
+    other.mask_ = 0;
+    return *this;
+  }
+  ~SlotTable() { FreeTexts(); }
+
+  Slot& operator[](druvo_value h) { return slots_[h & mask_]; }
+  std::size_t size() const { return std::size_t{mask_} + 1; }
+
+  [[gnu::noinline]] void Double() {
+    const std::size_t n = size() * 2;
+    auto grown = std::make_unique<Slot[]>(n);
+    for (std::size_t i = 0; i < size(); ++i)
+      if (slots_[i].serial != 0) grown[slots_[i].serial & (n - 1)] = slots_[i];
+    slots_ = std::move(grown);
+    mask_ = static_cast<std::uint32_t>(n - 1);
+  }
+
+ private:
+  void FreeTexts() {
+    if (!slots_) return;
+    for (std::size_t i = 0; i < size(); ++i)
+      if (slots_[i].serial != 0) slots_[i].FreeText();
+  }
+
+  std::unique_ptr<Slot[]> slots_;
+  std::uint32_t mask_;
+};
+
+struct Runtime {
+  SlotTable slots;
   druvo_value next_serial = 1;
   Pool<std::vector<druvo_value>> arrays;
   Pool<Members> groups;
@@ -117,11 +211,8 @@ const char* KindName(Kind kind) {
 
 // The slot of a live handle, or null.
 Slot* Find(druvo_value h) {
-  Runtime& r = R();
-  const std::uint32_t entry = r.ring[h & (r.ring.size() - 1)];
-  if (h == 0 || entry == 0) return nullptr;
-  Slot& s = r.slots[entry - 1];
-  return s.live && s.serial == h ? &s : nullptr;
+  Slot& s = R().slots[h];
+  return h != 0 && s.serial == h ? &s : nullptr;
 }
 
 Slot& Live(druvo_value h) {
@@ -131,15 +222,7 @@ Slot& Live(druvo_value h) {
 }
 
 // The slot of a handle known to be live.
-Slot& SlotOf(druvo_value h) { return *Find(h); }
-
-void GrowRing() {
-  Runtime& r = R();
-  std::vector<std::uint32_t> ring(r.ring.size() * 2, 0);
-  for (std::uint32_t i = 0; i < r.slots.count; ++i)
-    if (r.slots[i].live) ring[r.slots[i].serial & (ring.size() - 1)] = i + 1;
-  r.ring.swap(ring);
-}
+Slot& SlotOf(druvo_value h) { return R().slots[h]; }
 
 Slot& LiveOfKind(druvo_value h, Kind kind) {
   Slot& s = Live(h);
@@ -148,52 +231,96 @@ Slot& LiveOfKind(druvo_value h, Kind kind) {
   return s;
 }
 
-druvo_value Allocate(Kind kind) {
+// Raises when no handle is left, and doubles the table before it is three quarters full.
+[[gnu::noinline]] void MakeRoomForOneMore() {
   Runtime& r = R();
   if (r.live_count >= std::numeric_limits<std::uint32_t>::max() / 2) Fail("no value handles left");
-  if ((r.live_count + 1) * 4 > r.ring.size() * 3) GrowRing();
-  const std::size_t mask = r.ring.size() - 1;
+  r.slots.Double();
+}
+
+// Gives the next free handle a slot, in a table known to have room.
+druvo_value Place(Kind kind) {
+  Runtime& r = R();
   druvo_value h = r.next_serial++;
-  while (h == 0 || r.ring[h & mask] != 0) h = r.next_serial++;
-  std::uint32_t index;
-  if (r.free_slots.empty()) {
-    index = r.slots.Add();
-  } else {
-    index = r.free_slots.back();
-    r.free_slots.pop_back();
-  }
-  r.ring[h & mask] = index + 1;
-  Slot& s = r.slots[index];  // a fresh or released slot: it holds nothing
-  s.live = true;
+  while (h == 0 || r.slots[h].serial != 0) h = r.next_serial++;
+  Slot& s = r.slots[h];  // a fresh or released slot: it holds nothing
   s.serial = h;
   s.kind = kind;
-  if (kind == Kind::Array) s.integer = r.arrays.Take();
-  if (kind == Kind::Group) s.integer = r.groups.Take();
   ++r.live_count;
   return h;
 }
 
+[[gnu::noinline]] druvo_value PlaceAfterGrowing(Kind kind) {
+  MakeRoomForOneMore();
+  return Place(kind);
+}
+
+// A new value of kind with nothing in it; an array or a group gets its list from NewHolder. The
+// growing is a tail call, so that the common case needs no stack frame.
+druvo_value Allocate(Kind kind) {
+  const Runtime& r = R();
+  if ((r.live_count + 1) * 4 > r.slots.size() * 3) return PlaceAfterGrowing(kind);
+  return Place(kind);
+}
+
+// A new empty array or group.
+druvo_value NewHolder(Kind kind) {
+  Runtime& r = R();
+  const std::int32_t list = kind == Kind::Array ? r.arrays.Take() : r.groups.Take();
+  druvo_value h;
+  try {
+    h = Allocate(kind);
+  } catch (...) {
+    if (kind == Kind::Array) r.arrays.Give(list);
+    else r.groups.Give(list);
+    throw;
+  }
+  r.slots[h].integer = list;
+  return h;
+}
+
+// Only arrays and groups hold other values.
+bool HoldsValues(Kind kind) { return kind == Kind::Array || kind == Kind::Group; }
+
 std::vector<druvo_value>& ItemsOf(const Slot& s) { return R().arrays[s.integer]; }
 Members& MembersOf(const Slot& s) { return R().groups[s.integer]; }
 
+// Empties the slot; when kill is set, the slot becomes free and its handle dead.
 void Reset(Slot& s, bool kill) {
   s.kind = Kind::Nothing;
   s.integer = 0;
-  // A text held in the string itself is just cleared; a longer one gives its memory back.
-  if (s.text.capacity() > std::string().capacity())
-    std::string().swap(s.text);
-  else
-    s.text.clear();
+  s.FreeText();
   if (kill) {
-    Runtime& r = R();
-    std::uint32_t& entry = r.ring[s.serial & (r.ring.size() - 1)];
-    r.free_slots.push_back(entry - 1);
-    entry = 0;
-    s.live = false;
-    s.owner = 0;
     s.serial = 0;
-    --r.live_count;
+    s.owner = 0;
+    --R().live_count;
   }
+}
+
+using EmptyWork = std::vector<std::pair<druvo_value, bool>>;
+
+// Kills the items of an array that hold no other values, and puts the arrays and groups among
+// them on the work list. The table is read through locals: the stores into slots could
+// otherwise be taken to change it, and an array may hold a great many items.
+void ReleaseItems(const std::vector<druvo_value>& items, EmptyWork& work) {
+  Runtime& r = R();
+  Slot* const slots = &r.slots[0];
+  const druvo_value mask = static_cast<druvo_value>(r.slots.size() - 1);
+  std::size_t killed = 0;
+  for (const druvo_value item : items) {
+    Slot& s = slots[item & mask];
+    if (HoldsValues(s.kind)) {
+      work.emplace_back(item, true);
+      continue;
+    }
+    s.FreeText();
+    s.kind = Kind::Nothing;
+    s.integer = 0;
+    s.serial = 0;
+    s.owner = 0;
+    ++killed;
+  }
+  r.live_count -= killed;
 }
 
 // Releases what the values hold and, when kill is set, the values themselves; owned values
@@ -201,35 +328,34 @@ void Reset(Slot& s, bool kill) {
 void Empty(druvo_value first, bool kill_first) {
   Runtime& r = R();
   Slot& top = SlotOf(first);
-  if (top.kind != Kind::Array && top.kind != Kind::Group) {
+  if (!HoldsValues(top.kind)) {
     Reset(top, kill_first);
     return;
   }
-  std::vector<std::pair<druvo_value, bool>> work{{first, kill_first}};
-  // Values that hold no others die at once; only arrays and groups go through the list.
-  auto release = [&work](druvo_value item) {
-    Slot& s = SlotOf(item);
-    if (s.kind == Kind::Array || s.kind == Kind::Group)
-      work.emplace_back(item, true);
-    else
-      Reset(s, true);
-  };
+  EmptyWork work{{first, kill_first}};
   while (!work.empty()) {
     const auto [h, kill] = work.back();
     work.pop_back();
     Slot& s = SlotOf(h);
     if (s.kind == Kind::Array) {
-      for (druvo_value item : ItemsOf(s)) release(item);
+      ReleaseItems(ItemsOf(s), work);
       r.arrays.Give(s.integer);
     } else if (s.kind == Kind::Group) {
-      for (const auto& member : MembersOf(s)) release(member.second);
+      // Values that hold no others die at once; only arrays and groups go through the list.
+      for (const auto& member : MembersOf(s)) {
+        Slot& m = SlotOf(member.second);
+        if (HoldsValues(m.kind))
+          work.emplace_back(member.second, true);
+        else
+          Reset(m, true);
+      }
       r.groups.Give(s.integer);
     }
     Reset(s, kill);
   }
 }
 
-std::int32_t ParseInt(const std::string& text) {
+std::int32_t ParseInt(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
   bool negative = false;
@@ -252,23 +378,40 @@ std::string TextOf(druvo_value h) {
     case Kind::Integer:
       return std::to_string(s.integer);
     case Kind::String:
-      return s.text;
+      return std::string(s.Text());
     default:
       Fail("value ", h, " is ", KindName(s.kind), ", not a text");
   }
 }
 
+// The slot of a live handle made ready for a text: an array or a group lets go of what it holds.
+[[gnu::noinline]] Slot& ClearedForText(druvo_value h) {
+  Live(h);
+  Empty(h, false);
+  return SlotOf(h);
+}
+
 void StoreText(druvo_value h, std::string_view text) {
   if (text.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
     Fail("text too long for a value");
-  Slot* s = &Live(h);
-  if (s->kind == Kind::Array || s->kind == Kind::Group) {
-    Empty(h, false);
-    s = &SlotOf(h);
-  }
+  Slot* s = Find(h);
+  if (s == nullptr || HoldsValues(s->kind)) s = &ClearedForText(h);
   s->kind = Kind::String;
   s->integer = 0;
-  s->text.assign(text);
+  s->SetText(text);
+}
+
+// Appends item to array after every check: the handles, the kinds, ownership, and that an array
+// or group does not end up inside itself.
+[[gnu::noinline]] void AddChecked(druvo_value array, druvo_value item) {
+  const Slot& a = LiveOfKind(array, Kind::Array);
+  Slot& s = Live(item);
+  if (s.owner != 0) Fail("value ", item, " is owned by another value");
+  if (HoldsValues(s.kind))
+    for (druvo_value p = array; p != 0; p = SlotOf(p).owner)
+      if (p == item) Fail("value ", item, " would contain itself");
+  ItemsOf(a).push_back(item);
+  s.owner = array;
 }
 
 Command* FindCommand(std::string_view name) {
@@ -298,8 +441,8 @@ druvo_value NewString(std::string_view bytes) {
   return h;
 }
 
-druvo_value NewArray() { return Allocate(Kind::Array); }
-druvo_value NewGroup() { return Allocate(Kind::Group); }
+druvo_value NewArray() { return NewHolder(Kind::Array); }
+druvo_value NewGroup() { return NewHolder(Kind::Group); }
 
 druvo_value AddMember(druvo_value group, std::string_view name) {
   LiveOfKind(group, Kind::Group);
@@ -340,9 +483,7 @@ std::size_t LiveValueCount() { return R().live_count; }
 void ResetValues() {
   Runtime& r = R();
   if (!r.calls.empty()) Fail("values cannot be reset while a command runs");
-  r.slots = {};
-  r.free_slots = {};
-  r.ring.assign(1024, 0);
+  r.slots = SlotTable();
   r.next_serial = 1;
   r.arrays = {};
   r.groups = {};
@@ -420,7 +561,7 @@ std::int32_t DRUVO_CALL ruvo_var2str(druvo_value value, char* buffer, std::int32
   const Slot& s = value == 0 ? kNoValue : Live(value);
   const std::string converted =
       s.kind == Kind::String || value == 0 ? std::string() : TextOf(value);
-  const std::string& text = s.kind == Kind::String ? s.text : converted;
+  const std::string_view text = s.kind == Kind::String ? s.Text() : converted;
   if (buffer != nullptr && size >= 0) {
     const std::size_t n = std::min(text.size(), static_cast<std::size_t>(size));
     std::memcpy(buffer, text.data(), n);
@@ -439,15 +580,20 @@ std::int32_t DRUVO_CALL ruvo_var2int(druvo_value value) {
     case Kind::Integer:
       return s.integer;
     case Kind::String:
-      return ParseInt(s.text);
+      return ParseInt(s.Text());
     default:
       Fail("value ", value, " is ", KindName(s.kind), ", not an integer");
   }
 }
 
+[[gnu::noinline]] druvo_value NewStringOfC(const char* text) { return NewString(text); }
+
 druvo_value DRUVO_CALL ruvo_var_new(const char* text) {
   ++R().counts.var_new;
-  return text == nullptr ? NewNothing() : NewString(text);
+  // A value with nothing in it is what a plug-in makes before filling it: that case is kept free
+  // of calls, and a text goes out of line.
+  if (text != nullptr) return NewStringOfC(text);
+  return NewNothing();
 }
 
 void DRUVO_CALL ruvo_int2var(std::int32_t integer, druvo_value value) {
@@ -465,10 +611,24 @@ void DRUVO_CALL ruvo_str2var(const char* text, druvo_value value) {
   StoreText(value, text);
 }
 
-void DRUVO_CALL ruvo_bin2var(const void* bytes, std::int32_t length, druvo_value value) {
-  ++R().counts.bin2var;
+// Every case of ruvo_bin2var, with all its checks.
+[[gnu::noinline]] void BinToVarChecked(const void* bytes, std::int32_t length, druvo_value value) {
   if (length < 0 || (bytes == nullptr && length > 0)) Fail("ruvo_bin2var needs bytes and a length");
   StoreText(value, std::string_view(static_cast<const char*>(bytes), static_cast<std::size_t>(length)));
+}
+
+void DRUVO_CALL ruvo_bin2var(const void* bytes, std::int32_t length, druvo_value value) {
+  ++R().counts.bin2var;
+  Slot* s = Find(value);
+  // The common case, a short text into a live plain value that holds no heap text, is copied
+  // here without a call; every other case takes the checked path.
+  if (bytes == nullptr || static_cast<std::uint32_t>(length) > kInlineText || s == nullptr ||
+      HoldsValues(s->kind) || s->TextOnHeap())
+    return BinToVarChecked(bytes, length, value);
+  s->kind = Kind::String;
+  s->integer = 0;
+  CopyShort(s->inline_text, static_cast<const char*>(bytes), static_cast<std::uint32_t>(length));
+  s->length = static_cast<std::uint32_t>(length);
 }
 
 druvo_value DRUVO_CALL ruvo_group_findMember(druvo_value group, const char* name) {
@@ -494,15 +654,17 @@ void DRUVO_CALL ruvo_ary_create(druvo_value value) {
 
 void DRUVO_CALL ruvo_ary_add(druvo_value array, druvo_value item) {
   ++R().counts.ary_add;
-  const Slot& a = LiveOfKind(array, Kind::Array);
-  Slot& s = Live(item);
-  if (s.owner != 0) Fail("value ", item, " is owned by another value");
-  // An array may not end up inside itself; only arrays and groups hold other values.
-  if (s.kind == Kind::Array || s.kind == Kind::Group)
-    for (druvo_value p = array; p != 0; p = SlotOf(p).owner)
-      if (p == item) Fail("value ", item, " would contain itself");
-  ItemsOf(a).push_back(item);
-  s.owner = array;
+  const Slot* a = Find(array);
+  Slot* s = Find(item);
+  // The common case, a plain value that nothing owns yet appended to an array with room left,
+  // needs no walk up the owners and no call; every other case takes the checked path.
+  if (a == nullptr || a->kind != Kind::Array || s == nullptr || s->owner != 0 ||
+      HoldsValues(s->kind))
+    return AddChecked(array, item);
+  std::vector<druvo_value>& items = ItemsOf(*a);
+  if (items.size() == items.capacity()) return AddChecked(array, item);
+  items.push_back(item);
+  s->owner = array;
 }
 
 druvo_value DRUVO_CALL ruvo_ary_get(druvo_value array, std::int32_t index) {
