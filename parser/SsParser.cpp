@@ -11,16 +11,8 @@ void TSsParser::SetInputString(std::string script) {
   Parse();
 }
 
-TSsMarkUpType TSsParser::MarkUpType(std::int32_t index) const {
-  if (index < 0 || index >= Count())
-    throw ESsParserError(classlib::LoadResString(ssparser_strings::kIndexOutOfRange));
-  return elements_[static_cast<std::size_t>(index)].type;
-}
-
-std::string_view TSsParser::StrView(std::int32_t index) const {
-  if (index < 0 || index >= Count()) return {};
-  const Element& e = elements_[static_cast<std::size_t>(index)];
-  return std::string_view(e.rewritten ? rewritten_ : text_).substr(e.offset, e.length);
+void TSsParser::ThrowIndexOutOfRange() {
+  throw ESsParserError(classlib::LoadResString(ssparser_strings::kIndexOutOfRange));
 }
 
 TSsMarkUp TSsParser::MarkUp(std::int32_t index) const {

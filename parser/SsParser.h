@@ -94,12 +94,19 @@ class TSsParser : public classlib::TComponent {
   // Number of elements of the last parse.
   std::int32_t Count() const { return static_cast<std::int32_t>(elements_.size()); }
   // Kind of element index; raises ESsParserError when index is not in [0, Count).
-  TSsMarkUpType MarkUpType(std::int32_t index) const;
+  TSsMarkUpType MarkUpType(std::int32_t index) const {
+    if (index < 0 || index >= Count()) ThrowIndexOutOfRange();
+    return elements_[static_cast<std::size_t>(index)].type;
+  }
   // A copy of the text of element index; the empty string when index is not in [0, Count).
   std::string Str(std::int32_t index) const { return std::string(StrView(index)); }
   // The text of element index without a copy, valid until the next parse; empty when index is
-  // not in [0, Count).
-  std::string_view StrView(std::int32_t index) const;
+  // not in [0, Count). Inline, as hosts read every element through it.
+  std::string_view StrView(std::int32_t index) const {
+    if (index < 0 || index >= Count()) return {};
+    const Element& e = elements_[static_cast<std::size_t>(index)];
+    return {(e.rewritten ? rewritten_ : text_).data() + e.offset, e.length};
+  }
   // The whole record of element index (which must be in [0, Count)), as a copy.
   TSsMarkUp MarkUp(std::int32_t index) const;
   // Frees every element.
@@ -157,6 +164,8 @@ class TSsParser : public classlib::TComponent {
   };
   class Scan;
   struct Superseded {};  // a hook wrote InputString, and that parse's elements stand
+
+  [[noreturn]] static void ThrowIndexOutOfRange();
 
   // One element, kept compactly: its text is a range of the working copy of the input (text_),
   // or of rewritten_ for text runs whose bytes differ from the input's.

@@ -140,6 +140,8 @@ class SlotTable {
 
   Slot& operator[](druvo_value h) { return slots_[h & mask_]; }
   std::size_t size() const { return std::size_t{mask_} + 1; }
+  // The number of live values at which the table is three quarters full.
+  std::size_t GrowAt() const { return size() / 4 * 3; }
 
   [[gnu::noinline]] void Double() {
     const std::size_t n = size() * 2;
@@ -259,7 +261,7 @@ druvo_value Place(Kind kind) {
 // growing is a tail call, so that the common case needs no stack frame.
 druvo_value Allocate(Kind kind) {
   const Runtime& r = R();
-  if ((r.live_count + 1) * 4 > r.slots.size() * 3) return PlaceAfterGrowing(kind);
+  if (r.live_count >= r.slots.GrowAt()) return PlaceAfterGrowing(kind);
   return Place(kind);
 }
 
@@ -301,7 +303,8 @@ using EmptyWork = std::vector<std::pair<druvo_value, bool>>;
 
 // Kills the items of an array that hold no other values, and puts the arrays and groups among
 // them on the work list. The table is read through locals: the stores into slots could
-// otherwise be taken to change it, and an array may hold a great many items.
+// otherwise be taken to change it, and an array may hold a great many items. The holders are
+// listed in a second pass, so that the common loop keeps its state in registers.
 void ReleaseItems(const std::vector<druvo_value>& items, EmptyWork& work) {
   Runtime& r = R();
   Slot* const slots = &r.slots[0];
@@ -309,10 +312,7 @@ void ReleaseItems(const std::vector<druvo_value>& items, EmptyWork& work) {
   std::size_t killed = 0;
   for (const druvo_value item : items) {
     Slot& s = slots[item & mask];
-    if (HoldsValues(s.kind)) {
-      work.emplace_back(item, true);
-      continue;
-    }
+    if (HoldsValues(s.kind)) continue;
     s.FreeText();
     s.kind = Kind::Nothing;
     s.integer = 0;
@@ -321,6 +321,9 @@ void ReleaseItems(const std::vector<druvo_value>& items, EmptyWork& work) {
     ++killed;
   }
   r.live_count -= killed;
+  if (killed == items.size()) return;
+  for (const druvo_value item : items)
+    if (slots[item & mask].serial == item) work.emplace_back(item, true);
 }
 
 // Releases what the values hold and, when kill is set, the values themselves; owned values
