@@ -4,9 +4,11 @@
 // power of two: finding a value is one load and one compare, and a new handle skips the numbers
 // whose slot is taken.
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <new>
 #include <type_traits>
 #include <utility>
 
@@ -121,22 +123,25 @@ struct ActiveCall {
 };
 
 // The slots, indexed by handle & mask. The table doubles before it is three quarters full, so a
-// new handle finds a free slot within a few tries; slots move to their new places bit for bit.
+// new handle finds a free slot within a few tries. It grows in place where the allocator can
+// (a large block is remapped, not copied): the new half is zeroed, and the slots whose handle has
+// the new mask bit move up by the old size, bit for bit. A zeroed slot is a free one.
 class SlotTable {
  public:
   static constexpr std::size_t kInitialSize = 1024;
 
-  SlotTable() : slots_(std::make_unique<Slot[]>(kInitialSize)), mask_(kInitialSize - 1) {}
+  SlotTable() : slots_(static_cast<Slot*>(std::calloc(kInitialSize, sizeof(Slot)))) {
+    if (slots_ == nullptr) throw std::bad_alloc();
+  }
   SlotTable(const SlotTable&) = delete;
   SlotTable& operator=(const SlotTable&) = delete;
   SlotTable& operator=(SlotTable&& other) noexcept {
-    FreeTexts();
-    slots_ = std::move(other.slots_);
+    Free();
+    slots_ = std::exchange(other.slots_, nullptr);
     mask_ = other.mask_;
-    other.mask_ = 0;
     return *this;
   }
-  ~SlotTable() { FreeTexts(); }
+  ~SlotTable() { Free(); }
 
   Slot& operator[](druvo_value h) { return slots_[h & mask_]; }
   std::size_t size() const { return std::size_t{mask_} + 1; }
@@ -144,24 +149,33 @@ class SlotTable {
   std::size_t GrowAt() const { return size() / 4 * 3; }
 
   [[gnu::noinline]] void Double() {
-    const std::size_t n = size() * 2;
-    auto grown = std::make_unique<Slot[]>(n);
-    for (std::size_t i = 0; i < size(); ++i)
-      if (slots_[i].serial != 0) grown[slots_[i].serial & (n - 1)] = slots_[i];
-    slots_ = std::move(grown);
-    mask_ = static_cast<std::uint32_t>(n - 1);
+    const std::size_t old = size();
+    if (old > std::numeric_limits<std::size_t>::max() / 2 / sizeof(Slot)) throw std::bad_alloc();
+    void* grown = std::realloc(slots_, old * 2 * sizeof(Slot));
+    if (grown == nullptr) throw std::bad_alloc();
+    slots_ = static_cast<Slot*>(grown);
+    std::memset(static_cast<void*>(slots_ + old), 0, old * sizeof(Slot));
+    for (std::size_t i = 0; i < old; ++i) {
+      if ((slots_[i].serial & old) == 0) continue;
+      slots_[i + old] = slots_[i];
+      std::memset(static_cast<void*>(slots_ + i), 0, sizeof(Slot));
+    }
+    mask_ = static_cast<std::uint32_t>(old * 2 - 1);
   }
 
  private:
-  void FreeTexts() {
-    if (!slots_) return;
+  void Free() {
+    if (slots_ == nullptr) return;
     for (std::size_t i = 0; i < size(); ++i)
       if (slots_[i].serial != 0) slots_[i].FreeText();
+    std::free(slots_);
   }
 
-  std::unique_ptr<Slot[]> slots_;
-  std::uint32_t mask_;
+  Slot* slots_;
+  std::uint32_t mask_ = kInitialSize - 1;
 };
+static_assert(std::is_trivially_destructible_v<Slot> && static_cast<int>(Kind::Nothing) == 0,
+              "a slot of zero bytes is a free slot, and needs no destruction");
 
 struct Runtime {
   SlotTable slots;
