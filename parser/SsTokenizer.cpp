@@ -267,7 +267,21 @@ class TSsParser::Scan {
     pos_ += 2;
   }
 
+  // Without a hook, a tag step is a match of the tag lines and nothing else.
   void TagStep() {
+    if (parser_.on_parse_) return HookedTagStep();
+    bool error = false;
+    const std::int32_t len = MatchTagLines(error);
+    Flush();
+    if (len > 0) {
+      AddElement(error ? mtError : mtTag, static_cast<std::size_t>(len), 0);
+      Advance(len);
+      return;
+    }
+    UnmatchedTag();
+  }
+
+  void HookedTagStep() {
     std::int32_t len = 0;
     std::string extra;
     bool error = false;
@@ -286,8 +300,12 @@ class TSsParser::Scan {
       Advance(len);
       return;
     }
-    // Nothing accepted the sequence: the backslash and the character after it are an error tag,
-    // its text ending before a zero byte. A hook's Extra is dropped with it.
+    UnmatchedTag();  // a hook's Extra is dropped with the error tag
+  }
+
+  // Nothing accepted the sequence: the backslash and the character after it are an error tag,
+  // its text ending before a zero byte.
+  void UnmatchedTag() {
     const Byte next = w_[pos_ + 1];
     const std::size_t step = codepage::IsLeadByte(next) ? 3 : 2;
     AddElement(mtError, InputLength(step), 0);
