@@ -30,6 +30,8 @@ class CharBlocks {
   CharBlocks(const std::array<bool, 256>& lead_bytes, unsigned char first, unsigned char second) {
 #if defined(__SSE2__)
     usable_ = !lead_bytes[0] && !lead_bytes[first] && !lead_bytes[second];
+    for (unsigned b = 1; b < 256; ++b)
+      classes_[b] = lead_bytes[b] ? kLead : b == first || b == second ? kStop : kSingle;
     first_ = _mm_set1_epi8(static_cast<char>(first));
     second_ = _mm_set1_epi8(static_cast<char>(second));
     for (unsigned b = 0; b < 256 && usable_; ++b) {
@@ -57,6 +59,13 @@ class CharBlocks {
   const unsigned char* Skip(const unsigned char* p) const {
 #if defined(__SSE2__)
     if (!usable_) return p;
+    // Most stretches between the bytes looked for (a tag's parameter, a word between two tags)
+    // are a few single-byte characters, which cost less one at a time than a block does.
+    for (int i = 0; i < kSingleSteps; ++i, ++p) {
+      const unsigned char c = classes_[*p];
+      if (c == kStop) return p;
+      if (c == kLead) break;
+    }
     std::uint32_t carry = 0;  // 1 when the block's first byte is the second byte of a character
     for (;; p += kBlock) {
       const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
@@ -91,6 +100,9 @@ class CharBlocks {
  private:
 #if defined(__SSE2__)
   static constexpr int kMaxRanges = 6;
+  static constexpr int kSingleSteps = 8;
+  // Byte classes: a byte looked for (or the zero byte), a single-byte character, a lead byte.
+  static constexpr unsigned char kStop = 0, kSingle = 1, kLead = 2;
 
   static std::uint32_t Bits(__m128i mask) {
     return static_cast<std::uint32_t>(_mm_movemask_epi8(mask));
@@ -107,6 +119,7 @@ class CharBlocks {
   }
 
   bool usable_ = false;
+  std::array<unsigned char, 256> classes_{};
   __m128i first_{}, second_{};
   int range_count_ = 0;
   __m128i range_low_[kMaxRanges]{};
