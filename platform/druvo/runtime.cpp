@@ -126,12 +126,17 @@ struct ActiveCall {
 // new handle finds a free slot within a few tries. It grows in place where the allocator can
 // (a large block is remapped, not copied): the new half is zeroed, and the slots whose handle has
 // the new mask bit move up by the old size, bit for bit. A zeroed slot is a free one.
+//
+// Slot 0 is never free: it holds a serial that no handle of that slot can have, so that
+// handle 0 (and every multiple of the size) finds no value without a test of its own, and a
+// new handle never lands there.
 class SlotTable {
  public:
   static constexpr std::size_t kInitialSize = 1024;
 
   SlotTable() : slots_(static_cast<Slot*>(std::calloc(kInitialSize, sizeof(Slot)))) {
     if (slots_ == nullptr) throw std::bad_alloc();
+    slots_[0].serial = kNoHandleOfSlot0;
   }
   SlotTable(const SlotTable&) = delete;
   SlotTable& operator=(const SlotTable&) = delete;
@@ -155,7 +160,7 @@ class SlotTable {
     if (grown == nullptr) throw std::bad_alloc();
     slots_ = static_cast<Slot*>(grown);
     std::memset(static_cast<void*>(slots_ + old), 0, old * sizeof(Slot));
-    for (std::size_t i = 0; i < old; ++i) {
+    for (std::size_t i = 1; i < old; ++i) {
       if ((slots_[i].serial & old) == 0) continue;
       slots_[i + old] = slots_[i];
       std::memset(static_cast<void*>(slots_ + i), 0, sizeof(Slot));
@@ -164,9 +169,12 @@ class SlotTable {
   }
 
  private:
+  // Odd, so that it is never a multiple of the size.
+  static constexpr druvo_value kNoHandleOfSlot0 = 1;
+
   void Free() {
     if (slots_ == nullptr) return;
-    for (std::size_t i = 0; i < size(); ++i)
+    for (std::size_t i = 1; i < size(); ++i)
       if (slots_[i].serial != 0) slots_[i].FreeText();
     std::free(slots_);
   }
@@ -228,7 +236,7 @@ const char* KindName(Kind kind) {
 // The slot of a live handle, or null.
 Slot* Find(druvo_value h) {
   Slot& s = R().slots[h];
-  return h != 0 && s.serial == h ? &s : nullptr;
+  return s.serial == h ? &s : nullptr;
 }
 
 Slot& Live(druvo_value h) {
@@ -258,7 +266,7 @@ Slot& LiveOfKind(druvo_value h, Kind kind) {
 druvo_value Place(Kind kind) {
   Runtime& r = R();
   druvo_value h = r.next_serial++;
-  while (h == 0 || r.slots[h].serial != 0) h = r.next_serial++;
+  while (r.slots[h].serial != 0) h = r.next_serial++;  // slot 0, handle 0's, is never free
   Slot& s = r.slots[h];  // a fresh or released slot: it holds nothing
   s.serial = h;
   s.kind = kind;
