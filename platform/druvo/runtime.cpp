@@ -582,7 +582,7 @@ druvo_value DRUVO_CALL ruvo_getFuncArg(druvo_call call, std::int32_t index) {
 
 std::int32_t DRUVO_CALL ruvo_var2str(druvo_value value, char* buffer, std::int32_t size) {
   ++R().counts.var2str;
-  static const Slot kNoValue;  // handle 0 reads as nothing
+  static const Slot kNoValue{};  // handle 0 reads as nothing
   const Slot& s = value == 0 ? kNoValue : Live(value);
   const std::string converted =
       s.kind == Kind::String || value == 0 ? std::string() : TextOf(value);
