@@ -41,12 +41,12 @@ TEST(HostRuntimeTest, HandlesThatAreNotLiveAndWrongKindsRaise) {
   EXPECT_THROW(ruvo_var2int(0xFFFFFFF0u), HostError);
   EXPECT_THROW(ruvo_int2var(1, s), HostError);
   EXPECT_THROW(ruvo_var_free(s), HostError);
-  EXPECT_THROW(ruvo_ary_get(g, 0), HostError);                  // a group is no array
-  EXPECT_THROW(ruvo_group_findMember(a, "x"), HostError);       // an array is no group
-  EXPECT_THROW(ruvo_var2str(a, buffer, 3), HostError);          // nor a text
+  EXPECT_THROW(ruvo_ary_get(g, 0), HostError);             // a group is no array
+  EXPECT_THROW(ruvo_group_findMember(a, "x"), HostError);  // an array is no group
+  EXPECT_THROW(ruvo_var2str(a, buffer, 3), HostError);     // nor a text
   EXPECT_THROW(ruvo_var2int(g), HostError);
-  EXPECT_THROW(ruvo_ary_add(a, a), HostError);                  // not into itself
-  EXPECT_THROW(ruvo_getFuncArg(12345, 0), HostError);           // no such call
+  EXPECT_THROW(ruvo_ary_add(a, a), HostError);         // not into itself
+  EXPECT_THROW(ruvo_getFuncArg(12345, 0), HostError);  // no such call
   EXPECT_THROW(ruvo_bin2var(nullptr, 3, a), HostError);
   EXPECT_THROW(druvo::Call("NO_SUCH_COMMAND", {}), HostError);
   // Handle 0 is no value: it reads as the empty text and as 0.
@@ -91,8 +91,13 @@ TEST(HostRuntimeTest, Var2IntReadsTextsAsDecimalNumbers) {
   const struct {
     const char* text;
     std::int32_t value;
-  } cases[] = {{"42", 42}, {" -5x", -5}, {"+7", 7}, {"abc", 0}, {"", 0},
-               {"99999999999", 2147483647}, {"-99999999999", -2147483647 - 1}};
+  } cases[] = {{"42", 42},
+               {" -5x", -5},
+               {"+7", 7},
+               {"abc", 0},
+               {"", 0},
+               {"99999999999", 2147483647},
+               {"-99999999999", -2147483647 - 1}};
   for (const auto& c : cases) {
     const druvo_value v = druvo::NewString(c.text);
     EXPECT_EQ(ruvo_var2int(v), c.value) << c.text;
@@ -100,13 +105,15 @@ TEST(HostRuntimeTest, Var2IntReadsTextsAsDecimalNumbers) {
   }
 }
 
-// Texts are kept inside the value up to a few dozen bytes and on the heap beyond: every length
-// around the word sizes and that boundary must read back whole after any other text.
+// Texts are kept inside the value up to a couple of dozen bytes and on the heap beyond: every
+// length around the word sizes and that boundary must read back whole after any other text.
 TEST(HostRuntimeTest, TextsOfEveryLengthReadBackAfterReplacingEachOther) {
-  const std::size_t lengths[] = {0, 1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 23, 24, 25, 31, 64, 1000};
+  const std::size_t lengths[] = {0,  1,  2,  3,  4,  5,  7,  8,  9,  15,
+                                 16, 17, 18, 19, 20, 23, 24, 25, 64, 1000};
   auto text_of = [](std::size_t n, char seed) {
     std::string t(n, '\0');
-    for (std::size_t i = 0; i < n; ++i) t[i] = static_cast<char>(seed + i % 13 + (i % 5 == 0 ? 0x80 : 0));
+    for (std::size_t i = 0; i < n; ++i)
+      t[i] = static_cast<char>(seed + i % 13 + (i % 5 == 0 ? 0x80 : 0));
     return t;
   };
   for (std::size_t from : lengths) {
@@ -143,8 +150,8 @@ TEST(HostRuntimeTest, HandlesKeepTheirValuesWhileTheTableGrowsAndSlotsAreReused)
   const druvo_value array = druvo::NewArray();
   for (int round = 0; round < 2; ++round) {
     for (int i = 0; i < 6000; ++i) {
-      texts.push_back(std::to_string(round) + "/" + std::string(static_cast<std::size_t>(i % 40), 'v') +
-                      std::to_string(i));
+      texts.push_back(std::to_string(round) + "/" +
+                      std::string(static_cast<std::size_t>(i % 40), 'v') + std::to_string(i));
       live.push_back(druvo::NewString(texts.back()));
     }
     // Every third value goes, directly or through an array it was added to.
@@ -250,8 +257,9 @@ TEST_F(ValueBridgeTest, RegisterFunctionChecksTheTagFirst) {
     FAIL() << "no error";
   } catch (const classlib::Exception& e) {
     // 『CMD_B』(tag=-3)が重複しています。
-    EXPECT_EQ(e.Message(), "\201wCMD_B\201x(tag=-3)\202\252\217d\225\241\202\265\202\304\202\242"
-                           "\202\334\202\267\201B");
+    EXPECT_EQ(e.Message(),
+              "\201wCMD_B\201x(tag=-3)\202\252\217d\225\241\202\265\202\304\202\242"
+              "\202\334\202\267\201B");
   }
   EXPECT_EQ(druvo::Counts().addFunction, 1u);
   EXPECT_EQ(druvo::Commands().size(), 1u);

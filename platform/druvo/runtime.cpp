@@ -4,6 +4,8 @@
 // power of two: finding a value is one load and one compare, and a new handle skips the numbers
 // whose slot is taken.
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -18,7 +20,7 @@ namespace druvo {
 namespace {
 
 // Texts up to this length live inside their slot; longer ones have a heap block of their own.
-constexpr std::uint32_t kInlineText = 24;
+constexpr std::uint32_t kInlineText = 19;
 
 template <typename Word>
 Word LoadWord(const char* from) {
@@ -57,22 +59,28 @@ void CopyShort(char* to, const char* from, std::uint32_t n) {
   }
 }
 
+// One value in 32 bytes, so that two share a cache line. The payload holds a String's bytes
+// when they fit; otherwise, from its fourth byte on (8-aligned in the slot), the pointer to
+// their heap block. An Integer's value, or an Array's or Group's place in its pool, is there
+// too: only Strings have a length other than 0, so the two never meet.
 struct Slot {
   druvo_value serial = 0;    // the handle of the value in this slot; 0 while the slot is free
   druvo_value owner = 0;     // the array or group that took the value over
-  std::int32_t integer = 0;  // an Integer's value; for an Array or a Group, its place in a pool
   std::uint32_t length = 0;  // a String's length; its bytes are on the heap when longer than inline
   Kind kind = Kind::Nothing;
-  union {
-    char inline_text[kInlineText] = {};
-    char* heap_text;
-  };
+  char payload[kInlineText] = {};
+
+  static constexpr std::size_t kWord = 3;  // offset of the pointer or the integer in payload
+
+  std::int32_t Integer() const { return LoadWord<std::int32_t>(payload + kWord); }
+  void SetInteger(std::int32_t value) { StoreWord(payload + kWord, value); }
 
   bool TextOnHeap() const { return length > kInlineText; }
-  const char* TextData() const { return TextOnHeap() ? heap_text : inline_text; }
+  char* HeapText() const { return LoadWord<char*>(payload + kWord); }
+  const char* TextData() const { return TextOnHeap() ? HeapText() : payload; }
   std::string_view Text() const { return {TextData(), length}; }
   void FreeText() {
-    if (TextOnHeap()) delete[] heap_text;
+    if (TextOnHeap()) delete[] HeapText();
     length = 0;
   }
   void SetText(std::string_view text) {
@@ -81,15 +89,17 @@ struct Slot {
       char* data = new char[n];
       std::memcpy(data, text.data(), n);
       FreeText();
-      heap_text = data;
+      StoreWord(payload + kWord, data);
     } else {
-      char* old = TextOnHeap() ? heap_text : nullptr;  // the copy below overwrites the pointer
-      CopyShort(inline_text, text.data(), n);
+      char* old = TextOnHeap() ? HeapText() : nullptr;  // the copy below overwrites the pointer
+      CopyShort(payload, text.data(), n);
       delete[] old;
     }
     length = n;
   }
 };
+static_assert(sizeof(Slot) == 32 && offsetof(Slot, payload) + Slot::kWord == 16,
+              "two slots to a cache line, the heap pointer aligned");
 static_assert(std::is_trivially_copyable_v<Slot>, "slots move bit for bit when the table grows");
 
 // Item lists of arrays or member lists of groups, reused through a free list.
@@ -134,14 +144,16 @@ class SlotTable {
  public:
   static constexpr std::size_t kInitialSize = 1024;
 
-  SlotTable() : slots_(static_cast<Slot*>(std::calloc(kInitialSize, sizeof(Slot)))) {
-    if (slots_ == nullptr) throw std::bad_alloc();
+  SlotTable() {
+    Reallocate(kInitialSize, 0);
+    std::memset(static_cast<void*>(slots_), 0, kInitialSize * sizeof(Slot));
     slots_[0].serial = kNoHandleOfSlot0;
   }
   SlotTable(const SlotTable&) = delete;
   SlotTable& operator=(const SlotTable&) = delete;
   SlotTable& operator=(SlotTable&& other) noexcept {
     Free();
+    block_ = std::exchange(other.block_, nullptr);
     slots_ = std::exchange(other.slots_, nullptr);
     mask_ = other.mask_;
     return *this;
@@ -155,10 +167,9 @@ class SlotTable {
 
   [[gnu::noinline]] void Double() {
     const std::size_t old = size();
-    if (old > std::numeric_limits<std::size_t>::max() / 2 / sizeof(Slot)) throw std::bad_alloc();
-    void* grown = std::realloc(slots_, old * 2 * sizeof(Slot));
-    if (grown == nullptr) throw std::bad_alloc();
-    slots_ = static_cast<Slot*>(grown);
+    if (old > (std::numeric_limits<std::size_t>::max() - kLine) / 2 / sizeof(Slot))
+      throw std::bad_alloc();
+    Reallocate(old * 2, old);
     std::memset(static_cast<void*>(slots_ + old), 0, old * sizeof(Slot));
     for (std::size_t i = 1; i < old; ++i) {
       if ((slots_[i].serial & old) == 0) continue;
@@ -169,17 +180,35 @@ class SlotTable {
   }
 
  private:
+  static constexpr std::size_t kLine = 64;
   // Odd, so that it is never a multiple of the size.
   static constexpr druvo_value kNoHandleOfSlot0 = 1;
+
+  // Makes the block hold count slots that begin on a cache line, keeping the first kept ones.
+  // The allocator does not keep that alignment when it moves a block, so the slots move with
+  // it where their offset in the block changed.
+  void Reallocate(std::size_t count, std::size_t kept) {
+    const std::size_t old_offset =
+        block_ == nullptr ? 0 : static_cast<std::size_t>(reinterpret_cast<char*>(slots_) - block_);
+    char* block = static_cast<char*>(std::realloc(block_, count * sizeof(Slot) + kLine));
+    if (block == nullptr) throw std::bad_alloc();
+    block_ = block;
+    const auto address = reinterpret_cast<std::uintptr_t>(block);
+    const std::size_t offset = (kLine - address % kLine) % kLine;
+    if (offset != old_offset && kept > 0)
+      std::memmove(block + offset, block + old_offset, kept * sizeof(Slot));
+    slots_ = reinterpret_cast<Slot*>(block + offset);
+  }
 
   void Free() {
     if (slots_ == nullptr) return;
     for (std::size_t i = 1; i < size(); ++i)
       if (slots_[i].serial != 0) slots_[i].FreeText();
-    std::free(slots_);
+    std::free(block_);
   }
 
-  Slot* slots_;
+  char* block_ = nullptr;
+  Slot* slots_ = nullptr;
   std::uint32_t mask_ = kInitialSize - 1;
 };
 static_assert(std::is_trivially_destructible_v<Slot> && static_cast<int>(Kind::Nothing) == 0,
@@ -203,10 +232,8 @@ inline Runtime& R() { return g_runtime; }
 void AppendPiece(std::string& out, std::string_view piece) { out.append(piece); }
 
 template <typename Integer>
-  requires std::is_integral_v<Integer>
-void AppendPiece(std::string& out, Integer n) {
-  out += std::to_string(n);
-}
+requires std::is_integral_v<Integer>
+void AppendPiece(std::string& out, Integer n) { out += std::to_string(n); }
 
 // Raises a host error whose message is the pieces joined. The message is only built here, out of
 // line, so that the checks on the value paths cost no string building.
@@ -250,8 +277,7 @@ Slot& SlotOf(druvo_value h) { return R().slots[h]; }
 
 Slot& LiveOfKind(druvo_value h, Kind kind) {
   Slot& s = Live(h);
-  if (s.kind != kind)
-    Fail("value ", h, " is ", KindName(s.kind), ", not ", KindName(kind));
+  if (s.kind != kind) Fail("value ", h, " is ", KindName(s.kind), ", not ", KindName(kind));
   return s;
 }
 
@@ -267,7 +293,8 @@ druvo_value Place(Kind kind) {
   Runtime& r = R();
   druvo_value h = r.next_serial++;
   while (r.slots[h].serial != 0) h = r.next_serial++;  // slot 0, handle 0's, is never free
-  Slot& s = r.slots[h];  // a fresh or released slot: it holds nothing
+  // A fresh or released slot: it holds nothing.
+  Slot& s = r.slots[h];
   s.serial = h;
   s.kind = kind;
   ++r.live_count;
@@ -295,25 +322,27 @@ druvo_value NewHolder(Kind kind) {
   try {
     h = Allocate(kind);
   } catch (...) {
-    if (kind == Kind::Array) r.arrays.Give(list);
-    else r.groups.Give(list);
+    if (kind == Kind::Array)
+      r.arrays.Give(list);
+    else
+      r.groups.Give(list);
     throw;
   }
-  r.slots[h].integer = list;
+  r.slots[h].SetInteger(list);
   return h;
 }
 
 // Only arrays and groups hold other values.
 bool HoldsValues(Kind kind) { return kind == Kind::Array || kind == Kind::Group; }
 
-std::vector<druvo_value>& ItemsOf(const Slot& s) { return R().arrays[s.integer]; }
-Members& MembersOf(const Slot& s) { return R().groups[s.integer]; }
+std::vector<druvo_value>& ItemsOf(const Slot& s) { return R().arrays[s.Integer()]; }
+Members& MembersOf(const Slot& s) { return R().groups[s.Integer()]; }
 
 // Empties the slot; when kill is set, the slot becomes free and its handle dead.
 void Reset(Slot& s, bool kill) {
+  s.FreeText();  // first: the integer below shares the heap pointer's bytes
   s.kind = Kind::Nothing;
-  s.integer = 0;
-  s.FreeText();
+  s.SetInteger(0);
   if (kill) {
     s.serial = 0;
     s.owner = 0;
@@ -337,7 +366,7 @@ void ReleaseItems(const std::vector<druvo_value>& items, EmptyWork& work) {
     if (HoldsValues(s.kind)) continue;
     s.FreeText();
     s.kind = Kind::Nothing;
-    s.integer = 0;
+    s.SetInteger(0);
     s.serial = 0;
     s.owner = 0;
     ++killed;
@@ -364,7 +393,7 @@ void Empty(druvo_value first, bool kill_first) {
     Slot& s = SlotOf(h);
     if (s.kind == Kind::Array) {
       ReleaseItems(ItemsOf(s), work);
-      r.arrays.Give(s.integer);
+      r.arrays.Give(s.Integer());
     } else if (s.kind == Kind::Group) {
       // Values that hold no others die at once; only arrays and groups go through the list.
       for (const auto& member : MembersOf(s)) {
@@ -374,7 +403,7 @@ void Empty(druvo_value first, bool kill_first) {
         else
           Reset(m, true);
       }
-      r.groups.Give(s.integer);
+      r.groups.Give(s.Integer());
     }
     Reset(s, kill);
   }
@@ -401,7 +430,7 @@ std::string TextOf(druvo_value h) {
     case Kind::Nothing:
       return {};
     case Kind::Integer:
-      return std::to_string(s.integer);
+      return std::to_string(s.Integer());
     case Kind::String:
       return std::string(s.Text());
     default:
@@ -422,7 +451,6 @@ void StoreText(druvo_value h, std::string_view text) {
   Slot* s = Find(h);
   if (s == nullptr || HoldsValues(s->kind)) s = &ClearedForText(h);
   s->kind = Kind::String;
-  s->integer = 0;
   s->SetText(text);
 }
 
@@ -456,7 +484,7 @@ druvo_value NewNothing() { return Allocate(Kind::Nothing); }
 
 druvo_value NewInt(std::int32_t value) {
   const druvo_value h = Allocate(Kind::Integer);
-  SlotOf(h).integer = value;
+  SlotOf(h).SetInteger(value);
   return h;
 }
 
@@ -483,15 +511,15 @@ void Release(druvo_value value) {
   Empty(value, true);
 }
 
-bool IsLive(druvo_value value) {
-  return Find(value) != nullptr;
-}
+bool IsLive(druvo_value value) { return Find(value) != nullptr; }
 
 Kind KindOf(druvo_value value) { return Live(value).kind; }
-std::int32_t IntOf(druvo_value value) { return LiveOfKind(value, Kind::Integer).integer; }
+std::int32_t IntOf(druvo_value value) { return LiveOfKind(value, Kind::Integer).Integer(); }
 std::string BytesOf(druvo_value value) { return TextOf(value); }
 
-std::size_t ArrayLength(druvo_value array) { return ItemsOf(LiveOfKind(array, Kind::Array)).size(); }
+std::size_t ArrayLength(druvo_value array) {
+  return ItemsOf(LiveOfKind(array, Kind::Array)).size();
+}
 
 std::vector<druvo_value> ArrayItems(druvo_value array) {
   return ItemsOf(LiveOfKind(array, Kind::Array));
@@ -603,7 +631,7 @@ std::int32_t DRUVO_CALL ruvo_var2int(druvo_value value) {
     case Kind::Nothing:
       return 0;
     case Kind::Integer:
-      return s.integer;
+      return s.Integer();
     case Kind::String:
       return ParseInt(s.Text());
     default:
@@ -627,7 +655,7 @@ void DRUVO_CALL ruvo_int2var(std::int32_t integer, druvo_value value) {
   Empty(value, false);
   Slot& s = SlotOf(value);
   s.kind = Kind::Integer;
-  s.integer = integer;
+  s.SetInteger(integer);
 }
 
 void DRUVO_CALL ruvo_str2var(const char* text, druvo_value value) {
@@ -639,7 +667,8 @@ void DRUVO_CALL ruvo_str2var(const char* text, druvo_value value) {
 // Every case of ruvo_bin2var, with all its checks.
 [[gnu::noinline]] void BinToVarChecked(const void* bytes, std::int32_t length, druvo_value value) {
   if (length < 0 || (bytes == nullptr && length > 0)) Fail("ruvo_bin2var needs bytes and a length");
-  StoreText(value, std::string_view(static_cast<const char*>(bytes), static_cast<std::size_t>(length)));
+  StoreText(value,
+            std::string_view(static_cast<const char*>(bytes), static_cast<std::size_t>(length)));
 }
 
 void DRUVO_CALL ruvo_bin2var(const void* bytes, std::int32_t length, druvo_value value) {
@@ -651,8 +680,7 @@ void DRUVO_CALL ruvo_bin2var(const void* bytes, std::int32_t length, druvo_value
       HoldsValues(s->kind) || s->TextOnHeap())
     return BinToVarChecked(bytes, length, value);
   s->kind = Kind::String;
-  s->integer = 0;
-  CopyShort(s->inline_text, static_cast<const char*>(bytes), static_cast<std::uint32_t>(length));
+  CopyShort(s->payload, static_cast<const char*>(bytes), static_cast<std::uint32_t>(length));
   s->length = static_cast<std::uint32_t>(length);
 }
 
@@ -674,7 +702,7 @@ void DRUVO_CALL ruvo_ary_create(druvo_value value) {
   Empty(value, false);
   Slot& s = SlotOf(value);
   s.kind = Kind::Array;
-  s.integer = R().arrays.Take();
+  s.SetInteger(R().arrays.Take());
 }
 
 void DRUVO_CALL ruvo_ary_add(druvo_value array, druvo_value item) {
