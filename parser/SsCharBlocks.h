@@ -28,10 +28,10 @@ class CharBlocks {
 
   // Looks for first, second and the zero byte.
   CharBlocks(const std::array<bool, 256>& lead_bytes, unsigned char first, unsigned char second) {
+    for (unsigned b = 1; b < 256; ++b)
+      steps_[b] = b == first || b == second ? kStop : lead_bytes[b] ? kLead : kSingle;
 #if defined(__SSE2__)
     usable_ = !lead_bytes[0] && !lead_bytes[first] && !lead_bytes[second];
-    for (unsigned b = 1; b < 256; ++b)
-      classes_[b] = lead_bytes[b] ? kLead : b == first || b == second ? kStop : kSingle;
     first_ = _mm_set1_epi8(static_cast<char>(first));
     second_ = _mm_set1_epi8(static_cast<char>(second));
     for (unsigned b = 0; b < 256 && usable_; ++b) {
@@ -46,12 +46,12 @@ class CharBlocks {
       range_span_[range_count_] = _mm_set1_epi8(static_cast<char>(last - b));
       ++range_count_;
     }
-#else
-    (void)lead_bytes;
-    (void)first;
-    (void)second;
 #endif
   }
+
+  // By the byte a character begins with, the bytes a step over it takes: 2 for a lead byte, 1
+  // for another single byte, and 0 for a byte looked for or the zero byte, which end a stretch.
+  const unsigned char* Steps() const { return steps_.data(); }
 
   // From p, which begins a character, the first character start at or after p that holds a
   // byte looked for, or that is a lead byte before a zero byte. Where blocks cannot be used it
@@ -62,9 +62,9 @@ class CharBlocks {
     // Most stretches between the bytes looked for (a tag's parameter, a word between two tags)
     // are a few single-byte characters, which cost less one at a time than a block does.
     for (int i = 0; i < kSingleSteps; ++i, ++p) {
-      const unsigned char c = classes_[*p];
-      if (c == kStop) return p;
-      if (c == kLead) break;
+      const unsigned char step = steps_[*p];
+      if (step == kStop) return p;
+      if (step == kLead) break;
     }
     std::uint32_t carry = 0;  // 1 when the block's first byte is the second byte of a character
     for (;; p += kBlock) {
@@ -101,8 +101,6 @@ class CharBlocks {
 #if defined(__SSE2__)
   static constexpr int kMaxRanges = 6;
   static constexpr int kSingleSteps = 8;
-  // Byte classes: a byte looked for (or the zero byte), a single-byte character, a lead byte.
-  static constexpr unsigned char kStop = 0, kSingle = 1, kLead = 2;
 
   static std::uint32_t Bits(__m128i mask) {
     return static_cast<std::uint32_t>(_mm_movemask_epi8(mask));
@@ -119,12 +117,13 @@ class CharBlocks {
   }
 
   bool usable_ = false;
-  std::array<unsigned char, 256> classes_{};
   __m128i first_{}, second_{};
   int range_count_ = 0;
   __m128i range_low_[kMaxRanges]{};
   __m128i range_span_[kMaxRanges]{};
 #endif
+  static constexpr unsigned char kStop = 0, kSingle = 1, kLead = 2;
+  std::array<unsigned char, 256> steps_{};  // all kStop for blocks that are never read
 };
 
 }  // namespace ssparser_detail

@@ -1,7 +1,6 @@
 // The tokenizer: one forward pass over a private copy of the input followed by zero bytes, which
 // let every step that ends one byte past the input land on a zero byte and stop, and let plain
 // text be read a block at a time up to the end.
-#include <array>
 #include <bitset>
 #include <cstring>
 
@@ -15,15 +14,6 @@ namespace {
 
 using Byte = unsigned char;
 using ssparser_detail::MatchPadded;
-
-// Steps of the scan loop over plain text, by byte: 1 for a single-byte character, 2 for a lead
-// byte, 0 for a byte that ends a plain run (a backslash, a percent sign, a zero byte).
-std::array<Byte, 256> MakePlainSteps() {
-  std::array<Byte, 256> steps{};
-  for (unsigned b = 0; b < 256; ++b) steps[b] = codepage::IsLeadByte(static_cast<Byte>(b)) ? 2 : 1;
-  steps[0] = steps['\\'] = steps['%'] = 0;
-  return steps;
-}
 
 // The bytes at which pattern (NUL-terminated, not empty) can begin to match.
 std::bitset<256> FirstBytes(const Byte* pattern) {
@@ -210,7 +200,6 @@ class TSsParser::Scan {
  public:
   explicit Scan(TSsParser& parser)
       : parser_(parser),
-        steps_(MakePlainSteps()),
         plain_(codepage::LeadByteSet(), '\\', '%'),
         brackets_(codepage::LeadByteSet(), '\\', ']'),
         generation_(++parser.parse_generation_) {
@@ -242,7 +231,7 @@ class TSsParser::Scan {
   // zero byte. A lead byte before a zero byte is taken alone and the zero byte skipped.
   void ScanPlainRun() {
     // Locals, so that the loop keeps its position in a register.
-    const Byte* const steps = steps_.data();
+    const Byte* const steps = plain_.Steps();
     const Byte* const w = w_;
     std::size_t start = pos_;
     std::size_t p = pos_;
@@ -492,7 +481,6 @@ class TSsParser::Scan {
   static constexpr std::size_t kUnknown = ~std::size_t{0};
 
   TSsParser& parser_;
-  const std::array<Byte, 256> steps_;
   const ssparser_detail::CharBlocks plain_;     // to the end of a plain run
   ssparser_detail::CharBlocks brackets_;  // to the end of a bracketed parameter
   unsigned brackets_code_page_ = codepage::CurrentAnsiCodePage();

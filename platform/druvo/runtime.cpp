@@ -338,16 +338,25 @@ bool HoldsValues(Kind kind) { return kind == Kind::Array || kind == Kind::Group;
 std::vector<druvo_value>& ItemsOf(const Slot& s) { return R().arrays[s.Integer()]; }
 Members& MembersOf(const Slot& s) { return R().groups[s.Integer()]; }
 
-// Empties the slot; when kill is set, the slot becomes free and its handle dead.
-void Reset(Slot& s, bool kill) {
+// Lets go of what a value that holds no others holds: it becomes nothing.
+void Clear(Slot& s) {
   s.FreeText();  // first: the integer below shares the heap pointer's bytes
   s.kind = Kind::Nothing;
   s.SetInteger(0);
-  if (kill) {
-    s.serial = 0;
-    s.owner = 0;
-    --R().live_count;
-  }
+}
+
+// Clears the slot and frees it: its handle is dead. The caller counts the live values.
+void Kill(Slot& s) {
+  Clear(s);
+  s.serial = 0;
+  s.owner = 0;
+}
+
+// Empties the slot; when kill is set, the slot becomes free and its handle dead.
+void Reset(Slot& s, bool kill) {
+  if (!kill) return Clear(s);
+  Kill(s);
+  --R().live_count;
 }
 
 using EmptyWork = std::vector<std::pair<druvo_value, bool>>;
@@ -364,11 +373,7 @@ void ReleaseItems(const std::vector<druvo_value>& items, EmptyWork& work) {
   for (const druvo_value item : items) {
     Slot& s = slots[item & mask];
     if (HoldsValues(s.kind)) continue;
-    s.FreeText();
-    s.kind = Kind::Nothing;
-    s.SetInteger(0);
-    s.serial = 0;
-    s.owner = 0;
+    Kill(s);
     ++killed;
   }
   r.live_count -= killed;
