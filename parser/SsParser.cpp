@@ -1,5 +1,8 @@
 #include "SsParser.h"
 
+#include <cstring>
+#include <stdexcept>
+
 #include "SsParserStrings.h"
 
 TSsParser::TSsParser(classlib::TComponent* owner) : classlib::TComponent(owner) {}
@@ -16,11 +19,22 @@ void TSsParser::ThrowIndexOutOfRange() {
 }
 
 TSsMarkUp TSsParser::MarkUp(std::int32_t index) const {
-  const Element& e = elements_.at(static_cast<std::size_t>(index));
+  if (index < 0 || index >= Count()) throw std::out_of_range("TSsParser::MarkUp: no such element");
+  const Element& e = elements_[static_cast<std::size_t>(index)];
   return TSsMarkUp(e.pos, e.type, Str(index), e.extra == 0 ? std::string() : extras_[e.extra - 1]);
 }
 
+void TSsParser::ElementBuffer::Reserve(std::size_t filled, std::size_t capacity) {
+  if (capacity <= capacity_) return;
+  std::unique_ptr<Element[]> data = std::make_unique_for_overwrite<Element[]>(capacity);
+  if (filled > 0) std::memcpy(data.get(), data_.get(), filled * sizeof(Element));
+  data_ = std::move(data);
+  capacity_ = capacity;
+}
+
 void TSsParser::ClearMarkUps() {
+  // A parse under way stops at its next hook return: what it made so far is gone.
+  ++parse_generation_;
   elements_.clear();
   rewritten_.clear();
   extras_.clear();

@@ -163,7 +163,7 @@ class TSsParser : public classlib::TComponent {
     std::vector<std::vector<LineRef>> pair_lines;
   };
   class Scan;
-  struct Superseded {};  // a hook wrote InputString, and that parse's elements stand
+  struct Superseded {};  // a hook wrote InputString or cleared the elements: this parse ends
 
   [[noreturn]] static void ThrowIndexOutOfRange();
 
@@ -176,6 +176,26 @@ class TSsParser : public classlib::TComponent {
     std::uint32_t extra;  // index + 1 into extras_; 0 for none
     TSsMarkUpType type;
     bool rewritten;
+  };
+
+  // The elements, in a buffer that the tokenizer fills through a pointer of its own. Slots past
+  // the end are left unset, so a large buffer costs no pages until it is written.
+  class ElementBuffer {
+   public:
+    std::size_t size() const { return size_; }
+    std::size_t capacity() const { return capacity_; }
+    const Element& operator[](std::size_t i) const { return data_[i]; }
+    Element* data() { return data_.get(); }
+    void clear() { size_ = 0; }
+    // n is at most capacity(); the first n slots must have been written.
+    void SetSize(std::size_t n) { size_ = n; }
+    // Room for capacity elements, keeping the first filled ones.
+    void Reserve(std::size_t filled, std::size_t capacity);
+
+   private:
+    std::unique_ptr<Element[]> data_;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
   };
 
   // The lines that may match where these bytes follow the backslash or the percent sign.
@@ -191,7 +211,7 @@ class TSsParser : public classlib::TComponent {
   classlib::TLineList tag_pattern_;
   classlib::TLineList meta_pattern_;
   std::string input_;
-  std::vector<Element> elements_;
+  ElementBuffer elements_;
   std::string text_;       // the last parse's working copy: the input and zero bytes
   std::string rewritten_;  // texts of runs with collapsed escapes or widened percent signs
   std::vector<std::string> extras_;

@@ -196,6 +196,10 @@ const std::vector<TSsParser::LineRef>& TSsParser::NarrowedCandidates(PatternInde
 
 // The state of one parse. The working copy is the parser's text_, which element texts point
 // into, so an element costs no copy of its bytes unless its text differs from the input's.
+//
+// The pending text, the plain text since the last element, is the bytes from text_begin_ up to
+// the scan position while it is a range of the working copy; once rewritten bytes or a skipped
+// zero byte break that, it moves to the end of rewritten_, and every later byte of it is copied.
 class TSsParser::Scan {
  public:
   explicit Scan(TSsParser& parser)
@@ -209,10 +213,21 @@ class TSsParser::Scan {
     work.assign(parser.input_);
     work.append(ssparser_detail::CharBlocks::kPadding, '\0');
     w_ = reinterpret_cast<const Byte*>(work.data());
+    ReserveElements();
+  }
+  Scan(const Scan&) = delete;
+  Scan& operator=(const Scan&) = delete;
+
+  // The elements written so far stand, also when a pattern error ends the parse; a parse that
+  // a hook started in its place has its own.
+  ~Scan() {
+    if (!superseded_) parser_.elements_.SetSize(Written());
   }
 
   void Run() {
     while (true) {
+      if (out_ > room_end_) [[unlikely]]
+        GrowElements();
       ScanPlainRun();
       const Byte c = w_[pos_];
       if (c == 0) break;
@@ -227,13 +242,44 @@ class TSsParser::Scan {
   }
 
  private:
-  // Collects plain bytes and double-byte characters up to the next backslash, percent sign or
+  // A step writes at most two elements (the pending text and its own), the end one more.
+  static constexpr std::size_t kRoomPerStep = 3;
+
+  // Room for an element every four bytes, so that a large parse does not copy its list while it
+  // grows; pages that stay unused cost nothing. Only where the address space is large.
+  void ReserveElements() {
+    ElementBuffer& elements = parser_.elements_;
+    std::size_t wanted = 64;
+    if constexpr (sizeof(void*) >= 8) wanted += size_ / 4;
+    try {
+      elements.Reserve(0, wanted);
+    } catch (const std::bad_alloc&) {
+      elements.Reserve(0, 64);
+    }
+    SetCursor(0);
+  }
+
+  void GrowElements() {
+    const std::size_t filled = Written();
+    parser_.elements_.Reserve(filled, parser_.elements_.capacity() * 2);
+    SetCursor(filled);
+  }
+
+  void SetCursor(std::size_t filled) {
+    first_ = parser_.elements_.data();
+    out_ = first_ + filled;
+    room_end_ = first_ + (parser_.elements_.capacity() - kRoomPerStep);
+  }
+
+  std::size_t Written() const { return static_cast<std::size_t>(out_ - first_); }
+
+  // Moves over plain bytes and double-byte characters up to the next backslash, percent sign or
   // zero byte. A lead byte before a zero byte is taken alone and the zero byte skipped.
   void ScanPlainRun() {
     // Locals, so that the loop keeps its position in a register.
     const Byte* const steps = plain_.Steps();
     const Byte* const w = w_;
-    std::size_t start = pos_;
+    std::size_t copied = pos_;  // bytes before this are in the pending text
     std::size_t p = pos_;
     // An empty run, the common case between two tags, reads no block.
     while (steps[w[p]] != 0) {
@@ -241,22 +287,30 @@ class TSsParser::Scan {
       const Byte step = steps[w[p]];
       if (step == 0) break;
       if (w[p + 1] == 0 && step == 2) {
-        AppendRange(start, start, p + 1);
-        start = p + 2;
+        KeepRewritten(copied, p + 1);
+        copied = p + 2;
       }
       p += step;
     }
+    if (rewritten_) CopyToRewritten(copied, p);
     pos_ = p;
-    AppendRange(start, start, p);
   }
 
   void EscapePair() {
     // Without LeaveEscape only the escaped byte (a backslash or a percent sign) is kept.
-    AppendRange(pos_, parser_.leave_escape_ ? pos_ : pos_ + 1, pos_ + 2);
+    if (parser_.leave_escape_) {
+      if (rewritten_) CopyToRewritten(pos_, pos_ + 2);
+    } else if (!rewritten_ && text_begin_ == pos_) {
+      text_begin_ = pos_ + 1;  // the text begins with the escaped byte; its position stays here
+    } else {
+      KeepRewritten(pos_, pos_);
+      CopyToRewritten(pos_ + 1, pos_ + 2);
+    }
     pos_ += 2;
   }
 
-  // Without a hook, a tag step is a match of the tag lines and nothing else.
+  // Without a hook, a tag step is a match of the tag lines and nothing else. A match never runs
+  // past a zero byte, so it ends inside the input.
   void TagStep() {
     if (parser_.on_parse_) return HookedTagStep();
     bool error = false;
@@ -264,7 +318,8 @@ class TSsParser::Scan {
     Flush();
     if (len > 0) {
       AddElement(error ? mtError : mtTag, static_cast<std::size_t>(len), 0);
-      Advance(len);
+      pos_ += static_cast<std::size_t>(len);
+      StartText();
       return;
     }
     UnmatchedTag();
@@ -287,6 +342,7 @@ class TSsParser::Scan {
       const auto length = static_cast<std::size_t>(len);
       AddElement(error ? mtError : mtTag, hooked ? InputLength(length) : length, KeepExtra(extra));
       Advance(len);
+      StartText();
       return;
     }
     UnmatchedTag();  // a hook's Extra is dropped with the error tag
@@ -299,6 +355,7 @@ class TSsParser::Scan {
     const std::size_t step = codepage::IsLeadByte(next) ? 3 : 2;
     AddElement(mtError, InputLength(step), 0);
     pos_ += step;
+    StartText();
   }
 
   void MetaStep() {
@@ -316,12 +373,16 @@ class TSsParser::Scan {
       const std::size_t length = std::size_t{1} + static_cast<std::size_t>(len);
       AddElement(mtMetaChar, hooked ? InputLength(length) : length, KeepExtra(extra));
       Advance(std::int64_t{1} + len);
+      StartText();
       return;
     }
-    if (parser_.escape_invalid_meta_)
-      AppendRewritten("\\%", 2);
-    else
-      AppendRange(pos_, pos_, pos_ + 1);
+    // The percent sign stays in the text, or is written as "\%".
+    if (parser_.escape_invalid_meta_) {
+      KeepRewritten(pos_, pos_);
+      parser_.rewritten_.append("\\%", 2);
+    } else if (rewritten_) {
+      CopyToRewritten(pos_, pos_ + 1);
+    }
     ++pos_;
   }
 
@@ -329,10 +390,14 @@ class TSsParser::Scan {
   bool CallHook(std::int32_t& len, std::string& extra) {
     if (!parser_.on_parse_) return false;
     const std::string_view script(reinterpret_cast<const char*>(w_ + pos_), SegmentEnd() - pos_);
+    parser_.elements_.SetSize(Written());  // the hook may read the elements made so far
     parser_.on_parse_(&parser_, script, len, mark_type_, extra);
-    // A hook that wrote InputString started a new parse, whose elements now stand; this one's
-    // working copy is gone.
-    if (parser_.parse_generation_ != generation_) throw Superseded{};
+    // A hook that wrote InputString started a new parse, whose elements now stand, and this
+    // one's working copy is gone; a hook that cleared the elements ended this parse.
+    if (parser_.parse_generation_ != generation_) {
+      superseded_ = true;
+      throw Superseded{};
+    }
     // The hook may have changed the lists or the code page: look at the indexes again, and
     // match with the lead bytes of now.
     tag_index_ = meta_index_ = nullptr;
@@ -429,53 +494,43 @@ class TSsParser::Scan {
   }
 
   void AddElement(TSsMarkUpType type, std::size_t length, std::uint32_t extra_index) {
-    parser_.elements_.push_back({static_cast<std::int32_t>(pos_), static_cast<std::uint32_t>(pos_),
-                                 static_cast<std::uint32_t>(length), extra_index, type, false});
+    *out_++ = {static_cast<std::int32_t>(pos_), static_cast<std::uint32_t>(pos_),
+               static_cast<std::uint32_t>(length), extra_index, type, false};
   }
 
-  // The pending text is a range of the working copy while it is one, and moves to the end of
-  // rewritten_ when rewritten bytes or a skipped zero byte break it. origin is the input offset
-  // of the bytes that produced [from, to).
-  void AppendRange(std::size_t origin, std::size_t from, std::size_t to) {
-    if (from == to) return;
-    if (PendingEmpty()) {
-      pending_pos_ = origin;
-      run_begin_ = from;
-      run_end_ = to;
-    } else if (!rewritten_ && run_end_ == from) {
-      run_end_ = to;
-    } else {
-      MoveToRewritten();
-      parser_.rewritten_.append(reinterpret_cast<const char*>(w_ + from), to - from);
+  // After an element the pending text is empty and begins at the scan position.
+  void StartText() { text_begin_ = pending_pos_ = pos_; }
+
+  // Makes the pending text a copy at the end of rewritten_, if it is not one yet, and appends
+  // the bytes from copied to to. copied is where the bytes not yet in the pending text begin.
+  void KeepRewritten(std::size_t copied, std::size_t to) {
+    if (!rewritten_) {
+      rewritten_begin_ = parser_.rewritten_.size();
+      rewritten_ = true;
+      copied = text_begin_;
     }
+    CopyToRewritten(copied, to);
   }
 
-  void AppendRewritten(const char* bytes, std::size_t len) {
-    if (PendingEmpty()) pending_pos_ = pos_;
-    MoveToRewritten();
-    parser_.rewritten_.append(bytes, len);
+  void CopyToRewritten(std::size_t from, std::size_t to) {
+    parser_.rewritten_.append(reinterpret_cast<const char*>(w_ + from), to - from);
   }
 
-  bool PendingEmpty() const {
-    return rewritten_ ? parser_.rewritten_.size() == rewritten_begin_ : run_begin_ == run_end_;
-  }
-
-  void MoveToRewritten() {
-    if (rewritten_) return;
-    rewritten_begin_ = parser_.rewritten_.size();
-    parser_.rewritten_.append(reinterpret_cast<const char*>(w_ + run_begin_), run_end_ - run_begin_);
-    rewritten_ = true;
-  }
-
+  // Ends the pending text as a text element. Its record is written in any case and kept only
+  // when the text is not empty, which saves a branch that the input decides.
   void Flush() {
-    if (PendingEmpty()) return;
-    const std::size_t begin = rewritten_ ? rewritten_begin_ : run_begin_;
-    const std::size_t end = rewritten_ ? parser_.rewritten_.size() : run_end_;
-    parser_.elements_.push_back({static_cast<std::int32_t>(pending_pos_),
-                                 static_cast<std::uint32_t>(begin),
-                                 static_cast<std::uint32_t>(end - begin), 0, mtString, rewritten_});
+    if (rewritten_) return FlushRewritten();
+    *out_ = {static_cast<std::int32_t>(pending_pos_), static_cast<std::uint32_t>(text_begin_),
+             static_cast<std::uint32_t>(pos_ - text_begin_), 0, mtString, false};
+    out_ += pos_ != text_begin_;
+  }
+
+  // A rewritten text is never empty: it got at least the bytes that made it one.
+  void FlushRewritten() {
+    const std::size_t end = parser_.rewritten_.size();
+    *out_++ = {static_cast<std::int32_t>(pending_pos_), static_cast<std::uint32_t>(rewritten_begin_),
+               static_cast<std::uint32_t>(end - rewritten_begin_), 0, mtString, true};
     rewritten_ = false;
-    run_begin_ = run_end_ = 0;
   }
 
   static constexpr std::size_t kUnknown = ~std::size_t{0};
@@ -485,6 +540,7 @@ class TSsParser::Scan {
   ssparser_detail::CharBlocks brackets_;  // to the end of a bracketed parameter
   unsigned brackets_code_page_ = codepage::CurrentAnsiCodePage();
   const std::uint64_t generation_;
+  bool superseded_ = false;
   const Byte* w_ = nullptr;
   std::size_t size_ = 0;
   std::size_t pos_ = 0;
@@ -493,24 +549,20 @@ class TSsParser::Scan {
   // The pattern indexes, looked up at the first step that needs them and after each hook call.
   PatternIndex* tag_index_ = nullptr;
   PatternIndex* meta_index_ = nullptr;
+  // Where the next element is written, and the last place where a step still has room.
+  Element* first_ = nullptr;
+  Element* out_ = nullptr;
+  Element* room_end_ = nullptr;
+  std::size_t text_begin_ = 0;   // the pending text's first byte, while it is not rewritten
+  std::size_t pending_pos_ = 0;  // the input offset of the bytes that gave the pending text
   bool rewritten_ = false;
-  std::size_t run_begin_ = 0, run_end_ = 0;
   std::size_t rewritten_begin_ = 0;
-  std::size_t pending_pos_ = 0;
 };
 
 void TSsParser::Parse() {
   ClearMarkUps();
   if (input_.size() > kMaxInputLength)
     throw ESsParserError(classlib::LoadResString(ssparser_strings::kInputTooLong));
-  // Room for an element every four bytes, so that a large parse does not copy its list while it
-  // grows; pages that stay unused cost nothing. Only where the address space is large.
-  if constexpr (sizeof(void*) >= 8) {
-    try {
-      elements_.reserve(input_.size() / 4);
-    } catch (const std::bad_alloc&) {
-    }
-  }
   try {
     Scan(*this).Run();
   } catch (const Superseded&) {

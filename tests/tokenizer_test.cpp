@@ -331,6 +331,27 @@ TEST_F(HookTest, HookThatWritesInputStringLeavesTheNewParsesElements) {
             (std::vector<El>{{mtString, 0, "x"}, {mtTag, 1, "\\h"}, {mtString, 3, "y"}}));
 }
 
+// The hook sees the elements made before its step; one that clears them ends the parse, and
+// nothing it made (its Extra included) is left pointing at what was cleared.
+TEST_F(HookTest, HookReadsTheElementsSoFarAndMayClearThem) {
+  std::vector<std::int32_t> counts;
+  parser_.SetLeaveEscape(false);  // "\\\\" makes the pending text a rewritten one
+  parser_.SetOnParse([&](classlib::TObject*, std::string_view, std::int32_t& len,
+                         TSsMarkUpType&, std::string& extra) {
+    counts.push_back(parser_.Count());
+    if (counts.size() == 3) parser_.ClearMarkUps();
+    len = 2;
+    extra = "x";
+  });
+  parser_.SetInputString("ab\\\\\\\\c\\hd\\he\\hf");
+  EXPECT_EQ(counts, (std::vector<std::int32_t>{0, 2, 4}));
+  EXPECT_EQ(parser_.Count(), 0);
+
+  counts.clear();
+  parser_.SetInputString("\\h\\h");
+  EXPECT_EQ(Elements(parser_), (std::vector<El>{{mtTag, 0, "\\h", "x"}, {mtTag, 2, "\\h", "x"}}));
+}
+
 TEST(TokenizerTest, InputTooLongForPositionsIsRefused) {
   // Parse refuses the text before it makes its working copy.
   TSsParser parser;
