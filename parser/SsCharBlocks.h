@@ -106,14 +106,20 @@ class CharBlocks {
     return static_cast<std::uint32_t>(_mm_movemask_epi8(mask));
   }
 
-  // Bytes inside one of the lead-byte ranges: x - low <= span, unsigned.
+  // Bytes inside one of the lead-byte ranges. Code page 932 has two, which are tested without
+  // a loop.
   std::uint32_t LeadValues(__m128i x) const {
+    if (range_count_ == 2) [[likely]]
+      return Bits(_mm_or_si128(InRange(x, 0), InRange(x, 1)));
     __m128i in = _mm_setzero_si128();
-    for (int i = 0; i < range_count_; ++i) {
-      const __m128i offset = _mm_sub_epi8(x, range_low_[i]);
-      in = _mm_or_si128(in, _mm_cmpeq_epi8(_mm_min_epu8(offset, range_span_[i]), offset));
-    }
+    for (int i = 0; i < range_count_; ++i) in = _mm_or_si128(in, InRange(x, i));
     return Bits(in);
+  }
+
+  // Bytes of x inside range i: x - low <= span, unsigned.
+  __m128i InRange(__m128i x, int i) const {
+    const __m128i offset = _mm_sub_epi8(x, range_low_[i]);
+    return _mm_cmpeq_epi8(_mm_min_epu8(offset, range_span_[i]), offset);
   }
 
   bool usable_ = false;

@@ -143,16 +143,15 @@ class TSsParser : public classlib::TComponent {
     std::uint32_t number;  // the line's index in its list
     std::uint32_t prefix;  // bytes before the first "%" (the whole pattern when it has none)
     // The prefix's first 16 bytes as two words, and masks of the words' bytes that they cover:
-    // a subject that differs there cannot match.
+    // a subject that differs there cannot match. A "%b" right after the prefix adds its "[".
     std::uint64_t words[2];
     std::uint64_t masks[2];
     std::uint8_t shape;    // how the rest is matched (the tokenizer's LineShape)
     bool error;            // a tag line that begins with "!"
-    bool lone;             // a tag line of one byte, which matches the backslash alone
-    bool faulty;           // a tag line that begins with neither a backslash nor "!"
 
-    static LineRef Make(const char* pattern, std::uint32_t number, bool error, bool lone,
-                        bool faulty);
+    // faulty: a tag line that begins with neither a backslash nor "!", which raises when a
+    // step reaches it.
+    static LineRef Make(const char* pattern, std::uint32_t number, bool error, bool faulty);
   };
   struct PatternIndex {
     std::uint64_t version = ~std::uint64_t{0};

@@ -101,9 +101,15 @@ enum LineShape : std::uint8_t {
   kBracket,  // a prefix of at most 16 bytes, then "%b"
   kDigit,    // a prefix of at most 16 bytes, then "%d"
   kGeneral,  // anything else: the matcher from the start
+  kFaulty,   // a tag line that raises when it is reached
 };
 
-LineShape ShapeOf(const char* pattern, std::size_t prefix) {
+// What matching a line gives when it does not match: no bytes, or the error of a faulty line.
+constexpr std::int32_t kNoMatch = -1;
+constexpr std::int32_t kFaultyLine = -2;
+
+LineShape ShapeOf(const char* pattern, std::size_t prefix, bool faulty) {
+  if (faulty) return kFaulty;
   if (prefix > kPrefixWords) return kGeneral;
   const std::string_view rest(pattern + prefix);
   if (rest.empty()) return kLiteral;
@@ -117,14 +123,21 @@ bool IsDigit(Byte b) { return b >= '0' && b <= '9'; }
 }  // namespace
 
 TSsParser::LineRef TSsParser::LineRef::Make(const char* pattern, std::uint32_t number, bool error,
-                                            bool lone, bool faulty) {
+                                            bool faulty) {
   const std::size_t prefix = std::strcspn(pattern, "%");
   LineRef ref{pattern, number, static_cast<std::uint32_t>(prefix), {0, 0}, {0, 0},
-              ShapeOf(pattern, prefix), error, lone, faulty};
-  const std::size_t compared = prefix < kPrefixWords ? prefix : kPrefixWords;
+              ShapeOf(pattern, prefix, faulty), error};
   unsigned char bytes[kPrefixWords] = {}, mask[kPrefixWords] = {};
-  std::memcpy(bytes, pattern, compared);
-  std::memset(mask, 0xFF, compared);
+  if (!faulty) {  // a faulty line passes the words, so that its error is raised where it stands
+    const std::size_t compared = prefix < kPrefixWords ? prefix : kPrefixWords;
+    std::memcpy(bytes, pattern, compared);
+    std::memset(mask, 0xFF, compared);
+    // A parameter begins with "[", so a subject without one there is ruled out by the words.
+    if (prefix < kPrefixWords && pattern[prefix] == '%' && pattern[prefix + 1] == 'b') {
+      bytes[prefix] = '[';
+      mask[prefix] = 0xFF;
+    }
+  }
   std::memcpy(ref.words, bytes, kPrefixWords);
   std::memcpy(ref.masks, mask, kPrefixWords);
   return ref;
@@ -145,8 +158,7 @@ TSsParser::PatternIndex& TSsParser::FreshIndex(std::unique_ptr<PatternIndex>& in
     const Byte* pattern = reinterpret_cast<const Byte*>(line.c_str());
     if (!tag_lines) {
       if (*pattern == 0) continue;
-      AddToSet(index->lines, FirstBytes(pattern),
-               LineRef::Make(line.c_str(), i, false, false, false));
+      AddToSet(index->lines, FirstBytes(pattern), LineRef::Make(line.c_str(), i, false, false));
       index->second[i] = SecondBytes(pattern);
       continue;
     }
@@ -154,9 +166,9 @@ TSsParser::PatternIndex& TSsParser::FreshIndex(std::unique_ptr<PatternIndex>& in
     // line stays in every group, so it raises exactly when the list order reaches it; a line of
     // one byte matches every backslash.
     const Byte* rest = pattern + 1;
-    const LineRef ref =
-        LineRef::Make(line.c_str() + 1, i, line[0] == '!', *rest == 0, !IsTagLineStart(line[0]));
-    if (ref.faulty || ref.lone) {
+    const bool faulty = !IsTagLineStart(line[0]);
+    const LineRef ref = LineRef::Make(line.c_str() + 1, i, line[0] == '!', faulty);
+    if (faulty || *rest == 0) {
       AddToAll(index->lines, ref);
     } else {
       AddToSet(index->lines, FirstBytes(rest), ref);
@@ -412,14 +424,16 @@ class TSsParser::Scan {
     const Byte* at = w_ + pos_;
     if (tag_index_ == nullptr) tag_index_ = &FreshIndex(parser_.tag_index_, parser_.tag_pattern_, true);
     for (const LineRef& line : Candidates(*tag_index_, at[1], at[2])) {
-      if (line.faulty)
+      // The line's first byte stands for the backslash at the scan position; a line of that
+      // byte alone matches no more bytes after it.
+      const std::int32_t len = MatchLine(line, at + 1);
+      if (len >= 0) {
+        error = line.error;
+        return len + 1;
+      }
+      if (len == kFaultyLine)
         throw ESsParserError(
             classlib::FormatResString(ssparser_strings::kTagPatternError, line.number + 1));
-      error = line.error;
-      // The line's first byte stands for the backslash at the scan position.
-      if (line.lone) return 1;
-      const std::int32_t len = MatchLine(line, at + 1);
-      if (len > 0) return len + 1;
     }
     return 0;
   }
@@ -430,31 +444,37 @@ class TSsParser::Scan {
       meta_index_ = &FreshIndex(parser_.meta_index_, parser_.meta_pattern_, false);
     for (const LineRef& line : Candidates(*meta_index_, at[0], at[1])) {
       const std::int32_t len = MatchLine(line, at);
-      if (len > 0) return len;
+      if (len >= 0) return len;  // a meta line takes at least one byte
     }
     return 0;
   }
 
-  // Bytes of the working copy at subject that line matches, or 0. Reads 16 bytes at subject,
-  // which the copy's padding allows anywhere in it; a NUL in the subject equals no pattern byte.
+  // Bytes of the working copy at subject that line matches, kNoMatch, or kFaultyLine. Reads 16
+  // bytes at subject, which the copy's padding allows anywhere in it; a NUL in the subject
+  // equals no pattern byte.
   std::int32_t MatchLine(const LineRef& line, const Byte* subject) const {
     std::uint64_t read[2];
     std::memcpy(read, subject, sizeof read);
     if (((read[0] & line.masks[0]) ^ line.words[0]) != 0 ||
         ((read[1] & line.masks[1]) ^ line.words[1]) != 0)
-      return 0;
+      return kNoMatch;
     const std::size_t prefix = line.prefix;
     switch (line.shape) {
       case kLiteral:
         return static_cast<std::int32_t>(prefix);
       case kBracket: {
         const std::size_t used = ssparser_detail::MatchBracketed(subject + prefix, brackets_);
-        return used == 0 ? 0 : static_cast<std::int32_t>(prefix + used);
+        return used == 0 ? kNoMatch : static_cast<std::int32_t>(prefix + used);
       }
       case kDigit:
-        return IsDigit(subject[prefix]) ? static_cast<std::int32_t>(prefix + 1) : 0;
+        return IsDigit(subject[prefix]) ? static_cast<std::int32_t>(prefix + 1) : kNoMatch;
+      case kGeneral: {
+        const std::int32_t len =
+            MatchPadded(reinterpret_cast<const char*>(subject), line.pattern, brackets_);
+        return len == 0 ? kNoMatch : len;
+      }
       default:
-        return MatchPadded(reinterpret_cast<const char*>(subject), line.pattern, brackets_);
+        return kFaultyLine;
     }
   }
 
