@@ -237,19 +237,10 @@ class TSsParser::Scan {
   }
 
   void Run() {
-    while (true) {
-      if (out_ > room_end_) [[unlikely]]
-        GrowElements();
-      ScanPlainRun();
-      const Byte c = w_[pos_];
-      if (c == 0) break;
-      if (c == '%')
-        MetaStep();
-      else if (w_[pos_ + 1] == '\\' || w_[pos_ + 1] == '%')
-        EscapePair();
-      else
-        TagStep();
-    }
+    if (parser_.on_parse_)
+      HookedSteps();
+    else
+      Steps(TagIndex(), MetaIndex());
     Flush();
   }
 
@@ -284,6 +275,40 @@ class TSsParser::Scan {
   }
 
   std::size_t Written() const { return static_cast<std::size_t>(out_ - first_); }
+
+  // The steps without a hook: the pattern lists cannot change under them, so their indexes are
+  // looked up once, and a tag or meta step only matches.
+  void Steps(PatternIndex& tags, PatternIndex& metas) {
+    while (true) {
+      if (out_ > room_end_) [[unlikely]]
+        GrowElements();
+      ScanPlainRun();
+      const Byte c = w_[pos_];
+      if (c == 0) return;
+      if (c == '%')
+        MetaStep(metas);
+      else if (w_[pos_ + 1] == '\\' || w_[pos_ + 1] == '%')
+        EscapePair();
+      else
+        TagStep(tags);
+    }
+  }
+
+  void HookedSteps() {
+    while (true) {
+      if (out_ > room_end_) [[unlikely]]
+        GrowElements();
+      ScanPlainRun();
+      const Byte c = w_[pos_];
+      if (c == 0) return;
+      if (c == '%')
+        HookedMetaStep();
+      else if (w_[pos_ + 1] == '\\' || w_[pos_ + 1] == '%')
+        EscapePair();
+      else
+        HookedTagStep();
+    }
+  }
 
   // Moves over plain bytes and double-byte characters up to the next backslash, percent sign or
   // zero byte. A lead byte before a zero byte is taken alone and the zero byte skipped.
@@ -321,12 +346,10 @@ class TSsParser::Scan {
     pos_ += 2;
   }
 
-  // Without a hook, a tag step is a match of the tag lines and nothing else. A match never runs
-  // past a zero byte, so it ends inside the input.
-  void TagStep() {
-    if (parser_.on_parse_) return HookedTagStep();
+  // A match never runs past a zero byte, so it ends inside the input.
+  void TagStep(PatternIndex& tags) {
     bool error = false;
-    const std::int32_t len = MatchTagLines(error);
+    const std::int32_t len = MatchTagLines(tags, error);
     Flush();
     if (len > 0) {
       AddElement(error ? mtError : mtTag, static_cast<std::size_t>(len), 0);
@@ -346,7 +369,7 @@ class TSsParser::Scan {
       if (mark_type_ != mtTag && mark_type_ != mtError) ThrowWrongType();
       error = mark_type_ == mtError;
     } else {
-      len = MatchTagLines(error);
+      len = MatchTagLines(TagIndex(), error);
     }
     Flush();
     if (len > 0) {
@@ -370,7 +393,20 @@ class TSsParser::Scan {
     StartText();
   }
 
-  void MetaStep() {
+  void MetaStep(PatternIndex& metas) {
+    const std::int32_t len = MatchMetaLines(metas);
+    if (len > 0) {
+      Flush();
+      const std::size_t length = std::size_t{1} + static_cast<std::size_t>(len);
+      AddElement(mtMetaChar, length, 0);
+      pos_ += length;
+      StartText();
+      return;
+    }
+    KeepPercentSign();
+  }
+
+  void HookedMetaStep() {
     std::int32_t len = 0;
     std::string extra;
     bool hooked = false;
@@ -379,7 +415,7 @@ class TSsParser::Scan {
       --len;  // from here on len counts the bytes after the percent sign
       hooked = len > 0;
     }
-    if (len <= 0) len = MatchMetaLines();
+    if (len <= 0) len = MatchMetaLines(MetaIndex());
     if (len > 0) {
       Flush();
       const std::size_t length = std::size_t{1} + static_cast<std::size_t>(len);
@@ -388,7 +424,11 @@ class TSsParser::Scan {
       StartText();
       return;
     }
-    // The percent sign stays in the text, or is written as "\%".
+    KeepPercentSign();
+  }
+
+  // A percent sign that begins no meta character stays in the text, or is written as "\%".
+  void KeepPercentSign() {
     if (parser_.escape_invalid_meta_) {
       KeepRewritten(pos_, pos_);
       parser_.rewritten_.append("\\%", 2);
@@ -396,6 +436,17 @@ class TSsParser::Scan {
       CopyToRewritten(pos_, pos_ + 1);
     }
     ++pos_;
+  }
+
+  // The pattern indexes, made anew where the lists or the code page changed.
+  PatternIndex& TagIndex() {
+    if (tag_index_ == nullptr) tag_index_ = &FreshIndex(parser_.tag_index_, parser_.tag_pattern_, true);
+    return *tag_index_;
+  }
+  PatternIndex& MetaIndex() {
+    if (meta_index_ == nullptr)
+      meta_index_ = &FreshIndex(parser_.meta_index_, parser_.meta_pattern_, false);
+    return *meta_index_;
   }
 
   // Asks the hook, if one is set; true when it claimed bytes (len > 0).
@@ -420,10 +471,9 @@ class TSsParser::Scan {
     return len > 0;
   }
 
-  std::int32_t MatchTagLines(bool& error) {
+  std::int32_t MatchTagLines(PatternIndex& tags, bool& error) {
     const Byte* at = w_ + pos_;
-    if (tag_index_ == nullptr) tag_index_ = &FreshIndex(parser_.tag_index_, parser_.tag_pattern_, true);
-    for (const LineRef& line : Candidates(*tag_index_, at[1], at[2])) {
+    for (const LineRef& line : Candidates(tags, at[1], at[2])) {
       // The line's first byte stands for the backslash at the scan position; a line of that
       // byte alone matches no more bytes after it.
       const std::int32_t len = MatchLine(line, at + 1);
@@ -438,11 +488,9 @@ class TSsParser::Scan {
     return 0;
   }
 
-  std::int32_t MatchMetaLines() {
+  std::int32_t MatchMetaLines(PatternIndex& metas) {
     const Byte* at = w_ + pos_ + 1;
-    if (meta_index_ == nullptr)
-      meta_index_ = &FreshIndex(parser_.meta_index_, parser_.meta_pattern_, false);
-    for (const LineRef& line : Candidates(*meta_index_, at[0], at[1])) {
+    for (const LineRef& line : Candidates(metas, at[0], at[1])) {
       const std::int32_t len = MatchLine(line, at);
       if (len >= 0) return len;  // a meta line takes at least one byte
     }
