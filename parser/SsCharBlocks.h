@@ -87,27 +87,38 @@ class CharBlocks {
 
   // The bytes of lead_values that begin a character, where the block's first byte begins one:
   // in each run of lead-byte values, the first, third, fifth... byte.
-  static constexpr std::uint32_t RealLeads(std::uint32_t lead_values) {
-    constexpr std::uint32_t kEven = 0x55555555u;
-    const std::uint32_t starts = lead_values & ~(lead_values << 1);
+  template <typename Word>
+  static constexpr Word RealLeads(Word lead_values) {
+    constexpr Word kEven = static_cast<Word>(0x5555555555555555u);
+    const Word starts = lead_values & ~(lead_values << 1);
     // Adding a run's first bit clears the runs that begin on even bytes and leaves the others.
-    const std::uint32_t sum = lead_values + (starts & kEven);
-    const std::uint32_t even_runs = lead_values & ~sum;
-    const std::uint32_t odd_runs = lead_values & sum;
+    const Word sum = lead_values + (starts & kEven);
+    const Word even_runs = lead_values & ~sum;
+    const Word odd_runs = lead_values & sum;
     return (even_runs & kEven) | (odd_runs & ~kEven);
   }
 
- private:
+  // Whether blocks are read at all: SSE2, lead bytes in few ranges, none of them looked for.
+  bool Usable() const {
 #if defined(__SSE2__)
-  static constexpr int kMaxRanges = 6;
-  static constexpr int kSingleSteps = 8;
+    return usable_;
+#else
+    return false;
+#endif
+  }
 
+#if defined(__SSE2__)
   static std::uint32_t Bits(__m128i mask) {
     return static_cast<std::uint32_t>(_mm_movemask_epi8(mask));
   }
 
-  // Bytes inside one of the lead-byte ranges. Code page 932 has two, which are tested without
-  // a loop.
+  // The bytes of x that are one of the two bytes looked for (not the zero byte).
+  std::uint32_t LookedFor(__m128i x) const {
+    return Bits(_mm_or_si128(_mm_cmpeq_epi8(x, first_), _mm_cmpeq_epi8(x, second_)));
+  }
+
+  // Bytes of x inside one of the lead-byte ranges. Code page 932 has two, which are tested
+  // without a loop.
   std::uint32_t LeadValues(__m128i x) const {
     if (range_count_ == 2) [[likely]]
       return Bits(_mm_or_si128(InRange(x, 0), InRange(x, 1)));
@@ -115,6 +126,12 @@ class CharBlocks {
     for (int i = 0; i < range_count_; ++i) in = _mm_or_si128(in, InRange(x, i));
     return Bits(in);
   }
+#endif
+
+ private:
+#if defined(__SSE2__)
+  static constexpr int kMaxRanges = 6;
+  static constexpr int kSingleSteps = 8;
 
   // Bytes of x inside range i: x - low <= span, unsigned.
   __m128i InRange(__m128i x, int i) const {

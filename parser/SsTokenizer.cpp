@@ -1,6 +1,7 @@
 // The tokenizer: one forward pass over a private copy of the input followed by zero bytes, which
 // let every step that ends one byte past the input land on a zero byte and stop, and let plain
-// text be read a block at a time up to the end.
+// text be read a block at a time up to the end. Where blocks can be read, the ends of plain text
+// and of parameters are indexed for the whole copy before the pass.
 #include <bitset>
 #include <cstring>
 
@@ -9,11 +10,17 @@
 #include "SsMatcherBlocks.h"
 #include "SsParser.h"
 #include "SsParserStrings.h"
+#include "SsStopIndex.h"
 
 namespace {
 
 using Byte = unsigned char;
 using ssparser_detail::MatchPadded;
+
+// Zero bytes after the working copy, for the block skipper and the stop index.
+constexpr std::size_t kPadding = ssparser_detail::CharBlocks::kPadding > ssparser_detail::StopIndex::kPadding
+                                     ? ssparser_detail::CharBlocks::kPadding
+                                     : ssparser_detail::StopIndex::kPadding;
 
 // The bytes at which pattern (NUL-terminated, not empty) can begin to match.
 std::bitset<256> FirstBytes(const Byte* pattern) {
@@ -221,10 +228,12 @@ class TSsParser::Scan {
         generation_(++parser.parse_generation_) {
     size_ = parser.input_.size();
     std::string& work = parser.text_;
-    work.reserve(size_ + ssparser_detail::CharBlocks::kPadding);
+    work.reserve(size_ + kPadding);
     work.assign(parser.input_);
-    work.append(ssparser_detail::CharBlocks::kPadding, '\0');
+    work.append(kPadding, '\0');
     w_ = reinterpret_cast<const Byte*>(work.data());
+    stops_ = ssparser_detail::StopIndex(w_, size_, plain_, brackets_);
+    brackets_indexed_ = stops_.Built();
     ReserveElements();
   }
   Scan(const Scan&) = delete;
@@ -313,24 +322,42 @@ class TSsParser::Scan {
   // Moves over plain bytes and double-byte characters up to the next backslash, percent sign or
   // zero byte. A lead byte before a zero byte is taken alone and the zero byte skipped.
   void ScanPlainRun() {
-    // Locals, so that the loop keeps its position in a register.
-    const Byte* const steps = plain_.Steps();
-    const Byte* const w = w_;
+    const std::size_t p = PlainRunEnd(pos_);
+    if (rewritten_ || plain_.Steps()[w_[p]] != 0) [[unlikely]]
+      return ScanRewrittenRun(p);
+    pos_ = p;
+  }
+
+  // The rest of a plain run that ended at p, when its bytes are copied or a lead byte before a
+  // zero byte ended it.
+  [[gnu::noinline]] void ScanRewrittenRun(std::size_t p) {
     std::size_t copied = pos_;  // bytes before this are in the pending text
-    std::size_t p = pos_;
-    // An empty run, the common case between two tags, reads no block.
-    while (steps[w[p]] != 0) {
-      p = static_cast<std::size_t>(plain_.Skip(w + p) - w);
-      const Byte step = steps[w[p]];
-      if (step == 0) break;
-      if (w[p + 1] == 0 && step == 2) {
-        KeepRewritten(copied, p + 1);
-        copied = p + 2;
-      }
-      p += step;
+    while (plain_.Steps()[w_[p]] != 0) {  // a lead byte before a zero byte
+      KeepRewritten(copied, p + 1);
+      copied = p + 2;
+      p = PlainRunEnd(p + 2);
     }
     if (rewritten_) CopyToRewritten(copied, p);
     pos_ = p;
+  }
+
+  // From p, a character start, the first backslash, percent sign or zero byte, or lead byte
+  // before a zero byte.
+  std::size_t PlainRunEnd(std::size_t p) const {
+    if (stops_.Built() && !stops_.IsSecondByte(p)) [[likely]]
+      return stops_.NextPlainStop(p);
+    return PlainRunEndByCharacters(p);
+  }
+
+  // The same by stepping from p: a block at a time where blocks can be read.
+  std::size_t PlainRunEndByCharacters(std::size_t p) const {
+    const Byte* const steps = plain_.Steps();
+    while (true) {
+      p = static_cast<std::size_t>(plain_.Skip(w_ + p) - w_);
+      const Byte step = steps[w_[p]];
+      if (step == 0 || (step == 2 && w_[p + 1] == 0)) return p;
+      p += step;
+    }
   }
 
   void EscapePair() {
@@ -467,6 +494,7 @@ class TSsParser::Scan {
     if (codepage::CurrentAnsiCodePage() != brackets_code_page_) {
       brackets_code_page_ = codepage::CurrentAnsiCodePage();
       brackets_ = ssparser_detail::CharBlocks(codepage::LeadByteSet(), '\\', ']');
+      brackets_indexed_ = false;  // the index has the characters of the old lead bytes
     }
     return len > 0;
   }
@@ -511,7 +539,7 @@ class TSsParser::Scan {
       case kLiteral:
         return static_cast<std::int32_t>(prefix);
       case kBracket: {
-        const std::size_t used = ssparser_detail::MatchBracketed(subject + prefix, brackets_);
+        const std::size_t used = Bracketed(subject + prefix);
         return used == 0 ? kNoMatch : static_cast<std::int32_t>(prefix + used);
       }
       case kDigit:
@@ -523,6 +551,30 @@ class TSsParser::Scan {
       }
       default:
         return kFaultyLine;
+    }
+  }
+
+  // Bytes of the whole bracketed parameter at s, a place in the working copy, or 0 when there
+  // is none. Inside it a backslash makes the next character plain content.
+  std::size_t Bracketed(const Byte* s) const {
+    // The byte after "[" begins a character whether or not "[" did, so the index holds from
+    // there.
+    const std::size_t open = static_cast<std::size_t>(s - w_);
+    std::size_t q = open + 1;
+    if (*s != '[' || !brackets_indexed_) return ssparser_detail::MatchBracketed(s, brackets_);
+    const Byte* const steps = brackets_.Steps();
+    while (true) {
+      q = stops_.NextBracketStop(q);
+      const Byte b = w_[q];
+      if (b == ']') return q + 1 - open;
+      // The text ends unclosed at a zero byte, a lead byte before one, or a backslash before one.
+      if (b != '\\' || w_[q + 1] == 0) return 0;
+      if (steps[w_[q + 1]] != 2) {
+        q += 2;
+      } else {
+        if (w_[q + 2] == 0) return 0;
+        q += 3;
+      }
     }
   }
 
@@ -607,6 +659,8 @@ class TSsParser::Scan {
   const ssparser_detail::CharBlocks plain_;     // to the end of a plain run
   ssparser_detail::CharBlocks brackets_;  // to the end of a bracketed parameter
   unsigned brackets_code_page_ = codepage::CurrentAnsiCodePage();
+  ssparser_detail::StopIndex stops_;  // of plain_ and of brackets_ as the parse began
+  bool brackets_indexed_ = false;     // whether brackets_ still has the characters of stops_
   const std::uint64_t generation_;
   bool superseded_ = false;
   const Byte* w_ = nullptr;

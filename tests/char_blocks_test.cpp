@@ -3,10 +3,12 @@
 
 #include "CodePageGuard.h"
 #include "SsCharBlocks.h"
+#include "SsStopIndex.h"
 
 namespace {
 
 using ssparser_detail::CharBlocks;
+using ssparser_detail::StopIndex;
 
 // Character by character from p: the first character that is first, second or a zero byte, or
 // a lead byte before a zero byte.
@@ -53,6 +55,42 @@ TEST(CharBlocksTest, LandsWhereCharacterStepsLand) {
 #endif
           p = codepage::IsLeadByte(bytes[expected]) ? expected + 2 : expected + 1;
         }
+      }
+    }
+  }
+}
+
+// The index of a whole text gives, from every character start, the stops that stepping finds,
+// and tells second bytes from character starts, across the 64-byte words it is kept in.
+TEST(StopIndexTest, FindsWhatCharacterStepsFind) {
+  for (unsigned cp : {932u, 936u, 1252u}) {
+    CodePageGuard guard(cp);
+    const CharBlocks plain(codepage::LeadByteSet(), '\\', '%');
+    const CharBlocks brackets(codepage::LeadByteSet(), '\\', ']');
+    std::mt19937 rng(cp);
+    std::uniform_int_distribution<std::size_t> len(0, 300), pick(0, sizeof kAlphabet - 2);
+    for (int round = 0; round < 1000; ++round) {
+      std::string text(len(rng), ' ');
+      for (char& c : text) c = kAlphabet[pick(rng)];
+      if (round == 0) text = std::string(63, 'a') + "\x81" + std::string(1, '\0') + "b%";
+      const std::size_t size = text.size();
+      text.append(StopIndex::kPadding, '\0');
+      SCOPED_TRACE(testing::Message() << "cp " << cp << " text " << Printable(text.substr(0, size)));
+      const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+      const StopIndex index(bytes, size, plain, brackets);
+#if defined(__SSE2__)
+      ASSERT_TRUE(index.Built());
+#else
+      ASSERT_FALSE(index.Built());
+      continue;
+#endif
+      std::size_t p = 0;
+      for (std::size_t q = 0; q <= size + 2; ++q) {
+        ASSERT_EQ(index.IsSecondByte(q), q < p) << "at " << q;
+        if (q < p) continue;
+        ASSERT_EQ(index.NextPlainStop(q), StepToStop(text, q, '\\', '%')) << "from " << q;
+        ASSERT_EQ(index.NextBracketStop(q), StepToStop(text, q, '\\', ']')) << "from " << q;
+        p = codepage::IsLeadByte(bytes[q]) ? q + 2 : q + 1;
       }
     }
   }

@@ -106,6 +106,8 @@ const TokenizerCase kCases[] = {
      {{mtString, 0, "a"}, {mtError, 1, "\\"}, {mtString, 3, "cd"}}},
     {"zero byte after a backslash and a lead byte is skipped", "", "", "\\\x82\0cd"s,
      {{mtError, 0, "\\\x82"}, {mtString, 3, "cd"}}},
+    {"a tag that ends inside a double-byte character", "\\a\x83\r\n\\h", "", "\\a\x83\\hb",
+     {{mtTag, 0, "\\a\x83"}, {mtTag, 3, "\\h"}, {mtString, 5, "b"}}},
     {"lead byte before a zero keeps the run open", "", "", "a\x82\0b\\\\c"s,
      {{mtString, 0, "a\x82"
                     "b\\c"}},
