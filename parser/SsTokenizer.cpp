@@ -217,8 +217,10 @@ const std::vector<TSsParser::LineRef>& TSsParser::NarrowedCandidates(PatternInde
 // into, so an element costs no copy of its bytes unless its text differs from the input's.
 //
 // The pending text, the plain text since the last element, is the bytes from text_begin_ up to
-// the scan position while it is a range of the working copy; once rewritten bytes or a skipped
-// zero byte break that, it moves to the end of rewritten_, and every later byte of it is copied.
+// the scan position while it is a range of the working copy. Once rewritten bytes or a skipped
+// zero byte break that, its first part is at the end of rewritten_, and the bytes from
+// text_begin_ up to the scan position follow it; they are copied when the text ends or breaks
+// again.
 class TSsParser::Scan {
  public:
   explicit Scan(TSsParser& parser)
@@ -291,15 +293,20 @@ class TSsParser::Scan {
     while (true) {
       if (out_ > room_end_) [[unlikely]]
         GrowElements();
-      ScanPlainRun();
+      pos_ = PlainRunEnd(pos_);
       const Byte c = w_[pos_];
-      if (c == 0) return;
-      if (c == '%')
+      if (c == '\\') {
+        if (w_[pos_ + 1] == '\\' || w_[pos_ + 1] == '%')
+          EscapePair();
+        else
+          TagStep(tags);
+      } else if (c == '%') {
         MetaStep(metas);
-      else if (w_[pos_ + 1] == '\\' || w_[pos_ + 1] == '%')
-        EscapePair();
-      else
-        TagStep(tags);
+      } else if (c == 0) {
+        return;
+      } else {
+        SkipZeroAfterLead();
+      }
     }
   }
 
@@ -307,38 +314,29 @@ class TSsParser::Scan {
     while (true) {
       if (out_ > room_end_) [[unlikely]]
         GrowElements();
-      ScanPlainRun();
+      pos_ = PlainRunEnd(pos_);
       const Byte c = w_[pos_];
-      if (c == 0) return;
-      if (c == '%')
+      if (c == '\\') {
+        if (w_[pos_ + 1] == '\\' || w_[pos_ + 1] == '%')
+          EscapePair();
+        else
+          HookedTagStep();
+      } else if (c == '%') {
         HookedMetaStep();
-      else if (w_[pos_ + 1] == '\\' || w_[pos_ + 1] == '%')
-        EscapePair();
-      else
-        HookedTagStep();
+      } else if (c == 0) {
+        return;
+      } else {
+        SkipZeroAfterLead();
+      }
     }
   }
 
-  // Moves over plain bytes and double-byte characters up to the next backslash, percent sign or
-  // zero byte. A lead byte before a zero byte is taken alone and the zero byte skipped.
-  void ScanPlainRun() {
-    const std::size_t p = PlainRunEnd(pos_);
-    if (rewritten_ || plain_.Steps()[w_[p]] != 0) [[unlikely]]
-      return ScanRewrittenRun(p);
-    pos_ = p;
-  }
-
-  // The rest of a plain run that ended at p, when its bytes are copied or a lead byte before a
-  // zero byte ended it.
-  [[gnu::noinline]] void ScanRewrittenRun(std::size_t p) {
-    std::size_t copied = pos_;  // bytes before this are in the pending text
-    while (plain_.Steps()[w_[p]] != 0) {  // a lead byte before a zero byte
-      KeepRewritten(copied, p + 1);
-      copied = p + 2;
-      p = PlainRunEnd(p + 2);
-    }
-    if (rewritten_) CopyToRewritten(copied, p);
-    pos_ = p;
+  // A plain run ended at a lead byte before a zero byte: the lead byte is kept alone and the
+  // zero byte skipped.
+  void SkipZeroAfterLead() {
+    CopyPending(pos_ + 1);
+    pos_ += 2;
+    text_begin_ = pos_;
   }
 
   // From p, a character start, the first backslash, percent sign or zero byte, or lead byte
@@ -361,14 +359,11 @@ class TSsParser::Scan {
   }
 
   void EscapePair() {
-    // Without LeaveEscape only the escaped byte (a backslash or a percent sign) is kept.
-    if (parser_.leave_escape_) {
-      if (rewritten_) CopyToRewritten(pos_, pos_ + 2);
-    } else if (!rewritten_ && text_begin_ == pos_) {
-      text_begin_ = pos_ + 1;  // the text begins with the escaped byte; its position stays here
-    } else {
-      KeepRewritten(pos_, pos_);
-      CopyToRewritten(pos_ + 1, pos_ + 2);
+    // Without LeaveEscape only the escaped byte (a backslash or a percent sign) is kept. When it
+    // begins the text, the text's position stays at the backslash.
+    if (!parser_.leave_escape_) {
+      if (text_begin_ != pos_) CopyPending(pos_);
+      text_begin_ = pos_ + 1;
     }
     pos_ += 2;
   }
@@ -457,10 +452,9 @@ class TSsParser::Scan {
   // A percent sign that begins no meta character stays in the text, or is written as "\%".
   void KeepPercentSign() {
     if (parser_.escape_invalid_meta_) {
-      KeepRewritten(pos_, pos_);
+      CopyPending(pos_);
       parser_.rewritten_.append("\\%", 2);
-    } else if (rewritten_) {
-      CopyToRewritten(pos_, pos_ + 1);
+      text_begin_ = pos_ + 1;
     }
     ++pos_;
   }
@@ -621,32 +615,29 @@ class TSsParser::Scan {
   // After an element the pending text is empty and begins at the scan position.
   void StartText() { text_begin_ = pending_pos_ = pos_; }
 
-  // Makes the pending text a copy at the end of rewritten_, if it is not one yet, and appends
-  // the bytes from copied to to. copied is where the bytes not yet in the pending text begin.
-  void KeepRewritten(std::size_t copied, std::size_t to) {
+  // Copies the pending text's bytes from text_begin_ up to `to` to the end of rewritten_, where
+  // the text goes on from then on; the caller moves text_begin_ past what it took.
+  void CopyPending(std::size_t to) {
     if (!rewritten_) {
       rewritten_begin_ = parser_.rewritten_.size();
       rewritten_ = true;
-      copied = text_begin_;
     }
-    CopyToRewritten(copied, to);
-  }
-
-  void CopyToRewritten(std::size_t from, std::size_t to) {
-    parser_.rewritten_.append(reinterpret_cast<const char*>(w_ + from), to - from);
+    parser_.rewritten_.append(reinterpret_cast<const char*>(w_ + text_begin_), to - text_begin_);
   }
 
   // Ends the pending text as a text element. Its record is written in any case and kept only
-  // when the text is not empty, which saves a branch that the input decides.
+  // when the text is not empty, without a branch that the input decides.
   void Flush() {
     if (rewritten_) return FlushRewritten();
+    const std::size_t length = pos_ - text_begin_;
     *out_ = {static_cast<std::int32_t>(pending_pos_), static_cast<std::uint32_t>(text_begin_),
-             static_cast<std::uint32_t>(pos_ - text_begin_), 0, mtString, false};
-    out_ += pos_ != text_begin_;
+             static_cast<std::uint32_t>(length), 0, mtString, false};
+    out_ += (length | (0 - length)) >> 63;  // 1 when length is not 0
   }
 
   // A rewritten text is never empty: it got at least the bytes that made it one.
   void FlushRewritten() {
+    CopyPending(pos_);
     const std::size_t end = parser_.rewritten_.size();
     *out_++ = {static_cast<std::int32_t>(pending_pos_), static_cast<std::uint32_t>(rewritten_begin_),
                static_cast<std::uint32_t>(end - rewritten_begin_), 0, mtString, true};
