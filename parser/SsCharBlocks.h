@@ -1,9 +1,10 @@
 // Moving over text sixteen bytes at a time to the next character that matters, where the
 // processor has SSE2 (every x86-64). A block is classified at once: which bytes are one of the
-// bytes looked for (two chosen ones and the zero byte) and which hold a lead-byte value. Whether a lead-byte value really begins a character
-// depends on the bytes before it: in a run of lead-byte values that begins at a character start,
-// every other byte is a lead and the bytes after those leads are their second bytes. The run
-// ends are found with one addition, which carries through the runs that begin on even bytes.
+// bytes looked for (two chosen ones and the zero byte) and which hold a lead-byte value. Whether
+// a lead-byte value really begins a character depends on the bytes before it: in a run of
+// lead-byte values that begins at a character start, every other byte is a lead and the bytes
+// after those leads are their second bytes. The run ends are found with one addition, which
+// carries through the runs that begin on even bytes.
 #pragma once
 
 #include <array>

@@ -148,6 +148,7 @@ class TSsParser : public classlib::TComponent {
     std::uint64_t masks[2];
     std::uint8_t shape;    // how the rest is matched (the tokenizer's LineShape)
     bool error;            // a tag line that begins with "!"
+    std::uint8_t params;   // the bracketed parameters after the prefix, in the bracket shape
 
     // faulty: a tag line that begins with neither a backslash nor "!", which raises when a
     // step reaches it.
@@ -157,6 +158,7 @@ class TSsParser : public classlib::TComponent {
     std::uint64_t version = ~std::uint64_t{0};
     unsigned code_page = 0;
     std::vector<LineRef> lines[256];
+    std::bitset<256> narrowed;             // by first byte: the group is narrowed by the second
     std::vector<std::bitset<256>> second;  // per line: bytes that may follow a one-byte start
     std::vector<std::int32_t> pair_slot;   // by first and second byte: -1, or into pair_lines
     std::vector<std::vector<LineRef>> pair_lines;

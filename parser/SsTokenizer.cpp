@@ -18,9 +18,10 @@ using Byte = unsigned char;
 using ssparser_detail::MatchPadded;
 
 // Zero bytes after the working copy, for the block skipper and the stop index.
-constexpr std::size_t kPadding = ssparser_detail::CharBlocks::kPadding > ssparser_detail::StopIndex::kPadding
-                                     ? ssparser_detail::CharBlocks::kPadding
-                                     : ssparser_detail::StopIndex::kPadding;
+constexpr std::size_t kPadding =
+    ssparser_detail::CharBlocks::kPadding > ssparser_detail::StopIndex::kPadding
+        ? ssparser_detail::CharBlocks::kPadding
+        : ssparser_detail::StopIndex::kPadding;
 
 // The bytes at which pattern (NUL-terminated, not empty) can begin to match.
 std::bitset<256> FirstBytes(const Byte* pattern) {
@@ -102,10 +103,10 @@ bool IsTagLineStart(char c) { return c == '\\' || c == '!'; }
 constexpr std::size_t kPrefixWords = 16;  // prefix bytes compared as two words
 
 // How a line is matched once its prefix words agree. The common forms of tag and meta lines
-// (a literal, a literal and one parameter, a literal and one digit) skip the general matcher.
+// (a literal, a literal and parameters, a literal and one digit) skip the general matcher.
 enum LineShape : std::uint8_t {
   kLiteral,  // no code, at most 16 bytes: the words decide
-  kBracket,  // a prefix of at most 16 bytes, then "%b"
+  kBracket,  // a prefix of at most 16 bytes, then "%b" once or more
   kDigit,    // a prefix of at most 16 bytes, then "%d"
   kGeneral,  // anything else: the matcher from the start
   kFaulty,   // a tag line that raises when it is reached
@@ -115,12 +116,19 @@ enum LineShape : std::uint8_t {
 constexpr std::int32_t kNoMatch = -1;
 constexpr std::int32_t kFaultyLine = -2;
 
+// The number of "%b" that rest consists of; 0 when it holds anything else or too many.
+std::uint8_t ParameterCount(std::string_view rest) {
+  std::size_t count = 0;
+  for (; rest.starts_with("%b"); rest.remove_prefix(2)) ++count;
+  return rest.empty() && count <= 255 ? static_cast<std::uint8_t>(count) : 0;
+}
+
 LineShape ShapeOf(const char* pattern, std::size_t prefix, bool faulty) {
   if (faulty) return kFaulty;
   if (prefix > kPrefixWords) return kGeneral;
   const std::string_view rest(pattern + prefix);
   if (rest.empty()) return kLiteral;
-  if (rest == "%b") return kBracket;
+  if (ParameterCount(rest) > 0) return kBracket;
   if (rest == "%d") return kDigit;
   return kGeneral;
 }
@@ -133,7 +141,7 @@ TSsParser::LineRef TSsParser::LineRef::Make(const char* pattern, std::uint32_t n
                                             bool faulty) {
   const std::size_t prefix = std::strcspn(pattern, "%");
   LineRef ref{pattern, number, static_cast<std::uint32_t>(prefix), {0, 0}, {0, 0},
-              ShapeOf(pattern, prefix, faulty), error};
+              ShapeOf(pattern, prefix, faulty), error, ParameterCount(pattern + prefix)};
   unsigned char bytes[kPrefixWords] = {}, mask[kPrefixWords] = {};
   if (!faulty) {  // a faulty line passes the words, so that its error is raised where it stands
     const std::size_t compared = prefix < kPrefixWords ? prefix : kPrefixWords;
@@ -182,6 +190,11 @@ TSsParser::PatternIndex& TSsParser::FreshIndex(std::unique_ptr<PatternIndex>& in
       index->second[i] = SecondBytes(rest);
     }
   }
+  // After a lead byte the first element may have taken two bytes, so the second byte tells
+  // nothing.
+  for (unsigned b = 0; b < 256; ++b)
+    index->narrowed[b] =
+        index->lines[b].size() > kSmallGroup && !codepage::IsLeadByte(static_cast<Byte>(b));
   index->version = list.Version();
   index->code_page = code_page;
   return *index;
@@ -190,11 +203,8 @@ TSsParser::PatternIndex& TSsParser::FreshIndex(std::unique_ptr<PatternIndex>& in
 inline const std::vector<TSsParser::LineRef>& TSsParser::Candidates(PatternIndex& index,
                                                                     unsigned char first,
                                                                     unsigned char second) {
-  const std::vector<LineRef>& lines = index.lines[first];
-  // After a lead byte the first element may have taken two bytes, so the second byte tells
-  // nothing.
-  if (lines.size() <= kSmallGroup || codepage::IsLeadByte(first)) [[likely]]
-    return lines;
+  if (!index.narrowed[first]) [[likely]]
+    return index.lines[first];
   return NarrowedCandidates(index, first, second);
 }
 
@@ -461,7 +471,8 @@ class TSsParser::Scan {
 
   // The pattern indexes, made anew where the lists or the code page changed.
   PatternIndex& TagIndex() {
-    if (tag_index_ == nullptr) tag_index_ = &FreshIndex(parser_.tag_index_, parser_.tag_pattern_, true);
+    if (tag_index_ == nullptr)
+      tag_index_ = &FreshIndex(parser_.tag_index_, parser_.tag_pattern_, true);
     return *tag_index_;
   }
   PatternIndex& MetaIndex() {
@@ -533,8 +544,13 @@ class TSsParser::Scan {
       case kLiteral:
         return static_cast<std::int32_t>(prefix);
       case kBracket: {
-        const std::size_t used = Bracketed(subject + prefix);
-        return used == 0 ? kNoMatch : static_cast<std::int32_t>(prefix + used);
+        std::size_t used = prefix;
+        for (std::uint8_t n = line.params; n > 0; --n) {
+          const std::size_t len = Bracketed(subject + used);
+          if (len == 0) return kNoMatch;
+          used += len;
+        }
+        return static_cast<std::int32_t>(used);
       }
       case kDigit:
         return IsDigit(subject[prefix]) ? static_cast<std::int32_t>(prefix + 1) : kNoMatch;
@@ -597,7 +613,8 @@ class TSsParser::Scan {
   // Moves past an element of len bytes; one that reaches past the input ends the scan.
   void Advance(std::int64_t len) {
     const std::size_t remaining = size_ - pos_;
-    pos_ = static_cast<std::uint64_t>(len) < remaining ? pos_ + static_cast<std::size_t>(len) : size_;
+    pos_ =
+        static_cast<std::uint64_t>(len) < remaining ? pos_ + static_cast<std::size_t>(len) : size_;
   }
 
   // Moves a hook's Extra into the list; its index + 1 there, or 0 when it is empty.
@@ -638,9 +655,9 @@ class TSsParser::Scan {
   // A rewritten text is never empty: it got at least the bytes that made it one.
   void FlushRewritten() {
     CopyPending(pos_);
-    const std::size_t end = parser_.rewritten_.size();
-    *out_++ = {static_cast<std::int32_t>(pending_pos_), static_cast<std::uint32_t>(rewritten_begin_),
-               static_cast<std::uint32_t>(end - rewritten_begin_), 0, mtString, true};
+    const auto begin = static_cast<std::uint32_t>(rewritten_begin_);
+    const auto end = static_cast<std::uint32_t>(parser_.rewritten_.size());
+    *out_++ = {static_cast<std::int32_t>(pending_pos_), begin, end - begin, 0, mtString, true};
     rewritten_ = false;
   }
 

@@ -75,7 +75,8 @@ TEST(StopIndexTest, FindsWhatCharacterStepsFind) {
       if (round == 0) text = std::string(63, 'a') + "\x81" + std::string(1, '\0') + "b%";
       const std::size_t size = text.size();
       text.append(StopIndex::kPadding, '\0');
-      SCOPED_TRACE(testing::Message() << "cp " << cp << " text " << Printable(text.substr(0, size)));
+      SCOPED_TRACE(testing::Message()
+                   << "cp " << cp << " text " << Printable(text.substr(0, size)));
       const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
       const StopIndex index(bytes, size, plain, brackets);
 #if defined(__SSE2__)
