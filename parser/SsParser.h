@@ -6,6 +6,7 @@
 // with the value of a backslash or a bracket is never taken for one.
 #pragma once
 
+#include <array>
 #include <bitset>
 #include <cstdint>
 #include <functional>
@@ -158,7 +159,7 @@ class TSsParser : public classlib::TComponent {
     std::uint64_t version = ~std::uint64_t{0};
     unsigned code_page = 0;
     std::vector<LineRef> lines[256];
-    std::bitset<256> narrowed;             // by first byte: the group is narrowed by the second
+    std::array<bool, 256> narrowed{};      // by first byte: the group is narrowed by the second
     std::vector<std::bitset<256>> second;  // per line: bytes that may follow a one-byte start
     std::vector<std::int32_t> pair_slot;   // by first and second byte: -1, or into pair_lines
     std::vector<std::vector<LineRef>> pair_lines;
