@@ -105,11 +105,12 @@ TEST(HostRuntimeTest, Var2IntReadsTextsAsDecimalNumbers) {
   }
 }
 
-// Texts are kept inside the value up to a couple of dozen bytes and on the heap beyond: every
-// length around the word sizes and that boundary must read back whole after any other text.
+// Texts are kept inside the value up to a couple of dozen bytes, in pooled chunks up to 64 and
+// on the heap beyond: every length around the word sizes and those boundaries must read back
+// whole after any other text.
 TEST(HostRuntimeTest, TextsOfEveryLengthReadBackAfterReplacingEachOther) {
-  const std::size_t lengths[] = {0,  1,  2,  3,  4,  5,  7,  8,  9,  15,
-                                 16, 17, 18, 19, 20, 23, 24, 25, 64, 1000};
+  const std::size_t lengths[] = {0,  1,  2,  3,  4,  5,  7,  8,  9,  15, 16,
+                                 17, 18, 19, 20, 23, 24, 25, 63, 64, 65, 1000};
   auto text_of = [](std::size_t n, char seed) {
     std::string t(n, '\0');
     for (std::size_t i = 0; i < n; ++i)

@@ -16,6 +16,17 @@
 
 #include "druvo_host.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define DRUVO_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define DRUVO_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if defined(DRUVO_ADDRESS_SANITIZER)
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace druvo {
 namespace {
 
@@ -59,6 +70,83 @@ void CopyShort(char* to, const char* from, std::uint32_t n) {
   }
 }
 
+// Heap blocks for texts too long for a slot. Those of up to kChunk bytes, most of them (a
+// sentence or a parameter list), take a chunk carved from large blocks and given back to a stack
+// of free ones: taking and giving one touches neither the chunk nor an allocator's bookkeeping,
+// which for a released array's items would be a cache miss each. Longer texts use the heap.
+// Chunks stay with the pool until it is reset.
+class TextBlocks {
+ public:
+  static constexpr std::uint32_t kChunk = 64;
+
+  TextBlocks() = default;
+  TextBlocks(const TextBlocks&) = delete;
+  TextBlocks& operator=(const TextBlocks&) = delete;
+  TextBlocks& operator=(TextBlocks&& other) noexcept {
+    blocks_ = std::move(other.blocks_);
+    free_ = std::move(other.free_);
+    next_ = std::exchange(other.next_, nullptr);
+    end_ = std::exchange(other.end_, nullptr);
+    return *this;
+  }
+
+  char* Take(std::uint32_t length) {
+    if (length > kChunk) return new char[length];
+    char* chunk;
+    if (!free_.empty()) {
+      chunk = free_.back();
+      free_.pop_back();
+    } else {
+      if (next_ == end_) AddBlock();
+      chunk = next_;
+      next_ += kChunk;
+    }
+    Open(chunk, length);
+    return chunk;
+  }
+
+  // Never allocates: the stack has room for every chunk carved.
+  void Give(char* text, std::uint32_t length) noexcept {
+    if (length > kChunk) {
+      delete[] text;
+      return;
+    }
+    Close(text);
+    free_.push_back(text);
+  }
+
+ private:
+  static constexpr std::size_t kBlock = 64 * 1024;
+
+  [[gnu::noinline]] void AddBlock() {
+    free_.reserve((blocks_.size() + 1) * (kBlock / kChunk));
+    blocks_.push_back(std::make_unique_for_overwrite<char[]>(kBlock));
+    next_ = blocks_.back().get();
+    end_ = next_ + kBlock;
+  }
+
+  // Under AddressSanitizer only a chunk's text may be read or written, as with a heap block of
+  // the text's size.
+#if defined(DRUVO_ADDRESS_SANITIZER)
+  static void Open(char* chunk, std::uint32_t length) {
+    __asan_unpoison_memory_region(chunk, length);
+    __asan_poison_memory_region(chunk + length, kChunk - length);
+  }
+  static void Close(char* chunk) { __asan_poison_memory_region(chunk, kChunk); }
+#else
+  static void Open(char*, std::uint32_t) {}
+  static void Close(char*) {}
+#endif
+
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  std::vector<char*> free_;
+  char* next_ = nullptr;
+  char* end_ = nullptr;
+};
+
+// Declared before the values, whose texts it holds, so that it is destroyed after them.
+TextBlocks g_text_blocks;
+
 // One value in 32 bytes, so that two share a cache line. The payload holds a String's bytes
 // when they fit; otherwise, from its fourth byte on (8-aligned in the slot), the pointer to
 // their heap block. An Integer's value, or an Array's or Group's place in its pool, is there
@@ -80,20 +168,21 @@ struct Slot {
   const char* TextData() const { return TextOnHeap() ? HeapText() : payload; }
   std::string_view Text() const { return {TextData(), length}; }
   void FreeText() {
-    if (TextOnHeap()) delete[] HeapText();
+    if (TextOnHeap()) g_text_blocks.Give(HeapText(), length);
     length = 0;
   }
   void SetText(std::string_view text) {
     const auto n = static_cast<std::uint32_t>(text.size());
     if (n > kInlineText) {
-      char* data = new char[n];
+      char* data = g_text_blocks.Take(n);
       std::memcpy(data, text.data(), n);
       FreeText();
       StoreWord(payload + kWord, data);
     } else {
-      char* old = TextOnHeap() ? HeapText() : nullptr;  // the copy below overwrites the pointer
+      const bool on_heap = TextOnHeap();
+      char* old = on_heap ? HeapText() : nullptr;  // the copy below overwrites the pointer
       CopyShort(payload, text.data(), n);
-      delete[] old;
+      if (on_heap) g_text_blocks.Give(old, length);
     }
     length = n;
   }
@@ -542,6 +631,7 @@ void ResetValues() {
   Runtime& r = R();
   if (!r.calls.empty()) Fail("values cannot be reset while a command runs");
   r.slots = SlotTable();
+  g_text_blocks = TextBlocks();  // every text was given back with its value
   r.next_serial = 1;
   r.arrays = {};
   r.groups = {};
