@@ -4,6 +4,7 @@
 // and of parameters are indexed for the whole copy before the pass.
 #include <bitset>
 #include <cstring>
+#include <limits>
 
 #include "LeadBytes.h"
 #include "SsCharBlocks.h"
@@ -649,7 +650,8 @@ class TSsParser::Scan {
     const std::size_t length = pos_ - text_begin_;
     *out_ = {static_cast<std::int32_t>(pending_pos_), static_cast<std::uint32_t>(text_begin_),
              static_cast<std::uint32_t>(length), 0, mtString, false};
-    out_ += (length | (0 - length)) >> 63;  // 1 when length is not 0
+    constexpr int kTopBit = std::numeric_limits<std::size_t>::digits - 1;
+    out_ += (length | (0 - length)) >> kTopBit;  // 1 when length is not 0
   }
 
   // A rewritten text is never empty: it got at least the bytes that made it one.
