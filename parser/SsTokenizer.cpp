@@ -260,9 +260,9 @@ class TSsParser::Scan {
 
   void Run() {
     if (parser_.on_parse_)
-      HookedSteps();
+      Steps<true>();
     else
-      Steps(TagIndex(), MetaIndex());
+      Steps<false>();
     Flush();
   }
 
@@ -298,9 +298,12 @@ class TSsParser::Scan {
 
   std::size_t Written() const { return static_cast<std::size_t>(out_ - first_); }
 
-  // The steps without a hook: the pattern lists cannot change under them, so their indexes are
-  // looked up once, and a tag or meta step only matches.
-  void Steps(PatternIndex& tags, PatternIndex& metas) {
+  // The step loop. Without a hook the pattern lists cannot change under it, so their indexes
+  // are looked up once, and a tag or meta step only matches.
+  template <bool kHooked>
+  void Steps() {
+    PatternIndex* const tags = kHooked ? nullptr : &TagIndex();
+    PatternIndex* const metas = kHooked ? nullptr : &MetaIndex();
     while (true) {
       if (out_ > room_end_) [[unlikely]]
         GrowElements();
@@ -309,31 +312,15 @@ class TSsParser::Scan {
       if (c == '\\') {
         if (w_[pos_ + 1] == '\\' || w_[pos_ + 1] == '%')
           EscapePair();
-        else
-          TagStep(tags);
-      } else if (c == '%') {
-        MetaStep(metas);
-      } else if (c == 0) {
-        return;
-      } else {
-        SkipZeroAfterLead();
-      }
-    }
-  }
-
-  void HookedSteps() {
-    while (true) {
-      if (out_ > room_end_) [[unlikely]]
-        GrowElements();
-      pos_ = PlainRunEnd(pos_);
-      const Byte c = w_[pos_];
-      if (c == '\\') {
-        if (w_[pos_ + 1] == '\\' || w_[pos_ + 1] == '%')
-          EscapePair();
-        else
+        else if constexpr (kHooked)
           HookedTagStep();
+        else
+          TagStep(*tags);
       } else if (c == '%') {
-        HookedMetaStep();
+        if constexpr (kHooked)
+          HookedMetaStep();
+        else
+          MetaStep(*metas);
       } else if (c == 0) {
         return;
       } else {
