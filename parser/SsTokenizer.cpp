@@ -259,11 +259,7 @@ class TSsParser::Scan {
   }
 
   void Run() {
-    if (parser_.on_parse_)
-      Steps<true>();
-    else
-      Steps<false>();
-    Flush();
+    Flush(parser_.on_parse_ ? Steps<true>() : Steps<false>());
   }
 
  private:
@@ -298,43 +294,48 @@ class TSsParser::Scan {
 
   std::size_t Written() const { return static_cast<std::size_t>(out_ - first_); }
 
-  // The step loop. Without a hook the pattern lists cannot change under it, so their indexes
-  // are looked up once, and a tag or meta step only matches.
+  // The step loop, up to the zero byte where the scan ends. Without a hook the pattern lists
+  // cannot change under it, so their indexes are looked up once, and a tag or meta step only
+  // matches. The scan position is passed from step to step, not kept in the scan, so that it
+  // stays in a register.
   template <bool kHooked>
-  void Steps() {
+  std::size_t Steps() {
     PatternIndex* const tags = kHooked ? nullptr : &TagIndex();
     PatternIndex* const metas = kHooked ? nullptr : &MetaIndex();
+    std::size_t at = 0;
     while (true) {
       if (out_ > room_end_) [[unlikely]]
         GrowElements();
-      pos_ = PlainRunEnd(pos_);
-      const Byte c = w_[pos_];
+      at = PlainRunEnd(at);
+      const Byte c = w_[at];
       if (c == '\\') {
-        if (w_[pos_ + 1] == '\\' || w_[pos_ + 1] == '%')
-          EscapePair();
+        if (w_[at + 1] == '\\' || w_[at + 1] == '%')
+          at = EscapePair(at);
         else if constexpr (kHooked)
-          HookedTagStep();
+          at = HookedTagStep(at);
         else
-          TagStep(*tags);
+          at = TagStep(*tags, at);
       } else if (c == '%') {
         if constexpr (kHooked)
-          HookedMetaStep();
+          at = HookedMetaStep(at);
         else
-          MetaStep(*metas);
+          at = MetaStep(*metas, at);
       } else if (c == 0) {
-        return;
+        return at;
       } else {
-        SkipZeroAfterLead();
+        at = SkipZeroAfterLead(at);
       }
     }
   }
 
+  // The step functions take the scan position and give the next one.
+
   // A plain run ended at a lead byte before a zero byte: the lead byte is kept alone and the
   // zero byte skipped.
-  void SkipZeroAfterLead() {
-    CopyPending(pos_ + 1);
-    pos_ += 2;
-    text_begin_ = pos_;
+  std::size_t SkipZeroAfterLead(std::size_t at) {
+    CopyPending(at + 1);
+    text_begin_ = at + 2;
+    return at + 2;
   }
 
   // From p, a character start, the first backslash, percent sign or zero byte, or lead byte
@@ -356,105 +357,93 @@ class TSsParser::Scan {
     }
   }
 
-  void EscapePair() {
+  std::size_t EscapePair(std::size_t at) {
     // Without LeaveEscape only the escaped byte (a backslash or a percent sign) is kept. When it
     // begins the text, the text's position stays at the backslash.
     if (!parser_.leave_escape_) {
-      if (text_begin_ != pos_) CopyPending(pos_);
-      text_begin_ = pos_ + 1;
+      if (text_begin_ != at) CopyPending(at);
+      text_begin_ = at + 1;
     }
-    pos_ += 2;
+    return at + 2;
   }
 
   // A match never runs past a zero byte, so it ends inside the input.
-  void TagStep(PatternIndex& tags) {
+  std::size_t TagStep(PatternIndex& tags, std::size_t at) {
     bool error = false;
-    const std::int32_t len = MatchTagLines(tags, error);
-    Flush();
+    const std::int32_t len = MatchTagLines(tags, at, error);
+    Flush(at);
     if (len > 0) {
-      AddElement(error ? mtError : mtTag, static_cast<std::size_t>(len), 0);
-      pos_ += static_cast<std::size_t>(len);
-      StartText();
-      return;
+      AddElement(at, error ? mtError : mtTag, static_cast<std::size_t>(len), 0);
+      return StartText(at + static_cast<std::size_t>(len));
     }
-    UnmatchedTag();
+    return UnmatchedTag(at);
   }
 
-  void HookedTagStep() {
+  std::size_t HookedTagStep(std::size_t at) {
     std::int32_t len = 0;
     std::string extra;
     bool error = false;
-    const bool hooked = CallHook(len, extra);
+    const bool hooked = CallHook(at, len, extra);
     if (hooked) {
       if (mark_type_ != mtTag && mark_type_ != mtError) ThrowWrongType();
       error = mark_type_ == mtError;
     } else {
-      len = MatchTagLines(TagIndex(), error);
+      len = MatchTagLines(TagIndex(), at, error);
     }
-    Flush();
+    Flush(at);
     if (len > 0) {
       // A hook's length may run past a zero byte or the end; a match never does.
       const auto length = static_cast<std::size_t>(len);
-      AddElement(error ? mtError : mtTag, hooked ? InputLength(length) : length, KeepExtra(extra));
-      Advance(len);
-      StartText();
-      return;
+      AddElement(at, error ? mtError : mtTag, hooked ? InputLength(at, length) : length,
+                 KeepExtra(extra));
+      return StartText(Advance(at, len));
     }
-    UnmatchedTag();  // a hook's Extra is dropped with the error tag
+    return UnmatchedTag(at);  // a hook's Extra is dropped with the error tag
   }
 
   // Nothing accepted the sequence: the backslash and the character after it are an error tag,
   // its text ending before a zero byte.
-  void UnmatchedTag() {
-    const Byte next = w_[pos_ + 1];
+  std::size_t UnmatchedTag(std::size_t at) {
+    const Byte next = w_[at + 1];
     const std::size_t step = codepage::IsLeadByte(next) ? 3 : 2;
-    AddElement(mtError, InputLength(step), 0);
-    pos_ += step;
-    StartText();
+    AddElement(at, mtError, InputLength(at, step), 0);
+    return StartText(at + step);
   }
 
-  void MetaStep(PatternIndex& metas) {
-    const std::int32_t len = MatchMetaLines(metas);
-    if (len > 0) {
-      Flush();
-      const std::size_t length = std::size_t{1} + static_cast<std::size_t>(len);
-      AddElement(mtMetaChar, length, 0);
-      pos_ += length;
-      StartText();
-      return;
-    }
-    KeepPercentSign();
+  std::size_t MetaStep(PatternIndex& metas, std::size_t at) {
+    const std::int32_t len = MatchMetaLines(metas, at);
+    if (len <= 0) return KeepPercentSign(at);
+    Flush(at);
+    const std::size_t length = std::size_t{1} + static_cast<std::size_t>(len);
+    AddElement(at, mtMetaChar, length, 0);
+    return StartText(at + length);
   }
 
-  void HookedMetaStep() {
+  std::size_t HookedMetaStep(std::size_t at) {
     std::int32_t len = 0;
     std::string extra;
     bool hooked = false;
-    if (CallHook(len, extra)) {
+    if (CallHook(at, len, extra)) {
       if (mark_type_ != mtMetaChar) ThrowWrongType();
       --len;  // from here on len counts the bytes after the percent sign
       hooked = len > 0;
     }
-    if (len <= 0) len = MatchMetaLines(MetaIndex());
-    if (len > 0) {
-      Flush();
-      const std::size_t length = std::size_t{1} + static_cast<std::size_t>(len);
-      AddElement(mtMetaChar, hooked ? InputLength(length) : length, KeepExtra(extra));
-      Advance(std::int64_t{1} + len);
-      StartText();
-      return;
-    }
-    KeepPercentSign();
+    if (len <= 0) len = MatchMetaLines(MetaIndex(), at);
+    if (len <= 0) return KeepPercentSign(at);
+    Flush(at);
+    const std::size_t length = std::size_t{1} + static_cast<std::size_t>(len);
+    AddElement(at, mtMetaChar, hooked ? InputLength(at, length) : length, KeepExtra(extra));
+    return StartText(Advance(at, std::int64_t{1} + len));
   }
 
   // A percent sign that begins no meta character stays in the text, or is written as "\%".
-  void KeepPercentSign() {
+  std::size_t KeepPercentSign(std::size_t at) {
     if (parser_.escape_invalid_meta_) {
-      CopyPending(pos_);
+      CopyPending(at);
       parser_.rewritten_.append("\\%", 2);
-      text_begin_ = pos_ + 1;
+      text_begin_ = at + 1;
     }
-    ++pos_;
+    return at + 1;
   }
 
   // The pattern indexes, made anew where the lists or the code page changed.
@@ -470,9 +459,9 @@ class TSsParser::Scan {
   }
 
   // Asks the hook, if one is set; true when it claimed bytes (len > 0).
-  bool CallHook(std::int32_t& len, std::string& extra) {
+  bool CallHook(std::size_t at, std::int32_t& len, std::string& extra) {
     if (!parser_.on_parse_) return false;
-    const std::string_view script(reinterpret_cast<const char*>(w_ + pos_), SegmentEnd() - pos_);
+    const std::string_view script(reinterpret_cast<const char*>(w_ + at), SegmentEnd(at) - at);
     parser_.elements_.SetSize(Written());  // the hook may read the elements made so far
     parser_.on_parse_(&parser_, script, len, mark_type_, extra);
     // A hook that wrote InputString started a new parse, whose elements now stand, and this
@@ -492,12 +481,12 @@ class TSsParser::Scan {
     return len > 0;
   }
 
-  std::int32_t MatchTagLines(PatternIndex& tags, bool& error) {
-    const Byte* at = w_ + pos_;
-    for (const LineRef& line : Candidates(tags, at[1], at[2])) {
+  std::int32_t MatchTagLines(PatternIndex& tags, std::size_t at, bool& error) {
+    const Byte* const subject = w_ + at + 1;
+    for (const LineRef& line : Candidates(tags, subject[0], subject[1])) {
       // The line's first byte stands for the backslash at the scan position; a line of that
       // byte alone matches no more bytes after it.
-      const std::int32_t len = MatchLine(line, at + 1);
+      const std::int32_t len = MatchLine(line, subject);
       if (len >= 0) {
         error = line.error;
         return len + 1;
@@ -509,10 +498,10 @@ class TSsParser::Scan {
     return 0;
   }
 
-  std::int32_t MatchMetaLines(PatternIndex& metas) {
-    const Byte* at = w_ + pos_ + 1;
-    for (const LineRef& line : Candidates(metas, at[0], at[1])) {
-      const std::int32_t len = MatchLine(line, at);
+  std::int32_t MatchMetaLines(PatternIndex& metas, std::size_t at) {
+    const Byte* const subject = w_ + at + 1;
+    for (const LineRef& line : Candidates(metas, subject[0], subject[1])) {
+      const std::int32_t len = MatchLine(line, subject);
       if (len >= 0) return len;  // a meta line takes at least one byte
     }
     return 0;
@@ -580,29 +569,29 @@ class TSsParser::Scan {
     throw ESsParserError(classlib::LoadResString(ssparser_strings::kWrongElementType));
   }
 
-  // Offset of the first zero byte at or after the scan position.
-  std::size_t SegmentEnd() {
-    if (segment_end_ == kUnknown || segment_end_ < pos_)
+  // Offset of the first zero byte at or after at.
+  std::size_t SegmentEnd(std::size_t at) {
+    if (segment_end_ == kUnknown || segment_end_ < at)
       segment_end_ = static_cast<std::size_t>(
-          static_cast<const Byte*>(std::memchr(w_ + pos_, 0, size_ + 2 - pos_)) - w_);
+          static_cast<const Byte*>(std::memchr(w_ + at, 0, size_ + 2 - at)) - w_);
     return segment_end_;
   }
 
-  // Up to len bytes from the scan position, ending before the next zero byte. Matches never run
-  // past a zero byte, so only a hook's length needs the search.
-  std::size_t InputLength(std::size_t len) {
+  // Up to len bytes from at, ending before the next zero byte. Matches never run past a zero
+  // byte, so only a hook's length needs the search.
+  std::size_t InputLength(std::size_t at, std::size_t len) {
     for (std::size_t i = 0; i < len && i < 3; ++i)
-      if (w_[pos_ + i] == 0) return i;
+      if (w_[at + i] == 0) return i;
     if (len <= 3) return len;
-    const std::size_t available = SegmentEnd() - pos_;
+    const std::size_t available = SegmentEnd(at) - at;
     return len < available ? len : available;
   }
 
-  // Moves past an element of len bytes; one that reaches past the input ends the scan.
-  void Advance(std::int64_t len) {
-    const std::size_t remaining = size_ - pos_;
-    pos_ =
-        static_cast<std::uint64_t>(len) < remaining ? pos_ + static_cast<std::size_t>(len) : size_;
+  // The position past an element of len bytes at at; one that reaches past the input ends the
+  // scan.
+  std::size_t Advance(std::size_t at, std::int64_t len) const {
+    const std::size_t remaining = size_ - at;
+    return static_cast<std::uint64_t>(len) < remaining ? at + static_cast<std::size_t>(len) : size_;
   }
 
   // Moves a hook's Extra into the list; its index + 1 there, or 0 when it is empty.
@@ -612,13 +601,17 @@ class TSsParser::Scan {
     return static_cast<std::uint32_t>(parser_.extras_.size());
   }
 
-  void AddElement(TSsMarkUpType type, std::size_t length, std::uint32_t extra_index) {
-    *out_++ = {static_cast<std::int32_t>(pos_), static_cast<std::uint32_t>(pos_),
+  void AddElement(std::size_t at, TSsMarkUpType type, std::size_t length,
+                  std::uint32_t extra_index) {
+    *out_++ = {static_cast<std::int32_t>(at), static_cast<std::uint32_t>(at),
                static_cast<std::uint32_t>(length), extra_index, type, false};
   }
 
-  // After an element the pending text is empty and begins at the scan position.
-  void StartText() { text_begin_ = pending_pos_ = pos_; }
+  // After an element the pending text is empty and begins at the next position, at.
+  std::size_t StartText(std::size_t at) {
+    text_begin_ = pending_pos_ = at;
+    return at;
+  }
 
   // Copies the pending text's bytes from text_begin_ up to `to` to the end of rewritten_, where
   // the text goes on from then on; the caller moves text_begin_ past what it took.
@@ -630,11 +623,11 @@ class TSsParser::Scan {
     parser_.rewritten_.append(reinterpret_cast<const char*>(w_ + text_begin_), to - text_begin_);
   }
 
-  // Ends the pending text as a text element. Its record is written in any case and kept only
-  // when the text is not empty, without a branch that the input decides.
-  void Flush() {
-    if (rewritten_) return FlushRewritten();
-    const std::size_t length = pos_ - text_begin_;
+  // Ends the pending text, which reaches up to at, as a text element. Its record is written in
+  // any case and kept only when the text is not empty, without a branch that the input decides.
+  void Flush(std::size_t at) {
+    if (rewritten_) return FlushRewritten(at);
+    const std::size_t length = at - text_begin_;
     *out_ = {static_cast<std::int32_t>(pending_pos_), static_cast<std::uint32_t>(text_begin_),
              static_cast<std::uint32_t>(length), 0, mtString, false};
     constexpr int kTopBit = std::numeric_limits<std::size_t>::digits - 1;
@@ -642,8 +635,8 @@ class TSsParser::Scan {
   }
 
   // A rewritten text is never empty: it got at least the bytes that made it one.
-  void FlushRewritten() {
-    CopyPending(pos_);
+  void FlushRewritten(std::size_t at) {
+    CopyPending(at);
     const auto begin = static_cast<std::uint32_t>(rewritten_begin_);
     const auto end = static_cast<std::uint32_t>(parser_.rewritten_.size());
     *out_++ = {static_cast<std::int32_t>(pending_pos_), begin, end - begin, 0, mtString, true};
@@ -662,7 +655,6 @@ class TSsParser::Scan {
   bool superseded_ = false;
   const Byte* w_ = nullptr;
   std::size_t size_ = 0;
-  std::size_t pos_ = 0;
   std::size_t segment_end_ = kUnknown;
   TSsMarkUpType mark_type_ = mtTag;  // kept from one hook call to the next, for the whole parse
   // The pattern indexes, looked up at the first step that needs them and after each hook call.
