@@ -258,9 +258,7 @@ class TSsParser::Scan {
     if (!superseded_) parser_.elements_.SetSize(Written());
   }
 
-  void Run() {
-    Flush(parser_.on_parse_ ? Steps<true>() : Steps<false>());
-  }
+  void Run() { Flush(parser_.on_parse_ ? Steps<true>() : Steps<false>()); }
 
  private:
   // A step writes at most two elements (the pending text and its own), the end one more.
@@ -646,8 +644,8 @@ class TSsParser::Scan {
   static constexpr std::size_t kUnknown = ~std::size_t{0};
 
   TSsParser& parser_;
-  const ssparser_detail::CharBlocks plain_;     // to the end of a plain run
-  ssparser_detail::CharBlocks brackets_;  // to the end of a bracketed parameter
+  const ssparser_detail::CharBlocks plain_;  // to the end of a plain run
+  ssparser_detail::CharBlocks brackets_;     // to the end of a bracketed parameter
   unsigned brackets_code_page_ = codepage::CurrentAnsiCodePage();
   ssparser_detail::StopIndex stops_;  // of plain_ and of brackets_ as the parse began
   bool brackets_indexed_ = false;     // whether brackets_ still has the characters of stops_
