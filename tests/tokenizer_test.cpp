@@ -139,6 +139,23 @@ TEST(TokenizerTest, WithoutLeadBytesSecondByteBackslashStartsATag) {
                                                {mtString, 5, "\xa0"}}));
 }
 
+// A line of one backslash makes an element of every byte, twice as many as the element list is
+// first made for: it grows while the scan writes into it, and loses nothing.
+TEST(TokenizerTest, ElementListGrowsPastItsFirstSize) {
+  TSsParser parser;
+  parser.TagPattern().SetText("\\");
+  std::string input;
+  for (int i = 0; i < 5000; ++i) input += "\\a";
+  parser.SetInputString(input);
+  ASSERT_EQ(parser.Count(), 10000);
+  for (std::int32_t i = 0; i < parser.Count(); ++i) {
+    const TSsMarkUp m = parser.MarkUp(i);
+    ASSERT_EQ(m.Pos, i) << i;
+    ASSERT_EQ(m.MarkType, i % 2 == 0 ? mtTag : mtString) << i;
+    ASSERT_EQ(m.Str, i % 2 == 0 ? "\\" : "a") << i;
+  }
+}
+
 TEST(TokenizerTest, FaultyTagLineRaisesOnlyWhenReached) {
   CodePageGuard cp(932);
   TSsParser parser;
