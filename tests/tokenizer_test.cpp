@@ -139,8 +139,8 @@ TEST(TokenizerTest, WithoutLeadBytesSecondByteBackslashStartsATag) {
                                                {mtString, 5, "\xa0"}}));
 }
 
-// A line of one backslash makes an element of every byte, twice as many as the element list is
-// first made for: it grows while the scan writes into it, and loses nothing.
+// A line of one backslash makes an element of every byte, four times as many as the element list
+// is first made for: it grows while the scan writes into it, and loses nothing.
 TEST(TokenizerTest, ElementListGrowsPastItsFirstSize) {
   TSsParser parser;
   parser.TagPattern().SetText("\\");
