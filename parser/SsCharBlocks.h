@@ -60,13 +60,6 @@ class CharBlocks {
   const unsigned char* Skip(const unsigned char* p) const {
 #if defined(__SSE2__)
     if (!usable_) return p;
-    // Most stretches between the bytes looked for (a tag's parameter, a word between two tags)
-    // are a few single-byte characters, which cost less one at a time than a block does.
-    for (int i = 0; i < kSingleSteps; ++i, ++p) {
-      const unsigned char step = steps_[*p];
-      if (step == kStop) return p;
-      if (step == kLead) break;
-    }
     std::uint32_t carry = 0;  // 1 when the block's first byte is the second byte of a character
     for (;; p += kBlock) {
       const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
@@ -132,7 +125,6 @@ class CharBlocks {
  private:
 #if defined(__SSE2__)
   static constexpr int kMaxRanges = 6;
-  static constexpr int kSingleSteps = 8;
 
   // Bytes of x inside range i: x - low <= span, unsigned.
   __m128i InRange(__m128i x, int i) const {

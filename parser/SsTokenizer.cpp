@@ -2,6 +2,7 @@
 // let every step that ends one byte past the input land on a zero byte and stop, and let plain
 // text be read a block at a time up to the end. Where blocks can be read, the ends of plain text
 // and of parameters are indexed for the whole copy before the pass.
+#include <algorithm>
 #include <bitset>
 #include <cstring>
 #include <limits>
@@ -20,9 +21,7 @@ using ssparser_detail::MatchPadded;
 
 // Zero bytes after the working copy, for the block skipper and the stop index.
 constexpr std::size_t kPadding =
-    ssparser_detail::CharBlocks::kPadding > ssparser_detail::StopIndex::kPadding
-        ? ssparser_detail::CharBlocks::kPadding
-        : ssparser_detail::StopIndex::kPadding;
+    std::max(ssparser_detail::CharBlocks::kPadding, ssparser_detail::StopIndex::kPadding);
 
 // The bytes at which pattern (NUL-terminated, not empty) can begin to match.
 std::bitset<256> FirstBytes(const Byte* pattern) {

@@ -82,12 +82,12 @@ class TextBlocks {
   TextBlocks() = default;
   TextBlocks(const TextBlocks&) = delete;
   TextBlocks& operator=(const TextBlocks&) = delete;
-  TextBlocks& operator=(TextBlocks&& other) noexcept {
-    blocks_ = std::move(other.blocks_);
-    free_ = std::move(other.free_);
-    next_ = std::exchange(other.next_, nullptr);
-    end_ = std::exchange(other.end_, nullptr);
-    return *this;
+
+  // Frees every block; only when no value holds a chunk.
+  void Clear() {
+    blocks_ = decltype(blocks_)();
+    free_ = decltype(free_)();
+    next_ = end_ = nullptr;
   }
 
   char* Take(std::uint32_t length) {
@@ -631,7 +631,7 @@ void ResetValues() {
   Runtime& r = R();
   if (!r.calls.empty()) Fail("values cannot be reset while a command runs");
   r.slots = SlotTable();
-  g_text_blocks = TextBlocks();  // every text was given back with its value
+  g_text_blocks.Clear();  // every text was given back with its value
   r.next_serial = 1;
   r.arrays = {};
   r.groups = {};
