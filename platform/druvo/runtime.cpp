@@ -149,7 +149,7 @@ TextBlocks g_text_blocks;
 
 // One value in 32 bytes, so that two share a cache line. The payload holds a String's bytes
 // when they fit; otherwise, from its fourth byte on (8-aligned in the slot), the pointer to
-// their heap block. An Integer's value, or an Array's or Group's place in its pool, is there
+// their heap block. An Integer's value, or the pointer to an Array's or Group's list, is there
 // too: only Strings have a length other than 0, so the two never meet.
 struct Slot {
   druvo_value serial = 0;    // the handle of the value in this slot; 0 while the slot is free
@@ -162,6 +162,14 @@ struct Slot {
 
   std::int32_t Integer() const { return LoadWord<std::int32_t>(payload + kWord); }
   void SetInteger(std::int32_t value) { StoreWord(payload + kWord, value); }
+  template <typename List>
+  List* Holds() const {
+    return LoadWord<List*>(payload + kWord);
+  }
+  template <typename List>
+  void SetHolds(List* list) {
+    StoreWord(payload + kWord, list);
+  }
 
   bool TextOnHeap() const { return length > kInlineText; }
   char* HeapText() const { return LoadWord<char*>(payload + kWord); }
@@ -191,29 +199,33 @@ static_assert(sizeof(Slot) == 32 && offsetof(Slot, payload) + Slot::kWord == 16,
               "two slots to a cache line, the heap pointer aligned");
 static_assert(std::is_trivially_copyable_v<Slot>, "slots move bit for bit when the table grows");
 
-// Item lists of arrays or member lists of groups, reused through a free list.
-template <typename T>
-struct Pool {
-  std::vector<T> entries;
-  std::vector<std::int32_t> free;
-
-  std::int32_t Take() {
-    if (!free.empty()) {
-      const std::int32_t i = free.back();
-      free.pop_back();
-      return i;
+// Item lists of arrays or member lists of groups, reused through a free list. A list stays at
+// its address while the pool grows, so that a slot can hold the pointer to it.
+template <typename List>
+class Pool {
+ public:
+  List* Take() {
+    if (!free_.empty()) {
+      List* list = free_.back();
+      free_.pop_back();
+      return list;
     }
-    entries.emplace_back();
-    return static_cast<std::int32_t>(entries.size() - 1);
+    free_.reserve(lists_.size() + 1);  // so that giving the list back never allocates
+    lists_.push_back(std::make_unique<List>());
+    return lists_.back().get();
   }
-  // Keeps the entry's capacity, so that an array refilled in place does not grow again.
-  void Give(std::int32_t i) {
-    entries[static_cast<std::size_t>(i)].clear();
-    free.push_back(i);
+  // Keeps the list's capacity, so that an array refilled in place does not grow again.
+  void Give(List* list) noexcept {
+    list->clear();
+    free_.push_back(list);
   }
-  T& operator[](std::int32_t i) { return entries[static_cast<std::size_t>(i)]; }
+
+ private:
+  std::vector<std::unique_ptr<List>> lists_;
+  std::vector<List*> free_;
 };
 
+using Items = std::vector<druvo_value>;
 using Members = std::vector<std::pair<std::string, druvo_value>>;
 
 struct ActiveCall {
@@ -245,6 +257,7 @@ class SlotTable {
     block_ = std::exchange(other.block_, nullptr);
     slots_ = std::exchange(other.slots_, nullptr);
     mask_ = other.mask_;
+    grow_at_ = other.grow_at_;
     return *this;
   }
   ~SlotTable() { Free(); }
@@ -252,7 +265,7 @@ class SlotTable {
   Slot& operator[](druvo_value h) { return slots_[h & mask_]; }
   std::size_t size() const { return std::size_t{mask_} + 1; }
   // The number of live values at which the table is three quarters full.
-  std::size_t GrowAt() const { return size() / 4 * 3; }
+  std::size_t GrowAt() const { return grow_at_; }
 
   [[gnu::noinline]] void Double() {
     const std::size_t old = size();
@@ -266,10 +279,12 @@ class SlotTable {
       std::memset(static_cast<void*>(slots_ + i), 0, sizeof(Slot));
     }
     mask_ = static_cast<std::uint32_t>(old * 2 - 1);
+    grow_at_ = ThreeQuarters(old * 2);
   }
 
  private:
   static constexpr std::size_t kLine = 64;
+  static constexpr std::size_t ThreeQuarters(std::size_t size) { return size / 4 * 3; }
   // Odd, so that it is never a multiple of the size.
   static constexpr druvo_value kNoHandleOfSlot0 = 1;
 
@@ -299,6 +314,7 @@ class SlotTable {
   char* block_ = nullptr;
   Slot* slots_ = nullptr;
   std::uint32_t mask_ = kInitialSize - 1;
+  std::size_t grow_at_ = ThreeQuarters(kInitialSize);  // kept, not computed on every new value
 };
 static_assert(std::is_trivially_destructible_v<Slot> && static_cast<int>(Kind::Nothing) == 0,
               "a slot of zero bytes is a free slot, and needs no destruction");
@@ -306,7 +322,7 @@ static_assert(std::is_trivially_destructible_v<Slot> && static_cast<int>(Kind::N
 struct Runtime {
   SlotTable slots;
   druvo_value next_serial = 1;
-  Pool<std::vector<druvo_value>> arrays;
+  Pool<Items> arrays;
   Pool<Members> groups;
   std::size_t live_count = 0;
   std::vector<Command> commands;
@@ -404,28 +420,25 @@ druvo_value Allocate(Kind kind) {
 }
 
 // A new empty array or group.
-druvo_value NewHolder(Kind kind) {
-  Runtime& r = R();
-  const std::int32_t list = kind == Kind::Array ? r.arrays.Take() : r.groups.Take();
+template <typename List>
+druvo_value NewHolder(Kind kind, Pool<List>& pool) {
+  List* list = pool.Take();
   druvo_value h;
   try {
     h = Allocate(kind);
   } catch (...) {
-    if (kind == Kind::Array)
-      r.arrays.Give(list);
-    else
-      r.groups.Give(list);
+    pool.Give(list);
     throw;
   }
-  r.slots[h].SetInteger(list);
+  R().slots[h].SetHolds(list);
   return h;
 }
 
 // Only arrays and groups hold other values.
 bool HoldsValues(Kind kind) { return kind == Kind::Array || kind == Kind::Group; }
 
-std::vector<druvo_value>& ItemsOf(const Slot& s) { return R().arrays[s.Integer()]; }
-Members& MembersOf(const Slot& s) { return R().groups[s.Integer()]; }
+Items& ItemsOf(const Slot& s) { return *s.Holds<Items>(); }
+Members& MembersOf(const Slot& s) { return *s.Holds<Members>(); }
 
 // Lets go of what a value that holds no others holds: it becomes nothing.
 void Clear(Slot& s) {
@@ -436,9 +449,8 @@ void Clear(Slot& s) {
 
 // Clears the slot and frees it: its handle is dead. The caller counts the live values.
 void Kill(Slot& s) {
-  Clear(s);
-  s.serial = 0;
-  s.owner = 0;
+  s.FreeText();
+  std::memset(static_cast<void*>(&s), 0, sizeof s);  // a zeroed slot is a free one
 }
 
 // Empties the slot; when kill is set, the slot becomes free and its handle dead.
@@ -487,7 +499,7 @@ void Empty(druvo_value first, bool kill_first) {
     Slot& s = SlotOf(h);
     if (s.kind == Kind::Array) {
       ReleaseItems(ItemsOf(s), work);
-      r.arrays.Give(s.Integer());
+      r.arrays.Give(&ItemsOf(s));
     } else if (s.kind == Kind::Group) {
       // Values that hold no others die at once; only arrays and groups go through the list.
       for (const auto& member : MembersOf(s)) {
@@ -497,7 +509,7 @@ void Empty(druvo_value first, bool kill_first) {
         else
           Reset(m, true);
       }
-      r.groups.Give(s.Integer());
+      r.groups.Give(&MembersOf(s));
     }
     Reset(s, kill);
   }
@@ -588,8 +600,8 @@ druvo_value NewString(std::string_view bytes) {
   return h;
 }
 
-druvo_value NewArray() { return NewHolder(Kind::Array); }
-druvo_value NewGroup() { return NewHolder(Kind::Group); }
+druvo_value NewArray() { return NewHolder(Kind::Array, R().arrays); }
+druvo_value NewGroup() { return NewHolder(Kind::Group, R().groups); }
 
 druvo_value AddMember(druvo_value group, std::string_view name) {
   LiveOfKind(group, Kind::Group);
@@ -795,9 +807,10 @@ void DRUVO_CALL ruvo_ary_create(druvo_value value) {
   ++R().counts.ary_create;
   Live(value);
   Empty(value, false);
+  Items* items = R().arrays.Take();
   Slot& s = SlotOf(value);
   s.kind = Kind::Array;
-  s.SetInteger(R().arrays.Take());
+  s.SetHolds(items);
 }
 
 void DRUVO_CALL ruvo_ary_add(druvo_value array, druvo_value item) {
@@ -809,7 +822,7 @@ void DRUVO_CALL ruvo_ary_add(druvo_value array, druvo_value item) {
   if (a == nullptr || a->kind != Kind::Array || s == nullptr || s->owner != 0 ||
       HoldsValues(s->kind))
     return AddChecked(array, item);
-  std::vector<druvo_value>& items = ItemsOf(*a);
+  Items& items = ItemsOf(*a);
   if (items.size() == items.capacity()) return AddChecked(array, item);
   items.push_back(item);
   s->owner = array;
