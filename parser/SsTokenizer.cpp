@@ -541,11 +541,11 @@ class TSsParser::Scan {
   // Bytes of the whole bracketed parameter at s, a place in the working copy, or 0 when there
   // is none. Inside it a backslash makes the next character plain content.
   std::size_t Bracketed(const Byte* s) const {
+    if (*s != '[' || !brackets_indexed_) return ssparser_detail::MatchBracketed(s, brackets_);
     // The byte after "[" begins a character whether or not "[" did, so the index holds from
     // there.
     const std::size_t open = static_cast<std::size_t>(s - w_);
     std::size_t q = open + 1;
-    if (*s != '[' || !brackets_indexed_) return ssparser_detail::MatchBracketed(s, brackets_);
     const Byte* const steps = brackets_.Steps();
     while (true) {
       q = stops_.NextBracketStop(q);
