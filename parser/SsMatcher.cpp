@@ -9,58 +9,26 @@
 // Inside %b and %c a backslash makes the next character plain content. A lead byte directly
 // before the subject's NUL counts as a character of one byte, except that %M fails on it.
 #include "LeadBytes.h"
-#include "SsMatcherBlocks.h"
+#include "SsMatcherScan.h"
 #include "SsParser.h"
 
 namespace {
 
 using Byte = unsigned char;
-using ssparser_detail::CharBlocks;
+using ssparser_detail::ParamScan;
 
 bool IsDigit(Byte b) { return b >= '0' && b <= '9'; }
 
 // Bytes of the character at s: 2 for a lead byte followed by a byte other than the NUL, else 1.
 std::size_t CharLength(const Byte* s) { return codepage::IsLeadByte(s[0]) && s[1] != 0 ? 2 : 1; }
 
-}  // namespace
-
-// Inside a parameter the characters that matter are a backslash (the next character is plain
-// content), "]" and the NUL; blocks moves over the others.
-std::size_t ssparser_detail::MatchBracketed(const Byte* s, const CharBlocks& blocks) {
-  if (*s != '[') return 0;
-  const Byte* q = s + 1;
-  while (true) {
-    q = blocks.Skip(q);
-    if (*q == 0) return 0;
-    if (*q == ']') return static_cast<std::size_t>(q + 1 - s);
-    if (*q == '\\' && *++q == 0) return 0;
-    q += CharLength(q);
-  }
-}
-
-namespace {
-
-std::size_t MatchContent(const Byte* s, const CharBlocks& blocks) {
-  if (*s == ']') return 0;
-  const Byte* q = s;
-  while (true) {
-    q = blocks.Skip(q);
-    if (*q == 0 || *q == ']') return static_cast<std::size_t>(q - s);
-    if (*q == '\\' && *++q == 0) return static_cast<std::size_t>(q - s);
-    q += CharLength(q);
-  }
-}
-
 // Bytes that code consumes at s (which is not at the subject's end); 0 when it fails.
-std::size_t MatchCode(Byte code, const Byte* s, const CharBlocks& blocks) {
+std::size_t MatchCode(Byte code, const Byte* s, ParamScan& scan) {
   switch (code) {
     case 'd':
       return IsDigit(*s) ? 1 : 0;
-    case 'D': {
-      const Byte* q = s;
-      while (IsDigit(*q)) ++q;
-      return static_cast<std::size_t>(q - s);
-    }
+    case 'D':
+      return scan.Digits(s);
     case 'm':
       return codepage::IsLeadByte(*s) ? 0 : 1;
     case 'M':
@@ -68,9 +36,9 @@ std::size_t MatchCode(Byte code, const Byte* s, const CharBlocks& blocks) {
     case '.':
       return CharLength(s);
     case 'b':
-      return ssparser_detail::MatchBracketed(s, blocks);
+      return scan.Bracketed(s);
     case 'c':
-      return MatchContent(s, blocks);
+      return scan.Content(s);
     default:  // "%%", and "%" before any other byte or at the end of the pattern
       return *s == '%' ? 1 : 0;
   }
@@ -94,8 +62,7 @@ bool IsCodeLetter(Byte code) {
 
 }  // namespace
 
-std::int32_t ssparser_detail::MatchPadded(const char* text, const char* pattern,
-                                          const CharBlocks& brackets) {
+std::int32_t ssparser_detail::MatchWith(const char* text, const char* pattern, ParamScan& scan) {
   const Byte* s = reinterpret_cast<const Byte*>(text);
   const Byte* p = reinterpret_cast<const Byte*>(pattern);
   const Byte* const start = s;
@@ -107,7 +74,7 @@ std::int32_t ssparser_detail::MatchPadded(const char* text, const char* pattern,
       continue;
     }
     if (*s == 0) return 0;
-    const std::size_t used = MatchCode(p[1], s, brackets);
+    const std::size_t used = MatchCode(p[1], s, scan);
     if (used == 0) return 0;
     s += used;
     p += IsCodeLetter(p[1]) ? 2 : 1;
@@ -116,8 +83,8 @@ std::int32_t ssparser_detail::MatchPadded(const char* text, const char* pattern,
 }
 
 std::int32_t TSsParser::MatchAt(const char* text, const char* pattern) {
-  static const CharBlocks kCharByChar;  // the text may end at its NUL: no block is read
-  return ssparser_detail::MatchPadded(text, pattern, kCharByChar);
+  ParamScan scan;  // the text may end at its NUL: no block is read
+  return ssparser_detail::MatchWith(text, pattern, scan);
 }
 
 std::int32_t TSsParser::Match(const std::string& subject, const std::string& pattern) {

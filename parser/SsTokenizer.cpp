@@ -9,7 +9,8 @@
 
 #include "LeadBytes.h"
 #include "SsCharBlocks.h"
-#include "SsMatcherBlocks.h"
+#include "SsMatcherScan.h"
+#include "SsParamScan.h"
 #include "SsParser.h"
 #include "SsParserStrings.h"
 #include "SsStopIndex.h"
@@ -17,7 +18,7 @@
 namespace {
 
 using Byte = unsigned char;
-using ssparser_detail::MatchPadded;
+using ssparser_detail::MatchWith;
 
 // Zero bytes after the working copy, for the block skipper and the stop index.
 constexpr std::size_t kPadding =
@@ -245,7 +246,7 @@ class TSsParser::Scan {
     work.append(kPadding, '\0');
     w_ = reinterpret_cast<const Byte*>(work.data());
     stops_ = ssparser_detail::StopIndex(w_, size_, plain_, brackets_);
-    brackets_indexed_ = stops_.Built();
+    params_ = ssparser_detail::ParamScan(w_, brackets_, &stops_);
     ReserveElements();
   }
   Scan(const Scan&) = delete;
@@ -255,6 +256,7 @@ class TSsParser::Scan {
   // a hook started in its place has its own.
   ~Scan() {
     if (!superseded_) parser_.elements_.SetSize(Written());
+    ssparser_detail::AddScanStepsOfThisThread(params_.Steps());
   }
 
   void Run() { Flush(parser_.on_parse_ ? Steps<true>() : Steps<false>()); }
@@ -473,13 +475,14 @@ class TSsParser::Scan {
     if (codepage::CurrentAnsiCodePage() != brackets_code_page_) {
       brackets_code_page_ = codepage::CurrentAnsiCodePage();
       brackets_ = ssparser_detail::CharBlocks(codepage::LeadByteSet(), '\\', ']');
-      brackets_indexed_ = false;  // the index has the characters of the old lead bytes
+      params_.Reset(brackets_, nullptr);  // the index has the characters of the old lead bytes
     }
     return len > 0;
   }
 
   std::int32_t MatchTagLines(PatternIndex& tags, std::size_t at, bool& error) {
     const Byte* const subject = w_ + at + 1;
+    params_.SetFloor(at);
     for (const LineRef& line : Candidates(tags, subject[0], subject[1])) {
       // The line's first byte stands for the backslash at the scan position; a line of that
       // byte alone matches no more bytes after it.
@@ -497,6 +500,7 @@ class TSsParser::Scan {
 
   std::int32_t MatchMetaLines(PatternIndex& metas, std::size_t at) {
     const Byte* const subject = w_ + at + 1;
+    params_.SetFloor(at);
     for (const LineRef& line : Candidates(metas, subject[0], subject[1])) {
       const std::int32_t len = MatchLine(line, subject);
       if (len >= 0) return len;  // a meta line takes at least one byte
@@ -507,7 +511,7 @@ class TSsParser::Scan {
   // Bytes of the working copy at subject that line matches, kNoMatch, or kFaultyLine. Reads 16
   // bytes at subject, which the copy's padding allows anywhere in it; a NUL in the subject
   // equals no pattern byte.
-  std::int32_t MatchLine(const LineRef& line, const Byte* subject) const {
+  std::int32_t MatchLine(const LineRef& line, const Byte* subject) {
     std::uint64_t read[2];
     std::memcpy(read, subject, sizeof read);
     if (((read[0] & line.masks[0]) ^ line.words[0]) != 0 ||
@@ -520,7 +524,7 @@ class TSsParser::Scan {
       case kBracket: {
         std::size_t used = prefix;
         for (std::uint8_t n = line.params; n > 0; --n) {
-          const std::size_t len = Bracketed(subject + used);
+          const std::size_t len = params_.Bracketed(subject + used);
           if (len == 0) return kNoMatch;
           used += len;
         }
@@ -530,35 +534,11 @@ class TSsParser::Scan {
         return IsDigit(subject[prefix]) ? static_cast<std::int32_t>(prefix + 1) : kNoMatch;
       case kGeneral: {
         const std::int32_t len =
-            MatchPadded(reinterpret_cast<const char*>(subject), line.pattern, brackets_);
+            MatchWith(reinterpret_cast<const char*>(subject), line.pattern, params_);
         return len == 0 ? kNoMatch : len;
       }
       default:
         return kFaultyLine;
-    }
-  }
-
-  // Bytes of the whole bracketed parameter at s, a place in the working copy, or 0 when there
-  // is none. Inside it a backslash makes the next character plain content.
-  std::size_t Bracketed(const Byte* s) const {
-    if (*s != '[' || !brackets_indexed_) return ssparser_detail::MatchBracketed(s, brackets_);
-    // The byte after "[" begins a character whether or not "[" did, so the index holds from
-    // there.
-    const std::size_t open = static_cast<std::size_t>(s - w_);
-    std::size_t q = open + 1;
-    const Byte* const steps = brackets_.Steps();
-    while (true) {
-      q = stops_.NextBracketStop(q);
-      const Byte b = w_[q];
-      if (b == ']') return q + 1 - open;
-      // The text ends unclosed at a zero byte, a lead byte before one, or a backslash before one.
-      if (b != '\\' || w_[q + 1] == 0) return 0;
-      if (steps[w_[q + 1]] != 2) {
-        q += 2;
-      } else {
-        if (w_[q + 2] == 0) return 0;
-        q += 3;
-      }
     }
   }
 
@@ -647,7 +627,7 @@ class TSsParser::Scan {
   ssparser_detail::CharBlocks brackets_;     // to the end of a bracketed parameter
   unsigned brackets_code_page_ = codepage::CurrentAnsiCodePage();
   ssparser_detail::StopIndex stops_;  // of plain_ and of brackets_ as the parse began
-  bool brackets_indexed_ = false;     // whether brackets_ still has the characters of stops_
+  ssparser_detail::ParamScan params_;  // parameters and digits, over the working copy
   const std::uint64_t generation_;
   bool superseded_ = false;
   const Byte* w_ = nullptr;

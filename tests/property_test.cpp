@@ -87,6 +87,56 @@ int FirstMatch(const classlib::TLineList& list, const char* text, bool tag, bool
   return 0;
 }
 
+// Every tag and error element of input under tags is what matching its step alone gives.
+void ExpectEachTagAsMatchedAlone(const std::string& tags, const std::string& input) {
+  TSsParser parser;
+  parser.TagPattern().SetText(tags);
+  SCOPED_TRACE(testing::Message() << "tags " << Printable(tags) << " input " << Printable(input));
+  parser.SetInputString(input);
+  for (std::int32_t i = 0; i < parser.Count(); ++i) {
+    const TSsMarkUp m = parser.MarkUp(i);
+    if (m.MarkType != mtTag && m.MarkType != mtError) continue;
+    bool error = false;
+    const int len = FirstMatch(parser.TagPattern(), input.c_str() + m.Pos, true, error);
+    if (len == 0) {
+      ASSERT_EQ(m.MarkType, mtError) << "at " << m.Pos;
+      ASSERT_LE(m.Str.size(), 3u);
+    } else {
+      ASSERT_EQ(len, static_cast<int>(m.Str.size())) << "at " << m.Pos;
+      ASSERT_EQ(m.MarkType, error ? mtError : mtTag);
+    }
+  }
+}
+
+std::string Times(std::size_t n, std::string_view unit) {
+  std::string text;
+  while (n-- > 0) text += unit;
+  return text;
+}
+
+// A long scan that ends before what an earlier one found, and one that runs into it.
+TEST(PropertyTest, LongScansJoinOnlyWhatTheyReach) {
+  CodePageGuard guard(932);
+  const struct {
+    std::string tags, input;
+  } kCases[] = {
+      // Content from 2 ends at the "]" before the parameter remembered from 13.
+      {"\\q" + Times(5, "\\\\") + "]%b!\r\n\\q%c]\r\n",
+       "\\q" + Times(5, "\\\\") + "][" + Times(10, "\\\\") + "]"},
+      // Content from 2 passes six escapes, then runs into the content remembered from 15.
+      {"\\q" + Times(6, "\\\\") + "a%c]!\r\n\\q%c]!\r\n",
+       "\\q" + Times(6, "\\\\") + "a" + Times(10, "\\\\") + "]"},
+      // Digits from 2 end at "[", before the run remembered from 74.
+      {"\\q%c]%D!\r\n\\q%D[\r\n", "\\q" + Times(70, "1") + "[]" + Times(70, "2")},
+      // Digits from 2 run into the digits remembered from 72.
+      {"\\q" + Times(70, "1") + "%D!\r\n\\q%D!\r\n", "\\q" + Times(170, "1")},
+  };
+  for (const auto& c : kCases) {
+    ExpectEachTagAsMatchedAlone(c.tags, c.input);
+    if (HasFatalFailure()) return;
+  }
+}
+
 // Long lists, so that groups of lines are narrowed by the second byte too: every tag and meta
 // element is what trying each line in list order gives.
 TEST(PropertyTest, IndexedListsPickTheSameLineAsTryingEveryLine) {
@@ -121,6 +171,37 @@ TEST(PropertyTest, IndexedListsPickTheSameLineAsTryingEveryLine) {
           }
         }
       }
+    }
+  }
+}
+
+// Lines that read a parameter, content or digits far past the tag and then fail, over inputs
+// made of a few repeated pieces: steps share what their long scans found, and every element is
+// still what matching that step alone gives.
+TEST(PropertyTest, SharedLongScansGiveWhatEachStepAloneGives) {
+  static const char* const kLines[] = {
+      "q%c",     "qq%c",     "q%b",     "q[%c",    "q%D",      "q1%Dx",  "q%b%b",
+      "q%b%D",   "q%.%c",    "q%M%c",   "q%b%.%c", "q%b%cx",   "q%c]x",  "q%D[%b",
+      "qq%c]x",  "qqq%c]x",  "qq[%c]x", "qq1%Dx",  "q11%Dx",   "qqq%bx", "q[[%c]x",
+      "q%b%b%b", "q%m%c",    "q\\%c]x", "q\x83%c", "q%b%b%Dx", "q%b%c]x"};
+  static const char* const kPieces[] = {"\\q[", "\\qq", "\\", "[", "]", "1", "11",
+                                        "\x83\x5c", "\x81", "q", "\\\\", "\\]", "x", "%"};
+  for (unsigned cp : {932u, 1252u}) {
+    CodePageGuard guard(cp);
+    std::mt19937 rng(4242 + cp);
+    for (int round = 0; round < 1500; ++round) {
+      std::string tags;
+      for (int i = 1 + static_cast<int>(rng() % 5); i > 0; --i)
+        tags.append(rng() % 6 != 0 ? "\\" : "!").append(kLines[rng() % std::size(kLines)]).append("\r\n");
+      std::string input;
+      for (int i = 1 + static_cast<int>(rng() % 6); i > 0; --i) {
+        std::string unit;
+        for (int j = 1 + static_cast<int>(rng() % 4); j > 0; --j) unit += kPieces[rng() % std::size(kPieces)];
+        for (int k = static_cast<int>(rng() % 60); k >= 0; --k) input += unit;
+      }
+      SCOPED_TRACE(testing::Message() << "cp " << cp);
+      ExpectEachTagAsMatchedAlone(tags, input);
+      if (HasFatalFailure()) return;
     }
   }
 }
