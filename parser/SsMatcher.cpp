@@ -83,7 +83,7 @@ std::int32_t ssparser_detail::MatchWith(const char* text, const char* pattern, P
 }
 
 std::int32_t TSsParser::MatchAt(const char* text, const char* pattern) {
-  ParamScan scan;  // the text may end at its NUL: no block is read
+  ParamScan scan(reinterpret_cast<const unsigned char*>(text));
   return ssparser_detail::MatchWith(text, pattern, scan);
 }
 

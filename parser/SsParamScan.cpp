@@ -25,7 +25,8 @@ thread_local std::uint64_t t_scan_steps = 0;
 std::uint64_t ScanStepsOfThisThread() { return t_scan_steps; }
 void AddScanStepsOfThisThread(std::uint64_t steps) { t_scan_steps += steps; }
 
-ParamScan::ParamScan() : blocks_(&CharByChar()) {}
+ParamScan::ParamScan(const unsigned char* text)
+    : text_(text), remember_(false), blocks_(&CharByChar()) {}
 
 ParamScan::ParamScan(const unsigned char* text, const CharBlocks& blocks, const StopIndex* stops)
     : text_(text), blocks_(&blocks) {
@@ -35,105 +36,124 @@ ParamScan::ParamScan(const unsigned char* text, const CharBlocks& blocks, const 
 void ParamScan::Reset(const CharBlocks& blocks, const StopIndex* stops) {
   blocks_ = &blocks;
   stops_ = stops != nullptr && stops->Built() ? stops : nullptr;
+  index_after_open_ = stops_ != nullptr && !codepage::IsLeadByte('[');
   content_spans_.Clear();
   digit_spans_.Clear();
-  unanchored_start_ = unanchored_end_ = nullptr;
+  content_hint_ = {~std::size_t{0}, 0};
+  remembered_until_ = digits_until_ = 0;
+  unanchored_start_ = unanchored_end_ = kUnknown;
+}
+
+std::size_t ParamScan::RememberedContentEnd(std::size_t at) {
+  if (at == unanchored_start_) return unanchored_end_;
+  if (!IsAnchored(at)) return kUnknown;
+  if (at >= content_hint_.begin && at <= content_hint_.end) return content_hint_.end;
+  const std::size_t i = content_spans_.FirstEndingFrom(at, floor_);
+  if (i == Spans::kNone || content_spans_[i].begin > at) return kUnknown;
+  content_hint_ = content_spans_[i];
+  return content_hint_.end;
 }
 
 template <bool kIndexed>
-const Byte* ParamScan::LongContentEnd(const Byte* start, const Byte* p) {
-  if (text_ == nullptr) return ScanOn<kIndexed>(p, Spans::kNone).at;
+std::size_t ParamScan::LongContentEnd(std::size_t start, std::size_t q) {
+  if (!remember_) return ScanOn<kIndexed>(q, kUnknown).at;
   const bool anchored_start = IsAnchored(start);
-  if (!anchored_start && start == unanchored_start_) return unanchored_end_;
-  const Byte* const end = JoinOrRemember<kIndexed>(anchored_start ? start : nullptr, p);
+  const std::size_t end = JoinOrRemember<kIndexed>(anchored_start ? start : kUnknown, q);
   if (!anchored_start) {
     unanchored_start_ = start;
     unanchored_end_ = end;
   }
+  remembered_until_ = std::max(remembered_until_, end + 1);
   return end;
 }
 
 template <bool kIndexed>
-ParamScan::Step ParamScan::ScanOn(const Byte* p, std::size_t barrier) {
+ParamScan::Step ParamScan::ScanOn(std::size_t q, std::size_t barrier) {
   std::uint64_t n = 0;
-  Step step{p, false};
+  Step step{q, false};
   do {
     ++n;
     step = StepContent<kIndexed>(step.at);
-  } while (!step.done && (barrier == Spans::kNone || Offset(step.at) < barrier));
+  } while (!step.done && step.at < barrier);
   steps_ += n;
   return step;
 }
 
 template <bool kIndexed>
-const Byte* ParamScan::JoinOrRemember(const Byte* anchor, const Byte* p) {
+std::size_t ParamScan::JoinOrRemember(std::size_t anchor, std::size_t q) {
   // Until the scan stands at an anchored place, it cannot tell whether it joins another.
-  if (anchor == nullptr) {
-    while (!IsAnchored(p)) {
-      const Step step = ScanOn<kIndexed>(p, Offset(p) + 1);
+  if (anchor == kUnknown) {
+    while (!IsAnchored(q)) {
+      const Step step = ScanOn<kIndexed>(q, q + 1);
       if (step.done) return step.at;
-      p = step.at;
+      q = step.at;
     }
-    anchor = p;
+    anchor = q;
   }
   // A span that holds the anchor, or one that the scan from the anchor has entered.
-  const std::size_t next = content_spans_.FirstEndingFrom(Offset(anchor), floor_);
-  if (next != Spans::kNone && content_spans_[next].begin <= Offset(p)) {
+  const std::size_t next = content_spans_.FirstEndingFrom(anchor, floor_);
+  if (next != Spans::kNone && content_spans_[next].begin <= q) {
     Span& span = content_spans_[next];
-    span.begin = std::min(span.begin, Offset(anchor));
-    return text_ + span.end;
+    span.begin = std::min(span.begin, anchor);
+    content_hint_ = span;
+    return span.end;
   }
   // On to the end, or into the next span, whose first place the scan then passes.
-  const std::size_t barrier = next == Spans::kNone ? Spans::kNone : content_spans_[next].begin;
-  const Step step = ScanOn<kIndexed>(p, barrier);
-  if (barrier != Spans::kNone && Offset(step.at) >= barrier) {
+  const std::size_t barrier = next == Spans::kNone ? kUnknown : content_spans_[next].begin;
+  const Step step = ScanOn<kIndexed>(q, barrier);
+  if (step.at >= barrier) {
     Span& span = content_spans_[next];
-    span.begin = Offset(anchor);
-    return text_ + span.end;
+    span.begin = anchor;
+    content_hint_ = span;
+    return span.end;
   }
-  content_spans_.Insert(next, Offset(anchor), Offset(step.at));
+  content_hint_ = {anchor, step.at};
+  content_spans_.Insert(next, anchor, step.at);
   return step.at;
 }
 
-template const Byte* ParamScan::LongContentEnd<false>(const Byte*, const Byte*);
-template const Byte* ParamScan::LongContentEnd<true>(const Byte*, const Byte*);
+template std::size_t ParamScan::LongContentEnd<false>(std::size_t, std::size_t);
+template std::size_t ParamScan::LongContentEnd<true>(std::size_t, std::size_t);
 
 std::size_t ParamScan::Digits(const Byte* s) {
-  const Byte* p = s;
-  for (unsigned n = 0; n < kShortDigits; ++n, ++p) {
-    if (!IsDigit(*p)) {
-      steps_ += n;
-      return static_cast<std::size_t>(p - s);
-    }
+  const std::size_t at = Offset(s);
+  if (at < digits_until_) [[unlikely]] {
+    const std::size_t i = digit_spans_.FirstEndingFrom(at, floor_);
+    if (i != Spans::kNone && digit_spans_[i].begin <= at) return digit_spans_[i].end - at;
   }
+  const Byte* p = s;
+  for (unsigned n = 0; n < kShortDigits; ++n, ++p)
+    if (!IsDigit(*p)) return static_cast<std::size_t>(p - s);
   steps_ += kShortDigits;
   const Byte* const long_start = p;
-  auto done = [&](const Byte* end) {
+  auto ends_at = [&](Span span) {
     steps_ += static_cast<std::uint64_t>(p - long_start);
-    return static_cast<std::size_t>(end - s);
+    digits_until_ = std::max(digits_until_, span.end + 1);
+    return span.end - at;
   };
-  if (text_ == nullptr) {
+  if (!remember_) {
     while (IsDigit(*p)) ++p;
-    return done(p);
+    steps_ += static_cast<std::uint64_t>(p - long_start);
+    return static_cast<std::size_t>(p - s);
   }
   // Any place in a run of digits ends where the run ends.
   const std::size_t next = digit_spans_.FirstEndingFrom(Offset(p), floor_);
   if (next != Spans::kNone && digit_spans_[next].begin <= Offset(p)) {
     Span& span = digit_spans_[next];
-    span.begin = std::min(span.begin, Offset(s));
-    return done(text_ + span.end);
+    span.begin = std::min(span.begin, at);
+    return ends_at(span);
   }
   const std::size_t barrier = next == Spans::kNone ? Spans::kNone : digit_spans_[next].begin;
   while (IsDigit(*p)) {
     ++p;
     if (Offset(p) == barrier) {
       Span& span = digit_spans_[next];
-      span.begin = Offset(s);
-      return done(text_ + span.end);
+      span.begin = at;
+      return ends_at(span);
     }
   }
-  digit_spans_.Insert(next, Offset(s), Offset(p));
-  return done(p);
+  digit_spans_.Insert(next, at, Offset(p));
+  return ends_at({at, Offset(p)});
 }
 
 std::size_t ParamScan::Spans::FirstEndingFrom(std::size_t p, std::size_t floor) {

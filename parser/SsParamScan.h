@@ -32,9 +32,9 @@ class ParamScan {
   static constexpr unsigned kShortScan = 4;
   static constexpr unsigned kShortDigits = 64;
 
-  // A text read a character at a time, which may end at its zero byte. Nothing is remembered:
-  // one match over a text scans each byte once.
-  ParamScan();
+  // text, read a character at a time, may end at its zero byte. Nothing is remembered: one
+  // match over a text scans each byte once.
+  explicit ParamScan(const unsigned char* text);
   // text is padded for blocks, and stops, when built, index it from its first byte with the
   // lead bytes of blocks. Long scans are remembered.
   ParamScan(const unsigned char* text, const CharBlocks& blocks, const StopIndex* stops);
@@ -42,22 +42,28 @@ class ParamScan {
   // Forgets what earlier scans found, for a text whose lead bytes changed; stops may be null.
   void Reset(const CharBlocks& blocks, const StopIndex* stops);
 
-  // No later scan starts before text + floor, so what ends before it can be forgotten.
+  // No later scan starts before text + floor, so what ends before it can be forgotten. Set by
+  // the caller before a match; Bracketed also takes it with each call.
   void SetFloor(std::size_t floor) { floor_ = floor; }
 
   // The end of the parameter content that begins at p: the first "]" that is not escaped, or,
   // when the text ends first, its zero byte.
   const unsigned char* ContentEnd(const unsigned char* p) {
-    return stops_ != nullptr && !stops_->IsSecondByte(Offset(p)) ? ContentEndIn<true>(p)
-                                                                 : ContentEndIn<false>(p);
+    const std::size_t at = Offset(p);
+    return text_ + ContentEnd(at, stops_ != nullptr && !stops_->IsSecondByte(at));
   }
 
   // Bytes of the whole bracketed parameter "[...]" at s; 0 when s holds none or it is not
   // closed ("%b").
-  std::size_t Bracketed(const unsigned char* s) {
-    if (*s != '[') return 0;
-    const unsigned char* end = ContentEnd(s + 1);
-    return *end == ']' ? static_cast<std::size_t>(end + 1 - s) : 0;
+  std::size_t Bracketed(const unsigned char* s) { return Bracketed(Offset(s), floor_); }
+  // Bracketed at text + open, for a caller whose later scans all start at text + floor or
+  // after it.
+  [[gnu::always_inline]] std::size_t Bracketed(std::size_t open, std::size_t floor) {
+    if (text_[open] != '[') return 0;
+    if (open + 1 < remembered_until_) [[unlikely]]
+      floor_ = floor;
+    const std::size_t end = ContentEnd(open + 1, index_after_open_);
+    return text_[end] == ']' ? end + 1 - open : 0;
   }
 
   // Bytes of the parameter content at s, up to the first unescaped "]" or the end of the text;
@@ -69,7 +75,8 @@ class ParamScan {
   // Bytes of the run of ASCII digits at s ("%D").
   std::size_t Digits(const unsigned char* s);
 
-  // Steps that the scans of this object took: characters, blocks, indexed stops or digits.
+  // Steps that the scans of this object took that ran long (a short scan takes at most
+  // kShortScan steps, or kShortDigits digits): characters, blocks, indexed stops or digits.
   std::uint64_t Steps() const { return steps_; }
 
  private:
@@ -99,76 +106,103 @@ class ParamScan {
   };
 
   struct Step {
-    const unsigned char* at;  // the end of the content when done, else the next character
+    std::size_t at;  // the end of the content when done, else the next character
     bool done;
   };
 
   std::size_t Offset(const unsigned char* p) const { return static_cast<std::size_t>(p - text_); }
   // Whether every scan that passes the byte before p goes on at p.
-  static bool IsAnchored(const unsigned char* p) {
-    return p[-1] != '\\' && !codepage::IsLeadByte(p[-1]);
+  bool IsAnchored(std::size_t at) const {
+    return text_[at - 1] != '\\' && !codepage::IsLeadByte(text_[at - 1]);
   }
 
-  // From p, a character start inside the content, past the next escape, or to the end. With
-  // the index, p is also a character start of a walk from the text's first byte.
+  // Past the backslash at q and the character it escapes, or to the zero byte after it.
+  Step StepOverEscape(std::size_t q) const {
+    const unsigned char escaped = text_[q + 1];
+    if (escaped == 0) return {q + 1, true};
+    if (!codepage::IsLeadByte(escaped)) return {q + 2, false};
+    return text_[q + 2] == 0 ? Step{q + 2, true} : Step{q + 3, false};
+  }
+
+  // From q, a character start inside the content, past the next escape, or to the end. With
+  // the index, q is also a character start of a walk from the text's first byte.
   template <bool kIndexed>
-  Step StepContent(const unsigned char* p) const {
-    if constexpr (kIndexed)
-      p = text_ + stops_->NextBracketStop(Offset(p));
-    else
-      p = blocks_->Skip(p);  // where blocks are not read, p itself
-    const unsigned char b = *p;
-    if (b == ']' || b == 0) return {p, true};
-    if (b == '\\') {
-      const unsigned char escaped = p[1];
-      if (escaped == 0) return {p + 1, true};
-      if (!codepage::IsLeadByte(escaped)) return {p + 2, false};
-      return p[2] == 0 ? Step{p + 2, true} : Step{p + 3, false};
+  [[gnu::always_inline]] Step StepContent(std::size_t q) const {
+    if constexpr (kIndexed) {
+      // The index stops only at "]", a backslash, the zero byte and a lead byte before it.
+      q = stops_->NextBracketStop(q);
+      const unsigned char b = text_[q];
+      if (b == ']') return {q, true};
+      if (b == '\\') return StepOverEscape(q);
+      return {q + (b != 0), true};
     }
+    q = Offset(blocks_->Skip(text_ + q));  // where blocks are not read, q itself
+    const unsigned char b = text_[q];
+    if (b == ']' || b == 0) return {q, true};
+    if (b == '\\') return StepOverEscape(q);
     // Any other character where blocks are not read; else a lead byte before the zero byte.
-    if (codepage::IsLeadByte(b)) return p[1] == 0 ? Step{p + 1, true} : Step{p + 2, false};
-    return {p + 1, false};
+    if (codepage::IsLeadByte(b)) return text_[q + 1] == 0 ? Step{q + 1, true} : Step{q + 2, false};
+    return {q + 1, false};
   }
 
   template <bool kIndexed>
-  const unsigned char* ContentEndIn(const unsigned char* p) {
-    const unsigned char* const start = p;
-    for (unsigned n = 1; n <= kShortScan; ++n) {
-      const Step step = StepContent<kIndexed>(p);
-      if (step.done) {
-        steps_ += n;
-        return step.at;
-      }
-      p = step.at;
+  [[gnu::always_inline]] std::size_t ContentEndIn(std::size_t q) {
+    const std::size_t start = q;
+    for (unsigned n = 0; n < kShortScan; ++n) {
+      const Step step = StepContent<kIndexed>(q);
+      if (step.done) return step.at;
+      q = step.at;
     }
-    steps_ += kShortScan;
-    return LongContentEnd<kIndexed>(start, p);
+    steps_ += kShortScan;  // short scans are bounded and left uncounted
+    return LongContentEnd<kIndexed>(start, q);
   }
+  // The end of the content from at; indexed tells whether at begins a character of the
+  // index's walk.
+  [[gnu::always_inline]] std::size_t ContentEnd(std::size_t at, bool indexed) {
+    // A step that fails leaves the next one to start the same scan again, which what the
+    // first one found answers at once.
+    if (at < remembered_until_) [[unlikely]]
+      if (const std::size_t end = RememberedContentEnd(at); end != kUnknown) return end;
+    return indexed ? ContentEndIn<true>(at) : ContentEndIn<false>(at);
+  }
+  static constexpr std::size_t kUnknown = ~std::size_t{0};
+  // The end that an earlier long scan found for a scan from at; kUnknown when none is known.
+  std::size_t RememberedContentEnd(std::size_t at);
   template <bool kIndexed>
-  const unsigned char* LongContentEnd(const unsigned char* start, const unsigned char* p);
-  // Steps on from p until the content ends or the scan reaches text + barrier.
+  std::size_t LongContentEnd(std::size_t start, std::size_t q);
+  // Steps on from q until the content ends or the scan reaches barrier.
   template <bool kIndexed>
-  Step ScanOn(const unsigned char* p, std::size_t barrier);
-  // The end of a long scan that stands at p, from what earlier scans found, or remembered for
-  // later ones; anchor is its first anchored place, or null when p comes before it.
+  Step ScanOn(std::size_t q, std::size_t barrier);
+  // The end of a long scan that stands at q, from what earlier scans found, or remembered for
+  // later ones; anchor is its first anchored place, or kUnknown when q comes before it.
   template <bool kIndexed>
-  const unsigned char* JoinOrRemember(const unsigned char* anchor, const unsigned char* p);
+  std::size_t JoinOrRemember(std::size_t anchor, std::size_t q);
 
-  const unsigned char* text_ = nullptr;  // null: nothing is remembered
+  const unsigned char* text_;
+  bool remember_ = true;
   const CharBlocks* blocks_;
   const StopIndex* stops_ = nullptr;
+  // Whether the byte after "[" begins a character of the index's walk: "[" is no lead byte.
+  bool index_after_open_ = false;
   std::size_t floor_ = 0;
   Spans content_spans_;
   Spans digit_spans_;
+  // The span that answered or was found last; a true statement even when it has been dropped.
+  Span content_hint_{~std::size_t{0}, 0};
+  // Past every end remembered: a scan that starts there needs no look.
+  std::size_t remembered_until_ = 0;
+  std::size_t digits_until_ = 0;
+
   // A long scan that began where no earlier scan could be joined (after a backslash or a
   // lead-byte value), and its end: steps that start there again take it.
-  const unsigned char* unanchored_start_ = nullptr;
-  const unsigned char* unanchored_end_ = nullptr;
+  std::size_t unanchored_start_ = kUnknown;
+  std::size_t unanchored_end_ = kUnknown;
   std::uint64_t steps_ = 0;
 };
 
-// Steps that the tokenizer's scans of parameters and digits took in the calling thread, over
-// all its parses so far: a measure of work that tests compare with the length of the input.
+// Steps that the tokenizer's long scans of parameters and digits took in the calling thread,
+// over all its parses so far: the work that could grow with the rest of the input at every
+// step, which tests compare with the length of the input.
 std::uint64_t ScanStepsOfThisThread();
 void AddScanStepsOfThisThread(std::uint64_t steps);
 

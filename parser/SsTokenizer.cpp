@@ -238,6 +238,7 @@ class TSsParser::Scan {
       : parser_(parser),
         plain_(codepage::LeadByteSet(), '\\', '%'),
         brackets_(codepage::LeadByteSet(), '\\', ']'),
+        params_(nullptr),
         generation_(++parser.parse_generation_) {
     size_ = parser.input_.size();
     std::string& work = parser.text_;
@@ -367,7 +368,7 @@ class TSsParser::Scan {
   }
 
   // A match never runs past a zero byte, so it ends inside the input.
-  std::size_t TagStep(PatternIndex& tags, std::size_t at) {
+  [[gnu::always_inline]] std::size_t TagStep(PatternIndex& tags, std::size_t at) {
     bool error = false;
     const std::int32_t len = MatchTagLines(tags, at, error);
     Flush(at);
@@ -409,7 +410,7 @@ class TSsParser::Scan {
     return StartText(at + step);
   }
 
-  std::size_t MetaStep(PatternIndex& metas, std::size_t at) {
+  [[gnu::always_inline]] std::size_t MetaStep(PatternIndex& metas, std::size_t at) {
     const std::int32_t len = MatchMetaLines(metas, at);
     if (len <= 0) return KeepPercentSign(at);
     Flush(at);
@@ -480,13 +481,12 @@ class TSsParser::Scan {
     return len > 0;
   }
 
-  std::int32_t MatchTagLines(PatternIndex& tags, std::size_t at, bool& error) {
+  [[gnu::always_inline]] std::int32_t MatchTagLines(PatternIndex& tags, std::size_t at, bool& error) {
     const Byte* const subject = w_ + at + 1;
-    params_.SetFloor(at);
     for (const LineRef& line : Candidates(tags, subject[0], subject[1])) {
       // The line's first byte stands for the backslash at the scan position; a line of that
       // byte alone matches no more bytes after it.
-      const std::int32_t len = MatchLine(line, subject);
+      const std::int32_t len = MatchLine(line, at);
       if (len >= 0) {
         error = line.error;
         return len + 1;
@@ -498,20 +498,20 @@ class TSsParser::Scan {
     return 0;
   }
 
-  std::int32_t MatchMetaLines(PatternIndex& metas, std::size_t at) {
+  [[gnu::always_inline]] std::int32_t MatchMetaLines(PatternIndex& metas, std::size_t at) {
     const Byte* const subject = w_ + at + 1;
-    params_.SetFloor(at);
     for (const LineRef& line : Candidates(metas, subject[0], subject[1])) {
-      const std::int32_t len = MatchLine(line, subject);
+      const std::int32_t len = MatchLine(line, at);
       if (len >= 0) return len;  // a meta line takes at least one byte
     }
     return 0;
   }
 
-  // Bytes of the working copy at subject that line matches, kNoMatch, or kFaultyLine. Reads 16
-  // bytes at subject, which the copy's padding allows anywhere in it; a NUL in the subject
-  // equals no pattern byte.
-  std::int32_t MatchLine(const LineRef& line, const Byte* subject) {
+  // Bytes of the working copy after the backslash or percent sign at `at` (the subject) that
+  // line matches, kNoMatch, or kFaultyLine. Reads 16 bytes of the subject, which the copy's
+  // padding allows anywhere in it; a NUL in the subject equals no pattern byte.
+  [[gnu::always_inline]] std::int32_t MatchLine(const LineRef& line, std::size_t at) {
+    const Byte* const subject = w_ + at + 1;
     std::uint64_t read[2];
     std::memcpy(read, subject, sizeof read);
     if (((read[0] & line.masks[0]) ^ line.words[0]) != 0 ||
@@ -524,7 +524,7 @@ class TSsParser::Scan {
       case kBracket: {
         std::size_t used = prefix;
         for (std::uint8_t n = line.params; n > 0; --n) {
-          const std::size_t len = params_.Bracketed(subject + used);
+          const std::size_t len = params_.Bracketed(at + 1 + used, at);
           if (len == 0) return kNoMatch;
           used += len;
         }
@@ -533,6 +533,7 @@ class TSsParser::Scan {
       case kDigit:
         return IsDigit(subject[prefix]) ? static_cast<std::int32_t>(prefix + 1) : kNoMatch;
       case kGeneral: {
+        params_.SetFloor(at);
         const std::int32_t len =
             MatchWith(reinterpret_cast<const char*>(subject), line.pattern, params_);
         return len == 0 ? kNoMatch : len;

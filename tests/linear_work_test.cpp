@@ -1,6 +1,6 @@
 // The engine's work grows with the input's length, not with its square: on every hostile shape
-// the scan steps of a parse four times as long are at most about four times as many. Steps are
-// counted, not timed, so the test says the same on every machine.
+// the steps of long scans in a parse four times as long are at most about four times as many.
+// Steps are counted, not timed, so the test says the same on every machine.
 #include <gtest/gtest.h>
 
 #include "CodePageGuard.h"
@@ -23,16 +23,20 @@ std::uint64_t ScanStepsOfParse(const ssp_bench::HostileShape& shape, std::size_t
 TEST(LinearWorkTest, ScanStepsGrowWithTheInputNotItsSquare) {
   for (unsigned cp : {932u, 1252u}) {
     CodePageGuard guard(cp);
+    std::uint64_t all_shapes = 0;
     for (const ssp_bench::HostileShape& shape : ssp_bench::kHostileShapes) {
       SCOPED_TRACE(testing::Message() << shape.name << " under code page " << cp);
       constexpr std::size_t kSize = 16 << 10;
       const std::uint64_t small = ScanStepsOfParse(shape, kSize);
       const std::uint64_t large = ScanStepsOfParse(shape, 4 * kSize);
       // A few steps per byte at most, and the ratio of a linear scan (4) with room for the
-      // ends of the input; a step that rescans the rest of the input makes it about 16.
+      // ends of the input; a step that scans the rest of the input again makes it about 16.
       EXPECT_LE(large, 8 * 4 * kSize);
       EXPECT_LE(large, 5 * small + 64);
+      all_shapes += large;
     }
+    // Unclosed parameters do make scans run long: the count sees them.
+    EXPECT_GT(all_shapes, 0u);
   }
 }
 

@@ -1,0 +1,40 @@
+// The engine on scripts made to defeat it, at two sizes, beside the ghost corpus of the same
+// sizes (BM_parse): a linear engine costs about 16 times as much at 1 MiB as at 64 KiB.
+#include <benchmark/benchmark.h>
+
+#include "LeadBytes.h"
+#include "SsParser.h"
+#include "builtin_patterns.h"
+#include "hostile_scripts.h"
+
+namespace {
+
+void BM_hostile(benchmark::State& state, const ssp_bench::HostileShape& shape) {
+  codepage::LoadLeadBytesForCodePage(932);
+  const std::string script = shape.make(static_cast<std::size_t>(state.range(0)));
+  TSsParser parser;
+  parser.TagPattern().SetText(shape.tags != nullptr ? shape.tags : ssp::kBuiltinTags);
+  parser.MetaPattern().SetText(ssp::kBuiltinMetas);
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::string copy = script;
+    state.ResumeTiming();
+    parser.SetInputString(std::move(copy));
+    benchmark::DoNotOptimize(parser.Count());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * script.size()));
+  state.SetComplexityN(static_cast<std::int64_t>(script.size()));
+}
+
+const bool kRegistered = [] {
+  for (const ssp_bench::HostileShape& shape : ssp_bench::kHostileShapes)
+    benchmark::RegisterBenchmark((std::string("BM_hostile/") + shape.name).c_str(), BM_hostile,
+                                 shape)
+        ->Arg(64 << 10)
+        ->Arg(1 << 20)
+        ->Unit(benchmark::kMillisecond)
+        ->Complexity(benchmark::oN);
+  return true;
+}();
+
+}  // namespace
