@@ -1,9 +1,9 @@
 #include "SsParser.h"
 
 #include <cstring>
-#include <stdexcept>
 
 #include "SsParserStrings.h"
+#include "SsPatternIndex.h"
 
 TSsParser::TSsParser(classlib::TComponent* owner) : classlib::TComponent(owner) {}
 
@@ -19,7 +19,7 @@ void TSsParser::ThrowIndexOutOfRange() {
 }
 
 TSsMarkUp TSsParser::MarkUp(std::int32_t index) const {
-  if (index < 0 || index >= Count()) throw std::out_of_range("TSsParser::MarkUp: no such element");
+  if (index < 0 || index >= Count()) ThrowIndexOutOfRange();
   const Element& e = elements_[static_cast<std::size_t>(index)];
   return TSsMarkUp(e.pos, e.type, Str(index), e.extra == 0 ? std::string() : extras_[e.extra - 1]);
 }

@@ -6,8 +6,6 @@
 // with the value of a backslash or a bracket is never taken for one.
 #pragma once
 
-#include <array>
-#include <bitset>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -16,6 +14,10 @@
 #include <vector>
 
 #include "Classes.h"
+
+namespace ssparser_detail {
+struct PatternIndex;  // the index of a pattern list, made by the tokenizer
+}
 
 // The kind of a parsed element.
 enum TSsMarkUpType : std::uint8_t {
@@ -108,7 +110,8 @@ class TSsParser : public classlib::TComponent {
     const Element& e = elements_[static_cast<std::size_t>(index)];
     return {(e.rewritten ? rewritten_ : text_).data() + e.offset, e.length};
   }
-  // The whole record of element index (which must be in [0, Count)), as a copy.
+  // The whole record of element index, as a copy; raises ESsParserError when index is not in
+  // [0, Count).
   TSsMarkUp MarkUp(std::int32_t index) const;
   // Frees every element.
   void ClearMarkUps();
@@ -135,35 +138,6 @@ class TSsParser : public classlib::TComponent {
   static std::string TakeFirstChar(std::string& text);
 
  private:
-  // Pattern lines grouped by the byte at which they are tried, each group in list order, so a
-  // step skips lines that cannot match that byte. Large groups are narrowed further by the byte
-  // after it, for each pair of bytes when it first occurs. Rebuilt when the list or the code
-  // page changes.
-  struct LineRef {
-    const char* pattern;   // what is matched: a tag line after its first byte, or a meta line
-    std::uint32_t number;  // the line's index in its list
-    std::uint32_t prefix;  // bytes before the first "%" (the whole pattern when it has none)
-    // The prefix's first 16 bytes as two words, and masks of the words' bytes that they cover:
-    // a subject that differs there cannot match. A "%b" right after the prefix adds its "[".
-    std::uint64_t words[2];
-    std::uint64_t masks[2];
-    std::uint8_t shape;    // how the rest is matched (the tokenizer's LineShape)
-    bool error;            // a tag line that begins with "!"
-    std::uint8_t params;   // the bracketed parameters after the prefix, in the bracket shape
-
-    // faulty: a tag line that begins with neither a backslash nor "!", which raises when a
-    // step reaches it.
-    static LineRef Make(const char* pattern, std::uint32_t number, bool error, bool faulty);
-  };
-  struct PatternIndex {
-    std::uint64_t version = ~std::uint64_t{0};
-    unsigned code_page = 0;
-    std::vector<LineRef> lines[256];
-    std::array<bool, 256> narrowed{};      // by first byte: the group is narrowed by the second
-    std::vector<std::bitset<256>> second;  // per line: bytes that may follow a one-byte start
-    std::vector<std::int32_t> pair_slot;   // by first and second byte: -1, or into pair_lines
-    std::vector<std::vector<LineRef>> pair_lines;
-  };
   class Scan;
   struct Superseded {};  // a hook wrote InputString or cleared the elements: this parse ends
 
@@ -200,16 +174,6 @@ class TSsParser : public classlib::TComponent {
     std::size_t capacity_ = 0;
   };
 
-  // The lines that may match where these bytes follow the backslash or the percent sign.
-  static const std::vector<LineRef>& Candidates(PatternIndex& index, unsigned char first,
-                                                unsigned char second);
-  // Candidates of a long group: its lines that the second byte does not rule out, kept per pair.
-  static const std::vector<LineRef>& NarrowedCandidates(PatternIndex& index, unsigned char first,
-                                                        unsigned char second);
-  // The index of lines, made anew when the list or the code page changed since it was made.
-  static PatternIndex& FreshIndex(std::unique_ptr<PatternIndex>& index,
-                                  const classlib::TLineList& list, bool tag_lines);
-
   classlib::TLineList tag_pattern_;
   classlib::TLineList meta_pattern_;
   std::string input_;
@@ -222,6 +186,6 @@ class TSsParser : public classlib::TComponent {
   bool escape_invalid_meta_ = false;
   TSsParseEvent on_parse_;
   // Made at the first parse, so that a parser that never parses stays small.
-  std::unique_ptr<PatternIndex> tag_index_;
-  std::unique_ptr<PatternIndex> meta_index_;
+  std::unique_ptr<ssparser_detail::PatternIndex> tag_index_;
+  std::unique_ptr<ssparser_detail::PatternIndex> meta_index_;
 };

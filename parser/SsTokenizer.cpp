@@ -5,224 +5,36 @@
 #include <algorithm>
 #include <bitset>
 #include <cstring>
-#include <limits>
 
 #include "LeadBytes.h"
 #include "SsCharBlocks.h"
 #include "SsMatcherScan.h"
 #include "SsParamScan.h"
 #include "SsParser.h"
+#include "SsPatternIndex.h"
 #include "SsParserStrings.h"
 #include "SsStopIndex.h"
 
 namespace {
 
 using Byte = unsigned char;
+using ssparser_detail::Candidates;
+using ssparser_detail::FreshIndex;
+using ssparser_detail::LineRef;
 using ssparser_detail::MatchWith;
-
-// Zero bytes after the working copy, for the block skipper and the stop index.
-constexpr std::size_t kPadding =
-    std::max(ssparser_detail::CharBlocks::kPadding, ssparser_detail::StopIndex::kPadding);
-
-// The bytes at which pattern (NUL-terminated, not empty) can begin to match.
-std::bitset<256> FirstBytes(const Byte* pattern) {
-  std::bitset<256> set;
-  auto add_range = [&set](unsigned first, unsigned last) {
-    for (unsigned b = first; b <= last; ++b) set.set(b);
-  };
-  if (pattern[0] != '%') {
-    set.set(pattern[0]);
-    return set;
-  }
-  switch (pattern[1]) {
-    case 'd':
-    case 'D':
-      add_range('0', '9');
-      break;
-    case 'm':
-    case 'M':
-    case '.':
-      for (unsigned b = 1; b < 256; ++b)
-        if (pattern[1] == '.' || codepage::IsLeadByte(static_cast<Byte>(b)) == (pattern[1] == 'M'))
-          set.set(b);
-      break;
-    case 'b':
-      set.set('[');
-      break;
-    case 'c':
-      add_range(1, 255);
-      set.reset(']');
-      break;
-    default:
-      set.set('%');
-  }
-  return set;
-}
-
-// The bytes that may follow when pattern's first element took one single-byte character; all
-// when that element can take more.
-std::bitset<256> SecondBytes(const Byte* pattern) {
-  std::bitset<256> all;
-  all.set();
-  const Byte* rest = pattern + 1;
-  if (pattern[0] == '%') {
-    switch (pattern[1]) {
-      case '%':
-      case 'd':
-      case 'm':
-      case '.':
-        rest = pattern + 2;
-        break;
-      case 'D':
-      case 'M':
-      case 'b':
-      case 'c':
-        return all;
-      default:  // "%" matches one "%", and the byte after it is a literal
-        break;
-    }
-  }
-  return *rest == 0 ? all : FirstBytes(rest);
-}
-
-// Groups longer than this are narrowed by the second byte.
-constexpr std::size_t kSmallGroup = 8;
-
-template <typename Ref>
-void AddToAll(std::vector<Ref> (&lines)[256], const Ref& line) {
-  for (auto& bucket : lines) bucket.push_back(line);
-}
-
-template <typename Ref>
-void AddToSet(std::vector<Ref> (&lines)[256], const std::bitset<256>& set, const Ref& line) {
-  for (unsigned b = 0; b < 256; ++b)
-    if (set[b]) lines[b].push_back(line);
-}
-
-bool IsTagLineStart(char c) { return c == '\\' || c == '!'; }
-
-constexpr std::size_t kPrefixWords = 16;  // prefix bytes compared as two words
-
-// How a line is matched once its prefix words agree. The common forms of tag and meta lines
-// (a literal, a literal and parameters, a literal and one digit) skip the general matcher.
-enum LineShape : std::uint8_t {
-  kLiteral,  // no code, at most 16 bytes: the words decide
-  kBracket,  // a prefix of at most 16 bytes, then "%b" once or more
-  kDigit,    // a prefix of at most 16 bytes, then "%d"
-  kGeneral,  // anything else: the matcher from the start
-  kFaulty,   // a tag line that raises when it is reached
-};
+using ssparser_detail::PatternIndex;
 
 // What matching a line gives when it does not match: no bytes, or the error of a faulty line.
 constexpr std::int32_t kNoMatch = -1;
 constexpr std::int32_t kFaultyLine = -2;
 
-// The number of "%b" that rest consists of; 0 when it holds anything else or too many.
-std::uint8_t ParameterCount(std::string_view rest) {
-  std::size_t count = 0;
-  for (; rest.starts_with("%b"); rest.remove_prefix(2)) ++count;
-  return rest.empty() && count <= 255 ? static_cast<std::uint8_t>(count) : 0;
-}
-
-LineShape ShapeOf(const char* pattern, std::size_t prefix, bool faulty) {
-  if (faulty) return kFaulty;
-  if (prefix > kPrefixWords) return kGeneral;
-  const std::string_view rest(pattern + prefix);
-  if (rest.empty()) return kLiteral;
-  if (ParameterCount(rest) > 0) return kBracket;
-  if (rest == "%d") return kDigit;
-  return kGeneral;
-}
-
 bool IsDigit(Byte b) { return b >= '0' && b <= '9'; }
 
+// Zero bytes after the working copy, for the block skipper and the stop index.
+constexpr std::size_t kPadding =
+    std::max(ssparser_detail::CharBlocks::kPadding, ssparser_detail::StopIndex::kPadding);
+
 }  // namespace
-
-TSsParser::LineRef TSsParser::LineRef::Make(const char* pattern, std::uint32_t number, bool error,
-                                            bool faulty) {
-  const std::size_t prefix = std::strcspn(pattern, "%");
-  LineRef ref{pattern, number, static_cast<std::uint32_t>(prefix), {0, 0}, {0, 0},
-              ShapeOf(pattern, prefix, faulty), error, ParameterCount(pattern + prefix)};
-  unsigned char bytes[kPrefixWords] = {}, mask[kPrefixWords] = {};
-  if (!faulty) {  // a faulty line passes the words, so that its error is raised where it stands
-    const std::size_t compared = prefix < kPrefixWords ? prefix : kPrefixWords;
-    std::memcpy(bytes, pattern, compared);
-    std::memset(mask, 0xFF, compared);
-    // A parameter begins with "[", so a subject without one there is ruled out by the words.
-    if (prefix < kPrefixWords && pattern[prefix] == '%' && pattern[prefix + 1] == 'b') {
-      bytes[prefix] = '[';
-      mask[prefix] = 0xFF;
-    }
-  }
-  std::memcpy(ref.words, bytes, kPrefixWords);
-  std::memcpy(ref.masks, mask, kPrefixWords);
-  return ref;
-}
-
-TSsParser::PatternIndex& TSsParser::FreshIndex(std::unique_ptr<PatternIndex>& index,
-                                               const classlib::TLineList& list, bool tag_lines) {
-  const unsigned code_page = codepage::CurrentAnsiCodePage();
-  if (!index) index = std::make_unique<PatternIndex>();
-  if (index->version == list.Version() && index->code_page == code_page) return *index;
-  for (auto& bucket : index->lines) bucket.clear();
-  index->second.assign(static_cast<std::size_t>(list.Count()), std::bitset<256>().set());
-  index->pair_slot.clear();
-  index->pair_lines.clear();
-  for (std::uint32_t i = 0; i < static_cast<std::uint32_t>(list.Count()); ++i) {
-    const std::string& line = list[static_cast<int>(i)];
-    if (line.empty()) continue;
-    const Byte* pattern = reinterpret_cast<const Byte*>(line.c_str());
-    if (!tag_lines) {
-      if (*pattern == 0) continue;
-      AddToSet(index->lines, FirstBytes(pattern), LineRef::Make(line.c_str(), i, false, false));
-      index->second[i] = SecondBytes(pattern);
-      continue;
-    }
-    // A tag line's first byte stands for the backslash, so its second byte decides. A faulty
-    // line stays in every group, so it raises exactly when the list order reaches it; a line of
-    // one byte matches every backslash.
-    const Byte* rest = pattern + 1;
-    const bool faulty = !IsTagLineStart(line[0]);
-    const LineRef ref = LineRef::Make(line.c_str() + 1, i, line[0] == '!', faulty);
-    if (faulty || *rest == 0) {
-      AddToAll(index->lines, ref);
-    } else {
-      AddToSet(index->lines, FirstBytes(rest), ref);
-      index->second[i] = SecondBytes(rest);
-    }
-  }
-  // After a lead byte the first element may have taken two bytes, so the second byte tells
-  // nothing.
-  for (unsigned b = 0; b < 256; ++b)
-    index->narrowed[b] =
-        index->lines[b].size() > kSmallGroup && !codepage::IsLeadByte(static_cast<Byte>(b));
-  index->version = list.Version();
-  index->code_page = code_page;
-  return *index;
-}
-
-inline const std::vector<TSsParser::LineRef>& TSsParser::Candidates(PatternIndex& index,
-                                                                    unsigned char first,
-                                                                    unsigned char second) {
-  if (!index.narrowed[first]) [[likely]]
-    return index.lines[first];
-  return NarrowedCandidates(index, first, second);
-}
-
-const std::vector<TSsParser::LineRef>& TSsParser::NarrowedCandidates(PatternIndex& index,
-                                                                     unsigned char first,
-                                                                     unsigned char second) {
-  if (index.pair_slot.empty()) index.pair_slot.assign(256 * 256, -1);
-  std::int32_t& slot = index.pair_slot[first * 256u + second];
-  if (slot < 0) {
-    std::vector<LineRef> narrowed;
-    for (const LineRef& line : index.lines[first])
-      if (index.second[line.number].test(second)) narrowed.push_back(line);
-    slot = static_cast<std::int32_t>(index.pair_lines.size());
-    index.pair_lines.push_back(std::move(narrowed));
-  }
-  return index.pair_lines[static_cast<std::size_t>(slot)];
-}
 
 // The state of one parse. The working copy is the parser's text_, which element texts point
 // into, so an element costs no copy of its bytes unless its text differs from the input's.
@@ -519,9 +331,9 @@ class TSsParser::Scan {
       return kNoMatch;
     const std::size_t prefix = line.prefix;
     switch (line.shape) {
-      case kLiteral:
+      case ssparser_detail::kLiteral:
         return static_cast<std::int32_t>(prefix);
-      case kBracket: {
+      case ssparser_detail::kBracket: {
         std::size_t used = prefix;
         for (std::uint8_t n = line.params; n > 0; --n) {
           const std::size_t len = params_.Bracketed(at + 1 + used, at);
@@ -530,9 +342,9 @@ class TSsParser::Scan {
         }
         return static_cast<std::int32_t>(used);
       }
-      case kDigit:
+      case ssparser_detail::kDigit:
         return IsDigit(subject[prefix]) ? static_cast<std::int32_t>(prefix + 1) : kNoMatch;
-      case kGeneral: {
+      case ssparser_detail::kGeneral: {
         params_.SetFloor(at);
         const std::int32_t len =
             MatchWith(reinterpret_cast<const char*>(subject), line.pattern, params_);
@@ -608,8 +420,7 @@ class TSsParser::Scan {
     const std::size_t length = at - text_begin_;
     *out_ = {static_cast<std::int32_t>(pending_pos_), static_cast<std::uint32_t>(text_begin_),
              static_cast<std::uint32_t>(length), 0, mtString, false};
-    constexpr int kTopBit = std::numeric_limits<std::size_t>::digits - 1;
-    out_ += (length | (0 - length)) >> kTopBit;  // 1 when length is not 0
+    out_ += length != 0;
   }
 
   // A rewritten text is never empty: it got at least the bytes that made it one.

@@ -39,6 +39,7 @@ TEST(ParserObjectTest, MarkUpTypeRaisesOutsideTheListAndStrGivesEmpty) {
     } catch (const ESsParserError& e) {
       EXPECT_EQ(e.Message(), kIndexOutOfRange);
     }
+    EXPECT_THROW(parser.MarkUp(index), ESsParserError);
     EXPECT_EQ(parser.Str(index), "");
   }
 }

@@ -1,0 +1,188 @@
+// The index of a pattern list: its lines grouped by the byte at which they are tried, each line
+// with its prefix as words and its shape, so that a step tries only lines that can match there.
+#include "SsPatternIndex.h"
+
+#include <bitset>
+#include <cstring>
+
+#include "LeadBytes.h"
+
+namespace ssparser_detail {
+
+namespace {
+
+using Byte = unsigned char;
+
+// The bytes at which pattern (NUL-terminated, not empty) can begin to match.
+std::bitset<256> FirstBytes(const Byte* pattern) {
+  std::bitset<256> set;
+  auto add_range = [&set](unsigned first, unsigned last) {
+    for (unsigned b = first; b <= last; ++b) set.set(b);
+  };
+  if (pattern[0] != '%') {
+    set.set(pattern[0]);
+    return set;
+  }
+  switch (pattern[1]) {
+    case 'd':
+    case 'D':
+      add_range('0', '9');
+      break;
+    case 'm':
+    case 'M':
+    case '.':
+      for (unsigned b = 1; b < 256; ++b)
+        if (pattern[1] == '.' || codepage::IsLeadByte(static_cast<Byte>(b)) == (pattern[1] == 'M'))
+          set.set(b);
+      break;
+    case 'b':
+      set.set('[');
+      break;
+    case 'c':
+      add_range(1, 255);
+      set.reset(']');
+      break;
+    default:
+      set.set('%');
+  }
+  return set;
+}
+
+// The bytes that may follow when pattern's first element took one single-byte character; all
+// when that element can take more.
+std::bitset<256> SecondBytes(const Byte* pattern) {
+  std::bitset<256> all;
+  all.set();
+  const Byte* rest = pattern + 1;
+  if (pattern[0] == '%') {
+    switch (pattern[1]) {
+      case '%':
+      case 'd':
+      case 'm':
+      case '.':
+        rest = pattern + 2;
+        break;
+      case 'D':
+      case 'M':
+      case 'b':
+      case 'c':
+        return all;
+      default:  // "%" matches one "%", and the byte after it is a literal
+        break;
+    }
+  }
+  return *rest == 0 ? all : FirstBytes(rest);
+}
+
+// Groups longer than this are narrowed by the second byte.
+constexpr std::size_t kSmallGroup = 8;
+
+template <typename Ref>
+void AddToAll(std::vector<Ref> (&lines)[256], const Ref& line) {
+  for (auto& bucket : lines) bucket.push_back(line);
+}
+
+template <typename Ref>
+void AddToSet(std::vector<Ref> (&lines)[256], const std::bitset<256>& set, const Ref& line) {
+  for (unsigned b = 0; b < 256; ++b)
+    if (set[b]) lines[b].push_back(line);
+}
+
+bool IsTagLineStart(char c) { return c == '\\' || c == '!'; }
+
+// The number of "%b" that rest consists of; 0 when it holds anything else or too many.
+std::uint8_t ParameterCount(std::string_view rest) {
+  std::size_t count = 0;
+  for (; rest.starts_with("%b"); rest.remove_prefix(2)) ++count;
+  return rest.empty() && count <= 255 ? static_cast<std::uint8_t>(count) : 0;
+}
+
+LineShape ShapeOf(const char* pattern, std::size_t prefix, bool faulty) {
+  if (faulty) return kFaulty;
+  if (prefix > kPrefixWords) return kGeneral;
+  const std::string_view rest(pattern + prefix);
+  if (rest.empty()) return kLiteral;
+  if (ParameterCount(rest) > 0) return kBracket;
+  if (rest == "%d") return kDigit;
+  return kGeneral;
+}
+
+}  // namespace
+
+LineRef LineRef::Make(const char* pattern, std::uint32_t number, bool error, bool faulty) {
+  const std::size_t prefix = std::strcspn(pattern, "%");
+  LineRef ref{pattern, number, static_cast<std::uint32_t>(prefix), {0, 0}, {0, 0},
+              ShapeOf(pattern, prefix, faulty), error, ParameterCount(pattern + prefix)};
+  unsigned char bytes[kPrefixWords] = {}, mask[kPrefixWords] = {};
+  if (!faulty) {  // a faulty line passes the words, so that its error is raised where it stands
+    const std::size_t compared = prefix < kPrefixWords ? prefix : kPrefixWords;
+    std::memcpy(bytes, pattern, compared);
+    std::memset(mask, 0xFF, compared);
+    // A parameter begins with "[", so a subject without one there is ruled out by the words.
+    if (prefix < kPrefixWords && pattern[prefix] == '%' && pattern[prefix + 1] == 'b') {
+      bytes[prefix] = '[';
+      mask[prefix] = 0xFF;
+    }
+  }
+  std::memcpy(ref.words, bytes, kPrefixWords);
+  std::memcpy(ref.masks, mask, kPrefixWords);
+  return ref;
+}
+
+PatternIndex& FreshIndex(std::unique_ptr<PatternIndex>& index, const classlib::TLineList& list,
+                         bool tag_lines) {
+  const unsigned code_page = codepage::CurrentAnsiCodePage();
+  if (!index) index = std::make_unique<PatternIndex>();
+  if (index->version == list.Version() && index->code_page == code_page) return *index;
+  for (auto& bucket : index->lines) bucket.clear();
+  index->second.assign(static_cast<std::size_t>(list.Count()), std::bitset<256>().set());
+  index->pair_slot.clear();
+  index->pair_lines.clear();
+  for (std::uint32_t i = 0; i < static_cast<std::uint32_t>(list.Count()); ++i) {
+    const std::string& line = list[static_cast<int>(i)];
+    if (line.empty()) continue;
+    const Byte* pattern = reinterpret_cast<const Byte*>(line.c_str());
+    if (!tag_lines) {
+      if (*pattern == 0) continue;
+      AddToSet(index->lines, FirstBytes(pattern), LineRef::Make(line.c_str(), i, false, false));
+      index->second[i] = SecondBytes(pattern);
+      continue;
+    }
+    // A tag line's first byte stands for the backslash, so its second byte decides. A faulty
+    // line stays in every group, so it raises exactly when the list order reaches it; a line of
+    // one byte matches every backslash.
+    const Byte* rest = pattern + 1;
+    const bool faulty = !IsTagLineStart(line[0]);
+    const LineRef ref = LineRef::Make(line.c_str() + 1, i, line[0] == '!', faulty);
+    if (faulty || *rest == 0) {
+      AddToAll(index->lines, ref);
+    } else {
+      AddToSet(index->lines, FirstBytes(rest), ref);
+      index->second[i] = SecondBytes(rest);
+    }
+  }
+  // After a lead byte the first element may have taken two bytes, so the second byte tells
+  // nothing.
+  for (unsigned b = 0; b < 256; ++b)
+    index->narrowed[b] =
+        index->lines[b].size() > kSmallGroup && !codepage::IsLeadByte(static_cast<Byte>(b));
+  index->version = list.Version();
+  index->code_page = code_page;
+  return *index;
+}
+
+const std::vector<LineRef>& NarrowedCandidates(PatternIndex& index, unsigned char first,
+                                               unsigned char second) {
+  if (index.pair_slot.empty()) index.pair_slot.assign(256 * 256, -1);
+  std::int32_t& slot = index.pair_slot[first * 256u + second];
+  if (slot < 0) {
+    std::vector<LineRef> narrowed;
+    for (const LineRef& line : index.lines[first])
+      if (index.second[line.number].test(second)) narrowed.push_back(line);
+    slot = static_cast<std::int32_t>(index.pair_lines.size());
+    index.pair_lines.push_back(std::move(narrowed));
+  }
+  return index.pair_lines[static_cast<std::size_t>(slot)];
+}
+
+}  // namespace ssparser_detail
