@@ -48,7 +48,8 @@ inline constexpr HostileShape kHostileShapes[] = {
      [](std::size_t n) {
        return Repeat("\\x[\\y[", n / 2) + "]" + Repeat("1", n / 4) + "[]" + Repeat("2", n / 4);
      }},
-    {"content_after_far_close", "\\x%b%c]!\r\n\\x%b%.%c]!\r\n\\x%b%M%c]!\r\n",
+    {"content_after_far_close",
+     "\\x%b%c]!\r\n\\x%b%.%c]!\r\n\\x%b%.%.%c]!\r\n\\x%b%M%c]!\r\n",
      [](std::size_t n) {
        return Repeat("\\x[", n / 2) + "]" + Repeat("\\\\", n / 4) + Repeat("\x83\x5c", n / 4);
      }},

@@ -39,19 +39,44 @@ void ParamScan::Reset(const CharBlocks& blocks, const StopIndex* stops) {
   index_after_open_ = stops_ != nullptr && !codepage::IsLeadByte('[');
   content_spans_.Clear();
   digit_spans_.Clear();
-  content_hint_ = {~std::size_t{0}, 0};
+  hints_[0] = hints_[1] = kNoSpan;
+  unanchored_.clear();
+  unanchored_head_ = 0;
   remembered_until_ = digits_until_ = 0;
-  unanchored_start_ = unanchored_end_ = kUnknown;
 }
 
 std::size_t ParamScan::RememberedContentEnd(std::size_t at) {
-  if (at == unanchored_start_) return unanchored_end_;
-  if (!IsAnchored(at)) return kUnknown;
-  if (at >= content_hint_.begin && at <= content_hint_.end) return content_hint_.end;
+  if (!IsAnchored(at)) return UnanchoredEnd(at);
+  for (const Span& hint : hints_) {
+    if (at >= hint.begin && at <= hint.end) {
+      const Span found = hint;
+      Hint(found);
+      return found.end;
+    }
+  }
   const std::size_t i = content_spans_.FirstEndingFrom(at, floor_);
   if (i == Spans::kNone || content_spans_[i].begin > at) return kUnknown;
-  content_hint_ = content_spans_[i];
-  return content_hint_.end;
+  Hint(content_spans_[i]);
+  return content_spans_[i].end;
+}
+
+std::size_t ParamScan::UnanchoredEnd(std::size_t start) {
+  while (unanchored_head_ < unanchored_.size() && unanchored_[unanchored_head_].begin < floor_)
+    ++unanchored_head_;
+  if (unanchored_head_ >= 64 && unanchored_head_ * 2 >= unanchored_.size()) {
+    unanchored_.erase(unanchored_.begin(),
+                      unanchored_.begin() + static_cast<std::ptrdiff_t>(unanchored_head_));
+    unanchored_head_ = 0;
+  }
+  const auto it = std::lower_bound(
+      unanchored_.begin() + static_cast<std::ptrdiff_t>(unanchored_head_), unanchored_.end(),
+      start, [](const Span& span, std::size_t q) { return span.begin < q; });
+  return it != unanchored_.end() && it->begin == start ? it->end : kUnknown;
+}
+
+void ParamScan::Hint(const Span& span) {
+  if (hints_[0].begin != span.begin || hints_[0].end != span.end) hints_[1] = hints_[0];
+  hints_[0] = span;
 }
 
 template <bool kIndexed>
@@ -60,8 +85,9 @@ std::size_t ParamScan::LongContentEnd(std::size_t start, std::size_t q) {
   const bool anchored_start = IsAnchored(start);
   const std::size_t end = JoinOrRemember<kIndexed>(anchored_start ? start : kUnknown, q);
   if (!anchored_start) {
-    unanchored_start_ = start;
-    unanchored_end_ = end;
+    const auto it = std::lower_bound(unanchored_.begin(), unanchored_.end(), start,
+                                     [](const Span& span, std::size_t q) { return span.begin < q; });
+    unanchored_.insert(it, Span{start, end});
   }
   remembered_until_ = std::max(remembered_until_, end + 1);
   return end;
@@ -95,7 +121,7 @@ std::size_t ParamScan::JoinOrRemember(std::size_t anchor, std::size_t q) {
   if (next != Spans::kNone && content_spans_[next].begin <= q) {
     Span& span = content_spans_[next];
     span.begin = std::min(span.begin, anchor);
-    content_hint_ = span;
+    Hint(span);
     return span.end;
   }
   // On to the end, or into the next span, whose first place the scan then passes.
@@ -104,10 +130,10 @@ std::size_t ParamScan::JoinOrRemember(std::size_t anchor, std::size_t q) {
   if (step.at >= barrier) {
     Span& span = content_spans_[next];
     span.begin = anchor;
-    content_hint_ = span;
+    Hint(span);
     return span.end;
   }
-  content_hint_ = {anchor, step.at};
+  Hint({anchor, step.at});
   content_spans_.Insert(next, anchor, step.at);
   return step.at;
 }

@@ -168,6 +168,9 @@ class ParamScan {
   static constexpr std::size_t kUnknown = ~std::size_t{0};
   // The end that an earlier long scan found for a scan from at; kUnknown when none is known.
   std::size_t RememberedContentEnd(std::size_t at);
+  std::size_t UnanchoredEnd(std::size_t start);
+  // Keeps span as the latest hint.
+  void Hint(const Span& span);
   template <bool kIndexed>
   std::size_t LongContentEnd(std::size_t start, std::size_t q);
   // Steps on from q until the content ends or the scan reaches barrier.
@@ -188,15 +191,17 @@ class ParamScan {
   Spans content_spans_;
   Spans digit_spans_;
   // The span that answered or was found last; a true statement even when it has been dropped.
-  Span content_hint_{~std::size_t{0}, 0};
+  static constexpr Span kNoSpan{~std::size_t{0}, 0};
+  Span hints_[2] = {kNoSpan, kNoSpan};  // the last two, the latest first
   // Past every end remembered: a scan that starts there needs no look.
   std::size_t remembered_until_ = 0;
   std::size_t digits_until_ = 0;
 
-  // A long scan that began where no earlier scan could be joined (after a backslash or a
-  // lead-byte value), and its end: steps that start there again take it.
-  std::size_t unanchored_start_ = kUnknown;
-  std::size_t unanchored_end_ = kUnknown;
+  // Long scans that began where no earlier scan could be joined (after a backslash or a
+  // lead-byte value), as their start and end, in the order of their starts: steps that start
+  // there again take the end.
+  std::vector<Span> unanchored_;
+  std::size_t unanchored_head_ = 0;  // the starts before it lie before the floor
   std::uint64_t steps_ = 0;
 };
 
