@@ -8,6 +8,7 @@ namespace {
 
 // Japanese text pieces in code page 932. Several hold characters whose second byte is 0x5C:
 // ソ (83 5C), 表 (95 5C), 能 (94 5C), 十 (8F 5C).
+// clang-format off
 const char* const kWords[] = {
     "\202\261\202\361\202\311\202\277\202\315",  // こんにちは
     "\203\\\203t\203g",                          // ソフト
@@ -24,7 +25,9 @@ const char* const kWords[] = {
     "hello, ",
     "OK",
 };
+// clang-format on
 
+// clang-format off
 const char* const kTags[] = {
     "\\0",         "\\1",          "\\h",         "\\u",          "\\s[0]",     "\\s[10]",
     "\\s[-1]",     "\\s5",         "\\w9",        "\\w5",         "\\n",        "\\n[half]",
@@ -32,15 +35,19 @@ const char* const kTags[] = {
     "\\x",         "\\t",          "\\-",         "\\*",          "\\p[2]",     "\\f[bold,1]",
     "\\_s",        "\\_l[0,0]",    "\\8[se.wav]", "\\_b[a.png,0,0]",
 };
+// clang-format on
 
-const char* const kMetas[] = {"%username", "%selfname", "%selfname2", "%keroname", "%month",
-                              "%day",      "%hour",     "%minute",    "%ms",       "%property[a.b]"};
+const char* const kMetas[] = {"%username", "%selfname",     "%selfname2", "%keroname",
+                              "%month",    "%day",          "%hour",      "%minute",
+                              "%ms",       "%property[a.b]"};
 
 }  // namespace
 
 std::string GhostScript(std::size_t size, std::uint32_t seed) {
   std::mt19937 rng(seed);
-  auto pick = [&rng](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng); };
+  auto pick = [&rng](std::size_t n) {
+    return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng);
+  };
   std::string s;
   s.reserve(size + 256);
   while (s.size() < size) {
@@ -59,7 +66,9 @@ std::string GhostScript(std::size_t size, std::uint32_t seed) {
           s += pick(2) == 0 ? "\\\\" : "\\%";  // escape pairs
           break;
         case 4:
-          s.append("\\q[\225\\\216\246,OnChoice").append(std::to_string(pick(10))).append("]");  // \q[表示,OnChoiceN]
+          s.append("\\q[\225\\\216\246,OnChoice")
+              .append(std::to_string(pick(10)))
+              .append("]");  // \q[表示,OnChoiceN]
           break;
         case 5:
           s += "\\![raise,OnTest,a\\]b]";

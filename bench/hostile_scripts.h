@@ -42,14 +42,12 @@ inline constexpr HostileShape kHostileShapes[] = {
      [](std::size_t n) { return Repeat("\\_\\__\\_w\\!\\_a\\__q\\_s", n); }},
     // Lines that read past a parameter closed only at the end, into digits or content, and then
     // fail: each step would read the whole second half again.
-    {"closed_at_the_end", "\\x%b!\r\n",
-     [](std::size_t n) { return Repeat("\\x[", n) + "]"; }},
+    {"closed_at_the_end", "\\x%b!\r\n", [](std::size_t n) { return Repeat("\\x[", n) + "]"; }},
     {"digits_after_far_close", "\\x%b%D!\r\n\\y%b%b%D!\r\n",
      [](std::size_t n) {
        return Repeat("\\x[\\y[", n / 2) + "]" + Repeat("1", n / 4) + "[]" + Repeat("2", n / 4);
      }},
-    {"content_after_far_close",
-     "\\x%b%c]!\r\n\\x%b%.%c]!\r\n\\x%b%.%.%c]!\r\n\\x%b%M%c]!\r\n",
+    {"content_after_far_close", "\\x%b%c]!\r\n\\x%b%.%c]!\r\n\\x%b%.%.%c]!\r\n\\x%b%M%c]!\r\n",
      [](std::size_t n) {
        return Repeat("\\x[", n / 2) + "]" + Repeat("\\\\", n / 4) + Repeat("\x83\x5c", n / 4);
      }},

@@ -54,11 +54,7 @@ void BM_isset(benchmark::State& state) {
   druvo::Release(c);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * script.size()));
 }
-BENCHMARK(BM_isset)
-    ->Arg(64 << 10)
-    ->Arg(1 << 20)
-    ->Arg(16 << 20)
-    ->Arg(64 << 20)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_isset)->Arg(64 << 10)->Arg(1 << 20)->Arg(16 << 20)->Arg(64 << 20)->Unit(
+    benchmark::kMillisecond);
 
 }  // namespace

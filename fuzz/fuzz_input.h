@@ -40,7 +40,7 @@ class FuzzInput {
 // Stops the run with a message; libFuzzer reports it as a crash with the input that caused it.
 [[noreturn]] void FuzzFail(const char* what);
 
-#define FUZZ_CHECK(cond)                      \
-  do {                                        \
+#define FUZZ_CHECK(cond)                           \
+  do {                                             \
     if (!(cond)) FuzzFail("check failed: " #cond); \
   } while (0)

@@ -6,7 +6,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string text(reinterpret_cast<const char*>(data), size);
   classlib::TLineList first, second;
   first.SetText(text);
-  for (const auto& line : first) FUZZ_CHECK(line.find_first_of(std::string("\r\n\0", 3)) == std::string::npos);
+  for (const auto& line : first)
+    FUZZ_CHECK(line.find_first_of(std::string("\r\n\0", 3)) == std::string::npos);
   const std::string once = first.Text();
   second.SetText(once);
   FUZZ_CHECK(second.Count() == first.Count());

@@ -31,9 +31,9 @@ bool IsSystemMessage(const std::string& m) {
   return m.rfind("TagPattern\225\134\213L\203~\203X ", 0) == 0 || m.rfind("druvo: ", 0) == 0;
 }
 
-const char* const kSubcommands[] = {"create", "eimset", "eimget", "leset",  "leget",   "tagset",
-                                    "tagget", "metaset", "metaget", "isset", "isget",  "match",
-                                    "getparam", "escparam", "CREATE", "IsSet", "nosuch", ""};
+const char* const kSubcommands[] = {"create",   "eimset",   "eimget",  "leset", "leget",  "tagset",
+                                    "tagget",   "metaset",  "metaget", "isset", "isget",  "match",
+                                    "getparam", "escparam", "CREATE",  "IsSet", "nosuch", ""};
 constexpr int kSubcommandCount = sizeof kSubcommands / sizeof kSubcommands[0];
 
 // Parser objects live until the process ends, so a long run makes only so many.
@@ -118,7 +118,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string sub = kSubcommands[in.Byte() % kSubcommandCount];
     if ((sub == "create" || sub == "CREATE") && g_objects >= kMaxObjects) sub = "isget";
     const bool creates = sub == "create" || sub == "CREATE";
-    const druvo_value group = in.Byte() % 8 == 0 ? MakeArgument(in, s) : MakeGroup(in, s, reference);
+    const druvo_value group =
+        in.Byte() % 8 == 0 ? MakeArgument(in, s) : MakeGroup(in, s, reference);
     const druvo_value c = MakeArgument(in, s);
     const druvo_value name = s.Keep(druvo::NewString(sub));
     druvo_value result = 0;

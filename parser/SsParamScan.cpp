@@ -69,8 +69,8 @@ std::size_t ParamScan::UnanchoredEnd(std::size_t start) {
     unanchored_head_ = 0;
   }
   const auto it = std::lower_bound(
-      unanchored_.begin() + static_cast<std::ptrdiff_t>(unanchored_head_), unanchored_.end(),
-      start, [](const Span& span, std::size_t q) { return span.begin < q; });
+      unanchored_.begin() + static_cast<std::ptrdiff_t>(unanchored_head_), unanchored_.end(), start,
+      [](const Span& span, std::size_t q) { return span.begin < q; });
   return it != unanchored_.end() && it->begin == start ? it->end : kUnknown;
 }
 
@@ -85,8 +85,9 @@ std::size_t ParamScan::LongContentEnd(std::size_t start, std::size_t q) {
   const bool anchored_start = IsAnchored(start);
   const std::size_t end = JoinOrRemember<kIndexed>(anchored_start ? start : kUnknown, q);
   if (!anchored_start) {
-    const auto it = std::lower_bound(unanchored_.begin(), unanchored_.end(), start,
-                                     [](const Span& span, std::size_t q) { return span.begin < q; });
+    const auto it =
+        std::lower_bound(unanchored_.begin(), unanchored_.end(), start,
+                         [](const Span& span, std::size_t q) { return span.begin < q; });
     unanchored_.insert(it, Span{start, end});
   }
   remembered_until_ = std::max(remembered_until_, end + 1);
@@ -188,9 +189,9 @@ std::size_t ParamScan::Spans::FirstEndingFrom(std::size_t p, std::size_t floor) 
     spans_.erase(spans_.begin(), spans_.begin() + static_cast<std::ptrdiff_t>(head_));
     head_ = 0;
   }
-  const auto it = std::lower_bound(spans_.begin() + static_cast<std::ptrdiff_t>(head_),
-                                   spans_.end(), p,
-                                   [](const Span& span, std::size_t q) { return span.end < q; });
+  const auto it =
+      std::lower_bound(spans_.begin() + static_cast<std::ptrdiff_t>(head_), spans_.end(), p,
+                       [](const Span& span, std::size_t q) { return span.end < q; });
   return it == spans_.end() ? kNone : static_cast<std::size_t>(it - spans_.begin());
 }
 

@@ -111,8 +111,14 @@ LineShape ShapeOf(const char* pattern, std::size_t prefix, bool faulty) {
 
 LineRef LineRef::Make(const char* pattern, std::uint32_t number, bool error, bool faulty) {
   const std::size_t prefix = std::strcspn(pattern, "%");
-  LineRef ref{pattern, number, static_cast<std::uint32_t>(prefix), {0, 0}, {0, 0},
-              ShapeOf(pattern, prefix, faulty), error, ParameterCount(pattern + prefix)};
+  LineRef ref{pattern,
+              number,
+              static_cast<std::uint32_t>(prefix),
+              {0, 0},
+              {0, 0},
+              ShapeOf(pattern, prefix, faulty),
+              error,
+              ParameterCount(pattern + prefix)};
   unsigned char bytes[kPrefixWords] = {}, mask[kPrefixWords] = {};
   if (!faulty) {  // a faulty line passes the words, so that its error is raised where it stands
     const std::size_t compared = prefix < kPrefixWords ? prefix : kPrefixWords;

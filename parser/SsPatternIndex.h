@@ -37,8 +37,8 @@ struct LineRef {
   std::uint64_t words[2];
   std::uint64_t masks[2];
   LineShape shape;
-  bool error;            // a tag line that begins with "!"
-  std::uint8_t params;   // the bracketed parameters after the prefix, in the bracket shape
+  bool error;           // a tag line that begins with "!"
+  std::uint8_t params;  // the bracketed parameters after the prefix, in the bracket shape
 
   // faulty: a tag line that begins with neither a backslash nor "!", which raises when a
   // step reaches it.

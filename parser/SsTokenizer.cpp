@@ -11,8 +11,8 @@
 #include "SsMatcherScan.h"
 #include "SsParamScan.h"
 #include "SsParser.h"
-#include "SsPatternIndex.h"
 #include "SsParserStrings.h"
+#include "SsPatternIndex.h"
 #include "SsStopIndex.h"
 
 namespace {
@@ -293,7 +293,8 @@ class TSsParser::Scan {
     return len > 0;
   }
 
-  [[gnu::always_inline]] std::int32_t MatchTagLines(PatternIndex& tags, std::size_t at, bool& error) {
+  [[gnu::always_inline]] std::int32_t MatchTagLines(PatternIndex& tags, std::size_t at,
+                                                    bool& error) {
     const Byte* const subject = w_ + at + 1;
     for (const LineRef& line : Candidates(tags, subject[0], subject[1])) {
       // The line's first byte stands for the backslash at the scan position; a line of that
@@ -393,8 +394,12 @@ class TSsParser::Scan {
 
   void AddElement(std::size_t at, TSsMarkUpType type, std::size_t length,
                   std::uint32_t extra_index) {
-    *out_++ = {static_cast<std::int32_t>(at), static_cast<std::uint32_t>(at),
-               static_cast<std::uint32_t>(length), extra_index, type, false};
+    *out_++ = {static_cast<std::int32_t>(at),
+               static_cast<std::uint32_t>(at),
+               static_cast<std::uint32_t>(length),
+               extra_index,
+               type,
+               false};
   }
 
   // After an element the pending text is empty and begins at the next position, at.
@@ -418,8 +423,12 @@ class TSsParser::Scan {
   void Flush(std::size_t at) {
     if (rewritten_) return FlushRewritten(at);
     const std::size_t length = at - text_begin_;
-    *out_ = {static_cast<std::int32_t>(pending_pos_), static_cast<std::uint32_t>(text_begin_),
-             static_cast<std::uint32_t>(length), 0, mtString, false};
+    *out_ = {static_cast<std::int32_t>(pending_pos_),
+             static_cast<std::uint32_t>(text_begin_),
+             static_cast<std::uint32_t>(length),
+             0,
+             mtString,
+             false};
     out_ += length != 0;
   }
 
@@ -438,7 +447,7 @@ class TSsParser::Scan {
   const ssparser_detail::CharBlocks plain_;  // to the end of a plain run
   ssparser_detail::CharBlocks brackets_;     // to the end of a bracketed parameter
   unsigned brackets_code_page_ = codepage::CurrentAnsiCodePage();
-  ssparser_detail::StopIndex stops_;  // of plain_ and of brackets_ as the parse began
+  ssparser_detail::StopIndex stops_;   // of plain_ and of brackets_ as the parse began
   ssparser_detail::ParamScan params_;  // parameters and digits, over the working copy
   const std::uint64_t generation_;
   bool superseded_ = false;

@@ -59,8 +59,9 @@ void RegisterFunction(const std::string& name, const std::string& definition, st
     CheckTag(tag, 0);
   } catch (...) {
     // 『 name 』(tag= N )が重複しています。
-    throw classlib::Exception("\201w" + name + "\201x(tag=" + std::to_string(tag) +
-                              ")\202\252\217d\225\241\202\265\202\304\202\242\202\334\202\267\201B");
+    throw classlib::Exception(
+        "\201w" + name + "\201x(tag=" + std::to_string(tag) +
+        ")\202\252\217d\225\241\202\265\202\304\202\242\202\334\202\267\201B");
   }
   ruvo_addFunction(name.c_str(), definition.c_str(), handler, tag);
 }

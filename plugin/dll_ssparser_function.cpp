@@ -10,16 +10,16 @@
 namespace {
 
 // Group members and messages, in code page 932.
-const char kObjectMember[] = "\203I\203u\203W\203F\203N\203g";          // オブジェクト
-const char kElementsMember[] = "\211\360\220\315\227v\221f";             // 解析要素
-const char kKindsMember[] = "\211\360\220\315\216\355\225\312";         // 解析種別
-const char kObjectNotFound[] =                                          // オブジェクトが特定できません。
+const char kObjectMember[] = "\203I\203u\203W\203F\203N\203g";   // オブジェクト
+const char kElementsMember[] = "\211\360\220\315\227v\221f";     // 解析要素
+const char kKindsMember[] = "\211\360\220\315\216\355\225\312";  // 解析種別
+const char kObjectNotFound[] =  // オブジェクトが特定できません。
     "\203I\203u\203W\203F\203N\203g\202\252\223\301\222\350\202\305\202\253\202\334\202\271\202"
     "\361\201B";
-const char kElementsNotFound[] =                                        // 解析要素が特定できません。
+const char kElementsNotFound[] =  // 解析要素が特定できません。
     "\211\360\220\315\227v\221f\202\252\223\301\222\350\202\305\202\253\202\334\202\271\202\361"
     "\201B";
-const char kKindsNotFound[] =                                           // 解析種別が特定できません。
+const char kKindsNotFound[] =  // 解析種別が特定できません。
     "\211\360\220\315\216\355\225\312\202\252\223\301\222\350\202\305\202\253\202\334\202\271\202"
     "\361\201B";
 
@@ -92,7 +92,8 @@ const SubcommandEntry kSubcommands[] = {
        p.SetEscapeInvalidMeta(ValueToInt(c) != 0);
        return 0;
      }},
-    {"eimget", [](TVoziZirozeda& p, ValueHandle, ValueHandle) { return Bool(p.EscapeInvalidMeta()); }},
+    {"eimget",
+     [](TVoziZirozeda& p, ValueHandle, ValueHandle) { return Bool(p.EscapeInvalidMeta()); }},
     {"leset",
      [](TVoziZirozeda& p, ValueHandle, ValueHandle c) -> ValueHandle {
        p.SetLeaveEscape(ValueToInt(c) != 0);
@@ -111,10 +112,11 @@ const SubcommandEntry kSubcommands[] = {
        p.MetaPattern().SetText(ValueToStr(c));
        return 0;
      }},
-    {"metaget",
-     [](TVoziZirozeda& p, ValueHandle, ValueHandle) { return NewStrValue(p.MetaPattern().Text()); }},
+    {"metaget", [](TVoziZirozeda& p, ValueHandle,
+                   ValueHandle) { return NewStrValue(p.MetaPattern().Text()); }},
     {"isset", InputStringSet},
-    {"isget", [](TVoziZirozeda& p, ValueHandle, ValueHandle) { return NewStrValue(p.InputString()); }},
+    {"isget",
+     [](TVoziZirozeda& p, ValueHandle, ValueHandle) { return NewStrValue(p.InputString()); }},
     {"match",
      [](TVoziZirozeda&, ValueHandle, ValueHandle c) {
        const std::string subject = ValueToStr(ruvo_ary_get(c, 0));
@@ -127,10 +129,8 @@ const SubcommandEntry kSubcommands[] = {
        const std::int32_t n = ValueToInt(ruvo_ary_get(c, 1));
        return NewStrValue(TSsParser::GetParam(text, n));
      }},
-    {"escparam",
-     [](TVoziZirozeda&, ValueHandle, ValueHandle c) {
-       return NewStrValue(TSsParser::EscapeParam(ValueToStr(c)));
-     }},
+    {"escparam", [](TVoziZirozeda&, ValueHandle,
+                    ValueHandle c) { return NewStrValue(TSsParser::EscapeParam(ValueToStr(c))); }},
 };
 
 }  // namespace

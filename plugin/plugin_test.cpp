@@ -13,7 +13,8 @@
 #endif
 
 namespace {
-const char kDescription[] = "\202\263\202\255\202\347\203X\203N\203\212\203v\203g\211\360\220\315";  // さくらスクリプト解析
+const char kDescription[] =
+    "\202\263\202\255\202\347\203X\203N\203\212\203v\203g\211\360\220\315";  // さくらスクリプト解析
 constexpr std::int32_t kDescriptionLength = sizeof kDescription - 1;  // 20
 }  // namespace
 
@@ -34,8 +35,9 @@ PLUGIN_EXPORT std::int32_t RUVO_CALL PluginInfo(char* buffer, std::int32_t size)
 }
 
 PLUGIN_EXPORT void RUVO_CALL ImportRuvoFunction() {
-  RegisterFunction("SP_CMD", "{\203O\203\213\201[\203v}A,B,C", 0, ProcSpCmd,  // {グループ}A,B,C
-                   // さくらスクリプトパーサコマンドUI
+  RegisterFunction("SP_CMD", "{\203O\203\213\201[\203v}A,B,C", 0,
+                   ProcSpCmd,  // {グループ}A,B,C
+                               // さくらスクリプトパーサコマンドUI
                    "\202\263\202\255\202\347\203X\203N\203\212\203v\203g\203p\201[\203T\203R\203}"
                    "\203\223\203hUI",
                    "SP_CMD");

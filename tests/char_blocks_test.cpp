@@ -28,7 +28,10 @@ std::size_t StepToStop(const std::string& text, std::size_t p, char first, char 
 
 // Long runs of lead-byte values (whose parity decides what is a second byte), second bytes that
 // look like the bytes looked for, and zero bytes after lead bytes.
-const char kAlphabet[] = "\x81\x81\x9f\xe0\xfc\x83\x83\x5c\x5d\x25\x40\xa0" "a \\%]" "\0";
+const char kAlphabet[] =
+    "\x81\x81\x9f\xe0\xfc\x83\x83\x5c\x5d\x25\x40\xa0"
+    "a \\%]"
+    "\0";
 
 TEST(CharBlocksTest, LandsWhereCharacterStepsLand) {
   for (unsigned cp : {932u, 936u, 1252u}) {
@@ -43,13 +46,15 @@ TEST(CharBlocksTest, LandsWhereCharacterStepsLand) {
         for (char& c : text) c = kAlphabet[pick(rng)];
         const std::size_t size = text.size();
         text.append(CharBlocks::kPadding, '\0');
-        SCOPED_TRACE(testing::Message() << "cp " << cp << " text " << Printable(text.substr(0, size)));
+        SCOPED_TRACE(testing::Message()
+                     << "cp " << cp << " text " << Printable(text.substr(0, size)));
         const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
         // Every character start up to the end, as a scan would reach them.
         for (std::size_t p = 0; p <= size;) {
           const std::size_t expected = StepToStop(text, p, first, second);
 #if defined(__SSE2__)
-          ASSERT_EQ(static_cast<std::size_t>(blocks.Skip(bytes + p) - bytes), expected) << "from " << p;
+          ASSERT_EQ(static_cast<std::size_t>(blocks.Skip(bytes + p) - bytes), expected)
+              << "from " << p;
 #else
           ASSERT_EQ(blocks.Skip(bytes + p), bytes + p);
 #endif

@@ -9,12 +9,13 @@ TEST(CodePageTest, AnsiCodePageFollowsTheLocaleLanguage) {
     const char* locale;
     unsigned cp;
   } cases[] = {
-      {"ja_JP.UTF-8", 932}, {"ja_JP.eucJP", 932}, {"ja", 932},          {"ja_JP@x", 932},
-      {"en_US.UTF-8", 1252}, {"C", 1252},         {"POSIX", 1252},      {"", 1252},
+      {"ja_JP.UTF-8", 932},  {"ja_JP.eucJP", 932}, {"ja", 932},          {"ja_JP@x", 932},
+      {"en_US.UTF-8", 1252}, {"C", 1252},          {"POSIX", 1252},      {"", 1252},
       {"de_DE", 1252},       {"ko_KR.UTF-8", 949}, {"zh_CN.UTF-8", 936}, {"zh_TW.Big5", 950},
       {"jam_JM", 1252},
   };
-  for (const auto& c : cases) EXPECT_EQ(codepage::AnsiCodePageForLocale(c.locale), c.cp) << c.locale;
+  for (const auto& c : cases)
+    EXPECT_EQ(codepage::AnsiCodePageForLocale(c.locale), c.cp) << c.locale;
 }
 
 #ifndef _WIN32  // Windows reports its ANSI code page itself

@@ -109,6 +109,7 @@ TEST(HostRuntimeTest, Var2IntReadsTextsAsDecimalNumbers) {
 // on the heap beyond: every length around the word sizes and those boundaries must read back
 // whole after any other text.
 TEST(HostRuntimeTest, TextsOfEveryLengthReadBackAfterReplacingEachOther) {
+  // clang-format off
   const std::size_t lengths[] = {0,  1,  2,  3,  4,  5,  7,  8,  9,  15, 16,
                                  17, 18, 19, 20, 23, 24, 25, 63, 64, 65, 1000};
   auto text_of = [](std::size_t n, char seed) {
@@ -117,6 +118,7 @@ TEST(HostRuntimeTest, TextsOfEveryLengthReadBackAfterReplacingEachOther) {
       t[i] = static_cast<char>(seed + i % 13 + (i % 5 == 0 ? 0x80 : 0));
     return t;
   };
+  // clang-format on
   for (std::size_t from : lengths) {
     for (std::size_t to : lengths) {
       const std::string first = text_of(from, 'a'), second = text_of(to, 'A');

@@ -13,6 +13,7 @@ struct MatchCase {
 };
 
 // "ｱ" is 0xB1, "あ" 0x82 0xA0, "ソ" 0x83 0x5C.
+// clang-format off
 const MatchCase kMatchCases[] = {
     {"abcdef", "abc", 3},
     {"ab", "abc", 0},
@@ -69,12 +70,13 @@ const MatchCase kMatchCases[] = {
     {"a", "a%%", 0},
     {"", "%c", 0},
 };
+// clang-format on
 
 TEST(MatcherTest, TableUnderCodePage932) {
   CodePageGuard cp(932);
   for (const auto& c : kMatchCases) {
-    SCOPED_TRACE(testing::Message() << "subject " << Printable(c.subject) << " pattern "
-                                    << Printable(c.pattern));
+    SCOPED_TRACE(testing::Message()
+                 << "subject " << Printable(c.subject) << " pattern " << Printable(c.pattern));
     EXPECT_EQ(TSsParser::MatchAt(c.subject, c.pattern), c.expected);
     EXPECT_EQ(TSsParser::Match(c.subject, c.pattern), c.expected);
   }
@@ -82,6 +84,7 @@ TEST(MatcherTest, TableUnderCodePage932) {
 
 TEST(MatcherTest, WithoutLeadBytesEveryByteIsOneCharacter) {
   CodePageGuard cp(1252);
+  // clang-format off
   const MatchCase cases[] = {
       {"\x82\xa0", "%m", 1},
       {"\x82\xa0", "%M", 0},
@@ -90,6 +93,7 @@ TEST(MatcherTest, WithoutLeadBytesEveryByteIsOneCharacter) {
       {"[\x83\\]", "%b", 0},
       {"[\x83\\]]", "%b", 5},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(Printable(c.subject) + " / " + c.pattern);
     EXPECT_EQ(TSsParser::MatchAt(c.subject, c.pattern), c.expected);
@@ -113,10 +117,10 @@ std::unique_ptr<char[]> ExactCopy(const std::string& text) {
 
 TEST(MatcherTest, NeverReadsPastTheSubjectEnd) {
   CodePageGuard cp(932);
-  const char* const patterns[] = {"%.", "%M", "%m", "%b", "%c", "%D", "%d", "%%", "%",
-                                  "%.%.", "%c]", "%b%b", "\\%c", "a%D"};
-  const char* const subjects[] = {"\x82", "[\x82", "[\\", "\\", "[a\\]", "a\x82", "9", "%", "[",
-                                  "\\\x82", "a"};
+  const char* const patterns[] = {"%.", "%M", "%m",   "%b",  "%c",   "%D",   "%d",
+                                  "%%", "%",  "%.%.", "%c]", "%b%b", "\\%c", "a%D"};
+  const char* const subjects[] = {"\x82", "[\x82", "[\\", "\\",     "[a\\]", "a\x82",
+                                  "9",    "%",     "[",   "\\\x82", "a"};
   for (const char* subject : subjects) {
     auto exact = ExactCopy(subject);
     for (const char* pattern : patterns) {

@@ -10,6 +10,7 @@ struct GetParamCase {
 };
 
 // "ソ" is 0x83 0x5C.
+// clang-format off
 const GetParamCase kGetParamCases[] = {
     {"\\q[abc][def]", 1, "abc"},
     {"\\q[abc][def]", 2, "def"},
@@ -35,6 +36,7 @@ const GetParamCase kGetParamCases[] = {
     {"[\x82", 1, ""},
     {"[ab]", 0x7FFFFFFF, ""},
 };
+// clang-format on
 
 TEST(ParamsTest, GetParamTable) {
   CodePageGuard cp(932);
@@ -50,10 +52,9 @@ TEST(ParamsTest, EscapeParamTable) {
     const char* text;
     const char* expected;
   } cases[] = {
-      {"abc", "abc"},          {"a]b", "a\\]b"},       {"a\\b", "a\\\\b"},
-      {"a\\", "a\\\\"},        {"a\\]", "a\\\\\\]"},   {"\x83\\", "\x83\\"},
-      {"\x83\\]", "\x83\\\\]"}, {"", ""},              {"\x82", "\x82"},
-      {"\x82]", "\x82]"},
+      {"abc", "abc"},       {"a]b", "a\\]b"},     {"a\\b", "a\\\\b"},       {"a\\", "a\\\\"},
+      {"a\\]", "a\\\\\\]"}, {"\x83\\", "\x83\\"}, {"\x83\\]", "\x83\\\\]"}, {"", ""},
+      {"\x82", "\x82"},     {"\x82]", "\x82]"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(Printable(c.text));
@@ -73,7 +74,11 @@ TEST(ParamsTest, FirstCharAndTakeFirstChar) {
     std::string text;
     std::string first;
   } cases[] = {
-      {"", ""}, {"a", "a"}, {"ab", "a"}, {"\x82\xa0\x82\xa2", "\x82\xa0"}, {"\x82", "\x82"},
+      {"", ""},
+      {"a", "a"},
+      {"ab", "a"},
+      {"\x82\xa0\x82\xa2", "\x82\xa0"},
+      {"\x82", "\x82"},
       {"\x82"
        "a",
        "\x82"

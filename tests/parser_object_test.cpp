@@ -12,7 +12,9 @@ const char kIndexOutOfRange[] =
     "\203C\203\223\203f\203b\203N\203X\202\252\224\315\210\315\202\360\202\261\202\246\202\304"
     "\202\242\202\334\202\267";
 
-std::vector<std::string> Lines(const classlib::TLineList& list) { return {list.begin(), list.end()}; }
+std::vector<std::string> Lines(const classlib::TLineList& list) {
+  return {list.begin(), list.end()};
+}
 
 TEST(ParserObjectTest, NewParserHasDefaultsAndNoElements) {
   TSsParser parser;
@@ -50,6 +52,7 @@ struct LineCase {
   const char* read_back;
 };
 
+// clang-format off
 const LineCase kLineCases[] = {
     {"", {}, ""},
     {"\r\n", {""}, "\r\n"},
@@ -62,6 +65,7 @@ const LineCase kLineCases[] = {
     {"dup\r\ndup", {"dup", "dup"}, "dup\r\ndup\r\n"},
     {" a \r\n", {" a "}, " a \r\n"},
 };
+// clang-format on
 
 TEST(LineListTest, TextFormCutsAtCrLfAndCrLfAndReadsBackWithCrLf) {
   for (const auto& c : kLineCases) {

@@ -19,8 +19,8 @@ std::string RandomText(std::mt19937& rng, std::size_t max_len) {
 }
 
 std::string RandomPatternLines(std::mt19937& rng, bool tag) {
-  static const char* const kPieces[] = {"a", "h", "0", "[", "]", "%d", "%D", "%m", "%M",
-                                        "%.", "%b", "%c", "%%", "%", "\x83\\", "%x"};
+  static const char* const kPieces[] = {"a",  "h",  "0",  "[",  "]",  "%d", "%D",     "%m",
+                                        "%M", "%.", "%b", "%c", "%%", "%",  "\x83\\", "%x"};
   std::uniform_int_distribution<int> lines(0, 6), pieces(0, 3), piece(0, 15), start(0, 9);
   static const char kFirst[] = "ah0[%";  // few first bytes, so that groups get long
   std::string text;
@@ -180,23 +180,26 @@ TEST(PropertyTest, IndexedListsPickTheSameLineAsTryingEveryLine) {
 // still what matching that step alone gives.
 TEST(PropertyTest, SharedLongScansGiveWhatEachStepAloneGives) {
   static const char* const kLines[] = {
-      "q%c",     "qq%c",     "q%b",     "q[%c",    "q%D",      "q1%Dx",  "q%b%b",
-      "q%b%D",   "q%.%c",    "q%M%c",   "q%b%.%c", "q%b%cx",   "q%c]x",  "q%D[%b",
-      "qq%c]x",  "qqq%c]x",  "qq[%c]x", "qq1%Dx",  "q11%Dx",   "qqq%bx", "q[[%c]x",
-      "q%b%b%b", "q%m%c",    "q\\%c]x", "q\x83%c", "q%b%b%Dx", "q%b%c]x"};
-  static const char* const kPieces[] = {"\\q[", "\\qq", "\\", "[", "]", "1", "11",
-                                        "\x83\x5c", "\x81", "q", "\\\\", "\\]", "x", "%"};
+      "q%c",     "qq%c",    "q%b",     "q[%c",    "q%D",      "q1%Dx",  "q%b%b",
+      "q%b%D",   "q%.%c",   "q%M%c",   "q%b%.%c", "q%b%cx",   "q%c]x",  "q%D[%b",
+      "qq%c]x",  "qqq%c]x", "qq[%c]x", "qq1%Dx",  "q11%Dx",   "qqq%bx", "q[[%c]x",
+      "q%b%b%b", "q%m%c",   "q\\%c]x", "q\x83%c", "q%b%b%Dx", "q%b%c]x"};
+  static const char* const kPieces[] = {"\\q[",     "\\qq", "\\", "[",    "]",   "1", "11",
+                                        "\x83\x5c", "\x81", "q",  "\\\\", "\\]", "x", "%"};
   for (unsigned cp : {932u, 1252u}) {
     CodePageGuard guard(cp);
     std::mt19937 rng(4242 + cp);
     for (int round = 0; round < 1500; ++round) {
       std::string tags;
       for (int i = 1 + static_cast<int>(rng() % 5); i > 0; --i)
-        tags.append(rng() % 6 != 0 ? "\\" : "!").append(kLines[rng() % std::size(kLines)]).append("\r\n");
+        tags.append(rng() % 6 != 0 ? "\\" : "!")
+            .append(kLines[rng() % std::size(kLines)])
+            .append("\r\n");
       std::string input;
       for (int i = 1 + static_cast<int>(rng() % 6); i > 0; --i) {
         std::string unit;
-        for (int j = 1 + static_cast<int>(rng() % 4); j > 0; --j) unit += kPieces[rng() % std::size(kPieces)];
+        for (int j = 1 + static_cast<int>(rng() % 4); j > 0; --j)
+          unit += kPieces[rng() % std::size(kPieces)];
         for (int k = static_cast<int>(rng() % 60); k >= 0; --k) input += unit;
       }
       SCOPED_TRACE(testing::Message() << "cp " << cp);

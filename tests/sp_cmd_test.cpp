@@ -147,7 +147,8 @@ TEST(PluginInfoTest, EntryPointsByNameAndByOrdinal) {
   ThePlugin();  // loaded
   HMODULE module = GetModuleHandleA("vozizirozeda.dll");
   ASSERT_NE(module, nullptr);
-  const char* const names[] = {"PluginRequire", "PluginVersion", "PluginInfo", "ImportRuvoFunction"};
+  const char* const names[] = {"PluginRequire", "PluginVersion", "PluginInfo",
+                               "ImportRuvoFunction"};
   for (int ordinal = 1; ordinal <= 4; ++ordinal) {
     const FARPROC by_name = GetProcAddress(module, names[ordinal - 1]);
     EXPECT_NE(by_name, nullptr) << names[ordinal - 1];
@@ -254,9 +255,9 @@ TEST_F(SpCmdTest, IssetFillsBothArraysAndReplacesThemEachTime) {
   EXPECT_EQ(Sp("isset", script), 0u);
   EXPECT_THAT(Texts(elements_),
               ElementsAre("a\\\\b", "\\h", "c", "%username", "d", "\\u", "\\q", "%z"));
-  EXPECT_THAT(Texts(kinds_), ElementsAre(cp932::kString, cp932::kTag, cp932::kString,
-                                         cp932::kMetaChar, cp932::kString, cp932::kError,
-                                         cp932::kError, cp932::kString));
+  EXPECT_THAT(Texts(kinds_),
+              ElementsAre(cp932::kString, cp932::kTag, cp932::kString, cp932::kMetaChar,
+                          cp932::kString, cp932::kError, cp932::kError, cp932::kString));
   EXPECT_EQ(SpText("isget"), script);
 
   Sp("leset", 0);
@@ -325,8 +326,11 @@ TEST_F(SpCmdTest, MatchGetparamAndEscparam) {
     std::vector<std::string> args;
     std::int32_t expected;
   } matches[] = {
-      {{"\\q[abc][def]", "\\q%b%b"}, 12}, {{"", "a"}, 0}, {{"abc", ""}, 0},
-      {{"abcdef", "abc"}, 3},             {{"abc"}, 0},  // element 1 missing
+      {{"\\q[abc][def]", "\\q%b%b"}, 12},
+      {{"", "a"}, 0},
+      {{"abc", ""}, 0},
+      {{"abcdef", "abc"}, 3},
+      {{"abc"}, 0},  // element 1 missing
   };
   for (const auto& m : matches) {
     const Owned args(druvo::NewArray());
@@ -354,7 +358,8 @@ TEST_F(SpCmdTest, MatchGetparamAndEscparam) {
 // Whether the module should see code page 932: SSP_EXPECT_CODEPAGE (932 or none) when the
 // test runner says so, else the system's ANSI code page on Windows or the locale elsewhere.
 bool ModuleUsesCodePage932() {
-  if (const char* expected = std::getenv("SSP_EXPECT_CODEPAGE")) return std::strcmp(expected, "932") == 0;
+  if (const char* expected = std::getenv("SSP_EXPECT_CODEPAGE"))
+    return std::strcmp(expected, "932") == 0;
 #ifdef _WIN32
   return GetACP() == 932;
 #else
@@ -418,8 +423,11 @@ TEST_F(SpCmdTest, OtherNamesReturnNoValueAndWrongKindsGiveHostErrors) {
   EXPECT_THAT(SpError("match", std::string("not an array")), testing::HasSubstr("not an array"));
   {
     const Owned too_few(druvo::NewString("create"));
-    EXPECT_THAT([&] { druvo::Call("SP_CMD", {group_, too_few}); },
-                testing::Throws<druvo::ScriptError>());
+    EXPECT_THAT(
+        [&] {
+          druvo::Call("SP_CMD", {group_, too_few});
+        },
+        testing::Throws<druvo::ScriptError>());
   }
 }
 

@@ -54,6 +54,7 @@ struct TokenizerCase {
 // The 23-byte script: a \\ b \h c %username d \u \q %z
 const std::string kWorkedInput = "a\\\\b\\hc%usernamed\\u\\q%z";
 
+// clang-format off
 const TokenizerCase kCases[] = {
     {"worked example", "\\h\r\n!u", "username", kWorkedInput,
      {{mtString, 0, "a\\\\b"}, {mtTag, 4, "\\h"}, {mtString, 6, "c"},
@@ -113,6 +114,7 @@ const TokenizerCase kCases[] = {
                     "b\\c"}},
      false},
 };
+// clang-format on
 
 TEST(TokenizerTest, CasesUnderCodePage932) {
   CodePageGuard cp(932);
@@ -227,8 +229,8 @@ class HookTest : public Cp932Test {
  protected:
   void Answer(std::vector<Reply> replies) {
     replies_ = std::move(replies);
-    parser_.SetOnParse([this](classlib::TObject* sender, std::string_view script,
-                              std::int32_t& len, TSsMarkUpType& type, std::string& extra) {
+    parser_.SetOnParse([this](classlib::TObject* sender, std::string_view script, std::int32_t& len,
+                              TSsMarkUpType& type, std::string& extra) {
       EXPECT_EQ(sender, &parser_);
       EXPECT_EQ(len, 0);
       EXPECT_EQ(extra, "");
@@ -284,14 +286,17 @@ TEST_F(HookTest, WrongKindWithPositiveLengthFails) {
     Reply reply;
     bool fails;
   } cases[] = {
-      {"\\h", {1, mtString, ""}, true},   {"\\h", {2, mtMetaChar, ""}, true},
-      {"%h", {2, mtTag, ""}, true},       {"%h", {2, mtError, ""}, true},
-      {"\\h", {0, mtString, ""}, false},  {"%h", {-5, mtTag, ""}, false},
+      {"\\h", {1, mtString, ""}, true},
+      {"\\h", {2, mtMetaChar, ""}, true},
+      {"%h", {2, mtTag, ""}, true},
+      {"%h", {2, mtError, ""}, true},
+      {"\\h", {0, mtString, ""}, false},
+      {"%h", {-5, mtTag, ""}, false},
       {"\\h", {1, static_cast<TSsMarkUpType>(9), ""}, true},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.input << " len " << c.reply.len << " type "
-                                    << int(c.reply.type));
+    SCOPED_TRACE(testing::Message()
+                 << c.input << " len " << c.reply.len << " type " << int(c.reply.type));
     calls_ = 0;
     Answer({c.reply});
     if (c.fails) {
@@ -338,12 +343,12 @@ TEST_F(HookTest, ExceptionFromTheHookPassesThrough) {
 TEST_F(HookTest, HookThatWritesInputStringLeavesTheNewParsesElements) {
   parser_.TagPattern().SetText("\\h");
   bool nested = false;
-  parser_.SetOnParse([&](classlib::TObject*, std::string_view, std::int32_t&, TSsMarkUpType&,
-                         std::string&) {
-    if (nested) return;
-    nested = true;
-    parser_.SetInputString("x\\hy");  // a longer script than the one being parsed
-  });
+  parser_.SetOnParse(
+      [&](classlib::TObject*, std::string_view, std::int32_t&, TSsMarkUpType&, std::string&) {
+        if (nested) return;
+        nested = true;
+        parser_.SetInputString("x\\hy");  // a longer script than the one being parsed
+      });
   parser_.SetInputString("\\h");
   EXPECT_EQ(parser_.InputString(), "x\\hy");
   EXPECT_EQ(Elements(parser_),
@@ -355,8 +360,8 @@ TEST_F(HookTest, HookThatWritesInputStringLeavesTheNewParsesElements) {
 TEST_F(HookTest, HookReadsTheElementsSoFarAndMayClearThem) {
   std::vector<std::int32_t> counts;
   parser_.SetLeaveEscape(false);  // "\\\\" makes the pending text a rewritten one
-  parser_.SetOnParse([&](classlib::TObject*, std::string_view, std::int32_t& len,
-                         TSsMarkUpType&, std::string& extra) {
+  parser_.SetOnParse([&](classlib::TObject*, std::string_view, std::int32_t& len, TSsMarkUpType&,
+                         std::string& extra) {
     counts.push_back(parser_.Count());
     if (counts.size() == 3) parser_.ClearMarkUps();
     len = 2;

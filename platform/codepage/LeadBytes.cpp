@@ -39,7 +39,9 @@ void FillFromSystem() {
       detail::g_lead_bytes[b] = true;
 }
 #else
-void FillFromSystem() { LoadLeadBytesForCodePage(AnsiCodePageForLocale(LocaleNameFromEnvironment())); }
+void FillFromSystem() {
+  LoadLeadBytesForCodePage(AnsiCodePageForLocale(LocaleNameFromEnvironment()));
+}
 #endif
 
 // Filled before main() runs, and when a plug-in module is loaded.
@@ -54,7 +56,8 @@ unsigned AnsiCodePageForLocale(std::string_view name) {
       end != std::string_view::npos && name[end] == '_' ? name.substr(end + 1, 2) : "";
   if (language == "ja") return 932;
   if (language == "ko") return 949;
-  if (language == "zh") return territory == "TW" || territory == "HK" || territory == "MO" ? 950 : 936;
+  if (language == "zh")
+    return territory == "TW" || territory == "HK" || territory == "MO" ? 950 : 936;
   return 1252;
 }
 
@@ -82,6 +85,5 @@ void LoadLeadBytesForCodePage(unsigned cp) {
       FillRanges({});
   }
 }
-
 
 }  // namespace codepage

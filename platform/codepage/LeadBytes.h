@@ -12,7 +12,7 @@ namespace codepage {
 namespace detail {
 extern std::array<bool, 256> g_lead_bytes;
 extern unsigned g_code_page;
-}
+}  // namespace detail
 
 // True when b begins a double-byte character.
 inline bool IsLeadByte(unsigned char b) { return detail::g_lead_bytes[b]; }

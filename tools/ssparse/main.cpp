@@ -24,7 +24,6 @@
 #include <windows.h>
 #endif
 
-
 namespace {
 
 using ssparse::Cp932Decoder;
@@ -136,7 +135,8 @@ class Tool {
   // A command-line text as code page 932 bytes: hex with --hex, else from the terminal's encoding.
   std::string ArgBytes(const std::string& arg) const {
     try {
-      return options_.hex ? ssparse::FromHex(arg) : ssparse::ConvertStrict(arg, terminal_, ssparse::kCp932);
+      return options_.hex ? ssparse::FromHex(arg)
+                          : ssparse::ConvertStrict(arg, terminal_, ssparse::kCp932);
     } catch (const std::exception& e) {
       throw UsageError("argument '" + arg + "': " + e.what());
     }
@@ -160,7 +160,8 @@ class Tool {
     try {
       return ssparse::ConvertStrict(bytes, ssparse::kUtf8, ssparse::kCp932);
     } catch (const ssparse::EncodingError& e) {
-      throw UsageError((name.empty() || name == "-" ? std::string("<stdin>") : name) + ": " + e.what());
+      throw UsageError((name.empty() || name == "-" ? std::string("<stdin>") : name) + ": " +
+                       e.what());
     }
   }
 
@@ -171,10 +172,10 @@ class Tool {
 
 // Kind names by the host's kind labels (code page 932).
 const char* KindName(const std::string& label) {
-  if (label == "\203^\203O") return "tag";                     // タグ
+  if (label == "\203^\203O") return "tag";                          // タグ
   if (label == "\203\201\203^\225\266\216\232") return "metachar";  // メタ文字
-  if (label == "\203G\203\211\201[") return "error";            // エラー
-  return "string";                                              // 文字列
+  if (label == "\203G\203\211\201[") return "error";                // エラー
+  return "string";                                                  // 文字列
 }
 
 int Tool::Parse() {
@@ -265,7 +266,8 @@ int Tool::Info() {
   std::cout << "PluginVersion " << plugin.Version() << "\n";
   const std::string description = plugin.Description();
   std::cout << "PluginInfo " << plugin.Info(nullptr, 0) << " "
-            << Cp932Decoder(terminal_, Cp932Decoder::Invalid::kHexEscape, true)(description) << "\n";
+            << Cp932Decoder(terminal_, Cp932Decoder::Invalid::kHexEscape, true)(description)
+            << "\n";
   std::cout << "module " << plugin.path() << "\n";
   return 0;
 }
@@ -298,11 +300,13 @@ int main(int argc, char** argv) {
   parse->add_flag("--no-leave-escape", o.no_leave_escape, "Drop the backslash of \\\\ and \\%");
   parse->add_flag("--escape-invalid-meta", o.escape_invalid_meta,
                   "Write a % that begins no meta word as \\%");
-  parse->add_option("--input-encoding", o.input_encoding,
-                    "Encoding of the script and pattern files: cp932 (default) or utf-8")
+  parse
+      ->add_option("--input-encoding", o.input_encoding,
+                   "Encoding of the script and pattern files: cp932 (default) or utf-8")
       ->check(CLI::IsMember({"cp932", "utf-8"}));
-  parse->add_option("--format", o.format,
-                    "table (default on a terminal), jsonl (default otherwise) or summary")
+  parse
+      ->add_option("--format", o.format,
+                   "table (default on a terminal), jsonl (default otherwise) or summary")
       ->check(CLI::IsMember({"table", "jsonl", "summary"}));
 
   const char* const kHexHelp = "Arguments and result as hex bytes";
@@ -321,8 +325,9 @@ int main(int argc, char** argv) {
   escparam->add_flag("--hex", o.hex, kHexHelp);
 
   CLI::App* patterns = app.add_subcommand("patterns", "Print a built-in pattern set");
-  patterns->add_option("set", o.which, "tags or metas")->required()->check(
-      CLI::IsMember({"tags", "metas"}));
+  patterns->add_option("set", o.which, "tags or metas")
+      ->required()
+      ->check(CLI::IsMember({"tags", "metas"}));
 
   CLI::App* info = app.add_subcommand("info", "The plug-in's information entry points");
 

@@ -4,9 +4,9 @@ namespace ssparse {
 namespace {
 
 // Group members, in code page 932.
-const char kObject[] = "\203I\203u\203W\203F\203N\203g";    // オブジェクト
-const char kElements[] = "\211\360\220\315\227v\221f";       // 解析要素
-const char kKinds[] = "\211\360\220\315\216\355\225\312";   // 解析種別
+const char kObject[] = "\203I\203u\203W\203F\203N\203g";   // オブジェクト
+const char kElements[] = "\211\360\220\315\227v\221f";     // 解析要素
+const char kKinds[] = "\211\360\220\315\216\355\225\312";  // 解析種別
 
 // A host value released at the end of its scope.
 class Value {

@@ -29,12 +29,14 @@ class Cp932Decoder::Iconv {
       if (len == 0) return EILSEQ;
       if (len > in.size()) return EINVAL;
       wchar_t wide[2];
-      const int n = MultiByteToWideChar(from_, MB_ERR_INVALID_CHARS, in.data(), static_cast<int>(len), wide, 2);
+      const int n = MultiByteToWideChar(from_, MB_ERR_INVALID_CHARS, in.data(),
+                                        static_cast<int>(len), wide, 2);
       if (n == 0) return EILSEQ;
       char bytes[8];
       BOOL defaulted = FALSE;
-      const int m = WideCharToMultiByte(to_, to_ == CP_UTF8 ? 0 : WC_NO_BEST_FIT_CHARS, wide, n, bytes,
-                                        sizeof bytes, nullptr, to_ == CP_UTF8 ? nullptr : &defaulted);
+      const int m =
+          WideCharToMultiByte(to_, to_ == CP_UTF8 ? 0 : WC_NO_BEST_FIT_CHARS, wide, n, bytes,
+                              sizeof bytes, nullptr, to_ == CP_UTF8 ? nullptr : &defaulted);
       if (m == 0 || defaulted) return EILSEQ;
       out.append(bytes, static_cast<std::size_t>(m));
       in.remove_prefix(len);
@@ -65,7 +67,8 @@ class Cp932Decoder::Iconv {
 #else
 class Cp932Decoder::Iconv {
  public:
-  Iconv(const std::string& from, const std::string& to) : cd_(iconv_open(to.c_str(), from.c_str())) {
+  Iconv(const std::string& from, const std::string& to)
+      : cd_(iconv_open(to.c_str(), from.c_str())) {
     if (cd_ == reinterpret_cast<iconv_t>(-1))
       throw EncodingError("no conversion from " + from + " to " + to);
   }
@@ -135,14 +138,17 @@ std::string ConvertStrict(std::string_view bytes, const std::string& from, const
   if (error != 0) {
     const std::size_t offset = bytes.size() - rest.size();
     throw EncodingError(Where(bytes, offset) + ": " +
-                        (error == EINVAL ? "incomplete character at the end of the text"
-                                         : "character that has no " + to + " form or is not valid " + from));
+                        (error == EINVAL
+                             ? "incomplete character at the end of the text"
+                             : "character that has no " + to + " form or is not valid " + from));
   }
   return out;
 }
 
 Cp932Decoder::Cp932Decoder(const std::string& to, Invalid invalid, bool escape_controls)
-    : cd_(std::make_unique<Iconv>(kCp932, to)), invalid_(invalid), escape_controls_(escape_controls) {}
+    : cd_(std::make_unique<Iconv>(kCp932, to)),
+      invalid_(invalid),
+      escape_controls_(escape_controls) {}
 
 Cp932Decoder::~Cp932Decoder() = default;
 
@@ -204,7 +210,8 @@ std::string FromHex(std::string_view hex) {
   bytes.reserve(hex.size() / 2);
   for (std::size_t i = 0; i < hex.size(); i += 2) {
     const int hi = digit(hex[i]), lo = digit(hex[i + 1]);
-    if (hi < 0 || lo < 0) throw std::invalid_argument("not a hex digit in '" + std::string(hex) + "'");
+    if (hi < 0 || lo < 0)
+      throw std::invalid_argument("not a hex digit in '" + std::string(hex) + "'");
     bytes += static_cast<char>(hi * 16 + lo);
   }
   return bytes;
