@@ -4,6 +4,8 @@
 #   ./build.sh test           build and test the release preset, then the sanitizer (dev) preset
 #   ./build.sh windows        cross-build the 32-bit Windows modules and test them under Wine
 #   ./build.sh fuzz [SECONDS] build the libFuzzer targets and run each for SECONDS (default 60)
+#   ./build.sh format         check that every C++ source is formatted as .clang-format says
+# SSP_WARNINGS_AS_ERRORS=ON in the environment makes compiler warnings errors (as CI does).
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -26,8 +28,14 @@ install_packages() {
 }
 
 build() {
-  cmake --preset "$1"
+  cmake --preset "$1" -DSSP_WARNINGS_AS_ERRORS="${SSP_WARNINGS_AS_ERRORS:-OFF}"
   cmake --build --preset "$1"
+}
+
+format_check() {
+  install_packages clang-format git
+  git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
+  echo "format: every C++ source is formatted"
 }
 
 windows() {
@@ -89,8 +97,11 @@ case "${1:-}" in
   fuzz)
     fuzz "${2:-60}"
     ;;
+  format)
+    format_check
+    ;;
   *)
-    echo "usage: $0 main|test|windows|fuzz [SECONDS]" >&2
+    echo "usage: $0 main|test|windows|fuzz [SECONDS]|format" >&2
     exit 2
     ;;
 esac

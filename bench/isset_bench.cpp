@@ -52,7 +52,7 @@ void BM_isset(benchmark::State& state) {
   session.Call("isset", c);  // warm: the first call also faults in the host's tables
   for (auto _ : state) session.Call("isset", c);
   druvo::Release(c);
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * script.size()));
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(script.size()));
 }
 BENCHMARK(BM_isset)->Arg(64 << 10)->Arg(1 << 20)->Arg(16 << 20)->Arg(64 << 20)->Unit(
     benchmark::kMillisecond);

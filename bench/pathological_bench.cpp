@@ -22,7 +22,7 @@ void BM_hostile(benchmark::State& state, const ssp_bench::HostileShape& shape) {
     parser.SetInputString(std::move(copy));
     benchmark::DoNotOptimize(parser.Count());
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * script.size()));
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(script.size()));
   state.SetComplexityN(static_cast<std::int64_t>(script.size()));
 }
 

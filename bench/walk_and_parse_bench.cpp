@@ -38,7 +38,7 @@ void BM_walk(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(marks);
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * s.size()));
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(s.size()));
 }
 
 void Parse(benchmark::State& state, const std::string& tags, const std::string& metas) {
@@ -59,7 +59,7 @@ void Parse(benchmark::State& state, const std::string& tags, const std::string& 
     benchmark::DoNotOptimize(parser.Count());
   }
   state.counters["elements"] = parser.Count();
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * s.size()));
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(s.size()));
 }
 
 void BM_parse(benchmark::State& state) { Parse(state, ssp::kBuiltinTags, ssp::kBuiltinMetas); }
@@ -70,7 +70,7 @@ void BM_parse_many_patterns(benchmark::State& state) {
   static const char kLetters[] = "dgkloryBDEFGHIJKLMNOPQRSTUWXYZ";
   static const char kUsed[] = "shnwqe01";
   std::string tags = ssp::kBuiltinTags;
-  for (int i = 0; i < 1000; ++i) {
+  for (std::size_t i = 0; i < 1000; ++i) {
     tags += '\\';
     tags += i % 3 == 0 ? kUsed[i % (sizeof kUsed - 1)] : kLetters[i % (sizeof kLetters - 1)];
     tags.append("[never").append(std::to_string(i)).append("]\r\n");
@@ -104,7 +104,7 @@ void BM_match(benchmark::State& state) {
   std::string subject = "\\q[";
   subject.append(1 << 20, 'a').append("][b]");
   for (auto _ : state) benchmark::DoNotOptimize(TSsParser::Match(subject, "\\q%b%b"));
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * subject.size()));
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(subject.size()));
 }
 BENCHMARK(BM_match)->Unit(benchmark::kMillisecond);
 
@@ -118,7 +118,7 @@ void BM_getparam(benchmark::State& state) {
   UseCodePage932();
   const std::string text = Parameter1MiB();
   for (auto _ : state) benchmark::DoNotOptimize(TSsParser::GetParam(text, 1));
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
 }
 BENCHMARK(BM_getparam)->Unit(benchmark::kMillisecond);
 
@@ -126,7 +126,7 @@ void BM_escparam(benchmark::State& state) {
   UseCodePage932();
   const std::string& text = Script(1 << 20);
   for (auto _ : state) benchmark::DoNotOptimize(TSsParser::EscapeParam(text));
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
 }
 BENCHMARK(BM_escparam)->Unit(benchmark::kMillisecond);
 

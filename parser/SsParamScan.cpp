@@ -70,7 +70,7 @@ std::size_t ParamScan::UnanchoredEnd(std::size_t start) {
   }
   const auto it = std::lower_bound(
       unanchored_.begin() + static_cast<std::ptrdiff_t>(unanchored_head_), unanchored_.end(), start,
-      [](const Span& span, std::size_t q) { return span.begin < q; });
+      [](const Span& span, std::size_t key) { return span.begin < key; });
   return it != unanchored_.end() && it->begin == start ? it->end : kUnknown;
 }
 
@@ -87,7 +87,7 @@ std::size_t ParamScan::LongContentEnd(std::size_t start, std::size_t q) {
   if (!anchored_start) {
     const auto it =
         std::lower_bound(unanchored_.begin(), unanchored_.end(), start,
-                         [](const Span& span, std::size_t q) { return span.begin < q; });
+                         [](const Span& span, std::size_t key) { return span.begin < key; });
     unanchored_.insert(it, Span{start, end});
   }
   remembered_until_ = std::max(remembered_until_, end + 1);

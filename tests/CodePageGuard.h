@@ -29,7 +29,8 @@ class Cp932Test : public ::testing::Test {
 inline std::string Printable(const std::string& bytes) {
   std::string out;
   static const char kHex[] = "0123456789abcdef";
-  for (unsigned char c : bytes) {
+  for (const char byte : bytes) {
+    const auto c = static_cast<unsigned char>(byte);
     if (c >= 0x20 && c < 0x7f && c != '\\') {
       out += static_cast<char>(c);
     } else {

@@ -115,7 +115,7 @@ TEST(HostRuntimeTest, TextsOfEveryLengthReadBackAfterReplacingEachOther) {
   auto text_of = [](std::size_t n, char seed) {
     std::string t(n, '\0');
     for (std::size_t i = 0; i < n; ++i)
-      t[i] = static_cast<char>(seed + i % 13 + (i % 5 == 0 ? 0x80 : 0));
+      t[i] = static_cast<char>(static_cast<unsigned char>(seed) + i % 13 + (i % 5 == 0 ? 0x80u : 0u));
     return t;
   };
   // clang-format on

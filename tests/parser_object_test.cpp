@@ -115,9 +115,10 @@ TEST(ParserObjectTest, SameInputTwiceGivesSameElements) {
   parser.SetInputString("x\\hy\\z");
   ASSERT_EQ(parser.Count(), static_cast<int>(first.size()));
   for (int i = 0; i < parser.Count(); ++i) {
-    EXPECT_EQ(parser.Str(i), first[i].Str);
-    EXPECT_EQ(parser.MarkUpType(i), first[i].MarkType);
-    EXPECT_EQ(parser.MarkUp(i).Pos, first[i].Pos);
+    const TSsMarkUp& before = first[static_cast<std::size_t>(i)];
+    EXPECT_EQ(parser.Str(i), before.Str);
+    EXPECT_EQ(parser.MarkUpType(i), before.MarkType);
+    EXPECT_EQ(parser.MarkUp(i).Pos, before.Pos);
   }
 }
 
