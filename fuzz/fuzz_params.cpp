@@ -16,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // Drop a lone lead byte at the end: it would take the closing bracket as its second byte.
   std::size_t i = 0;
-  while (i < x.size()) i += codepage::IsLeadByte(static_cast<unsigned char>(x[i])) ? std::size_t{2} : std::size_t{1};
+  while (i < x.size())
+    i += codepage::IsLeadByte(static_cast<unsigned char>(x[i])) ? std::size_t{2} : std::size_t{1};
   if (i > x.size()) x.pop_back();
   std::string joined = "[";
   joined += TSsParser::EscapeParam(x);

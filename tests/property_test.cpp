@@ -218,7 +218,9 @@ TEST(PropertyTest, EscapedParameterRoundTripsAndMatchesWhole) {
       // A lone lead byte at the end would take the closing bracket as its second byte.
       if (!x.empty() && codepage::IsLeadByte(static_cast<unsigned char>(x.back()))) {
         std::size_t i = 0;
-        while (i < x.size()) i += codepage::IsLeadByte(static_cast<unsigned char>(x[i])) ? std::size_t{2} : std::size_t{1};
+        while (i < x.size())
+          i += codepage::IsLeadByte(static_cast<unsigned char>(x[i])) ? std::size_t{2}
+                                                                      : std::size_t{1};
         if (i > x.size()) x.pop_back();
       }
       SCOPED_TRACE(Printable(x));
