@@ -90,6 +90,26 @@ check "bad format" "2" "$(status "$ssparse" parse --format xml "$example")"
 check "unreadable file" "2" "$(status "$ssparse" parse "$tmp/none.txt")"
 check "bad hex" "2" "$(status "$ssparse" escparam --hex 8g)"
 check "missing module" "2" "$(status "$ssparse" --plugin "$tmp/none.so" info)"
+check "version" "ssparse 1.0.0"$'\n'"rc=0" "$("$ssparse" --version; echo "rc=$?")"
+check "unknown command" "ssparse: 'bogus' is not a command; see 'ssparse --help'"$'\n'"rc=2" \
+  "$("$ssparse" bogus 2>&1; echo "rc=$?")"
+
+# Bad input is one clear line and exit status 2, never an abort.
+check "directory" "ssparse: cannot read $tmp: Is a directory"$'\n'"rc=2" \
+  "$("$ssparse" parse "$tmp" 2>&1; echo "rc=$?")"
+check "directory on standard input" "ssparse: cannot read standard input: Is a directory"$'\n'"rc=2" \
+  "$("$ssparse" parse - < "$tmp" 2>&1; echo "rc=$?")"
+printf 'ab\r\nc\x82\xa0d\0e' > "$tmp/zero.txt"
+check "zero byte" "ssparse: $tmp/zero.txt:2:4: a zero byte in the script; the host's text ends there, so the plug-in would see nothing after it"$'\n'"rc=2" \
+  "$("$ssparse" parse "$tmp/zero.txt" 2>&1; echo "rc=$?")"
+if [ -w /dev/full ]; then
+  for command in "parse $example" "parse $example --format table" "parse $example --format summary" \
+                 "info" "patterns tags" "escparam abc" "--help"; do
+    # shellcheck disable=SC2086
+    check "write error: $command" "ssparse: cannot write standard output: No space left on device"$'\n'"rc=2" \
+      "$("$ssparse" $command 2>&1 >/dev/full; echo "rc=$?")"
+  done
+fi
 
 echo "$passed passed, $failures failed"
 [ "$failures" -eq 0 ]

@@ -37,6 +37,14 @@ class UsageError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Why the first write to standard output that failed did so; 0 while none has.
+int g_write_errno = 0;
+
+void WriteStdout(std::string_view bytes) {
+  if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() && g_write_errno == 0)
+    g_write_errno = errno;
+}
+
 #ifdef _WIN32
 constexpr const char* kModuleName = "vozizirozeda.dll";
 #else
@@ -75,22 +83,67 @@ void ChooseCodePage(const std::string& codepage) {
 #endif
 }
 
-std::string ReadAll(std::istream& in) {
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+// The whole stream; what stops the read (a directory, a device error) is a UsageError that
+// names source.
+std::string ReadAll(std::istream& in, const std::string& source) {
+  errno = 0;
+  try {
+    std::string bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>{});
+    if (!in.bad()) return bytes;
+  } catch (const std::ios_base::failure&) {
+    // The stream buffer reports a failing read by throwing; errno still says why.
+  }
+  throw UsageError("cannot read " + source + ": " +
+                   (errno != 0 ? std::strerror(errno) : "read error"));
 }
 
 std::string ReadFile(const std::string& path) {
   if (path.empty() || path == "-") {
     std::ios::sync_with_stdio(false);
-    std::string bytes = ReadAll(std::cin);
-    if (std::cin.bad()) throw UsageError("cannot read standard input");
-    return bytes;
+    return ReadAll(std::cin, "standard input");
   }
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec))
+    throw UsageError("cannot read " + path + ": " + std::strerror(EISDIR));
   std::ifstream in(path, std::ios::binary);
   if (!in) throw UsageError("cannot read " + path + ": " + std::strerror(errno));
-  std::string bytes = ReadAll(in);
-  if (in.bad()) throw UsageError("cannot read " + path + ": " + std::strerror(errno));
-  return bytes;
+  return ReadAll(in, path);
+}
+
+bool IsCp932LeadByte(unsigned char b) {
+  return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+}
+
+// Line and column (from 1) of byte offset in cp932 text: a line ends at CR LF, LF or a lone
+// CR, and a column counts characters, a double-byte character as one where double_byte.
+std::pair<std::size_t, std::size_t> LineAndColumn(std::string_view cp932, std::size_t offset,
+                                                  bool double_byte) {
+  std::size_t line = 1, column = 1;
+  for (std::size_t i = 0; i < offset && i < cp932.size();) {
+    const char c = cp932[i];
+    if (c == '\r' || c == '\n') {
+      i += c == '\r' && i + 1 < cp932.size() && cp932[i + 1] == '\n' ? std::size_t{2}
+                                                                     : std::size_t{1};
+      ++line;
+      column = 1;
+      continue;
+    }
+    i += double_byte && IsCp932LeadByte(static_cast<unsigned char>(c)) ? std::size_t{2}
+                                                                       : std::size_t{1};
+    ++column;
+  }
+  return {line, column};
+}
+
+// The host's texts end at a zero byte, so the plug-in would see only the script before one.
+void RefuseZeroByte(const std::string& cp932, const std::string& name, bool double_byte) {
+  const std::size_t zero = cp932.find('\0');
+  if (zero == std::string::npos) return;
+  const auto [line, column] = LineAndColumn(cp932, zero, double_byte);
+  throw UsageError((name.empty() || name == "-" ? std::string("<stdin>") : name) + ":" +
+                   std::to_string(line) + ":" + std::to_string(column) +
+                   ": a zero byte in the script; the host's text ends there, so the plug-in "
+                   "would see nothing after it");
 }
 
 struct Options {
@@ -180,6 +233,7 @@ const char* KindName(const std::string& label) {
 
 int Tool::Parse() {
   std::string script = ScriptBytes(ReadFile(options_.file), options_.file);
+  RefuseZeroByte(script, options_.file, options_.codepage == "932");
   const std::size_t script_size = script.size();
   const std::string tags = PatternText(options_.tags_file, ssp::kBuiltinTags);
   const std::string metas = PatternText(options_.metas_file, ssp::kBuiltinMetas);
@@ -197,7 +251,7 @@ int Tool::Parse() {
   std::string out;
   auto flush = [&out](bool force) {
     if (out.size() >= (1 << 16) || (force && !out.empty())) {
-      std::fwrite(out.data(), 1, out.size(), stdout);
+      WriteStdout(out);
       out.clear();
     }
   };
@@ -272,6 +326,27 @@ int Tool::Info() {
   return 0;
 }
 
+// rc, unless what was printed could not all be written: then exit status 2 with the system's
+// message, so that a full disk or a closed pipe is not reported as success.
+int FinishOutput(int rc) {
+  errno = 0;
+  std::cout.flush();
+  const bool failed = std::fflush(stdout) != 0 || std::ferror(stdout) != 0 || !std::cout;
+  if (!failed) return rc;
+  const int error = g_write_errno != 0 ? g_write_errno : errno;
+  std::cerr << "ssparse: cannot write standard output: "
+            << (error != 0 ? std::strerror(error) : "write error") << "\n";
+  return kExitUsage;
+}
+
+// Whether argv names a command of app as its first word that is not an option.
+std::optional<std::string> UnknownCommand(const CLI::App& app, int argc, char** argv) {
+  if (argc < 2 || argv[1][0] == '-') return std::nullopt;
+  for (const CLI::App* sub : app.get_subcommands({}))
+    if (sub->get_name() == argv[1]) return std::nullopt;
+  return std::string(argv[1]);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -284,6 +359,7 @@ int main(int argc, char** argv) {
   CLI::App app{"Parses Sakura Script through the vozizirozeda plug-in, as a host script does.",
                "ssparse"};
   app.require_subcommand(1);
+  app.set_version_flag("--version", std::string("ssparse ") + SSP_VERSION);
   app.allow_windows_style_options(false);  // "/path" is a file, not an option, on Windows too
   app.add_option("--plugin", o.plugin,
                  "The plug-in module (default: the one beside ssparse, then the installed one)");
@@ -333,22 +409,34 @@ int main(int argc, char** argv) {
 
   for (CLI::App* sub : {parse, match, getparam, escparam, patterns, info}) sub->fallthrough();
 
+  if (const std::optional<std::string> command = UnknownCommand(app, argc, argv)) {
+    std::cerr << "ssparse: '" << *command << "' is not a command; see 'ssparse --help'\n";
+    return kExitUsage;
+  }
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
     const int rc = app.exit(e);
-    return rc == 0 ? 0 : kExitUsage;
+    return FinishOutput(rc == 0 ? 0 : kExitUsage);
   }
 
   const std::string terminal = ssparse::TerminalEncoding();
   Tool tool(o, terminal);
   try {
-    if (*parse) return tool.Parse();
-    if (*match) return tool.Match();
-    if (*getparam) return tool.GetParam();
-    if (*escparam) return tool.EscParam();
-    if (*patterns) return tool.Patterns();
-    return tool.Info();
+    int rc = 0;
+    if (*parse)
+      rc = tool.Parse();
+    else if (*match)
+      rc = tool.Match();
+    else if (*getparam)
+      rc = tool.GetParam();
+    else if (*escparam)
+      rc = tool.EscParam();
+    else if (*patterns)
+      rc = tool.Patterns();
+    else
+      rc = tool.Info();
+    return FinishOutput(rc);
   } catch (const druvo::ScriptError& e) {
     // The plug-in's messages are code page 932.
     std::cerr << "ssparse: "
