@@ -135,7 +135,7 @@ const SubcommandEntry kSubcommands[] = {
 
 }  // namespace
 
-ValueHandle RUVO_CALL ProcSpCmd(CallHandle call) {
+RUVO_HOST_ENTRY ValueHandle RUVO_CALL ProcSpCmd(CallHandle call) {
   const ValueHandle a = ruvo_getFuncArg(call, 0);
   const ValueHandle b = ruvo_getFuncArg(call, 1);
   const ValueHandle c = ruvo_getFuncArg(call, 2);

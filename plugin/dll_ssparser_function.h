@@ -15,4 +15,4 @@ class TVoziZirozeda : public TSsParser {
 // The handler of SP_CMD: arguments A (the script's group), B (the subcommand), C (its argument).
 // Returns a new value with the result, or 0. Raises the general error with the message of the
 // command layer, or passes on the parser's and the host's errors unchanged.
-ValueHandle RUVO_CALL ProcSpCmd(CallHandle call);
+RUVO_HOST_ENTRY ValueHandle RUVO_CALL ProcSpCmd(CallHandle call);

@@ -10,6 +10,14 @@
 #define RUVO_CALL
 #endif
 
+// Such a host may also call with the stack aligned to 4 bytes only, while the engine's SSE2
+// code keeps 16-byte values on the stack: every function that the host calls realigns it.
+#if defined(_WIN32) && defined(__i386__)
+#define RUVO_HOST_ENTRY __attribute__((force_align_arg_pointer))
+#else
+#define RUVO_HOST_ENTRY
+#endif
+
 // Opaque handle of a host value; 0 means no value.
 using ValueHandle = std::uint32_t;
 // Opaque handle of one call of a registered command.

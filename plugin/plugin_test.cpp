@@ -7,7 +7,7 @@
 // On Windows a .def file exports the entry points undecorated; elsewhere they are the only
 // symbols with default visibility.
 #ifdef _WIN32
-#define PLUGIN_EXPORT
+#define PLUGIN_EXPORT RUVO_HOST_ENTRY
 #else
 #define PLUGIN_EXPORT __attribute__((visibility("default")))
 #endif

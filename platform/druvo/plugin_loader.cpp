@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "druvo_host.h"
+#include "off_alignment_call.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -53,21 +54,27 @@ Plugin::Plugin(const std::string& path) : path_(path) {
   Bind(module, path, "ImportRuvoFunction", import_);
 }
 
-std::int32_t Plugin::Require() const { return require_(); }
-std::int32_t Plugin::Version() const { return version_(); }
-std::int32_t Plugin::Info(char* buffer, std::int32_t size) const { return info_(buffer, size); }
+#if defined(_WIN32) && defined(__i386__)
+void ThrowNoFunction() { throw HostError("a plug-in function to call is missing"); }
+#endif
+
+std::int32_t Plugin::Require() const { return CallPlugin(require_); }
+std::int32_t Plugin::Version() const { return CallPlugin(version_); }
+std::int32_t Plugin::Info(char* buffer, std::int32_t size) const {
+  return CallPlugin(info_, buffer, size);
+}
 
 std::string Plugin::Description() const {
-  const std::int32_t length = info_(nullptr, 0);
+  const std::int32_t length = CallPlugin(info_, static_cast<char*>(nullptr), std::int32_t{0});
   if (length <= 0) return {};
   std::vector<char> buffer(static_cast<std::size_t>(length) + 1, '\0');
-  info_(buffer.data(), length);
+  CallPlugin(info_, buffer.data(), length);
   return std::string(buffer.data(), strnlen(buffer.data(), static_cast<std::size_t>(length)));
 }
 
 void Plugin::Import() const {
   try {
-    import_();
+    CallPlugin(import_);
   } catch (const std::exception& e) {
     throw ScriptError(e.what());
   } catch (...) {

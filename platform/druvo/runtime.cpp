@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "druvo_host.h"
+#include "off_alignment_call.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define DRUVO_ADDRESS_SANITIZER 1
@@ -664,7 +665,7 @@ druvo_value Call(std::string_view name, const std::vector<druvo_value>& args) {
   r.calls.push_back({id, &args});
   druvo_value result = 0;
   try {
-    result = handler(id);
+    result = CallPlugin(handler, id);
   } catch (const std::exception& e) {
     r.calls.pop_back();
     throw ScriptError(e.what());
