@@ -9,18 +9,17 @@
 // Inside %b and %c a backslash makes the next character plain content. A lead byte directly
 // before the subject's NUL counts as a character of one byte, except that %M fails on it.
 #include "LeadBytes.h"
+#include "SsChars.h"
 #include "SsMatcherScan.h"
 #include "SsParser.h"
 
 namespace {
 
 using Byte = unsigned char;
+using ssparser_detail::CharLength;
 using ssparser_detail::ParamScan;
 
 bool IsDigit(Byte b) { return b >= '0' && b <= '9'; }
-
-// Bytes of the character at s: 2 for a lead byte followed by a byte other than the NUL, else 1.
-std::size_t CharLength(const Byte* s) { return codepage::IsLeadByte(s[0]) && s[1] != 0 ? 2 : 1; }
 
 // Bytes that code consumes at s (which is not at the subject's end); 0 when it fails.
 std::size_t MatchCode(Byte code, const Byte* s, ParamScan& scan) {
@@ -32,7 +31,7 @@ std::size_t MatchCode(Byte code, const Byte* s, ParamScan& scan) {
     case 'm':
       return codepage::IsLeadByte(*s) ? 0 : 1;
     case 'M':
-      return codepage::IsLeadByte(s[0]) && s[1] != 0 ? 2 : 0;
+      return CharLength(s) == 2 ? 2 : 0;
     case '.':
       return CharLength(s);
     case 'b':

@@ -1,14 +1,15 @@
 // Bracketed parameters: "[" opens one outside a parameter, the first unescaped "]" closes it,
 // and inside one a backslash escapes the next character ("\\" is a backslash, "\]" a bracket).
-#include "LeadBytes.h"
+#include "SsChars.h"
 #include "SsParser.h"
 
 namespace {
 
+using ssparser_detail::CharLength;
+
 // Length of the first character of text, as FirstChar counts it.
 std::size_t FirstCharLength(std::string_view text) {
-  if (text.size() <= 1) return text.size();
-  return codepage::IsLeadByte(static_cast<unsigned char>(text[0])) ? 2 : 1;
+  return text.empty() ? 0 : CharLength(text, 0);
 }
 
 }  // namespace
@@ -26,7 +27,7 @@ std::string TSsParser::TakeFirstChar(std::string& text) {
 std::string TSsParser::GetParam(std::string_view text, std::int32_t n) {
   if (n <= 0) return {};
   const std::size_t size = text.size();
-  auto char_length = [&text](std::size_t i) { return FirstCharLength(text.substr(i)); };
+  auto char_length = [&text](std::size_t i) { return CharLength(text, i); };
   auto is = [&text](std::size_t i, std::size_t len, char c) { return len == 1 && text[i] == c; };
   std::int32_t count = 0;
   std::size_t i = 0;
@@ -70,7 +71,7 @@ std::string TSsParser::EscapeParam(std::string_view text) {
   escaped.reserve(text.size() + text.size() / 8);
   std::size_t run = 0;
   for (std::size_t i = 0; i < text.size();) {
-    const std::size_t len = FirstCharLength(text.substr(i));
+    const std::size_t len = CharLength(text, i);
     if (len == 1 && (text[i] == '\\' || text[i] == ']')) {
       escaped.append(text, run, i - run);
       escaped += '\\';
