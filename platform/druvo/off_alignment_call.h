@@ -12,53 +12,29 @@ namespace druvo {
 #if defined(_WIN32) && defined(__i386__)
 [[noreturn]] void ThrowNoFunction();
 
-// fn is a __stdcall function of as many 4-byte arguments as args holds (0 to 2); its result is
-// returned as it comes in eax. A frame pointer keeps the unwinder right while the stack pointer
-// is moved, so exceptions from fn pass through.
-template <int kCount>
-[[gnu::noinline, gnu::optimize("no-omit-frame-pointer")]] std::uint32_t CallOffAlignment(
-    const void* fn, const std::uint32_t* args) {
-  static_assert(kCount >= 0 && kCount <= 2);
+// fn is a __stdcall function of at most two 4-byte arguments, the first ones of words; its
+// result is returned as it comes in eax. Both words are pushed: a function of fewer arguments
+// leaves the others on the stack, which is put back afterwards. With them and 4 more bytes the
+// call happens 4 bytes past a 16-byte boundary. A frame pointer keeps the unwinder right while
+// the stack pointer is moved, so exceptions from fn pass through.
+[[gnu::noinline, gnu::optimize("no-omit-frame-pointer")]] inline std::uint32_t CallOffAlignment(
+    const void* fn, const std::uint32_t (&words)[2]) {
   // The compiler takes an asm statement for one that cannot throw; a call that can tells it
   // that the function can, so that callers keep their handlers around the call. (A throw here
   // would give the function handler tables that leave out the call in the asm.)
   if (fn == nullptr) ThrowNoFunction();
   std::uint32_t result;
-  // Aligned down to 16, then 4 more: with 4 * kCount bytes of arguments pushed, the call
-  // happens at 12, 8 or 4 bytes past a 16-byte boundary, never on one.
-  if constexpr (kCount == 0)
-    asm volatile(
-        "movl %%esp, %%esi\n\t"
-        "andl $-16, %%esp\n\t"
-        "subl $4, %%esp\n\t"
-        "call *%[fn]\n\t"
-        "movl %%esi, %%esp"
-        : "=a"(result)
-        : [fn] "r"(fn), [args] "r"(args)
-        : "ecx", "edx", "esi", "memory", "cc");
-  else if constexpr (kCount == 1)
-    asm volatile(
-        "movl %%esp, %%esi\n\t"
-        "andl $-16, %%esp\n\t"
-        "subl $4, %%esp\n\t"
-        "pushl (%[args])\n\t"
-        "call *%[fn]\n\t"
-        "movl %%esi, %%esp"
-        : "=a"(result)
-        : [fn] "r"(fn), [args] "r"(args)
-        : "ecx", "edx", "esi", "memory", "cc");
-  else
-    asm volatile(
-        "movl %%esp, %%esi\n\t"
-        "andl $-16, %%esp\n\t"
-        "subl $4, %%esp\n\t"
-        "pushl 4(%[args])\n\t"
-        "pushl (%[args])\n\t"
-        "call *%[fn]\n\t"
-        "movl %%esi, %%esp"
-        : "=a"(result)
-        : [fn] "r"(fn), [args] "r"(args)
-        : "ecx", "edx", "esi", "memory", "cc");
+  asm volatile(
+      "movl %%esp, %%esi\n\t"
+      "andl $-16, %%esp\n\t"
+      "subl $4, %%esp\n\t"
+      "pushl 4(%[words])\n\t"
+      "pushl (%[words])\n\t"
+      "call *%[fn]\n\t"
+      "movl %%esi, %%esp"
+      : "=a"(result)
+      : [fn] "r"(fn), [words] "r"(words)
+      : "ecx", "edx", "esi", "memory", "cc");
   return result;
 }
 #endif
@@ -75,10 +51,9 @@ auto CallPlugin(Fn fn, Args... args) -> decltype(fn(args...)) {
     else
       return static_cast<std::uint32_t>(value);
   };
-  const std::uint32_t words[sizeof...(Args) + 1] = {word(args)..., 0};
+  const std::uint32_t words[2] = {word(args)...};
   (void)word;  // unused without arguments
-  const std::uint32_t result =
-      CallOffAlignment<sizeof...(Args)>(reinterpret_cast<const void*>(fn), words);
+  const std::uint32_t result = CallOffAlignment(reinterpret_cast<const void*>(fn), words);
   if constexpr (std::is_void_v<Result>)
     (void)result;
   else
