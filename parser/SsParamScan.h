@@ -111,7 +111,8 @@ class ParamScan {
   };
 
   std::size_t Offset(const unsigned char* p) const { return static_cast<std::size_t>(p - text_); }
-  // Whether every scan that passes the byte before p goes on at p.
+  // Whether every scan that passes the byte before at goes on at at: that byte is neither a
+  // backslash nor a lead-byte value, so it ends the character it belongs to.
   bool IsAnchored(std::size_t at) const {
     return text_[at - 1] != '\\' && !codepage::IsLeadByte(text_[at - 1]);
   }
