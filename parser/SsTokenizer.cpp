@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bitset>
 #include <cstring>
+#include <type_traits>
 
 #include "LeadBytes.h"
 #include "SsCharBlocks.h"
@@ -123,15 +124,10 @@ class TSsParser::Scan {
       if (c == '\\') {
         if (w_[at + 1] == '\\' || w_[at + 1] == '%')
           at = EscapePair(at);
-        else if constexpr (kHooked)
-          at = HookedTagStep(at);
         else
-          at = TagStep(*tags, at);
+          at = TagStep<kHooked>(tags, at);
       } else if (c == '%') {
-        if constexpr (kHooked)
-          at = HookedMetaStep(at);
-        else
-          at = MetaStep(*metas, at);
+        at = MetaStep<kHooked>(metas, at);
       } else if (c == 0) {
         return at;
       } else {
@@ -179,38 +175,81 @@ class TSsParser::Scan {
     return at + 2;
   }
 
-  // A match never runs past a zero byte, so it ends inside the input.
-  [[gnu::always_inline]] std::size_t TagStep(PatternIndex& tags, std::size_t at) {
-    bool error = false;
-    const std::int32_t len = MatchTagLines(tags, at, error);
+  // A tag or meta step asks its sources in turn, the hook first when one is set, then the
+  // pattern lines; each answers with a claim: how many bytes from the backslash or percent sign
+  // make the element, and of what kind.
+  struct Claim {
+    std::size_t length = 0;  // 0: no claim
+    TSsMarkUpType kind = mtTag;
+    bool hooked = false;  // a hook's length may run past a zero byte or the end; a match never
+  };
+  // The hook's Extra, kept only where a hook may be called.
+  struct NoExtra {};
+  template <bool kHooked>
+  using ExtraText = std::conditional_t<kHooked, std::string, NoExtra>;
+
+  // At a backslash: the element of the hook or of the first tag line that matches, or else an
+  // error tag of the backslash and the character after it. tags is the index without a hook.
+  template <bool kHooked>
+  [[gnu::always_inline]] std::size_t TagStep(PatternIndex* tags, std::size_t at) {
+    ExtraText<kHooked> extra;
+    Claim claim;
+    if constexpr (kHooked) claim = HookClaim(at, extra, false);
+    if (claim.length == 0) claim = TagLineClaim(kHooked ? TagIndex() : *tags, at);
     Flush(at);
-    if (len > 0) {
-      AddElement(at, error ? mtError : mtTag, static_cast<std::size_t>(len), 0);
-      return StartText(at + static_cast<std::size_t>(len));
-    }
-    return UnmatchedTag(at);
+    if (claim.length == 0) return UnmatchedTag(at);  // a hook's Extra is dropped with it
+    return AddClaimed(at, claim, extra);
   }
 
-  std::size_t HookedTagStep(std::size_t at) {
-    std::int32_t len = 0;
-    std::string extra;
-    bool error = false;
-    const bool hooked = CallHook(at, len, extra);
-    if (hooked) {
-      if (mark_type_ != mtTag && mark_type_ != mtError) ThrowWrongType();
-      error = mark_type_ == mtError;
-    } else {
-      len = MatchTagLines(TagIndex(), at, error);
-    }
+  // At a percent sign: the meta character of the hook or of the first meta line that matches,
+  // or else the percent sign stays in the text.
+  template <bool kHooked>
+  [[gnu::always_inline]] std::size_t MetaStep(PatternIndex* metas, std::size_t at) {
+    ExtraText<kHooked> extra;
+    Claim claim;
+    if constexpr (kHooked) claim = HookClaim(at, extra, true);
+    if (claim.length == 0) claim = MetaLineClaim(kHooked ? MetaIndex() : *metas, at);
+    if (claim.length == 0) return KeepPercentSign(at);
     Flush(at);
-    if (len > 0) {
-      // A hook's length may run past a zero byte or the end; a match never does.
-      const auto length = static_cast<std::size_t>(len);
-      AddElement(at, error ? mtError : mtTag, hooked ? InputLength(at, length) : length,
-                 KeepExtra(extra));
-      return StartText(Advance(at, len));
+    return AddClaimed(at, claim, extra);
+  }
+
+  // What the hook claims at a tag step or (meta) a meta step; no claim when it declines. The
+  // percent sign alone is never a meta character, so a length of 1 there declines too.
+  Claim HookClaim(std::size_t at, std::string& extra, bool meta) {
+    std::int32_t len = 0;
+    if (!CallHook(at, len, extra)) return {};
+    if (meta) {
+      if (mark_type_ != mtMetaChar) ThrowWrongType();
+      if (len == 1) return {};
+    } else if (mark_type_ != mtTag && mark_type_ != mtError) {
+      ThrowWrongType();
     }
-    return UnmatchedTag(at);  // a hook's Extra is dropped with the error tag
+    return {static_cast<std::size_t>(len), mark_type_, true};
+  }
+
+  [[gnu::always_inline]] Claim TagLineClaim(PatternIndex& tags, std::size_t at) {
+    bool error = false;
+    const std::int32_t len = MatchTagLines(tags, at, error);
+    if (len <= 0) return {};
+    return {static_cast<std::size_t>(len), error ? mtError : mtTag, false};
+  }
+
+  // A meta line matches after the percent sign, which the element includes.
+  [[gnu::always_inline]] Claim MetaLineClaim(PatternIndex& metas, std::size_t at) {
+    const std::int32_t len = MatchMetaLines(metas, at);
+    if (len <= 0) return {};
+    return {std::size_t{1} + static_cast<std::size_t>(len), mtMetaChar, false};
+  }
+
+  template <typename Extra>
+  [[gnu::always_inline]] std::size_t AddClaimed(std::size_t at, const Claim& claim, Extra& extra) {
+    if (!claim.hooked) {
+      AddElement(at, claim.kind, claim.length, KeepExtra(extra));
+      return StartText(at + claim.length);
+    }
+    AddElement(at, claim.kind, InputLength(at, claim.length), KeepExtra(extra));
+    return StartText(Advance(at, static_cast<std::int64_t>(claim.length)));
   }
 
   // Nothing accepted the sequence: the backslash and the character after it are an error tag,
@@ -220,32 +259,6 @@ class TSsParser::Scan {
     const std::size_t step = codepage::IsLeadByte(next) ? 3 : 2;
     AddElement(at, mtError, InputLength(at, step), 0);
     return StartText(at + step);
-  }
-
-  [[gnu::always_inline]] std::size_t MetaStep(PatternIndex& metas, std::size_t at) {
-    const std::int32_t len = MatchMetaLines(metas, at);
-    if (len <= 0) return KeepPercentSign(at);
-    Flush(at);
-    const std::size_t length = std::size_t{1} + static_cast<std::size_t>(len);
-    AddElement(at, mtMetaChar, length, 0);
-    return StartText(at + length);
-  }
-
-  std::size_t HookedMetaStep(std::size_t at) {
-    std::int32_t len = 0;
-    std::string extra;
-    bool hooked = false;
-    if (CallHook(at, len, extra)) {
-      if (mark_type_ != mtMetaChar) ThrowWrongType();
-      --len;  // from here on len counts the bytes after the percent sign
-      hooked = len > 0;
-    }
-    if (len <= 0) len = MatchMetaLines(MetaIndex(), at);
-    if (len <= 0) return KeepPercentSign(at);
-    Flush(at);
-    const std::size_t length = std::size_t{1} + static_cast<std::size_t>(len);
-    AddElement(at, mtMetaChar, hooked ? InputLength(at, length) : length, KeepExtra(extra));
-    return StartText(Advance(at, std::int64_t{1} + len));
   }
 
   // A percent sign that begins no meta character stays in the text, or is written as "\%".
@@ -386,6 +399,7 @@ class TSsParser::Scan {
   }
 
   // Moves a hook's Extra into the list; its index + 1 there, or 0 when it is empty.
+  static std::uint32_t KeepExtra(NoExtra) { return 0; }
   std::uint32_t KeepExtra(std::string& extra) {
     if (extra.empty()) return 0;
     parser_.extras_.push_back(std::move(extra));
