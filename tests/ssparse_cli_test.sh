@@ -80,9 +80,11 @@ PluginInfo 20 さくらスクリプト解析" "$("$ssparse" info | head -3)"
 
 # Exit status: 0, 1 when the plug-in raised (its message converted), 2 for bad usage or files.
 printf ' bad\n' > "$tmp/bad.txt"
-check "plug-in error" "ssparse: TagPattern表記ミス 1 行目
+check "plug-in error" "ssparse: $tmp/bad.txt:1: TagPattern表記ミス 1 行目: a tag line must begin with a backslash (a tag) or \"!\" (an error tag)
 rc=1" "$(printf '\\h' | "$ssparse" parse --tags "$tmp/bad.txt" 2>&1; echo "rc=$?")"
 check "help" "0" "$(status "$ssparse" parse --help)"
+check "pattern language in the help of patterns" '    %b  a whole bracketed parameter   \q%b%b       matches \q[a][b]' \
+  "$("$ssparse" patterns --help | grep '%b  a whole')"
 check "help of match" "0" "$(status "$ssparse" match --help)"
 check "no command" "2" "$(status "$ssparse")"
 check "unknown option" "2" "$(status "$ssparse" parse --bogus)"

@@ -37,6 +37,41 @@ class UsageError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The plug-in's error, with the tool's own words around it (already in the terminal's
+// encoding); exit status 1.
+class PluginFailure : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The plug-in's message for a faulty tag line ("TagPattern表記ミス N 行目"), in code page 932.
+constexpr std::string_view kTagLineFaultPrefix = "TagPattern\225\134\213L\203~\203X ";
+
+// The line number in the plug-in's message for a faulty tag line; 0 for any other message.
+long FaultyTagLine(std::string_view cp932_message) {
+  if (!cp932_message.starts_with(kTagLineFaultPrefix)) return 0;
+  const std::string digits(cp932_message.substr(kTagLineFaultPrefix.size()));
+  return std::strtol(digits.c_str(), nullptr, 10);
+}
+
+// The pattern language, for "ssparse patterns --help".
+constexpr const char* kPatternLanguageHelp = R"(The pattern language, one pattern a line:
+  A tag line begins with a backslash (a tag) or "!" (an error tag; it stands for the
+  backslash) and is matched at a backslash of the script. A meta line is matched after a
+  percent sign, which it leaves out. Lines are tried in order; the first that matches wins.
+  Every byte matches itself, except "%" and the byte after it:
+    %d  one digit                     \w%d         matches \w5
+    %D  a run of digits               \p[%D]       matches \p[10]
+    %m  one single-byte character     \f%m         matches \fx
+    %M  one double-byte character     \x%M         matches \x and a double-byte character
+    %.  any one character             \_%.         matches \_a, or \_ and a double-byte one
+    %b  a whole bracketed parameter   \q%b%b       matches \q[a][b]
+    %c  a parameter's content         \![open,%c]  matches \![open,x]
+    %%  one percent sign              a%%          matches a% (after the % of %a%)
+  Any other byte after "%" is matched as written. Inside %b and %c a backslash makes the next
+  character plain content: \q%b matches \q[a\]b] whole.
+Try one with: ssparse match TEXT PATTERN)";
+
 // Why the first write to standard output that failed did so; 0 while none has.
 int g_write_errno = 0;
 
@@ -242,7 +277,17 @@ int Tool::Parse() {
   sp.SetText("metaset", metas);
   sp.SetInt("leset", options_.no_leave_escape ? 0 : 1);
   sp.SetInt("eimset", options_.escape_invalid_meta ? 1 : 0);
-  sp.Parse(std::move(script));
+  try {
+    sp.Parse(std::move(script));
+  } catch (const druvo::ScriptError& e) {
+    // A faulty tag line: say where it is and what is wrong with it, after the plug-in's words.
+    const long line = FaultyTagLine(e.what());
+    if (line <= 0) throw;
+    const std::string file = options_.tags_file.empty() ? "<built-in tags>" : options_.tags_file;
+    throw PluginFailure(file + ":" + std::to_string(line) + ": " +
+                        Cp932Decoder(terminal_, Cp932Decoder::Invalid::kHexEscape, true)(e.what()) +
+                        ": a tag line must begin with a backslash (a tag) or \"!\" (an error tag)");
+  }
 
   const std::vector<druvo_value> elements = sp.ElementValues();
   const std::vector<druvo_value> kinds = sp.KindValues();
@@ -401,6 +446,7 @@ int main(int argc, char** argv) {
   escparam->add_flag("--hex", o.hex, kHexHelp);
 
   CLI::App* patterns = app.add_subcommand("patterns", "Print a built-in pattern set");
+  patterns->footer(kPatternLanguageHelp);
   patterns->add_option("set", o.which, "tags or metas")
       ->required()
       ->check(CLI::IsMember({"tags", "metas"}));
@@ -441,6 +487,9 @@ int main(int argc, char** argv) {
     // The plug-in's messages are code page 932.
     std::cerr << "ssparse: "
               << Cp932Decoder(terminal, Cp932Decoder::Invalid::kHexEscape, true)(e.what()) << "\n";
+    return kExitPluginRaised;
+  } catch (const PluginFailure& e) {
+    std::cerr << "ssparse: " << e.what() << "\n";
     return kExitPluginRaised;
   } catch (const UsageError& e) {
     std::cerr << "ssparse: " << e.what() << "\n";
