@@ -40,8 +40,7 @@ void ParamScan::Reset(const CharBlocks& blocks, const StopIndex* stops) {
   content_spans_.Clear();
   digit_spans_.Clear();
   hints_[0] = hints_[1] = kNoSpan;
-  unanchored_.clear();
-  unanchored_head_ = 0;
+  unanchored_.Clear();
   remembered_until_ = digits_until_ = 0;
 }
 
@@ -54,24 +53,15 @@ std::size_t ParamScan::RememberedContentEnd(std::size_t at) {
       return found.end;
     }
   }
-  const std::size_t i = content_spans_.FirstEndingFrom(at, floor_);
-  if (i == Spans::kNone || content_spans_[i].begin > at) return kUnknown;
+  const std::size_t i = content_spans_.FirstFrom(at, floor_);
+  if (i == kUnknown || content_spans_[i].begin > at) return kUnknown;
   Hint(content_spans_[i]);
   return content_spans_[i].end;
 }
 
 std::size_t ParamScan::UnanchoredEnd(std::size_t start) {
-  while (unanchored_head_ < unanchored_.size() && unanchored_[unanchored_head_].begin < floor_)
-    ++unanchored_head_;
-  if (unanchored_head_ >= 64 && unanchored_head_ * 2 >= unanchored_.size()) {
-    unanchored_.erase(unanchored_.begin(),
-                      unanchored_.begin() + static_cast<std::ptrdiff_t>(unanchored_head_));
-    unanchored_head_ = 0;
-  }
-  const auto it = std::lower_bound(
-      unanchored_.begin() + static_cast<std::ptrdiff_t>(unanchored_head_), unanchored_.end(), start,
-      [](const Span& span, std::size_t key) { return span.begin < key; });
-  return it != unanchored_.end() && it->begin == start ? it->end : kUnknown;
+  const std::size_t i = unanchored_.FirstFrom(start, floor_);
+  return i != kUnknown && unanchored_[i].begin == start ? unanchored_[i].end : kUnknown;
 }
 
 void ParamScan::Hint(const Span& span) {
@@ -84,12 +74,7 @@ std::size_t ParamScan::LongContentEnd(std::size_t start, std::size_t q) {
   if (!remember_) return ScanOn<kIndexed>(q, kUnknown).at;
   const bool anchored_start = IsAnchored(start);
   const std::size_t end = JoinOrRemember<kIndexed>(anchored_start ? start : kUnknown, q);
-  if (!anchored_start) {
-    const auto it =
-        std::lower_bound(unanchored_.begin(), unanchored_.end(), start,
-                         [](const Span& span, std::size_t key) { return span.begin < key; });
-    unanchored_.insert(it, Span{start, end});
-  }
+  if (!anchored_start) unanchored_.Insert(unanchored_.FirstFrom(start, floor_), start, end);
   remembered_until_ = std::max(remembered_until_, end + 1);
   return end;
 }
@@ -118,15 +103,15 @@ std::size_t ParamScan::JoinOrRemember(std::size_t anchor, std::size_t q) {
     anchor = q;
   }
   // A span that holds the anchor, or one that the scan from the anchor has entered.
-  const std::size_t next = content_spans_.FirstEndingFrom(anchor, floor_);
-  if (next != Spans::kNone && content_spans_[next].begin <= q) {
+  const std::size_t next = content_spans_.FirstFrom(anchor, floor_);
+  if (next != kUnknown && content_spans_[next].begin <= q) {
     Span& span = content_spans_[next];
     span.begin = std::min(span.begin, anchor);
     Hint(span);
     return span.end;
   }
   // On to the end, or into the next span, whose first place the scan then passes.
-  const std::size_t barrier = next == Spans::kNone ? kUnknown : content_spans_[next].begin;
+  const std::size_t barrier = next == kUnknown ? kUnknown : content_spans_[next].begin;
   const Step step = ScanOn<kIndexed>(q, barrier);
   if (step.at >= barrier) {
     Span& span = content_spans_[next];
@@ -145,8 +130,8 @@ template std::size_t ParamScan::LongContentEnd<true>(std::size_t, std::size_t);
 std::size_t ParamScan::Digits(const Byte* s) {
   const std::size_t at = Offset(s);
   if (at < digits_until_) [[unlikely]] {
-    const std::size_t i = digit_spans_.FirstEndingFrom(at, floor_);
-    if (i != Spans::kNone && digit_spans_[i].begin <= at) return digit_spans_[i].end - at;
+    const std::size_t i = digit_spans_.FirstFrom(at, floor_);
+    if (i != kUnknown && digit_spans_[i].begin <= at) return digit_spans_[i].end - at;
   }
   const Byte* p = s;
   for (unsigned n = 0; n < kShortDigits; ++n, ++p)
@@ -164,13 +149,13 @@ std::size_t ParamScan::Digits(const Byte* s) {
     return static_cast<std::size_t>(p - s);
   }
   // Any place in a run of digits ends where the run ends.
-  const std::size_t next = digit_spans_.FirstEndingFrom(Offset(p), floor_);
-  if (next != Spans::kNone && digit_spans_[next].begin <= Offset(p)) {
+  const std::size_t next = digit_spans_.FirstFrom(Offset(p), floor_);
+  if (next != kUnknown && digit_spans_[next].begin <= Offset(p)) {
     Span& span = digit_spans_[next];
     span.begin = std::min(span.begin, at);
     return ends_at(span);
   }
-  const std::size_t barrier = next == Spans::kNone ? Spans::kNone : digit_spans_[next].begin;
+  const std::size_t barrier = next == kUnknown ? kUnknown : digit_spans_[next].begin;
   while (IsDigit(*p)) {
     ++p;
     if (Offset(p) == barrier) {
@@ -183,20 +168,23 @@ std::size_t ParamScan::Digits(const Byte* s) {
   return ends_at({at, Offset(p)});
 }
 
-std::size_t ParamScan::Spans::FirstEndingFrom(std::size_t p, std::size_t floor) {
-  while (head_ < spans_.size() && spans_[head_].end < floor) ++head_;
+template <std::size_t ParamScan::Span::*kKey>
+std::size_t ParamScan::Spans<kKey>::FirstFrom(std::size_t key, std::size_t floor) {
+  while (head_ < spans_.size() && spans_[head_].*kKey < floor) ++head_;
   if (head_ >= 64 && head_ * 2 >= spans_.size()) {
     spans_.erase(spans_.begin(), spans_.begin() + static_cast<std::ptrdiff_t>(head_));
     head_ = 0;
   }
   const auto it =
-      std::lower_bound(spans_.begin() + static_cast<std::ptrdiff_t>(head_), spans_.end(), p,
-                       [](const Span& span, std::size_t q) { return span.end < q; });
-  return it == spans_.end() ? kNone : static_cast<std::size_t>(it - spans_.begin());
+      std::lower_bound(spans_.begin() + static_cast<std::ptrdiff_t>(head_), spans_.end(), key,
+                       [](const Span& span, std::size_t k) { return span.*kKey < k; });
+  return it == spans_.end() ? kUnknown : static_cast<std::size_t>(it - spans_.begin());
 }
 
-void ParamScan::Spans::Insert(std::size_t next, std::size_t begin, std::size_t end) {
-  const auto at = next == kNone ? spans_.end() : spans_.begin() + static_cast<std::ptrdiff_t>(next);
+template <std::size_t ParamScan::Span::*kKey>
+void ParamScan::Spans<kKey>::Insert(std::size_t next, std::size_t begin, std::size_t end) {
+  const auto at =
+      next == kUnknown ? spans_.end() : spans_.begin() + static_cast<std::ptrdiff_t>(next);
   spans_.insert(at, Span{begin, end});
 }
 

@@ -23,6 +23,9 @@
 
 namespace ssparser_detail {
 
+// No place: no span, no end known.
+inline constexpr std::size_t kUnknown = ~std::size_t{0};
+
 // Scans of one text that ends at a zero byte. The tokenizer's working copy has padding, blocks
 // and a stop index; other texts are scanned a character at a time.
 class ParamScan {
@@ -86,14 +89,15 @@ class ParamScan {
     std::size_t begin;
     std::size_t end;
   };
+  // Spans in the order of one of their ends (kKey), which no two share.
+  template <std::size_t Span::*kKey>
   class Spans {
    public:
-    static constexpr std::size_t kNone = ~std::size_t{0};
-    // The first span that ends at or after p, or kNone; spans that end before floor are
-    // dropped on the way.
-    std::size_t FirstEndingFrom(std::size_t p, std::size_t floor);
+    // The first span whose key is at least key, or kUnknown; spans whose key lies before floor
+    // are dropped on the way.
+    std::size_t FirstFrom(std::size_t key, std::size_t floor);
     Span& operator[](std::size_t i) { return spans_[i]; }
-    // Adds [begin, end] before span next (kNone: at the back).
+    // Adds [begin, end] before span next (kUnknown: at the back).
     void Insert(std::size_t next, std::size_t begin, std::size_t end);
     void Clear() {
       spans_.clear();
@@ -102,7 +106,7 @@ class ParamScan {
 
    private:
     std::vector<Span> spans_;
-    std::size_t head_ = 0;  // the spans before it end before the floor
+    std::size_t head_ = 0;  // the spans before it lie before the floor
   };
 
   struct Step {
@@ -166,7 +170,6 @@ class ParamScan {
       if (const std::size_t end = RememberedContentEnd(at); end != kUnknown) return end;
     return indexed ? ContentEndIn<true>(at) : ContentEndIn<false>(at);
   }
-  static constexpr std::size_t kUnknown = ~std::size_t{0};
   // The end that an earlier long scan found for a scan from at; kUnknown when none is known.
   std::size_t RememberedContentEnd(std::size_t at);
   std::size_t UnanchoredEnd(std::size_t start);
@@ -189,8 +192,8 @@ class ParamScan {
   // Whether the byte after "[" begins a character of the index's walk: "[" is no lead byte.
   bool index_after_open_ = false;
   std::size_t floor_ = 0;
-  Spans content_spans_;
-  Spans digit_spans_;
+  Spans<&Span::end> content_spans_;
+  Spans<&Span::end> digit_spans_;
   // The span that answered or was found last; a true statement even when it has been dropped.
   static constexpr Span kNoSpan{~std::size_t{0}, 0};
   Span hints_[2] = {kNoSpan, kNoSpan};  // the last two, the latest first
@@ -201,8 +204,7 @@ class ParamScan {
   // Long scans that began where no earlier scan could be joined (after a backslash or a
   // lead-byte value), as their start and end, in the order of their starts: steps that start
   // there again take the end.
-  std::vector<Span> unanchored_;
-  std::size_t unanchored_head_ = 0;  // the starts before it lie before the floor
+  Spans<&Span::begin> unanchored_;
   std::uint64_t steps_ = 0;
 };
 
