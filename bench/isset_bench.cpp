@@ -7,6 +7,7 @@
 #include "builtin_patterns.h"
 #include "druvo_host.h"
 #include "ghost_script.h"
+#include "sp_cmd_texts.h"
 
 namespace {
 
@@ -18,9 +19,9 @@ class Session {
     druvo::ClearCommands();
     plugin.Import();
     group_ = druvo::NewGroup();
-    const druvo_value object = druvo::AddMember(group_, "\203I\203u\203W\203F\203N\203g");
-    druvo::AddMember(group_, "\211\360\220\315\227v\221f");
-    druvo::AddMember(group_, "\211\360\220\315\216\355\225\312");
+    const druvo_value object = druvo::AddMember(group_, sp_cmd::kObjectMember);
+    druvo::AddMember(group_, sp_cmd::kElementsMember);
+    druvo::AddMember(group_, sp_cmd::kKindsMember);
     const druvo_value ref = Call("create", 0);
     ruvo_int2var(druvo::IntOf(ref), object);
     druvo::Release(ref);

@@ -7,14 +7,15 @@
 #include "druvo_host.h"
 #include "druvo_import_types.h"
 #include "fuzz_input.h"
+#include "sp_cmd_texts.h"
 
 extern "C" void RUVO_CALL ImportRuvoFunction();
 
 namespace {
 
-const char kObject[] = "\203I\203u\203W\203F\203N\203g";
-const char kElements[] = "\211\360\220\315\227v\221f";
-const char kKinds[] = "\211\360\220\315\216\355\225\312";
+using sp_cmd::kElementsMember;
+using sp_cmd::kKindsMember;
+using sp_cmd::kObjectMember;
 
 // Messages a script may see: the command layer's, the parser's, and the host's.
 bool IsSystemMessage(const std::string& m) {
@@ -52,7 +53,7 @@ druvo_value MakeGroup(FuzzInput& in, Session& s, std::int32_t reference) {
   const druvo_value group = s.Keep(druvo::NewGroup());
   const std::uint8_t shape = in.Byte();
   if (!(shape & 1)) {
-    const druvo_value object = druvo::AddMember(group, kObject);
+    const druvo_value object = druvo::AddMember(group, kObjectMember);
     switch ((shape >> 4) % 4) {
       case 0:
         ruvo_int2var(reference, object);
@@ -67,8 +68,8 @@ druvo_value MakeGroup(FuzzInput& in, Session& s, std::int32_t reference) {
         break;  // holds nothing
     }
   }
-  if (!(shape & 2)) druvo::AddMember(group, kElements);
-  if (!(shape & 4)) druvo::AddMember(group, kKinds);
+  if (!(shape & 2)) druvo::AddMember(group, kElementsMember);
+  if (!(shape & 4)) druvo::AddMember(group, kKindsMember);
   return group;
 }
 

@@ -6,13 +6,16 @@
 
 #include "dll_plugin_helper.h"
 #include "druvo_import.h"
+#include "sp_cmd_texts.h"
 
 namespace {
 
-// Group members and messages, in code page 932.
-const char kObjectMember[] = "\203I\203u\203W\203F\203N\203g";   // オブジェクト
-const char kElementsMember[] = "\211\360\220\315\227v\221f";     // 解析要素
-const char kKindsMember[] = "\211\360\220\315\216\355\225\312";  // 解析種別
+using sp_cmd::kElementsMember;
+using sp_cmd::kKindLabels;
+using sp_cmd::kKindsMember;
+using sp_cmd::kObjectMember;
+
+// The command layer's messages, in code page 932.
 const char kObjectNotFound[] =  // オブジェクトが特定できません。
     "\203I\203u\203W\203F\203N\203g\202\252\223\301\222\350\202\305\202\253\202\334\202\271\202"
     "\361\201B";
@@ -22,10 +25,6 @@ const char kElementsNotFound[] =  // 解析要素が特定できません。
 const char kKindsNotFound[] =  // 解析種別が特定できません。
     "\211\360\220\315\216\355\225\312\202\252\223\301\222\350\202\305\202\253\202\334\202\271\202"
     "\361\201B";
-
-// Kind labels by TSsMarkUpType: タグ, メタ文字, エラー, 文字列.
-constexpr std::string_view kKindLabels[] = {"\203^\203O", "\203\201\203^\225\266\216\232",
-                                            "\203G\203\211\201[", "\225\266\216\232\227\361"};
 
 // Parser objects live until the process ends; a script names one by its index + 1, and any
 // other number is refused rather than taken for an address.

@@ -15,6 +15,7 @@
 #include <optional>
 
 #include "builtin_patterns.h"
+#include "sp_cmd_texts.h"
 #include "sp_session.h"
 #include "text_encoding.h"
 
@@ -260,10 +261,10 @@ class Tool {
 
 // Kind names by the host's kind labels (code page 932).
 const char* KindName(const std::string& label) {
-  if (label == "\203^\203O") return "tag";                          // タグ
-  if (label == "\203\201\203^\225\266\216\232") return "metachar";  // メタ文字
-  if (label == "\203G\203\211\201[") return "error";                // エラー
-  return "string";                                                  // 文字列
+  if (label == sp_cmd::kTagLabel) return "tag";
+  if (label == sp_cmd::kMetaCharLabel) return "metachar";
+  if (label == sp_cmd::kErrorLabel) return "error";
+  return "string";
 }
 
 int Tool::Parse() {

@@ -1,12 +1,11 @@
 #include "sp_session.h"
 
+#include "sp_cmd_texts.h"
+
 namespace ssparse {
 namespace {
 
 // Group members, in code page 932.
-const char kObject[] = "\203I\203u\203W\203F\203N\203g";   // オブジェクト
-const char kElements[] = "\211\360\220\315\227v\221f";     // 解析要素
-const char kKinds[] = "\211\360\220\315\216\355\225\312";  // 解析種別
 
 // A host value released at the end of its scope.
 class Value {
@@ -28,9 +27,9 @@ class Value {
 SpSession::SpSession(const std::string& plugin_path) : plugin_(plugin_path) {
   plugin_.Import();
   group_ = druvo::NewGroup();
-  const druvo_value object = druvo::AddMember(group_, kObject);
-  elements_ = druvo::AddMember(group_, kElements);
-  kinds_ = druvo::AddMember(group_, kKinds);
+  const druvo_value object = druvo::AddMember(group_, sp_cmd::kObjectMember);
+  elements_ = druvo::AddMember(group_, sp_cmd::kElementsMember);
+  kinds_ = druvo::AddMember(group_, sp_cmd::kKindsMember);
   const Value reference(Call("create", 0));
   ruvo_int2var(druvo::IntOf(reference.get()), object);
 }
