@@ -2,27 +2,16 @@
 // sizes (BM_parse): a linear engine costs about 16 times as much at 1 MiB as at 64 KiB.
 #include <benchmark/benchmark.h>
 
-#include "LeadBytes.h"
-#include "SsParser.h"
 #include "builtin_patterns.h"
 #include "hostile_scripts.h"
+#include "parse_timing.h"
 
 namespace {
 
 void BM_hostile(benchmark::State& state, const ssp_bench::HostileShape& shape) {
-  codepage::LoadLeadBytesForCodePage(932);
   const std::string script = shape.make(static_cast<std::size_t>(state.range(0)));
-  TSsParser parser;
-  parser.TagPattern().SetText(shape.tags != nullptr ? shape.tags : ssp::kBuiltinTags);
-  parser.MetaPattern().SetText(ssp::kBuiltinMetas);
-  for (auto _ : state) {
-    state.PauseTiming();
-    std::string copy = script;
-    state.ResumeTiming();
-    parser.SetInputString(std::move(copy));
-    benchmark::DoNotOptimize(parser.Count());
-  }
-  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(script.size()));
+  ssp_bench::TimeParses(state, script, shape.tags != nullptr ? shape.tags : ssp::kBuiltinTags,
+                        ssp::kBuiltinMetas);
   state.SetComplexityN(static_cast<std::int64_t>(script.size()));
 }
 

@@ -7,6 +7,7 @@
 #include "SsParser.h"
 #include "builtin_patterns.h"
 #include "ghost_script.h"
+#include "parse_timing.h"
 
 namespace {
 
@@ -42,24 +43,7 @@ void BM_walk(benchmark::State& state) {
 }
 
 void Parse(benchmark::State& state, const std::string& tags, const std::string& metas) {
-  UseCodePage932();
-  const std::string& s = Script(static_cast<std::size_t>(state.range(0)));
-  TSsParser parser;
-  parser.TagPattern().SetText(tags);
-  parser.MetaPattern().SetText(metas);
-  // One parse first: a new parser's first parse also pays for faulting in its buffers.
-  parser.SetInputString(s);
-  for (auto _ : state) {
-    // The script is moved in, as the plug-in and ssparse do; the caller's own copy of it (and
-    // the fresh pages that a large one takes) is not the parser's work.
-    state.PauseTiming();
-    std::string script = s;
-    state.ResumeTiming();
-    parser.SetInputString(std::move(script));
-    benchmark::DoNotOptimize(parser.Count());
-  }
-  state.counters["elements"] = parser.Count();
-  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(s.size()));
+  ssp_bench::TimeParses(state, Script(static_cast<std::size_t>(state.range(0))), tags, metas);
 }
 
 void BM_parse(benchmark::State& state) { Parse(state, ssp::kBuiltinTags, ssp::kBuiltinMetas); }

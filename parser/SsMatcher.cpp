@@ -17,9 +17,8 @@ namespace {
 
 using Byte = unsigned char;
 using ssparser_detail::CharLength;
+using ssparser_detail::IsDigit;
 using ssparser_detail::ParamScan;
-
-bool IsDigit(Byte b) { return b >= '0' && b <= '9'; }
 
 // Bytes that code consumes at s (which is not at the subject's end); 0 when it fails.
 std::size_t MatchCode(Byte code, const Byte* s, ParamScan& scan) {

@@ -3,14 +3,13 @@
 #include <algorithm>
 
 #include "LeadBytes.h"
+#include "SsChars.h"
 
 namespace ssparser_detail {
 
 namespace {
 
 using Byte = unsigned char;
-
-bool IsDigit(Byte b) { return b >= '0' && b <= '9'; }
 
 // Blocks that are never read, for texts without padding.
 const CharBlocks& CharByChar() {

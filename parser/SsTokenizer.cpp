@@ -3,12 +3,12 @@
 // text be read a block at a time up to the end. Where blocks can be read, the ends of plain text
 // and of parameters are indexed for the whole copy before the pass.
 #include <algorithm>
-#include <bitset>
 #include <cstring>
 #include <type_traits>
 
 #include "LeadBytes.h"
 #include "SsCharBlocks.h"
+#include "SsChars.h"
 #include "SsMatcherScan.h"
 #include "SsParamScan.h"
 #include "SsParser.h"
@@ -21,6 +21,7 @@ namespace {
 using Byte = unsigned char;
 using ssparser_detail::Candidates;
 using ssparser_detail::FreshIndex;
+using ssparser_detail::IsDigit;
 using ssparser_detail::LineRef;
 using ssparser_detail::MatchWith;
 using ssparser_detail::PatternIndex;
@@ -28,8 +29,6 @@ using ssparser_detail::PatternIndex;
 // What matching a line gives when it does not match: no bytes, or the error of a faulty line.
 constexpr std::int32_t kNoMatch = -1;
 constexpr std::int32_t kFaultyLine = -2;
-
-bool IsDigit(Byte b) { return b >= '0' && b <= '9'; }
 
 // Zero bytes after the working copy, for the block skipper and the stop index.
 constexpr std::size_t kPadding =

@@ -146,38 +146,19 @@ std::string ReadFile(const std::string& path) {
   return ReadAll(in, path);
 }
 
-bool IsCp932LeadByte(unsigned char b) {
-  return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
-}
-
-// Line and column (from 1) of byte offset in cp932 text: a line ends at CR LF, LF or a lone
-// CR, and a column counts characters, a double-byte character as one where double_byte.
-std::pair<std::size_t, std::size_t> LineAndColumn(std::string_view cp932, std::size_t offset,
-                                                  bool double_byte) {
-  std::size_t line = 1, column = 1;
-  for (std::size_t i = 0; i < offset && i < cp932.size();) {
-    const char c = cp932[i];
-    if (c == '\r' || c == '\n') {
-      i += c == '\r' && i + 1 < cp932.size() && cp932[i + 1] == '\n' ? std::size_t{2}
-                                                                     : std::size_t{1};
-      ++line;
-      column = 1;
-      continue;
-    }
-    i += double_byte && IsCp932LeadByte(static_cast<unsigned char>(c)) ? std::size_t{2}
-                                                                       : std::size_t{1};
-    ++column;
-  }
-  return {line, column};
+// How a script named on the command line is named in messages.
+std::string DisplayName(const std::string& name) {
+  return name.empty() || name == "-" ? "<stdin>" : name;
 }
 
 // The host's texts end at a zero byte, so the plug-in would see only the script before one.
 void RefuseZeroByte(const std::string& cp932, const std::string& name, bool double_byte) {
   const std::size_t zero = cp932.find('\0');
   if (zero == std::string::npos) return;
-  const auto [line, column] = LineAndColumn(cp932, zero, double_byte);
-  throw UsageError((name.empty() || name == "-" ? std::string("<stdin>") : name) + ":" +
-                   std::to_string(line) + ":" + std::to_string(column) +
+  const ssparse::TextPosition at = ssparse::PositionOf(
+      cp932, zero, double_byte ? ssparse::Characters::kCp932 : ssparse::Characters::kBytes);
+  throw UsageError(DisplayName(name) + ":" + std::to_string(at.line) + ":" +
+                   std::to_string(at.column) +
                    ": a zero byte in the script; the host's text ends there, so the plug-in "
                    "would see nothing after it");
 }
@@ -249,8 +230,7 @@ class Tool {
     try {
       return ssparse::ConvertStrict(bytes, ssparse::kUtf8, ssparse::kCp932);
     } catch (const ssparse::EncodingError& e) {
-      throw UsageError((name.empty() || name == "-" ? std::string("<stdin>") : name) + ": " +
-                       e.what());
+      throw UsageError(DisplayName(name) + ": " + e.what());
     }
   }
 

@@ -102,21 +102,45 @@ namespace {
 
 using Iconv = Cp932Decoder::Iconv;
 
-// 1-based line and column (in characters of a UTF-8 or single-byte source) of offset.
-std::string Where(std::string_view text, std::size_t offset) {
-  std::size_t line = 1, column = 1;
-  for (std::size_t i = 0; i < offset; ++i) {
-    if (text[i] == '\n') {
-      ++line;
-      column = 1;
-    } else if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
-      ++column;
-    }
-  }
-  return "line " + std::to_string(line) + ", column " + std::to_string(column);
+bool IsCp932LeadByte(unsigned char b) {
+  return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+}
+
+// Bytes of the character at i: a UTF-8 lead byte and its continuation bytes, a code page 932
+// lead byte and the byte after it, or one byte.
+std::size_t CharacterLength(std::string_view text, std::size_t i, Characters characters) {
+  const auto b = static_cast<unsigned char>(text[i]);
+  std::size_t n = 1;
+  if (characters == Characters::kCp932 && IsCp932LeadByte(b)) n = 2;
+  if (characters == Characters::kUtf8)
+    while (i + n < text.size() && (static_cast<unsigned char>(text[i + n]) & 0xC0) == 0x80) ++n;
+  return n;
+}
+
+// Line and column of offset in a source text of the encoding from.
+std::string Where(std::string_view text, std::size_t offset, const std::string& from) {
+  const TextPosition at =
+      PositionOf(text, offset, from == kCp932 ? Characters::kCp932 : Characters::kUtf8);
+  return "line " + std::to_string(at.line) + ", column " + std::to_string(at.column);
 }
 
 }  // namespace
+
+TextPosition PositionOf(std::string_view text, std::size_t offset, Characters characters) {
+  TextPosition at{1, 1};
+  for (std::size_t i = 0; i < offset && i < text.size();) {
+    if (text[i] == '\r' || text[i] == '\n') {
+      i += text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n' ? std::size_t{2}
+                                                                         : std::size_t{1};
+      ++at.line;
+      at.column = 1;
+      continue;
+    }
+    i += CharacterLength(text, i, characters);
+    ++at.column;
+  }
+  return at;
+}
 
 std::string TerminalEncoding() {
 #ifdef _WIN32
@@ -137,7 +161,7 @@ std::string ConvertStrict(std::string_view bytes, const std::string& from, const
   const int error = cd.Run(rest, out);
   if (error != 0) {
     const std::size_t offset = bytes.size() - rest.size();
-    throw EncodingError(Where(bytes, offset) + ": " +
+    throw EncodingError(Where(bytes, offset, from) + ": " +
                         (error == EINVAL
                              ? "incomplete character at the end of the text"
                              : "character that has no " + to + " form or is not valid " + from));

@@ -42,6 +42,16 @@ class Cp932Decoder {
   bool escape_controls_;
 };
 
+// Where a byte offset stands in a text, from 1. A line ends at CR LF, LF or a lone CR; a column
+// counts characters: UTF-8 code points, code page 932 characters (a double-byte one as one), or
+// bytes.
+struct TextPosition {
+  std::size_t line;
+  std::size_t column;
+};
+enum class Characters { kUtf8, kCp932, kBytes };
+TextPosition PositionOf(std::string_view text, std::size_t offset, Characters characters);
+
 // Lower-case hex of every byte.
 std::string ToHex(std::string_view bytes);
 // The bytes of a hex text (pairs of hex digits); raises std::invalid_argument otherwise.
