@@ -29,39 +29,47 @@ string   41
 elements 134
 bytes    741" "$("$ssparse" parse "$example" --format summary)"
 check "example errors" '\y \k \q \s' \
-  "$("$ssparse" parse "$example" --format table | awk '$1 == "error" {print $2}' | paste -sd' ')"
+  "$("$ssparse" parse "$example" --format table | awk '$2 == "error" {print $3}' | paste -sd' ')"
 check "every element text joined gives back the example" "$(od -An -tx1 -v "$example" | tr -d " \n")" \
   "$("$ssparse" parse "$example" --format jsonl | sed 's/.*"hex":"\([0-9a-f]*\)".*/\1/' | tr -d '\n')"
 
 # Formats.
 printf 'a\\h\\s[0]\x82\xa0%%username\r\n\\y\xff' > "$tmp/s.txt"
-check "jsonl" '{"kind":"string","text":"a","hex":"61"}
-{"kind":"tag","text":"\\h","hex":"5c68"}
-{"kind":"tag","text":"\\s[0]","hex":"5c735b305d"}
-{"kind":"string","text":"あ","hex":"82a0"}
-{"kind":"metachar","text":"%username","hex":"25757365726e616d65"}
-{"kind":"string","text":"\r\n","hex":"0d0a"}
-{"kind":"error","text":"\\y","hex":"5c79"}
-{"kind":"string","text":"�","hex":"ff"}' "$("$ssparse" parse "$tmp/s.txt")"
-check "table" 'string   a
-tag      \h
-tag      \s[0]
-string   あ
-metachar %username
-string   \x0d\x0a
-error    \y
-string   \xff' "$("$ssparse" parse --format table < "$tmp/s.txt")"
-check "table in an ASCII terminal" 'string   \x82\xa0' \
+check "jsonl" '{"kind":"string","text":"a","hex":"61","offset":0,"length":1,"line":1,"column":1}
+{"kind":"tag","text":"\\h","hex":"5c68","offset":1,"length":2,"line":1,"column":2}
+{"kind":"tag","text":"\\s[0]","hex":"5c735b305d","offset":3,"length":5,"line":1,"column":4}
+{"kind":"string","text":"あ","hex":"82a0","offset":8,"length":2,"line":1,"column":9}
+{"kind":"metachar","text":"%username","hex":"25757365726e616d65","offset":10,"length":9,"line":1,"column":10}
+{"kind":"string","text":"\r\n","hex":"0d0a","offset":19,"length":2,"line":1,"column":19}
+{"kind":"error","text":"\\y","hex":"5c79","offset":21,"length":2,"line":2,"column":1}
+{"kind":"string","text":"�","hex":"ff","offset":23,"length":1,"line":2,"column":3}' "$("$ssparse" parse "$tmp/s.txt")"
+check "table" '1:1       string   a
+1:2       tag      \h
+1:4       tag      \s[0]
+1:9       string   あ
+1:10      metachar %username
+1:19      string   \x0d\x0a
+2:1       error    \y
+2:3       string   \xff' "$("$ssparse" parse --format table < "$tmp/s.txt")"
+check "table in an ASCII terminal" '1:1       string   \x82\xa0' \
   "$(printf '\x82\xa0' | LC_ALL=C "$ssparse" parse --format table)"
-check "switches" 'string   a\b%c\%d' \
+check "switches" '1:1       string   a\b%c\%d' \
   "$(printf 'a\\\\b\\%%c%%d' | "$ssparse" parse --format table --no-leave-escape --escape-invalid-meta)"
-check "utf-8 input" '{"kind":"string","text":"日本","hex":"93fa967b"}
-{"kind":"tag","text":"\\h","hex":"5c68"}' "$(printf '日本\\h' | "$ssparse" parse --input-encoding utf-8)"
+# UTF-8: found without being named; offsets in the file's bytes, a byte order mark counted, and
+# the file's own text (〜 stays 〜, though code page 932 gives it back as ～).
+check "utf-8 input" '{"kind":"string","text":"日本〜","hex":"93fa967b8160","offset":3,"length":9,"line":1,"column":1}
+{"kind":"tag","text":"\\h","hex":"5c68","offset":12,"length":2,"line":1,"column":4}' \
+  "$(printf '\xef\xbb\xbf日本〜\\h' | "$ssparse" parse)"
+check "utf-8 input named" '1:1       string   日本' "$(printf '日本' | "$ssparse" parse --format table --input-encoding UTF8)"
+check "utf-8 read as code page 932 when told" '1:1       string   譌･' \
+  "$(printf '日' | "$ssparse" parse --format table --input-encoding Shift_JIS)"
 check "utf-8 input without a code page 932 form" \
-  "ssparse: <stdin>: line 2, column 3: character that has no CP932 form or is not valid UTF-8" \
-  "$(printf 'a\nbc\xf0\x9f\x98\x80' | "$ssparse" parse --input-encoding utf-8 2>&1)"
-check "own pattern files" 'tag      \x
-error    \h' "$(printf '\\x\r\n' > "$tmp/t.txt"; printf '\\x\\h' | "$ssparse" parse --tags "$tmp/t.txt" --format table)"
+  "ssparse: <stdin>:2:3: U+1F600 has no code page 932 form
+ssparse: <stdin>:2:4: U+00A5 YEN SIGN would become a backslash (a tag) in code page 932; write ￥ (U+FFE5) for the sign, or \\\\ for a backslash
+rc=2" "$(printf 'a\nbc\xf0\x9f\x98\x80\xc2\xa5' | "$ssparse" parse --input-encoding utf-8 2>&1; echo "rc=$?")"
+check "unknown encoding" "2" "$(status "$ssparse" parse --input-encoding latin1 "$example")"
+check "own pattern files" '1:1       tag      \x
+1:3       error    \h' "$(printf '\\x\r\n' > "$tmp/t.txt"; printf '\\x\\h' | "$ssparse" parse --tags "$tmp/t.txt" --format table)"
 
 # The lead-byte set the module sees: "ソ" is 0x83 0x5C.
 check "codepage 932 keeps the double-byte character whole" "2" "$("$ssparse" match --hex 835c5d 2563)"

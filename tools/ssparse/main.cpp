@@ -3,7 +3,9 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,10 +13,10 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
-#include <nlohmann/json.hpp>
 #include <optional>
 
 #include "builtin_patterns.h"
+#include "script_source.h"
 #include "sp_cmd_texts.h"
 #include "sp_session.h"
 #include "text_encoding.h"
@@ -124,7 +126,14 @@ void ChooseCodePage(const std::string& codepage) {
 std::string ReadAll(std::istream& in, const std::string& source) {
   errno = 0;
   try {
-    std::string bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>{});
+    std::string bytes;
+    std::size_t size = 0;
+    do {
+      bytes.resize(std::max<std::size_t>(bytes.size() * 2, std::size_t{1} << 16));
+      in.read(bytes.data() + size, static_cast<std::streamsize>(bytes.size() - size));
+      size += static_cast<std::size_t>(in.gcount());
+    } while (in && size == bytes.size());
+    bytes.resize(size);
     if (!in.bad()) return bytes;
   } catch (const std::ios_base::failure&) {
     // The stream buffer reports a failing read by throwing; errno still says why.
@@ -152,15 +161,59 @@ std::string DisplayName(const std::string& name) {
 }
 
 // The host's texts end at a zero byte, so the plug-in would see only the script before one.
-void RefuseZeroByte(const std::string& cp932, const std::string& name, bool double_byte) {
-  const std::size_t zero = cp932.find('\0');
+void RefuseZeroByte(const ssparse::SourceText& source, const std::string& name) {
+  const std::size_t zero = source.file.find('\0', source.text_begin);
   if (zero == std::string::npos) return;
-  const ssparse::TextPosition at = ssparse::PositionOf(
-      cp932, zero, double_byte ? ssparse::Characters::kCp932 : ssparse::Characters::kBytes);
+  const ssparse::TextPosition at =
+      ssparse::LineCounter(source.file, source.FileCharacters(), source.text_begin).At(zero);
   throw UsageError(DisplayName(name) + ":" + std::to_string(at.line) + ":" +
                    std::to_string(at.column) +
                    ": a zero byte in the script; the host's text ends there, so the plug-in "
                    "would see nothing after it");
+}
+
+// The code page 932 text of source, taken out of it.
+std::string TakeCp932(ssparse::SourceText& source) {
+  return std::move(source.encoding == ssparse::Encoding::kCp932 ? source.file : source.converted);
+}
+
+// A file or standard input in its encoding; a character that cannot be converted is a
+// UsageError naming each.
+ssparse::SourceText ReadSource(const std::string& name, ssparse::EncodingChoice choice) {
+  try {
+    return ssparse::DecodeSource(ReadFile(name), choice, DisplayName(name));
+  } catch (const ssparse::EncodingError& e) {
+    throw UsageError(e.what());
+  }
+}
+
+// utf8 with every control character but none of the others as "\xHH", so that it stays on
+// one line of a table.
+std::string EscapeControls(std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size());
+  for (const char c : utf8) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b >= 0x20 && b != 0x7f) {
+      out += c;
+      continue;
+    }
+    char escaped[5];
+    std::snprintf(escaped, sizeof escaped, "\\x%02x", b);
+    out += escaped;
+  }
+  return out;
+}
+
+void AppendNumber(std::string& out, std::size_t n) {
+  char digits[24];
+  const auto [end, ec] = std::to_chars(std::begin(digits), std::end(digits), n);
+  out.append(digits, end);
+}
+
+// Spaces up to size, and at least one.
+void PadTo(std::string& out, std::size_t size) {
+  out.append(std::max<std::size_t>(size, out.size() + 1) - out.size(), ' ');
 }
 
 struct Options {
@@ -171,7 +224,7 @@ struct Options {
   std::string tags_file, metas_file;
   bool no_leave_escape = false;
   bool escape_invalid_meta = false;
-  std::string input_encoding = "cp932";
+  ssparse::EncodingChoice input_encoding = ssparse::EncodingChoice::kAuto;
   std::string format;
   // match, getparam, escparam
   std::string subject, pattern, text;
@@ -219,38 +272,42 @@ class Tool {
       std::cout << Cp932Decoder(terminal_, Cp932Decoder::Invalid::kHexEscape, true)(cp932) << "\n";
   }
 
-  // A pattern file's bytes, converted like the input when that is UTF-8.
+  // A pattern file's code page 932 text, read in its encoding as scripts are.
   std::string PatternText(const std::string& file, const char* builtin) const {
     if (file.empty()) return builtin;
-    return ScriptBytes(ReadFile(file), file);
+    ssparse::SourceText source = ReadSource(file, options_.input_encoding);
+    return TakeCp932(source);
   }
 
-  std::string ScriptBytes(const std::string& bytes, const std::string& name) const {
-    if (options_.input_encoding != "utf-8") return bytes;
-    try {
-      return ssparse::ConvertStrict(bytes, ssparse::kUtf8, ssparse::kCp932);
-    } catch (const ssparse::EncodingError& e) {
-      throw UsageError(DisplayName(name) + ": " + e.what());
-    }
-  }
+  void PrintElements(const ssparse::SourceText& source, const std::vector<druvo_value>& elements,
+                     const std::vector<druvo_value>& kinds, const std::string& format) const;
 
   const Options& options_;
   std::string terminal_;
   std::optional<ssparse::SpSession> session_;
 };
 
-// Kind names by the host's kind labels (code page 932).
-const char* KindName(const std::string& label) {
-  if (label == sp_cmd::kTagLabel) return "tag";
-  if (label == sp_cmd::kMetaCharLabel) return "metachar";
-  if (label == sp_cmd::kErrorLabel) return "error";
-  return "string";
+enum class ElementKind : std::uint8_t { kTag, kMetaChar, kError, kString };
+constexpr std::array<const char*, 4> kKindNames = {"tag", "metachar", "error", "string"};
+
+// The kind that the host's kind label (code page 932) names.
+ElementKind KindOfLabel(std::string_view label) {
+  if (label == sp_cmd::kTagLabel) return ElementKind::kTag;
+  if (label == sp_cmd::kMetaCharLabel) return ElementKind::kMetaChar;
+  if (label == sp_cmd::kErrorLabel) return ElementKind::kError;
+  return ElementKind::kString;
 }
 
+const char* KindName(ElementKind kind) { return kKindNames[static_cast<std::size_t>(kind)]; }
+
 int Tool::Parse() {
-  std::string script = ScriptBytes(ReadFile(options_.file), options_.file);
-  RefuseZeroByte(script, options_.file, options_.codepage == "932");
-  const std::size_t script_size = script.size();
+  ssparse::SourceText source = ReadSource(options_.file, options_.input_encoding);
+  RefuseZeroByte(source, options_.file);
+  const std::size_t script_size = source.Cp932().size();
+  const std::string format =
+      !options_.format.empty() ? options_.format : (isatty(STDOUT_FILENO) ? "table" : "jsonl");
+  // Elements are placed in the file after the parse; a summary needs no copy of it.
+  std::string script = format == "summary" ? TakeCp932(source) : std::string(source.Cp932());
   const std::string tags = PatternText(options_.tags_file, ssp::kBuiltinTags);
   const std::string metas = PatternText(options_.metas_file, ssp::kBuiltinMetas);
   ssparse::SpSession& sp = Session();
@@ -272,52 +329,80 @@ int Tool::Parse() {
 
   const std::vector<druvo_value> elements = sp.ElementValues();
   const std::vector<druvo_value> kinds = sp.KindValues();
-  const std::string format =
-      !options_.format.empty() ? options_.format : (isatty(STDOUT_FILENO) ? "table" : "jsonl");
-  std::string out;
-  auto flush = [&out](bool force) {
-    if (out.size() >= (1 << 16) || (force && !out.empty())) {
-      WriteStdout(out);
-      out.clear();
-    }
-  };
   if (format == "summary") {
     std::array<std::size_t, 4> counts{};
-    static const char* const kOrder[] = {"tag", "metachar", "error", "string"};
-    for (druvo_value kind : kinds) {
-      const char* name = KindName(druvo::BytesOf(kind));
-      for (std::size_t k = 0; k < 4; ++k)
-        if (std::strcmp(name, kOrder[k]) == 0) ++counts[k];
-    }
-    for (std::size_t k = 0; k < 4; ++k) std::printf("%-8s %zu\n", kOrder[k], counts[k]);
+    for (druvo_value kind : kinds)
+      ++counts[static_cast<std::size_t>(KindOfLabel(druvo::BytesOf(kind)))];
+    for (std::size_t k = 0; k < 4; ++k) std::printf("%-8s %zu\n", kKindNames[k], counts[k]);
     std::printf("%-8s %zu\n", "elements", elements.size());
     std::printf("%-8s %zu\n", "bytes", script_size);
     return 0;
   }
-  if (format == "table") {
-    Cp932Decoder decode(terminal_, Cp932Decoder::Invalid::kHexEscape, true);
-    for (std::size_t i = 0; i < elements.size(); ++i) {
-      char label[16];
-      std::snprintf(label, sizeof label, "%-8s ", KindName(druvo::BytesOf(kinds[i])));
-      out += label;
-      out += decode(druvo::BytesOf(elements[i]));
-      out += '\n';
-      flush(false);
+  PrintElements(source, elements, kinds, format);
+  return 0;
+}
+
+// Each element with where it stands in the file, one a line: a table for people or jsonl.
+void Tool::PrintElements(const ssparse::SourceText& source,
+                         const std::vector<druvo_value>& elements,
+                         const std::vector<druvo_value>& kinds, const std::string& format) const {
+  const bool table = format == "table";
+  const bool utf8_file = source.encoding == ssparse::Encoding::kUtf8;
+  // The file's own text is shown where the terminal (or jsonl) takes UTF-8 as it is.
+  const bool file_text_fits = utf8_file && (!table || terminal_ == ssparse::kUtf8);
+  Cp932Decoder decode(
+      table ? terminal_ : std::string(ssparse::kUtf8),
+      table ? Cp932Decoder::Invalid::kHexEscape : Cp932Decoder::Invalid::kReplacementChar, table);
+  ssparse::ElementPlacer placer(source, {.leave_escape = !options_.no_leave_escape,
+                                         .escape_invalid_meta = options_.escape_invalid_meta,
+                                         .double_byte = options_.codepage == "932"});
+  std::string out, text;
+  for (std::size_t i = 0; i < elements.size(); ++i) {
+    const std::string bytes = druvo::BytesOf(elements[i]);
+    const ElementKind kind = KindOfLabel(druvo::BytesOf(kinds[i]));
+    const ssparse::ElementPlace place = placer.Next(bytes, kind == ElementKind::kString);
+    const std::optional<std::string>& file_text = placer.FileText();
+    const bool own_text = file_text_fits && file_text.has_value();
+    if (table) {
+      const std::size_t head = out.size();
+      AppendNumber(out, place.at.line);
+      out += ':';
+      AppendNumber(out, place.at.column);
+      PadTo(out, head + 10);
+      out += KindName(kind);
+      PadTo(out, head + 19);
+      if (own_text)
+        out += EscapeControls(*file_text);
+      else
+        decode.AppendTo(out, bytes);
+    } else {
+      out += "{\"kind\":\"";
+      out += KindName(kind);
+      out += "\",\"text\":";
+      if (!own_text) {
+        text.clear();
+        decode.AppendTo(text, bytes);
+      }
+      ssparse::AppendJsonString(out, own_text ? *file_text : text);
+      out += ",\"hex\":\"";
+      ssparse::AppendHex(out, bytes);
+      out += "\",\"offset\":";
+      AppendNumber(out, place.offset);
+      out += ",\"length\":";
+      AppendNumber(out, place.length);
+      out += ",\"line\":";
+      AppendNumber(out, place.at.line);
+      out += ",\"column\":";
+      AppendNumber(out, place.at.column);
+      out += '}';
     }
-  } else {
-    Cp932Decoder decode(ssparse::kUtf8, Cp932Decoder::Invalid::kReplacementChar, false);
-    for (std::size_t i = 0; i < elements.size(); ++i) {
-      const std::string bytes = druvo::BytesOf(elements[i]);
-      const nlohmann::ordered_json line = {{"kind", KindName(druvo::BytesOf(kinds[i]))},
-                                           {"text", decode(bytes)},
-                                           {"hex", ssparse::ToHex(bytes)}};
-      out += line.dump();
-      out += '\n';
-      flush(false);
+    out += '\n';
+    if (out.size() >= (1 << 16)) {
+      WriteStdout(out);
+      out.clear();
     }
   }
-  flush(true);
-  return 0;
+  WriteStdout(out);
 }
 
 int Tool::Match() {
@@ -365,6 +450,23 @@ int FinishOutput(int rc) {
   return kExitUsage;
 }
 
+// A message of the tool's (UTF-8), each line after "ssparse: ", in the terminal's encoding.
+void PrintMessage(std::string_view utf8, const std::string& terminal) {
+  std::string text;
+  try {
+    text = terminal == ssparse::kUtf8 ? std::string(utf8)
+                                      : ssparse::ConvertStrict(utf8, ssparse::kUtf8, terminal);
+  } catch (const ssparse::EncodingError&) {
+    for (const char c : utf8) text += static_cast<unsigned char>(c) < 0x80 ? c : '?';
+  }
+  std::size_t begin = 0;
+  while (begin <= text.size()) {
+    const std::size_t end = std::min(text.find('\n', begin), text.size());
+    std::cerr << "ssparse: " << std::string_view(text).substr(begin, end - begin) << "\n";
+    begin = end + 1;
+  }
+}
+
 // Whether argv names a command of app as its first word that is not an option.
 std::optional<std::string> UnknownCommand(const CLI::App& app, int argc, char** argv) {
   if (argc < 2 || argv[1][0] == '-') return std::nullopt;
@@ -403,9 +505,19 @@ int main(int argc, char** argv) {
   parse->add_flag("--escape-invalid-meta", o.escape_invalid_meta,
                   "Write a % that begins no meta word as \\%");
   parse
-      ->add_option("--input-encoding", o.input_encoding,
-                   "Encoding of the script and pattern files: cp932 (default) or utf-8")
-      ->check(CLI::IsMember({"cp932", "utf-8"}));
+      ->add_option_function<std::string>(
+          "--input-encoding",
+          [&o](const std::string& name) { o.input_encoding = *ssparse::EncodingChoiceNamed(name); },
+          "Encoding of the script and pattern files: auto (default: UTF-8 after a byte order mark "
+          "or when the file is valid UTF-8 with a non-ASCII byte, else code page 932), cp932 "
+          "(also sjis, shift_jis, ms932, windows-31j) or utf-8 (also utf8)")
+      ->check(
+          [](const std::string& name) {
+            return ssparse::EncodingChoiceNamed(name)
+                       ? std::string()
+                       : "'" + name + "' is no encoding; use auto, cp932 or utf-8";
+          },
+          "ENCODING");
   parse
       ->add_option("--format", o.format,
                    "table (default on a terminal), jsonl (default otherwise) or summary")
@@ -473,7 +585,7 @@ int main(int argc, char** argv) {
     std::cerr << "ssparse: " << e.what() << "\n";
     return kExitPluginRaised;
   } catch (const UsageError& e) {
-    std::cerr << "ssparse: " << e.what() << "\n";
+    PrintMessage(e.what(), terminal);
     return kExitUsage;
   } catch (const druvo::HostError& e) {
     std::cerr << "ssparse: " << e.what() << "\n";

@@ -1,7 +1,10 @@
 #include "text_encoding.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <clocale>
+#include <cstdint>
 #include <cstdio>
 
 #ifdef _WIN32
@@ -98,23 +101,79 @@ class Cp932Decoder::Iconv {
 };
 #endif
 
-namespace {
-
-using Iconv = Cp932Decoder::Iconv;
-
 bool IsCp932LeadByte(unsigned char b) {
   return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
 }
 
-// Bytes of the character at i: a UTF-8 lead byte and its continuation bytes, a code page 932
-// lead byte and the byte after it, or one byte.
 std::size_t CharacterLength(std::string_view text, std::size_t i, Characters characters) {
   const auto b = static_cast<unsigned char>(text[i]);
   std::size_t n = 1;
-  if (characters == Characters::kCp932 && IsCp932LeadByte(b)) n = 2;
+  if (characters == Characters::kCp932 && IsCp932LeadByte(b) && i + 1 < text.size()) n = 2;
   if (characters == Characters::kUtf8)
     while (i + n < text.size() && (static_cast<unsigned char>(text[i + n]) & 0xC0) == 0x80) ++n;
   return n;
+}
+
+namespace {
+
+using Iconv = Cp932Decoder::Iconv;
+
+// Bytes of the valid UTF-8 sequence at i (shortest form, no surrogate, at most U+10FFFF);
+// 0 when the bytes there are not one. code gets the code point.
+std::size_t Utf8SequenceLength(std::string_view text, std::size_t i, char32_t& code) {
+  const auto b0 = static_cast<unsigned char>(text[i]);
+  if (b0 < 0x80) {
+    code = b0;
+    return 1;
+  }
+  std::size_t n = 0;
+  char32_t min = 0;
+  if (b0 >= 0xC2 && b0 <= 0xDF) {
+    n = 2;
+    code = b0 & 0x1Fu;
+    min = 0x80;
+  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+    n = 3;
+    code = b0 & 0x0Fu;
+    min = 0x800;
+  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+    n = 4;
+    code = b0 & 0x07u;
+    min = 0x10000;
+  } else {
+    return 0;
+  }
+  if (i + n > text.size()) return 0;
+  for (std::size_t k = 1; k < n; ++k) {
+    const auto b = static_cast<unsigned char>(text[i + k]);
+    if ((b & 0xC0) != 0x80) return 0;
+    code = (code << 6) | (b & 0x3Fu);
+  }
+  if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+  return n;
+}
+
+void AppendHexEscape(std::string& out, unsigned char byte) {
+  char escaped[5];
+  std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
+  out += escaped;
+}
+
+std::string CodePointName(char32_t code) {
+  char name[16];
+  std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(code));
+  return name;
+}
+
+// Why a code point that iconv would turn into an ASCII byte is refused, with what to write.
+std::optional<std::string> AsciiLookalike(char32_t code) {
+  if (code == 0xA5)
+    return "U+00A5 YEN SIGN would become a backslash (a tag) in code page 932; write \xEF\xBF\xA5 "
+           "(U+FFE5) for the sign, or \\\\ for a backslash";
+  if (code == 0x203E)
+    return "U+203E OVERLINE would become a tilde in code page 932; write \xEF\xBF\xA3 (U+FFE3) "
+           "for the line, or ~ for a tilde";
+  return std::nullopt;
 }
 
 // Line and column of offset in a source text of the encoding from.
@@ -126,20 +185,99 @@ std::string Where(std::string_view text, std::size_t offset, const std::string& 
 
 }  // namespace
 
+TextPosition LineCounter::At(std::size_t offset) {
+  offset = std::min(offset, text_.size());
+  while (offset_ < offset) {
+    const char b = text_[offset_];
+    // CR LF ends its line at the LF; a lone CR ends it at once.
+    const bool line_end =
+        b == '\n' || (b == '\r' && (offset_ + 1 == text_.size() || text_[offset_ + 1] != '\n'));
+    const std::size_t length =
+        line_end || b == '\r' ? 1 : CharacterLength(text_, offset_, characters_);
+    if (offset_ + length > offset) break;
+    offset_ += length;
+    if (line_end) {
+      ++at_.line;
+      at_.column = 1;
+    } else {
+      ++at_.column;
+    }
+  }
+  return at_;
+}
+
 TextPosition PositionOf(std::string_view text, std::size_t offset, Characters characters) {
-  TextPosition at{1, 1};
-  for (std::size_t i = 0; i < offset && i < text.size();) {
-    if (text[i] == '\r' || text[i] == '\n') {
-      i += text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n' ? std::size_t{2}
-                                                                         : std::size_t{1};
-      ++at.line;
-      at.column = 1;
+  return LineCounter(text, characters).At(offset);
+}
+
+std::optional<EncodingChoice> EncodingChoiceNamed(std::string_view name) {
+  std::string folded(name);
+  for (char& c : folded) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (folded == "auto") return EncodingChoice::kAuto;
+  if (folded == "utf-8" || folded == "utf8") return EncodingChoice::kUtf8;
+  for (const char* cp932 : {"cp932", "ms932", "windows-31j", "sjis", "shift_jis", "shift-jis"})
+    if (folded == cp932) return EncodingChoice::kCp932;
+  return std::nullopt;
+}
+
+Encoding DetectEncoding(std::string_view bytes) {
+  if (bytes.starts_with(kUtf8Bom)) return Encoding::kUtf8;
+  bool non_ascii = false;
+  for (std::size_t i = 0; i < bytes.size();) {
+    if (static_cast<unsigned char>(bytes[i]) < 0x80) {
+      ++i;
       continue;
     }
-    i += CharacterLength(text, i, characters);
-    ++at.column;
+    char32_t code = 0;
+    const std::size_t n = Utf8SequenceLength(bytes, i, code);
+    if (n == 0) return Encoding::kCp932;
+    non_ascii = true;
+    i += n;
   }
-  return at;
+  return non_ascii ? Encoding::kUtf8 : Encoding::kCp932;
+}
+
+std::string Utf8ToCp932(std::string_view utf8, std::vector<UnconvertibleCharacter>& bad) {
+  Iconv cd(kUtf8, kCp932);
+  std::string out;
+  out.reserve(utf8.size());
+  // Converts utf8[begin, end), which holds whole valid sequences, skipping what iconv refuses.
+  auto convert = [&](std::size_t begin, std::size_t end) {
+    std::string_view part = utf8.substr(begin, end - begin);
+    while (!part.empty() && cd.Run(part, out) != 0) {
+      const auto at = static_cast<std::size_t>(part.data() - utf8.data());
+      char32_t code = 0;
+      const std::size_t n = std::max<std::size_t>(Utf8SequenceLength(utf8, at, code), 1);
+      bad.push_back({at, CodePointName(code) + " has no code page 932 form"});
+      part.remove_prefix(n);
+    }
+  };
+  std::size_t run = 0;
+  for (std::size_t i = 0; i < utf8.size();) {
+    if (static_cast<unsigned char>(utf8[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    char32_t code = 0;
+    const std::size_t n = Utf8SequenceLength(utf8, i, code);
+    std::optional<std::string> refused;
+    if (n == 0) {
+      char what[64];
+      std::snprintf(what, sizeof what, "the byte 0x%02X is not valid UTF-8",
+                    static_cast<unsigned>(static_cast<unsigned char>(utf8[i])));
+      refused = what;
+    } else {
+      refused = AsciiLookalike(code);
+    }
+    if (refused) {
+      convert(run, i);
+      bad.push_back({i, std::move(*refused)});
+      run = i + std::max<std::size_t>(n, 1);
+    }
+    i += std::max<std::size_t>(n, 1);
+  }
+  convert(run, utf8.size());
+  return out;
 }
 
 std::string TerminalEncoding() {
@@ -169,8 +307,58 @@ std::string ConvertStrict(std::string_view bytes, const std::string& from, const
   return out;
 }
 
+namespace {
+
+// The UTF-8 form of every code page 932 character, by its code (the byte, or lead * 256 + trail),
+// asked of the system's converter once per character so that decoding an element is a lookup.
+class Cp932ToUtf8Table {
+ public:
+  static const Cp932ToUtf8Table& Get() {
+    static const Cp932ToUtf8Table table;
+    return table;
+  }
+
+  // The UTF-8 of the character with code; empty when it has none.
+  std::string_view operator[](std::size_t code) const {
+    const Entry& e = entries_[code];
+    return {e.bytes, e.length};
+  }
+
+ private:
+  struct Entry {
+    char bytes[3];  // code page 932 characters are all in the Basic Multilingual Plane
+    std::uint8_t length;
+  };
+
+  Cp932ToUtf8Table() : entries_(65536) {
+    Iconv cd(kCp932, kUtf8);
+    for (unsigned b = 0; b < 256; ++b) {
+      if (IsCp932LeadByte(static_cast<unsigned char>(b))) {
+        for (unsigned trail = 0x40; trail <= 0xFC; ++trail) Fill(cd, b * 256 + trail, 2);
+      } else {
+        Fill(cd, b, 1);
+      }
+    }
+  }
+
+  void Fill(Iconv& cd, unsigned code, std::size_t length) {
+    const char bytes[2] = {static_cast<char>(length == 2 ? code >> 8 : code),
+                           static_cast<char>(code & 0xFF)};
+    std::string_view in(bytes, length);
+    std::string out;
+    if (cd.Run(in, out) != 0 || out.empty() || out.size() > 3) return;
+    Entry& e = entries_[code];
+    out.copy(e.bytes, out.size());
+    e.length = static_cast<std::uint8_t>(out.size());
+  }
+
+  std::vector<Entry> entries_;
+};
+
+}  // namespace
+
 Cp932Decoder::Cp932Decoder(const std::string& to, Invalid invalid, bool escape_controls)
-    : cd_(std::make_unique<Iconv>(kCp932, to)),
+    : cd_(to == kUtf8 ? nullptr : std::make_unique<Iconv>(kCp932, to)),
       invalid_(invalid),
       escape_controls_(escape_controls) {}
 
@@ -179,11 +367,13 @@ Cp932Decoder::~Cp932Decoder() = default;
 std::string Cp932Decoder::operator()(std::string_view cp932) {
   std::string out;
   out.reserve(cp932.size() + cp932.size() / 2);
-  auto escape = [&out](unsigned char byte) {
-    char escaped[5];
-    std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
-    out += escaped;
-  };
+  AppendTo(out, cp932);
+  return out;
+}
+
+void Cp932Decoder::AppendTo(std::string& out, std::string_view cp932) {
+  if (!cd_) return AppendFromTable(out, cp932);
+  auto escape = [&out](unsigned char byte) { AppendHexEscape(out, byte); };
   while (!cp932.empty()) {
     // Convert up to the next control byte (when those are escaped), then deal with what stopped.
     std::size_t run = cp932.size();
@@ -208,19 +398,90 @@ std::string Cp932Decoder::operator()(std::string_view cp932) {
       cp932.remove_prefix(1);
     }
   }
-  return out;
+}
+
+void Cp932Decoder::AppendFromTable(std::string& out, std::string_view cp932) const {
+  const Cp932ToUtf8Table& table = Cp932ToUtf8Table::Get();
+  for (std::size_t i = 0; i < cp932.size();) {
+    const auto b = static_cast<unsigned char>(cp932[i]);
+    if (b < 0x80 && ((b >= 0x20 && b != 0x7f) || !escape_controls_)) {
+      out += static_cast<char>(b);
+      ++i;
+      continue;
+    }
+    std::string_view utf8;
+    std::size_t length = 1;
+    if (IsCp932LeadByte(b) && i + 1 < cp932.size()) {
+      utf8 = table[b * 256u + static_cast<unsigned char>(cp932[i + 1])];
+      length = 2;
+    } else if (b >= 0x80) {
+      utf8 = table[b];
+    }
+    if (utf8.empty()) {
+      // A control byte when they are escaped, or a byte that begins no character: on its own.
+      if (b >= 0x80 && invalid_ == Invalid::kReplacementChar)
+        out += "\xEF\xBF\xBD";
+      else
+        AppendHexEscape(out, b);
+      ++i;
+      continue;
+    }
+    out += utf8;
+    i += length;
+  }
 }
 
 std::string ToHex(std::string_view bytes) {
-  static const char kDigits[] = "0123456789abcdef";
   std::string hex;
-  hex.reserve(bytes.size() * 2);
+  AppendHex(hex, bytes);
+  return hex;
+}
+
+void AppendHex(std::string& out, std::string_view bytes) {
+  static const char kDigits[] = "0123456789abcdef";
+  const std::size_t at = out.size();
+  out.resize(at + bytes.size() * 2);
+  char* hex = out.data() + at;
   for (const char byte : bytes) {
     const auto c = static_cast<unsigned char>(byte);
-    hex += kDigits[c >> 4];
-    hex += kDigits[c & 15];
+    *hex++ = kDigits[c >> 4];
+    *hex++ = kDigits[c & 15];
   }
-  return hex;
+}
+
+void AppendJsonString(std::string& out, std::string_view text) {
+  static const char kHex[] = "0123456789abcdef";
+  out += '"';
+  std::size_t plain = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    if (b >= 0x20 && b != '"' && b != '\\') continue;
+    out.append(text, plain, i - plain);
+    plain = i + 1;
+    switch (b) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        out += "\\u00";
+        out += kHex[b >> 4];
+        out += kHex[b & 15];
+    }
+  }
+  out.append(text, plain, text.size() - plain);
+  out += '"';
 }
 
 std::string FromHex(std::string_view hex) {

@@ -1,10 +1,13 @@
 // Conversions between code page 932, UTF-8 and the terminal's encoding, through iconv.
 #pragma once
 
+#include <cstddef>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ssparse {
 
@@ -21,6 +24,34 @@ std::string TerminalEncoding();
 // character that cannot be converted (or is not valid in the source encoding).
 std::string ConvertStrict(std::string_view bytes, const std::string& from, const std::string& to);
 
+// The encodings that scripts and pattern files are read in.
+enum class Encoding { kCp932, kUtf8 };
+// What the user asked for: one of them, or kAuto to tell from the bytes.
+enum class EncodingChoice { kAuto, kCp932, kUtf8 };
+
+// The choice that name means, ignoring case: "auto"; "utf-8", "utf8"; "cp932", "ms932",
+// "windows-31j", "sjis", "shift_jis", "shift-jis". None for any other name.
+std::optional<EncodingChoice> EncodingChoiceNamed(std::string_view name);
+
+// How bytes are read under kAuto: a UTF-8 byte order mark, or valid UTF-8 with at least one
+// non-ASCII byte, means UTF-8; anything else is code page 932.
+Encoding DetectEncoding(std::string_view bytes);
+
+// The UTF-8 byte order mark.
+inline constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+
+// A character of a UTF-8 text that has no code page 932 form, or a byte that is not UTF-8.
+struct UnconvertibleCharacter {
+  std::size_t offset;  // in the UTF-8 text
+  std::string reason;  // what it is and what to write instead
+};
+
+// utf8 as code page 932, character by character: every code point becomes one code page 932
+// character. Characters that cannot be converted, or only into an ASCII byte that would change
+// the script's meaning (U+00A5 into a backslash, U+203E into a tilde), are appended to bad and
+// left out of the result.
+std::string Utf8ToCp932(std::string_view utf8, std::vector<UnconvertibleCharacter>& bad);
+
 // Converts code page 932 texts into another encoding without failing: a byte that does not
 // convert becomes U+FFFD (for UTF-8 output) or "\xHH"; control bytes become "\xHH" as well when
 // escape_controls is set, so that a text stays on one line.
@@ -33,10 +64,15 @@ class Cp932Decoder {
   Cp932Decoder& operator=(const Cp932Decoder&) = delete;
 
   std::string operator()(std::string_view cp932);
+  // The same, appended to out.
+  void AppendTo(std::string& out, std::string_view cp932);
 
   class Iconv;
 
  private:
+  // Decoding into UTF-8, by a table of every character instead of a converter call per text.
+  void AppendFromTable(std::string& out, std::string_view cp932) const;
+
   std::unique_ptr<Iconv> cd_;
   Invalid invalid_;
   bool escape_controls_;
@@ -52,8 +88,36 @@ struct TextPosition {
 enum class Characters { kUtf8, kCp932, kBytes };
 TextPosition PositionOf(std::string_view text, std::size_t offset, Characters characters);
 
+// Positions of ever later offsets in one text, each found from the one before, so that placing
+// every element of a script costs one pass over it.
+class LineCounter {
+ public:
+  LineCounter(std::string_view text, Characters characters, std::size_t start = 0)
+      : text_(text), characters_(characters), offset_(start) {}
+
+  // The position of offset, which is not before the offset of the last call. An offset inside
+  // a character is given that character's position.
+  TextPosition At(std::size_t offset);
+
+ private:
+  std::string_view text_;
+  Characters characters_;
+  std::size_t offset_;
+  TextPosition at_{1, 1};
+};
+
+// Bytes of the character at i: a UTF-8 lead byte and its continuation bytes, a code page 932
+// lead byte and the byte after it, or one byte.
+std::size_t CharacterLength(std::string_view text, std::size_t i, Characters characters);
+bool IsCp932LeadByte(unsigned char b);
+
 // Lower-case hex of every byte.
 std::string ToHex(std::string_view bytes);
+void AppendHex(std::string& out, std::string_view bytes);
+// Appends text (UTF-8) as a JSON string: quotes, backslashes and control characters escaped,
+// every other byte as it is.
+void AppendJsonString(std::string& out, std::string_view text);
+
 // The bytes of a hex text (pairs of hex digits); raises std::invalid_argument otherwise.
 std::string FromHex(std::string_view hex);
 

@@ -1,0 +1,273 @@
+// ssparse's placing of elements in the file, against the positions the engine itself records,
+// over generated scripts in both encodings and under every combination of the switches; and
+// the conversions that scripts are read through.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <random>
+
+#include "CodePageGuard.h"
+#include "SsParser.h"
+#include "builtin_patterns.h"
+#include "script_source.h"
+
+namespace {
+
+using ssparse::Characters;
+using ssparse::ElementPlace;
+using ssparse::ElementPlacer;
+using ssparse::Encoding;
+using ssparse::ScanSwitches;
+using ssparse::SourceText;
+
+// Pieces of UTF-8 scripts: escapes, tags and meta words of the built-in set, line ends of every
+// kind, double-byte characters whose second byte is a backslash (表, ソ) or a bracket, one
+// that comes back as another code point (〜), and half-width katakana (one byte in code page 932,
+// three in UTF-8).
+const char* const kUtf8Pieces[] = {
+    "\\",        "\\", "%",      "%",    "[",      "]",  "0",    "a",    "h",
+    "s",         "n",  "_",      "w",    "!",      " ",  "\r",   "\n",   "\r\n",
+    "表",        "ソ", "価",     "〜",   "ｱ",      "ﾞ",  "]表",  "\\\\", "\\%",
+    "%username", "%(", "\\s[0]", "\\q[", "\\_w[1", "ー", "\\![", "\\_!", "\\x"};
+
+const char kCp932Alphabet[] = "\\\\\\%%[]]01ahsnw_! \x82\x83\x95\xa0\xb1\x5c\x5d\xe0\xfc\r\n";
+
+struct Script {
+  std::string file;
+  std::vector<std::size_t> file_offset_of;  // for every code page 932 byte, and for its end
+  std::string cp932;
+};
+
+Script RandomUtf8Script(std::mt19937& rng, bool with_bom) {
+  std::uniform_int_distribution<std::size_t> count(0, 40);
+  std::uniform_int_distribution<std::size_t> pick(0, std::size(kUtf8Pieces) - 1);
+  Script s;
+  if (with_bom) s.file = ssparse::kUtf8Bom;
+  for (std::size_t n = count(rng); n > 0; --n) {
+    const std::string_view piece = kUtf8Pieces[pick(rng)];
+    // One character at a time, so that every code page 932 byte knows its character's place.
+    for (std::size_t i = 0; i < piece.size();) {
+      const std::size_t length = ssparse::CharacterLength(piece, i, Characters::kUtf8);
+      std::vector<ssparse::UnconvertibleCharacter> bad;
+      const std::string cp932 = ssparse::Utf8ToCp932(piece.substr(i, length), bad);
+      EXPECT_TRUE(bad.empty());
+      s.file_offset_of.insert(s.file_offset_of.end(), cp932.size(), s.file.size());
+      s.cp932 += cp932;
+      s.file += piece.substr(i, length);
+      i += length;
+    }
+  }
+  s.file_offset_of.push_back(s.file.size());
+  return s;
+}
+
+Script RandomCp932Script(std::mt19937& rng) {
+  std::uniform_int_distribution<std::size_t> length(0, 40);
+  std::uniform_int_distribution<std::size_t> pick(0, sizeof kCp932Alphabet - 2);
+  Script s;
+  for (std::size_t n = length(rng); n > 0; --n) s.cp932 += kCp932Alphabet[pick(rng)];
+  s.file = s.cp932;
+  for (std::size_t i = 0; i <= s.file.size(); ++i) s.file_offset_of.push_back(i);
+  return s;
+}
+
+// Every element placed where the engine says it begins, covering the file up to the next one.
+void ExpectPlacesAsTheEngineRecords(const Script& script, Encoding encoding,
+                                    ScanSwitches switches) {
+  TSsParser parser;
+  parser.TagPattern().SetText(ssp::kBuiltinTags);
+  parser.MetaPattern().SetText(ssp::kBuiltinMetas);
+  parser.SetLeaveEscape(switches.leave_escape);
+  parser.SetEscapeInvalidMeta(switches.escape_invalid_meta);
+  parser.SetInputString(script.cp932);
+
+  SourceText source;
+  source.file = script.file;
+  source.encoding = encoding;
+  source.text_begin = std::string_view(script.file).starts_with(ssparse::kUtf8Bom) ? 3 : 0;
+  if (encoding == Encoding::kUtf8) source.converted = script.cp932;
+  const Characters columns = source.FileCharacters();
+
+  ElementPlacer placer(source, switches);
+  for (std::int32_t i = 0; i < parser.Count(); ++i) {
+    const TSsMarkUp m = parser.MarkUp(i);
+    const std::size_t end = i + 1 < parser.Count()
+                                ? static_cast<std::size_t>(parser.MarkUp(i + 1).Pos)
+                                : script.cp932.size();
+    const std::size_t offset = script.file_offset_of[static_cast<std::size_t>(m.Pos)];
+    const ElementPlace place = placer.Next(m.Str, m.MarkType == mtString);
+    SCOPED_TRACE(testing::Message() << "element " << i << " of " << Printable(script.file));
+    ASSERT_EQ(place.offset, offset);
+    ASSERT_EQ(place.length, script.file_offset_of[end] - offset);
+    const ssparse::TextPosition at = ssparse::PositionOf(source.file, offset, columns);
+    // A byte order mark is no character: the first one after it is in column 1.
+    const std::size_t bom_columns = source.text_begin != 0 && at.line == 1 ? 1 : 0;
+    ASSERT_EQ(place.at.line, at.line);
+    ASSERT_EQ(place.at.column, at.column - bom_columns);
+    if (encoding == Encoding::kUtf8) {
+      // In its own words a UTF-8 file gives back what the element holds.
+      ASSERT_EQ(placer.FileText().has_value() || !switches.double_byte, true);
+      if (placer.FileText()) {
+        std::vector<ssparse::UnconvertibleCharacter> bad;
+        ASSERT_EQ(ssparse::Utf8ToCp932(*placer.FileText(), bad), m.Str);
+        if (switches.leave_escape && !switches.escape_invalid_meta) {
+          ASSERT_EQ(*placer.FileText(), script.file.substr(offset, place.length));
+        }
+      }
+    }
+  }
+}
+
+TEST(ElementPlacesTest, EveryElementStandsWhereTheEngineFoundItUnderEverySwitch) {
+  for (const bool double_byte : {true, false}) {
+    CodePageGuard guard(double_byte ? 932 : 1252);
+    std::mt19937 rng(20261223 + double_byte);
+    for (int round = 0; round < 1500; ++round) {
+      const ScanSwitches switches{.leave_escape = (round & 1) != 0,
+                                  .escape_invalid_meta = (round & 2) != 0,
+                                  .double_byte = double_byte};
+      ExpectPlacesAsTheEngineRecords(RandomUtf8Script(rng, (round & 4) != 0), Encoding::kUtf8,
+                                     switches);
+      if (HasFatalFailure()) return;
+      ExpectPlacesAsTheEngineRecords(RandomCp932Script(rng), Encoding::kCp932, switches);
+      if (HasFatalFailure()) return;
+    }
+  }
+}
+
+TEST(ElementPlacesTest, AnElementTheFileDoesNotHoldIsRefused) {
+  SourceText source;
+  source.file = "ab\\h";
+  ElementPlacer placer(source, {});
+  EXPECT_THROW(placer.Next("ax", true), std::logic_error);
+  ElementPlacer tags(source, {});
+  EXPECT_EQ(tags.Next("ab", true).length, 2u);
+  EXPECT_THROW(tags.Next("\\x", false), std::logic_error);
+}
+
+TEST(LineCounterTest, LinesEndAtCrLfLfAndALoneCrAndColumnsCountCharacters) {
+  const std::string text =
+      "a\r\nb\nc\rd\xe4\xbe\xa1"
+      "e";
+  ssparse::LineCounter lines(text, Characters::kUtf8);
+  const struct {
+    std::size_t offset, line, column;
+  } kCases[] = {{0, 1, 1}, {1, 1, 2}, {2, 1, 3}, {3, 2, 1},  {5, 3, 1},
+                {7, 4, 1}, {8, 4, 2}, {9, 4, 2}, {11, 4, 3}, {99, 4, 4}};
+  for (const auto& c : kCases) {
+    const ssparse::TextPosition at = lines.At(c.offset);
+    EXPECT_EQ(at.line, c.line) << c.offset;
+    EXPECT_EQ(at.column, c.column) << c.offset;
+  }
+}
+
+TEST(EncodingTest, NamesAreTakenWhateverTheirCase) {
+  using ssparse::EncodingChoice;
+  const struct {
+    const char* name;
+    std::optional<EncodingChoice> choice;
+  } kCases[] = {{"auto", EncodingChoice::kAuto},
+                {"UTF-8", EncodingChoice::kUtf8},
+                {"utf8", EncodingChoice::kUtf8},
+                {"SJIS", EncodingChoice::kCp932},
+                {"Shift_JIS", EncodingChoice::kCp932},
+                {"shift-jis", EncodingChoice::kCp932},
+                {"MS932", EncodingChoice::kCp932},
+                {"windows-31j", EncodingChoice::kCp932},
+                {"cp932", EncodingChoice::kCp932},
+                {"latin1", std::nullopt},
+                {"utf-16", std::nullopt},
+                {"", std::nullopt}};
+  for (const auto& c : kCases) EXPECT_EQ(ssparse::EncodingChoiceNamed(c.name), c.choice) << c.name;
+}
+
+TEST(EncodingTest, AutoReadsUtf8OnlyWhenTheBytesSaySo) {
+  const struct {
+    const char* bytes;
+    Encoding encoding;
+  } kCases[] = {
+      {"\\h plain ASCII", Encoding::kCp932},
+      {"\xe4\xbe\xa1\xe6\xa0\xbc", Encoding::kUtf8},  // 価格 in UTF-8
+      {"\x89\xbf\x8a\x69", Encoding::kCp932},         // 価格 in code page 932
+      {"\xef\xbb\xbf", Encoding::kUtf8},              // a byte order mark alone
+      {"\xe4\xbe\xa1\x82\xa0", Encoding::kCp932},     // UTF-8, then a code page 932 あ
+      {"\xc0\xaf", Encoding::kCp932},                 // an overlong "/" is no UTF-8
+      {"\xed\xa0\x80", Encoding::kCp932},             // nor is a surrogate
+  };
+  for (const auto& c : kCases)
+    EXPECT_EQ(ssparse::DetectEncoding(c.bytes), c.encoding) << Printable(c.bytes);
+}
+
+TEST(EncodingTest, ConversionRefusesEveryCharacterThatWouldChangeOrLoseMeaning) {
+  // ¥ and ‾ would become a backslash and a tilde; 😀 has no form; 0xFF is no UTF-8.
+  const std::string file =
+      "\xef\xbb\xbf\xe4\xbe\xa1\xc2\xa5"
+      "100\n\xe2\x80\xbe \xf0\x9f\x98\x80\xff";
+  // The byte order mark decides for UTF-8, whatever follows.
+  EXPECT_THROW(ssparse::DecodeSource(file, ssparse::EncodingChoice::kAuto, "s.txt"),
+               ssparse::EncodingError);
+  try {
+    ssparse::DecodeSource(file, ssparse::EncodingChoice::kUtf8, "s.txt");
+    FAIL() << "no error";
+  } catch (const ssparse::EncodingError& e) {
+    const std::string message = e.what();
+    EXPECT_NE(message.find("s.txt:1:2: U+00A5 YEN SIGN would become a backslash"),
+              std::string::npos)
+        << message;
+    EXPECT_NE(message.find("s.txt:2:1: U+203E OVERLINE"), std::string::npos) << message;
+    EXPECT_NE(message.find("s.txt:2:3: U+1F600 has no code page 932 form"), std::string::npos)
+        << message;
+    EXPECT_NE(message.find("s.txt:2:4: the byte 0xFF is not valid UTF-8"), std::string::npos)
+        << message;
+  }
+  std::string many;
+  for (int i = 0; i < 30; ++i) many += "\xc2\xa5";
+  try {
+    ssparse::DecodeSource(many, ssparse::EncodingChoice::kUtf8, "m.txt");
+    FAIL() << "no error";
+  } catch (const ssparse::EncodingError& e) {
+    const std::string message = e.what();
+    EXPECT_NE(message.find("m.txt:1:20: U+00A5"), std::string::npos) << message;
+    EXPECT_EQ(message.find("m.txt:1:21: U+00A5"), std::string::npos) << message;
+    EXPECT_NE(message.find("m.txt: 10 more characters that cannot be converted"), std::string::npos)
+        << message;
+  }
+}
+
+TEST(EncodingTest, Cp932DecodesByTableAsTheConverterDoes) {
+  const struct {
+    const char* cp932;
+    const char* utf8;
+  } kCases[] = {
+      {"a\x82\xa0", "a\xe3\x81\x82"},  // あ
+      {"\x81\x60", "\xef\xbd\x9e"},    // 〜 comes back as ～
+      {"\xb1", "\xef\xbd\xb1"},        // half-width ｱ
+      {"\x82", "\xef\xbf\xbd"},        // a lead byte at the end
+      {"\x82\x0a", "\xef\xbf\xbd\n"},  // a lead byte before a line end
+      {"\xff", "\xef\xbf\xbd"},        // a byte that begins nothing
+  };
+  ssparse::Cp932Decoder decode(ssparse::kUtf8, ssparse::Cp932Decoder::Invalid::kReplacementChar,
+                               false);
+  for (const auto& c : kCases) EXPECT_EQ(decode(c.cp932), c.utf8) << Printable(c.cp932);
+  ssparse::Cp932Decoder table(ssparse::kUtf8, ssparse::Cp932Decoder::Invalid::kHexEscape, true);
+  EXPECT_EQ(table("a\r\n\x82\xa0\xff"), "a\\x0d\\x0a\xe3\x81\x82\\xff");
+}
+
+TEST(JsonTest, TextsComeBackWhateverBytesTheyHold) {
+  std::mt19937 rng(7);
+  std::uniform_int_distribution<int> byte(0, 0x7f);
+  const std::string pieces[] = {"\"",   "\\",   "\n", "\r", "\t",           std::string(1, '\0'),
+                                "\x1f", "\x7f", "価", "〜", "\xef\xbf\xbd", "/",
+                                "a"};
+  for (int round = 0; round < 500; ++round) {
+    std::string text;
+    for (int i = round % 17; i > 0; --i)
+      text += round % 3 == 0 ? std::string(1, static_cast<char>(byte(rng)))
+                             : pieces[static_cast<std::size_t>(byte(rng)) % std::size(pieces)];
+    std::string json;
+    ssparse::AppendJsonString(json, text);
+    ASSERT_EQ(nlohmann::json::parse(json).get<std::string>(), text) << json;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,146 @@
+#include "script_source.h"
+
+#include <stdexcept>
+
+namespace ssparse {
+
+SourceText DecodeSource(std::string file, EncodingChoice choice, const std::string& name) {
+  SourceText source;
+  source.encoding = choice == EncodingChoice::kAuto   ? DetectEncoding(file)
+                    : choice == EncodingChoice::kUtf8 ? Encoding::kUtf8
+                                                      : Encoding::kCp932;
+  if (source.encoding == Encoding::kUtf8) {
+    if (std::string_view(file).starts_with(kUtf8Bom)) source.text_begin = kUtf8Bom.size();
+    std::vector<UnconvertibleCharacter> bad;
+    source.converted = Utf8ToCp932(std::string_view(file).substr(source.text_begin), bad);
+    if (!bad.empty()) {
+      LineCounter lines(file, Characters::kUtf8, source.text_begin);
+      std::string message;
+      for (std::size_t i = 0; i < bad.size() && i < kMaxReportedCharacters; ++i) {
+        const TextPosition at = lines.At(source.text_begin + bad[i].offset);
+        if (i != 0) message += "\n";
+        message += name + ":" + std::to_string(at.line) + ":" + std::to_string(at.column) + ": " +
+                   bad[i].reason;
+      }
+      if (bad.size() > kMaxReportedCharacters)
+        message += "\n" + name + ": " + std::to_string(bad.size() - kMaxReportedCharacters) +
+                   " more characters that cannot be converted";
+      throw EncodingError(message);
+    }
+  }
+  source.file = std::move(file);
+  return source;
+}
+
+ElementPlacer::ElementPlacer(const SourceText& source, ScanSwitches switches)
+    : source_(source),
+      cp932_(source.Cp932()),
+      switches_(switches),
+      lines_(source.file, source.FileCharacters(), source.text_begin),
+      char_file_(source.text_begin),
+      next_char_file_(source.text_begin) {}
+
+ElementPlace ElementPlacer::Next(std::string_view element, bool is_text_run) {
+  const std::size_t begin = next_;
+  bool begins_on_character = true;
+  const std::size_t file_begin = FileOffsetOf(begin, begins_on_character);
+  const bool utf8 = source_.encoding == Encoding::kUtf8;
+  if (utf8 && begins_on_character)
+    file_text_.emplace();
+  else
+    file_text_.reset();
+
+  std::size_t length = element.size();
+  if (is_text_run) {
+    length = TextRunLength(element);
+  } else {
+    if (cp932_.substr(begin, length) != element)
+      throw std::logic_error("an element that the script does not hold at byte " +
+                             std::to_string(begin));
+    AppendFileBytes(begin, begin + length);
+  }
+  next_ = begin + length;
+  bool ends_on_character = true;
+  const std::size_t file_end = FileOffsetOf(next_, ends_on_character);
+  if (!ends_on_character) file_text_.reset();
+  return {file_begin, file_end - file_begin, lines_.At(file_begin)};
+}
+
+// Bytes of the script that the text run element covers from next_, checked against it as they
+// are stepped over the way the plug-in steps over them.
+std::size_t ElementPlacer::TextRunLength(std::string_view element) {
+  std::size_t at = next_;
+  std::size_t copied_from = at;  // start of the bytes that the run holds as they are
+  std::size_t written = 0;
+  auto mismatch = [&] {
+    return std::logic_error("a text run that the script does not hold at byte " +
+                            std::to_string(next_));
+  };
+  // The run writes replacement for the count script bytes at at.
+  auto rewritten = [&](std::string_view replacement, std::size_t count) {
+    if (element.substr(written, replacement.size()) != replacement) throw mismatch();
+    AppendFileBytes(copied_from, at);
+    if (file_text_) *file_text_ += replacement;
+    written += replacement.size();
+    at += count;
+    copied_from = at;
+  };
+  while (written < element.size()) {
+    if (at >= cp932_.size()) throw mismatch();
+    const char b = cp932_[at];
+    const char after = at + 1 < cp932_.size() ? cp932_[at + 1] : '\0';
+    std::size_t count = 1;
+    if (b == '\\' && (after == '\\' || after == '%')) {
+      if (!switches_.leave_escape) {
+        rewritten(std::string_view(&cp932_[at + 1], 1), 2);
+        continue;
+      }
+      count = 2;
+    } else if (b == '%') {
+      if (switches_.escape_invalid_meta) {
+        rewritten("\\%", 1);
+        continue;
+      }
+    } else if (switches_.double_byte && IsCp932LeadByte(static_cast<unsigned char>(b)) &&
+               at + 1 < cp932_.size()) {
+      count = 2;
+    }
+    if (element.substr(written, count) != cp932_.substr(at, count)) throw mismatch();
+    written += count;
+    at += count;
+  }
+  AppendFileBytes(copied_from, at);
+  return at - next_;
+}
+
+// The file offset of the code page 932 character that holds cp932_offset; on_character tells
+// whether the offset is that character's first byte. Offsets asked for never go back.
+std::size_t ElementPlacer::FileOffsetOf(std::size_t cp932_offset, bool& on_character) {
+  on_character = true;
+  if (source_.encoding == Encoding::kCp932) return cp932_offset;
+  if (cp932_offset >= cp932_.size()) return source_.file.size();
+  while (next_char_ <= cp932_offset) {
+    char_begin_ = next_char_;
+    char_file_ = next_char_file_;
+    next_char_ += CharacterLength(cp932_, next_char_, Characters::kCp932);
+    next_char_file_ += CharacterLength(source_.file, next_char_file_, Characters::kUtf8);
+  }
+  on_character = cp932_offset == char_begin_;
+  return char_file_;
+}
+
+// Appends to the file text the file's bytes for the script's [cp932_begin, cp932_end); drops the
+// file text where either end is inside a character.
+void ElementPlacer::AppendFileBytes(std::size_t cp932_begin, std::size_t cp932_end) {
+  if (!file_text_ || cp932_begin == cp932_end) return;
+  bool begins = true, ends = true;
+  const std::size_t from = FileOffsetOf(cp932_begin, begins);
+  const std::size_t to = FileOffsetOf(cp932_end, ends);
+  if (!begins || !ends) {
+    file_text_.reset();
+    return;
+  }
+  file_text_->append(source_.file, from, to - from);
+}
+
+}  // namespace ssparse
