@@ -4,32 +4,38 @@
 
 namespace ssparse {
 
-SourceText DecodeSource(std::string file, EncodingChoice choice, const std::string& name) {
+SourceText DecodeSource(std::string file, EncodingChoice choice,
+                        std::vector<UnconvertibleCharacter>& bad) {
   SourceText source;
   source.encoding = choice == EncodingChoice::kAuto   ? DetectEncoding(file)
                     : choice == EncodingChoice::kUtf8 ? Encoding::kUtf8
                                                       : Encoding::kCp932;
   if (source.encoding == Encoding::kUtf8) {
     if (std::string_view(file).starts_with(kUtf8Bom)) source.text_begin = kUtf8Bom.size();
-    std::vector<UnconvertibleCharacter> bad;
+    const std::size_t first_bad = bad.size();
     source.converted = Utf8ToCp932(std::string_view(file).substr(source.text_begin), bad);
-    if (!bad.empty()) {
-      LineCounter lines(file, Characters::kUtf8, source.text_begin);
-      std::string message;
-      for (std::size_t i = 0; i < bad.size() && i < kMaxReportedCharacters; ++i) {
-        const TextPosition at = lines.At(source.text_begin + bad[i].offset);
-        if (i != 0) message += "\n";
-        message += name + ":" + std::to_string(at.line) + ":" + std::to_string(at.column) + ": " +
-                   bad[i].reason;
-      }
-      if (bad.size() > kMaxReportedCharacters)
-        message += "\n" + name + ": " + std::to_string(bad.size() - kMaxReportedCharacters) +
-                   " more characters that cannot be converted";
-      throw EncodingError(message);
-    }
+    for (std::size_t i = first_bad; i < bad.size(); ++i) bad[i].offset += source.text_begin;
   }
   source.file = std::move(file);
   return source;
+}
+
+SourceText DecodeSource(std::string file, EncodingChoice choice, const std::string& name) {
+  std::vector<UnconvertibleCharacter> bad;
+  SourceText source = DecodeSource(std::move(file), choice, bad);
+  if (bad.empty()) return source;
+  LineCounter lines(source.file, Characters::kUtf8, source.text_begin);
+  std::string message;
+  for (std::size_t i = 0; i < bad.size() && i < kMaxReportedCharacters; ++i) {
+    const TextPosition at = lines.At(bad[i].offset);
+    if (i != 0) message += "\n";
+    message += name + ":" + std::to_string(at.line) + ":" + std::to_string(at.column) + ": " +
+               bad[i].reason;
+  }
+  if (bad.size() > kMaxReportedCharacters)
+    message += "\n" + name + ": " + std::to_string(bad.size() - kMaxReportedCharacters) +
+               " more characters that cannot be converted";
+  throw EncodingError(message);
 }
 
 ElementPlacer::ElementPlacer(const SourceText& source, ScanSwitches switches)

@@ -33,6 +33,10 @@ inline constexpr std::size_t kMaxReportedCharacters = 20;
 // "NAME:LINE:COLUMN: REASON", every character that cannot be converted (up to
 // kMaxReportedCharacters, then how many more).
 SourceText DecodeSource(std::string file, EncodingChoice choice, const std::string& name);
+// The same without raising: what cannot be converted is appended to bad (offsets in the file)
+// and left out of the converted text.
+SourceText DecodeSource(std::string file, EncodingChoice choice,
+                        std::vector<UnconvertibleCharacter>& bad);
 
 // How the plug-in scanned the script, which decides how a text run's bytes stand for the file's.
 struct ScanSwitches {

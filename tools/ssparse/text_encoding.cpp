@@ -40,7 +40,13 @@ class Cp932Decoder::Iconv {
       const int m =
           WideCharToMultiByte(to_, to_ == CP_UTF8 ? 0 : WC_NO_BEST_FIT_CHARS, wide, n, bytes,
                               sizeof bytes, nullptr, to_ == CP_UTF8 ? nullptr : &defaulted);
-      if (m == 0 || defaulted) return EILSEQ;
+      if (m == 0 || defaulted) {
+        const char* jis = to_ == 932 && n == 1 ? JisFormOf(wide[0]) : nullptr;
+        if (jis == nullptr) return EILSEQ;
+        out.append(jis, 2);
+        in.remove_prefix(len);
+        continue;
+      }
       out.append(bytes, static_cast<std::size_t>(m));
       in.remove_prefix(len);
     }
@@ -52,6 +58,29 @@ class Cp932Decoder::Iconv {
     if (name == kUtf8) return CP_UTF8;
     if (name.rfind("CP", 0) == 0) return static_cast<UINT>(std::stoul(name.substr(2)));
     throw EncodingError("unknown encoding " + name);
+  }
+
+  // The code page 932 bytes of the characters that JIS tables map where Windows has a
+  // full-width form (〜 for ～, − for －, …), as the converter on Linux takes them too.
+  static const char* JisFormOf(wchar_t c) {
+    switch (c) {
+      case 0x301C:
+        return "\x81\x60";  // WAVE DASH
+      case 0x2016:
+        return "\x81\x61";  // DOUBLE VERTICAL LINE
+      case 0x2212:
+        return "\x81\x7C";  // MINUS SIGN
+      case 0x00A2:
+        return "\x81\x91";  // CENT SIGN
+      case 0x00A3:
+        return "\x81\x92";  // POUND SIGN
+      case 0x00AC:
+        return "\x81\xCA";  // NOT SIGN
+      case 0x2014:
+        return "\x81\x5C";  // EM DASH
+      default:
+        return nullptr;
+    }
   }
 
   // Bytes of the character at the start of in; 0 for a byte that begins none.
