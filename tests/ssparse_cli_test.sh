@@ -104,6 +104,60 @@ check "version" "ssparse 1.0.0"$'\n'"rc=0" "$("$ssparse" --version; echo "rc=$?"
 check "unknown command" "ssparse: 'bogus' is not a command; see 'ssparse --help'"$'\n'"rc=2" \
   "$("$ssparse" bogus 2>&1; echo "rc=$?")"
 
+# check: findings in the compilers' form at their exact place, in both encodings.
+mkdir -p "$tmp/scripts/deep" "$tmp/scripts/.git"
+printf '\\h\\y%%usernme 100%% \\_!\r\n\\i[open\r\n\\0' > "$tmp/scripts/a.txt"     # code page 932
+printf '\x82\xa0\\y' > "$tmp/scripts/deep/b.txt"                                  # あ\y in cp932
+printf '価格\\h%%hoge \\_a[id]\n' > "$tmp/scripts/deep/c.txt"                      # UTF-8
+printf '\\y' > "$tmp/scripts/.git/hidden.txt"
+printf 'bin\0ary' > "$tmp/scripts/data.bin"
+check "check findings" "$tmp/scripts/a.txt:1:3: error: \\y is no tag of the pattern set (an error tag) [unknown-tag]
+$tmp/scripts/a.txt:1:5: warning: \"%usernme\" is no meta word of the pattern set; write \\% for a plain percent sign [unknown-meta]
+$tmp/scripts/a.txt:1:19: warning: \\_! opens a section that is not closed by the end of the script [open-section]
+$tmp/scripts/a.txt:2:1: error: \\i is no tag of the pattern set (an error tag) [unknown-tag]
+$tmp/scripts/a.txt:2:3: warning: \"[\" after \\i is not taken by it, and no \"]\" closes it on this line [unclosed-parameter]
+$tmp/scripts/deep/b.txt:1:2: error: \\y is no tag of the pattern set (an error tag) [unknown-tag]
+$tmp/scripts/deep/c.txt:1:5: warning: \"%hoge\" is no meta word of the pattern set; write \\% for a plain percent sign [unknown-meta]
+$tmp/scripts/deep/c.txt:1:11: warning: \\_a[id] opens a section that is not closed by the end of the script [open-section]
+3 errors, 5 warnings in 3 files
+ssparse: note: $tmp/scripts/data.bin: skipped as a binary file (a zero byte in its first 8 KiB)
+rc=1" "$("$ssparse" check "$tmp/scripts" 2>"$tmp/err"; echo "rc=$?" >> "$tmp/err"; cat "$tmp/err")"
+check "check jsonl" '{"path":"<stdin>","line":1,"column":1,"offset":3,"length":2,"severity":"error","rule":"unknown-tag","message":"\\y is no tag of the pattern set (an error tag)","text":"\\y"}' \
+  "$(printf '\xef\xbb\xbf\\y' | "$ssparse" check - --format jsonl)"
+check "check clean" "0 errors, 0 warnings in 1 file"$'\n'"rc=0" "$(printf '\\h100%%' | "$ssparse" check -; echo "rc=$?")"
+check "check warnings pass unless strict" "0 1" \
+  "$(printf '\\_!' | "$ssparse" check - >/dev/null; echo -n "$? "; printf '\\_!' | "$ssparse" check --strict - >/dev/null; echo $?)"
+check "check without a rule" "0 errors, 0 warnings in 1 file" \
+  "$(printf '\\_!%%x' | "$ssparse" check --no-warn open-section --no-warn unknown-meta -)"
+check "check only a rule" "<stdin>:1:4: warning: \"%x\" is no meta word of the pattern set; write \\% for a plain percent sign [unknown-meta]" \
+  "$(printf '\\_!%%x\\y' | "$ssparse" check --no-warn all --warn unknown-meta - | head -1)"
+check "check source and caret" "<stdin>:1:3: warning: \"%x\" is no meta word of the pattern set; write \\% for a plain percent sign [unknown-meta]
+  価格%x
+      ^" "$(printf '価格%%x' | "$ssparse" check --show-source - | head -3)"
+check "check colour" $'\e[1m<stdin>:1:1:\e[0m \e[1;31merror:\e[0m \\y' \
+  "$(printf '\\y' | "$ssparse" check --color always - | head -1 | cut -d' ' -f1-3)"
+check "check colour off under NO_COLOR" "<stdin>:1:1: error: \\y" \
+  "$(printf '\\y' | NO_COLOR=1 "$ssparse" check - | head -1 | cut -d' ' -f1-3)"
+{ printf 'ab\n'; head -c 9000 /dev/zero | tr '\0' 'x'; printf '\0'; } > "$tmp/late-zero.txt"
+check "check a zero byte after the first 8 KiB" "$tmp/late-zero.txt:2:9001: error: a zero byte in the script; the host's text ends there, so the plug-in would see nothing after it [zero-byte]" \
+  "$("$ssparse" check "$tmp/late-zero.txt" | head -1)"
+check "check characters that cannot be converted" "<stdin>:1:2: error: U+00A5 YEN SIGN would become a backslash (a tag) in code page 932; write ￥ (U+FFE5) for the sign, or \\\\ for a backslash [encoding]
+<stdin>:1:4: error: U+1F600 has no code page 932 form [encoding]" \
+  "$(printf 'a\xc2\xa5b\xf0\x9f\x98\x80' | "$ssparse" check --input-encoding utf-8 - | head -2)"
+check "check a missing file" "ssparse: cannot read $tmp/none.txt: No such file or directory"$'\n'"rc=2" \
+  "$("$ssparse" check "$tmp/none.txt" 2>&1 >/dev/null; echo "rc=$?")"
+check "check order with jobs" "$("$ssparse" check -j 1 "$tmp/scripts" 2>/dev/null)" "$("$ssparse" check -j 4 "$tmp/scripts" 2>/dev/null)"
+printf '\\h\r\n\\h%%d\r\n h\r\n\\x%%q\r\n\r\n\\s \r\n' > "$tmp/tags.txt"
+printf '%%username\nuser\nusername\n' > "$tmp/metas.txt"
+check "check pattern files" "$tmp/tags.txt:2:1: warning: this line can never match: an earlier line takes \"\\h\" first [pattern-unreachable]
+$tmp/tags.txt:3:1: error: TagPattern表記ミス 3 行目: a tag line must begin with a backslash (a tag) or \"!\" (an error tag) [pattern-syntax]
+$tmp/tags.txt:3:1: warning: the line begins or ends with a blank, which it must then match [pattern-blank]
+$tmp/tags.txt:4:3: warning: %q is no code; it matches \"q\" as written [pattern-code]
+$tmp/tags.txt:6:1: warning: the line begins or ends with a blank, which it must then match [pattern-blank]
+$tmp/metas.txt:1:1: warning: a meta line is matched after the percent sign, so it never begins with one; write \"username\" [pattern-meta-percent]
+$tmp/metas.txt:3:1: warning: this line can never match: an earlier line takes \"user\" first [pattern-unreachable]" \
+  "$(printf 'x' | "$ssparse" check - --tags "$tmp/tags.txt" --metas "$tmp/metas.txt" 2>/dev/null | head -7)"
+
 # Bad input is one clear line and exit status 2, never an abort.
 check "directory" "ssparse: cannot read $tmp: Is a directory"$'\n'"rc=2" \
   "$("$ssparse" parse "$tmp" 2>&1; echo "rc=$?")"

@@ -5,6 +5,7 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -13,9 +14,14 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <mutex>
 #include <optional>
+#include <set>
+#include <thread>
 
 #include "builtin_patterns.h"
+#include "check_report.h"
+#include "checker.h"
 #include "script_source.h"
 #include "sp_cmd_texts.h"
 #include "sp_session.h"
@@ -83,6 +89,23 @@ void WriteStdout(std::string_view bytes) {
     g_write_errno = errno;
 }
 
+// A message of the tool's (UTF-8), each line after "ssparse: ", in the terminal's encoding.
+void PrintMessage(std::string_view utf8, const std::string& terminal) {
+  std::string text;
+  try {
+    text = terminal == ssparse::kUtf8 ? std::string(utf8)
+                                      : ssparse::ConvertStrict(utf8, ssparse::kUtf8, terminal);
+  } catch (const ssparse::EncodingError&) {
+    for (const char c : utf8) text += static_cast<unsigned char>(c) < 0x80 ? c : '?';
+  }
+  std::size_t begin = 0;
+  while (begin <= text.size()) {
+    const std::size_t end = std::min(text.find('\n', begin), text.size());
+    std::cerr << "ssparse: " << std::string_view(text).substr(begin, end - begin) << "\n";
+    begin = end + 1;
+  }
+}
+
 #ifdef _WIN32
 constexpr const char* kModuleName = "vozizirozeda.dll";
 #else
@@ -144,6 +167,9 @@ std::string ReadAll(std::istream& in, const std::string& source) {
 
 std::string ReadFile(const std::string& path) {
   if (path.empty() || path == "-") {
+    // "check - -" reads standard input from two threads: one at a time.
+    static std::mutex stdin_reader;
+    const std::lock_guard<std::mutex> lock(stdin_reader);
     std::ios::sync_with_stdio(false);
     return ReadAll(std::cin, "standard input");
   }
@@ -232,6 +258,14 @@ struct Options {
   bool hex = false;
   // patterns
   std::string which;
+  // check
+  std::vector<std::string> paths;
+  std::string check_format = "text";
+  bool strict = false;
+  bool show_source = false;
+  std::string color = "auto";
+  std::vector<std::string> warn, no_warn;
+  unsigned jobs = 0;
 };
 
 class Tool {
@@ -240,6 +274,7 @@ class Tool {
       : options_(options), terminal_(std::move(terminal)) {}
 
   int Parse();
+  int Check();
   int Match();
   int GetParam();
   int EscParam();
@@ -287,7 +322,7 @@ class Tool {
   std::optional<ssparse::SpSession> session_;
 };
 
-enum class ElementKind : std::uint8_t { kTag, kMetaChar, kError, kString };
+using ssparse::ElementKind;
 constexpr std::array<const char*, 4> kKindNames = {"tag", "metachar", "error", "string"};
 
 // The kind that the host's kind label (code page 932) names.
@@ -405,6 +440,164 @@ void Tool::PrintElements(const ssparse::SourceText& source,
   WriteStdout(out);
 }
 
+// The rules that --warn and --no-warn leave on.
+std::set<std::string> EnabledRules(const Options& o) {
+  std::set<std::string> enabled;
+  auto apply = [&enabled](const std::string& name, bool on) {
+    for (const ssparse::Rule& r : ssparse::Rules())
+      if (name == "all" || name == r.name) {
+        if (on)
+          enabled.insert(r.name);
+        else
+          enabled.erase(r.name);
+      }
+  };
+  apply("all", true);
+  for (const std::string& name : o.no_warn) apply(name, false);
+  for (const std::string& name : o.warn) apply(name, true);
+  return enabled;
+}
+
+// What checking one file gave.
+struct FileReport {
+  std::optional<ssparse::SourceText> source;
+  std::vector<ssparse::Finding> findings;
+  std::vector<std::string> notes;     // said on stderr, after "ssparse: "
+  std::vector<std::string> problems;  // the same, for a failure (exit status 1 or 2)
+  int status = 0;                     // 0, or the exit status that a problem asks for
+};
+
+int Tool::Check() {
+  const std::set<std::string> enabled = EnabledRules(options_);
+  std::vector<std::string> problems;
+  const std::vector<ssparse::ScriptFile> files = ssparse::CollectScripts(options_.paths, problems);
+  int status = problems.empty() ? 0 : kExitUsage;
+  for (const std::string& p : problems) PrintMessage(p, terminal_);
+
+  // The pattern files are checked first, as the findings of the scripts depend on them.
+  std::vector<std::pair<std::string, std::vector<ssparse::Finding>>> pattern_findings;
+  std::vector<ssparse::SourceText> pattern_sources;
+  std::string tags = ssp::kBuiltinTags, metas = ssp::kBuiltinMetas;
+  for (const bool is_tags : {true, false}) {
+    const std::string& file = is_tags ? options_.tags_file : options_.metas_file;
+    if (file.empty()) continue;
+    ssparse::SourceText source = ReadSource(file, options_.input_encoding);
+    pattern_findings.emplace_back(file, ssparse::CheckPatternFile(source, is_tags));
+    (is_tags ? tags : metas) = std::string(source.Cp932());
+    pattern_sources.push_back(std::move(source));
+  }
+  ssparse::SpSession& sp = Session();
+  sp.SetText("tagset", tags);
+  sp.SetText("metaset", metas);
+  sp.SetInt("leset", options_.no_leave_escape ? 0 : 1);
+  sp.SetInt("eimset", options_.escape_invalid_meta ? 1 : 0);
+  const ssparse::ScanSwitches switches{.leave_escape = !options_.no_leave_escape,
+                                       .escape_invalid_meta = options_.escape_invalid_meta,
+                                       .double_byte = options_.codepage == "932"};
+
+  // Files are read, converted and checked in parallel; the plug-in, one parser object in one
+  // host, takes them one at a time.
+  std::vector<FileReport> reports(files.size());
+  std::mutex plugin;
+  auto check_one = [&](std::size_t index) {
+    const ssparse::ScriptFile& file = files[index];
+    FileReport& report = reports[index];
+    std::string bytes;
+    try {
+      bytes = ReadFile(file.path);
+    } catch (const UsageError& e) {
+      report.problems.push_back(e.what());
+      report.status = kExitUsage;
+      return;
+    }
+    if (std::string_view(bytes).substr(0, 8192).find('\0') != std::string_view::npos) {
+      report.notes.push_back("note: " + file.name +
+                             ": skipped as a binary file (a zero byte in its first 8 KiB)");
+      return;
+    }
+    std::vector<ssparse::UnconvertibleCharacter> bad;
+    ssparse::SourceText& source = report.source.emplace(
+        ssparse::DecodeSource(std::move(bytes), options_.input_encoding, bad));
+    if (!bad.empty()) {
+      report.findings = ssparse::EncodingFindings(source, bad);
+      return;
+    }
+    if (const std::size_t zero = source.file.find('\0', source.text_begin);
+        zero != std::string::npos) {
+      report.findings.push_back(ssparse::ZeroByteFinding(source, zero));
+      return;
+    }
+    std::vector<ssparse::Element> elements;
+    try {
+      const std::lock_guard<std::mutex> lock(plugin);
+      sp.Parse(std::string(source.Cp932()));
+      const std::vector<druvo_value> texts = sp.ElementValues();
+      const std::vector<druvo_value> kinds = sp.KindValues();
+      elements.reserve(texts.size());
+      for (std::size_t i = 0; i < texts.size(); ++i)
+        elements.push_back({druvo::BytesOf(texts[i]), KindOfLabel(druvo::BytesOf(kinds[i]))});
+    } catch (const druvo::ScriptError& e) {
+      report.problems.push_back(
+          file.name + ": the plug-in raised: " +
+          Cp932Decoder(ssparse::kUtf8, Cp932Decoder::Invalid::kHexEscape, true)(e.what()));
+      report.status = kExitPluginRaised;
+      return;
+    }
+    report.findings = ssparse::CheckScript(source, elements, switches);
+  };
+  const unsigned jobs =
+      options_.jobs != 0 ? options_.jobs : std::max(1u, std::thread::hardware_concurrency());
+  std::atomic<std::size_t> next{0};
+  std::vector<std::thread> workers;
+  for (unsigned j = 1; j < std::min<std::size_t>(jobs, files.size()); ++j)
+    workers.emplace_back([&] {
+      for (std::size_t i; (i = next++) < files.size();) check_one(i);
+    });
+  for (std::size_t i; (i = next++) < files.size();) check_one(i);
+  for (std::thread& w : workers) w.join();
+
+  const bool jsonl = options_.check_format == "jsonl";
+  const bool terminal = isatty(STDOUT_FILENO) != 0;
+  const char* no_color = std::getenv("NO_COLOR");
+  const ssparse::ReportStyle style{
+      .color = options_.color == "always" ||
+               (options_.color == "auto" && terminal && (no_color == nullptr || *no_color == '\0')),
+      .show_source = options_.show_source || terminal};
+  std::size_t errors = 0, warnings = 0, checked = 0;
+  std::string out;
+  auto report_findings = [&](const std::string& name, const std::vector<ssparse::Finding>& found,
+                             const ssparse::SourceText* source) {
+    std::optional<ssparse::SourceExcerpt> excerpt;
+    if (source != nullptr) excerpt.emplace(*source);
+    for (const ssparse::Finding& f : found) {
+      if (!enabled.contains(f.rule)) continue;
+      ++(f.severity == ssparse::Severity::kError ? errors : warnings);
+      out += jsonl ? ssparse::FindingJson(name, f)
+                   : ssparse::FindingText(name, f, excerpt ? &*excerpt : nullptr, style);
+      if (out.size() >= (1 << 16)) {
+        WriteStdout(out);
+        out.clear();
+      }
+    }
+  };
+  for (std::size_t i = 0; i < pattern_findings.size(); ++i)
+    report_findings(pattern_findings[i].first, pattern_findings[i].second, &pattern_sources[i]);
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const FileReport& r = reports[i];
+    WriteStdout(out);
+    out.clear();
+    for (const std::string& note : r.notes) PrintMessage(note, terminal_);
+    for (const std::string& problem : r.problems) PrintMessage(problem, terminal_);
+    status = std::max(status, r.status);
+    if (r.source) ++checked;
+    report_findings(files[i].name, r.findings, r.source ? &*r.source : nullptr);
+  }
+  if (!jsonl) out += ssparse::CountsLine(errors, warnings, checked);
+  WriteStdout(out);
+  if (status != 0) return status;
+  return errors != 0 || (options_.strict && warnings != 0) ? 1 : 0;
+}
+
 int Tool::Match() {
   std::cout << Session().Match(ArgBytes(options_.subject), ArgBytes(options_.pattern)) << "\n";
   return 0;
@@ -450,21 +643,42 @@ int FinishOutput(int rc) {
   return kExitUsage;
 }
 
-// A message of the tool's (UTF-8), each line after "ssparse: ", in the terminal's encoding.
-void PrintMessage(std::string_view utf8, const std::string& terminal) {
-  std::string text;
-  try {
-    text = terminal == ssparse::kUtf8 ? std::string(utf8)
-                                      : ssparse::ConvertStrict(utf8, ssparse::kUtf8, terminal);
-  } catch (const ssparse::EncodingError&) {
-    for (const char c : utf8) text += static_cast<unsigned char>(c) < 0x80 ? c : '?';
+void AddInputEncodingOption(CLI::App& command, Options& o) {
+  command
+      .add_option_function<std::string>(
+          "--input-encoding",
+          [&o](const std::string& name) { o.input_encoding = *ssparse::EncodingChoiceNamed(name); },
+          "Encoding of the script and pattern files: auto (default: UTF-8 after a byte order mark "
+          "or when the file is valid UTF-8 with a non-ASCII byte, else code page 932), cp932 "
+          "(also sjis, shift_jis, ms932, windows-31j) or utf-8 (also utf8)")
+      ->check(
+          [](const std::string& name) {
+            return ssparse::EncodingChoiceNamed(name)
+                       ? std::string()
+                       : "'" + name + "' is no encoding; use auto, cp932 or utf-8";
+          },
+          "ENCODING");
+}
+
+std::vector<std::string> RuleNames() {
+  std::vector<std::string> names = {"all"};
+  for (const ssparse::Rule& r : ssparse::Rules()) names.emplace_back(r.name);
+  return names;
+}
+
+// The rules, for "ssparse check --help".
+std::string RulesHelp() {
+  std::string help = "Rules (all on; --no-warn RULE turns one off, --warn RULE on again):\n";
+  for (const ssparse::Rule& r : ssparse::Rules()) {
+    std::string name = std::string("  ") + r.name;
+    name.resize(24, ' ');
+    help += name + (r.severity == ssparse::Severity::kError ? "error    " : "warning  ") + r.what +
+            "\n";
   }
-  std::size_t begin = 0;
-  while (begin <= text.size()) {
-    const std::size_t end = std::min(text.find('\n', begin), text.size());
-    std::cerr << "ssparse: " << std::string_view(text).substr(begin, end - begin) << "\n";
-    begin = end + 1;
-  }
+  help +=
+      "Exit status: 0 no error, 1 an error (or a warning, with --strict), 2 bad usage or a file "
+      "that cannot be read.";
+  return help;
 }
 
 // Whether argv names a command of app as its first word that is not an option.
@@ -504,20 +718,7 @@ int main(int argc, char** argv) {
   parse->add_flag("--no-leave-escape", o.no_leave_escape, "Drop the backslash of \\\\ and \\%");
   parse->add_flag("--escape-invalid-meta", o.escape_invalid_meta,
                   "Write a % that begins no meta word as \\%");
-  parse
-      ->add_option_function<std::string>(
-          "--input-encoding",
-          [&o](const std::string& name) { o.input_encoding = *ssparse::EncodingChoiceNamed(name); },
-          "Encoding of the script and pattern files: auto (default: UTF-8 after a byte order mark "
-          "or when the file is valid UTF-8 with a non-ASCII byte, else code page 932), cp932 "
-          "(also sjis, shift_jis, ms932, windows-31j) or utf-8 (also utf8)")
-      ->check(
-          [](const std::string& name) {
-            return ssparse::EncodingChoiceNamed(name)
-                       ? std::string()
-                       : "'" + name + "' is no encoding; use auto, cp932 or utf-8";
-          },
-          "ENCODING");
+  AddInputEncodingOption(*parse, o);
   parse
       ->add_option("--format", o.format,
                    "table (default on a terminal), jsonl (default otherwise) or summary")
@@ -544,9 +745,40 @@ int main(int argc, char** argv) {
       ->required()
       ->check(CLI::IsMember({"tags", "metas"}));
 
+  CLI::App* check = app.add_subcommand(
+      "check", "Check scripts and report what is wrong in them, as compilers do");
+  check->add_option("paths", o.paths, "Files, folders (searched below), or - for standard input")
+      ->required();
+  check->add_option("--tags", o.tags_file, "Tag pattern lines, checked too (default: built-in)")
+      ->check(CLI::ExistingFile);
+  check->add_option("--metas", o.metas_file, "Meta pattern lines, checked too (default: built-in)")
+      ->check(CLI::ExistingFile);
+  check->add_flag("--no-leave-escape", o.no_leave_escape, "Parse with LeaveEscape off");
+  check->add_flag("--escape-invalid-meta", o.escape_invalid_meta,
+                  "Parse with EscapeInvalidMeta on");
+  AddInputEncodingOption(*check, o);
+  check->add_option("--format", o.check_format, "text (default) or jsonl")
+      ->check(CLI::IsMember({"text", "jsonl"}));
+  check->add_flag("--strict", o.strict, "Exit status 1 for warnings too");
+  check->add_flag("--show-source", o.show_source,
+                  "Show the source line and a caret under each finding (default on a terminal)");
+  check
+      ->add_option("--color", o.color,
+                   "auto (default: on a terminal, unless NO_COLOR is set), always or never")
+      ->check(CLI::IsMember({"auto", "always", "never"}));
+  std::string rule_names = "all";
+  for (const ssparse::Rule& r : ssparse::Rules()) rule_names += std::string(", ") + r.name;
+  check->add_option("--warn", o.warn, "Report RULE (" + rule_names + ")")
+      ->check(CLI::IsMember(RuleNames()));
+  check->add_option("--no-warn", o.no_warn, "Do not report RULE")
+      ->check(CLI::IsMember(RuleNames()));
+  check->add_option("-j,--jobs", o.jobs, "Files read and checked at once (default: the cores)");
+  check->footer(RulesHelp());
+
   CLI::App* info = app.add_subcommand("info", "The plug-in's information entry points");
 
-  for (CLI::App* sub : {parse, match, getparam, escparam, patterns, info}) sub->fallthrough();
+  for (CLI::App* sub : {parse, check, match, getparam, escparam, patterns, info})
+    sub->fallthrough();
 
   if (const std::optional<std::string> command = UnknownCommand(app, argc, argv)) {
     std::cerr << "ssparse: '" << *command << "' is not a command; see 'ssparse --help'\n";
@@ -565,6 +797,8 @@ int main(int argc, char** argv) {
     int rc = 0;
     if (*parse)
       rc = tool.Parse();
+    else if (*check)
+      rc = tool.Check();
     else if (*match)
       rc = tool.Match();
     else if (*getparam)

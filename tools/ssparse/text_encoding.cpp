@@ -147,8 +147,8 @@ namespace {
 
 using Iconv = Cp932Decoder::Iconv;
 
-// Bytes of the valid UTF-8 sequence at i (shortest form, no surrogate, at most U+10FFFF);
-// 0 when the bytes there are not one. code gets the code point.
+}  // namespace
+
 std::size_t Utf8SequenceLength(std::string_view text, std::size_t i, char32_t& code) {
   const auto b0 = static_cast<unsigned char>(text[i]);
   if (b0 < 0x80) {
@@ -181,6 +181,8 @@ std::size_t Utf8SequenceLength(std::string_view text, std::size_t i, char32_t& c
   if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
   return n;
 }
+
+namespace {
 
 void AppendHexEscape(std::string& out, unsigned char byte) {
   char escaped[5];

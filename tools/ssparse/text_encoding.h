@@ -110,6 +110,9 @@ class LineCounter {
 // lead byte and the byte after it, or one byte.
 std::size_t CharacterLength(std::string_view text, std::size_t i, Characters characters);
 bool IsCp932LeadByte(unsigned char b);
+// Bytes of the valid UTF-8 sequence at i (shortest form, no surrogate, at most U+10FFFF); 0 when
+// the bytes there are not one. code gets the code point.
+std::size_t Utf8SequenceLength(std::string_view text, std::size_t i, char32_t& code);
 
 // Lower-case hex of every byte.
 std::string ToHex(std::string_view bytes);

@@ -1,0 +1,186 @@
+#include "check_report.h"
+
+#include <algorithm>
+#include <deque>
+#include <filesystem>
+#include <system_error>
+
+namespace ssparse {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool IsHidden(const fs::path& name) {
+  const std::string s = name.filename().string();
+  return !s.empty() && s[0] == '.' && s != "." && s != "..";
+}
+
+// Every regular file under folder whose path below it holds no hidden entry, sorted.
+std::vector<std::string> FilesUnder(const fs::path& folder, std::vector<std::string>& problems) {
+  std::vector<std::string> files;
+  std::error_code ec;
+  fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec);
+  if (ec) {
+    problems.push_back("cannot read " + folder.string() + ": " + ec.message());
+    return files;
+  }
+  for (const fs::recursive_directory_iterator end; it != end; it.increment(ec)) {
+    if (ec) {
+      problems.push_back("cannot read " + it->path().string() + ": " + ec.message());
+      break;
+    }
+    if (IsHidden(it->path())) {
+      if (it->is_directory(ec)) it.disable_recursion_pending();
+      continue;
+    }
+    if (it->is_regular_file(ec)) files.push_back(it->path().string());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// The number of terminal cells that the UTF-8 character starting with code takes: two for the
+// wide East Asian ranges, one otherwise.
+std::size_t CellsOf(char32_t code) {
+  const bool wide = (code >= 0x1100 && code <= 0x115F) || (code >= 0x2E80 && code <= 0xA4CF) ||
+                    (code >= 0xAC00 && code <= 0xD7A3) || (code >= 0xF900 && code <= 0xFAFF) ||
+                    (code >= 0xFE30 && code <= 0xFE4F) || (code >= 0xFF00 && code <= 0xFF60) ||
+                    (code >= 0xFFE0 && code <= 0xFFE6) || code >= 0x20000;
+  return wide ? 2 : 1;
+}
+
+// The cells that put a caret under the character after text (UTF-8): tabs kept as tabs.
+std::string CaretIndent(std::string_view text) {
+  std::string indent;
+  for (std::size_t i = 0; i < text.size();) {
+    char32_t code = 0;
+    const std::size_t n = std::max<std::size_t>(Utf8SequenceLength(text, i, code), 1);
+    if (text[i] == '\t')
+      indent += '\t';
+    else
+      indent.append(CellsOf(code), ' ');
+    i += n;
+  }
+  return indent;
+}
+
+bool IsLineEnd(char c) { return c == '\n' || c == '\r'; }
+
+const char* SeverityName(Severity s) { return s == Severity::kError ? "error" : "warning"; }
+
+std::string Plural(std::size_t n, const char* one) {
+  return std::to_string(n) + " " + one + (n == 1 ? "" : "s");
+}
+
+}  // namespace
+
+std::vector<ScriptFile> CollectScripts(const std::vector<std::string>& paths,
+                                       std::vector<std::string>& problems) {
+  std::vector<ScriptFile> scripts;
+  for (const std::string& path : paths) {
+    if (path == "-") {
+      scripts.push_back({"<stdin>", "-"});
+      continue;
+    }
+    std::error_code ec;
+    const fs::file_status status = fs::status(path, ec);
+    if (ec) {
+      problems.push_back("cannot read " + path + ": " + ec.message());
+    } else if (fs::is_directory(status)) {
+      for (std::string& file : FilesUnder(path, problems)) scripts.push_back({file, file});
+    } else {
+      scripts.push_back({path, path});
+    }
+  }
+  return scripts;
+}
+
+SourceExcerpt::SourceExcerpt(const SourceText& source)
+    : source_(source),
+      line_begin_(source.text_begin),
+      line_end_(source.text_begin),
+      cursor_(source.text_begin) {}
+
+std::string SourceExcerpt::Utf8(std::size_t begin, std::size_t end) const {
+  const std::string_view bytes = std::string_view(source_.file).substr(begin, end - begin);
+  if (source_.encoding == Encoding::kUtf8) return std::string(bytes);
+  return Cp932Decoder(kUtf8, Cp932Decoder::Invalid::kReplacementChar, false)(bytes);
+}
+
+std::string SourceExcerpt::At(std::size_t offset, bool color, const char* caret_color) {
+  const std::string_view file = source_.file;
+  const Characters characters = source_.FileCharacters();
+  offset = std::min(offset, file.size());
+  if (!read_a_line_ || offset > line_end_) {
+    // The line that holds offset, found from the end of the last one: each byte read once.
+    std::size_t begin = read_a_line_ ? line_end_ : line_begin_;
+    for (std::size_t i = begin; i < offset; ++i)
+      if (IsLineEnd(file[i])) begin = i + 1;
+    line_begin_ = begin;
+    line_end_ = begin;
+    while (line_end_ < file.size() && !IsLineEnd(file[line_end_])) ++line_end_;
+    cursor_ = begin;
+    recent_.clear();
+    read_a_line_ = true;
+  }
+  // Up to kContext characters on either side of offset, stepping forward only.
+  while (cursor_ < offset) {
+    recent_.push_back(cursor_);
+    if (recent_.size() > kContext) recent_.pop_front();
+    cursor_ += CharacterLength(file, cursor_, characters);
+  }
+  const std::size_t here = std::min(offset, line_end_);
+  const std::size_t begin = recent_.size() == kContext ? recent_.front() : line_begin_;
+  std::size_t end = here;
+  for (std::size_t n = 0; n < kContext && end < line_end_; ++n)
+    end += CharacterLength(file, end, characters);
+  end = std::min(end, line_end_);
+  const std::string before = (begin > line_begin_ ? "..." : "") + Utf8(begin, here);
+  std::string out = "  " + before + Utf8(here, end) + (end < line_end_ ? "..." : "") + "\n";
+  out += "  " + CaretIndent(before);
+  out += color ? std::string("\x1b[") + caret_color + "m^\x1b[0m\n" : std::string("^\n");
+  return out;
+}
+
+std::string FindingText(const std::string& path, const Finding& f, SourceExcerpt* excerpt,
+                        ReportStyle style) {
+  const bool error = f.severity == Severity::kError;
+  auto paint = [&](const char* code, const std::string& text) {
+    return style.color ? std::string("\x1b[") + code + "m" + text + "\x1b[0m" : text;
+  };
+  std::string out =
+      paint("1", path + ":" + std::to_string(f.at.line) + ":" + std::to_string(f.at.column) + ":");
+  out += ' ';
+  out += paint(error ? "1;31" : "1;35", std::string(SeverityName(f.severity)) + ":");
+  out += " " + f.message + " " + paint("2", "[" + f.rule + "]") + "\n";
+  if (style.show_source && excerpt != nullptr)
+    out += excerpt->At(f.offset, style.color, error ? "1;31" : "1;35");
+  return out;
+}
+
+std::string FindingJson(const std::string& path, const Finding& f) {
+  std::string out = "{\"path\":";
+  AppendJsonString(out, path);
+  out += ",\"line\":" + std::to_string(f.at.line);
+  out += ",\"column\":" + std::to_string(f.at.column);
+  out += ",\"offset\":" + std::to_string(f.offset);
+  out += ",\"length\":" + std::to_string(f.length);
+  out += ",\"severity\":\"";
+  out += SeverityName(f.severity);
+  out += "\",\"rule\":";
+  AppendJsonString(out, f.rule);
+  out += ",\"message\":";
+  AppendJsonString(out, f.message);
+  out += ",\"text\":";
+  AppendJsonString(out, f.text);
+  out += "}\n";
+  return out;
+}
+
+std::string CountsLine(std::size_t errors, std::size_t warnings, std::size_t files) {
+  return Plural(errors, "error") + ", " + Plural(warnings, "warning") + " in " +
+         Plural(files, "file") + "\n";
+}
+
+}  // namespace ssparse

@@ -1,0 +1,63 @@
+// How `ssparse check` finds its files and writes its findings.
+#pragma once
+
+#include <cstddef>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "checker.h"
+
+namespace ssparse {
+
+// A script to check: the name shown in findings and where to read it ("-" for standard input).
+struct ScriptFile {
+  std::string name;
+  std::string path;
+};
+
+// The files that paths name, in the order given: a file as it is, "-" for standard input, a
+// folder as every regular file below it whose path holds no hidden entry, sorted by path.
+// What cannot be read as either is appended to problems as a message.
+std::vector<ScriptFile> CollectScripts(const std::vector<std::string>& paths,
+                                       std::vector<std::string>& problems);
+
+struct ReportStyle {
+  bool color = false;
+  bool show_source = false;
+};
+
+// The source lines of findings, each shown as the part of its line around the finding (up to
+// kContext characters on either side) with a caret under it. Findings are asked for in file
+// order, so that every byte of the file is read a bounded number of times however many
+// findings share a line.
+class SourceExcerpt {
+ public:
+  static constexpr std::size_t kContext = 60;
+
+  explicit SourceExcerpt(const SourceText& source);
+  // Two lines: the source around offset and the caret under it.
+  std::string At(std::size_t offset, bool color, const char* caret_color);
+
+ private:
+  std::string Utf8(std::size_t begin, std::size_t end) const;
+
+  const SourceText& source_;
+  bool read_a_line_ = false;
+  std::size_t line_begin_, line_end_;  // the line of the last finding
+  std::size_t cursor_;                 // the character start reached on that line
+  std::deque<std::size_t> recent_;     // the last kContext character starts before cursor_
+};
+
+// One finding in the compilers' form "PATH:LINE:COLUMN: error: MESSAGE [RULE]", then, with
+// show_source and an excerpt of its file, the source around it and a caret under it.
+std::string FindingText(const std::string& path, const Finding& f, SourceExcerpt* excerpt,
+                        ReportStyle style);
+
+// One finding as a JSON object on one line.
+std::string FindingJson(const std::string& path, const Finding& f);
+
+// "3 errors, 2 warnings in 14 files".
+std::string CountsLine(std::size_t errors, std::size_t warnings, std::size_t files);
+
+}  // namespace ssparse

@@ -1,0 +1,319 @@
+#include "checker.h"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <set>
+
+namespace ssparse {
+
+const std::vector<Rule>& Rules() {
+  static const std::vector<Rule> rules = {
+      {"unknown-tag", Severity::kError,
+       "a backslash sequence that no tag line takes, or an error tag"},
+      {"zero-byte", Severity::kError, "a zero byte: the host's text ends there"},
+      {"encoding", Severity::kError, "a character that cannot be converted to code page 932"},
+      {"unclosed-parameter", Severity::kWarning,
+       "a \"[\" right after a tag, not taken by it, with no \"]\" later on its line"},
+      {"unknown-meta", Severity::kWarning,
+       "a \"%\" before a word that is no meta word (write \\% for a percent sign)"},
+      {"open-section", Severity::kWarning,
+       "\\_!, \\_?, \\__q[...] or \\_a[...] not closed by the end of the script"},
+      {"pattern-syntax", Severity::kError,
+       "a tag line that begins with neither a backslash nor \"!\""},
+      {"pattern-blank", Severity::kWarning, "a pattern line that begins or ends with a blank"},
+      {"pattern-code", Severity::kWarning, "\"%\" before a letter that is no code"},
+      {"pattern-meta-percent", Severity::kWarning, "a meta line that begins with \"%\""},
+      {"pattern-unreachable", Severity::kWarning,
+       "a pattern line that an earlier line always wins against"},
+  };
+  return rules;
+}
+
+namespace {
+
+bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
+
+// The file's bytes [offset, offset + length) as UTF-8.
+std::string TextAt(const SourceText& source, std::size_t offset, std::size_t length) {
+  const std::string_view bytes = std::string_view(source.file).substr(offset, length);
+  if (source.encoding == Encoding::kUtf8) return std::string(bytes);
+  Cp932Decoder decode(kUtf8, Cp932Decoder::Invalid::kReplacementChar, false);
+  return decode(bytes);
+}
+
+Finding MakeFinding(const SourceText& source, std::string_view rule, std::string message,
+                    std::size_t offset, std::size_t length) {
+  Finding f;
+  f.rule = rule;
+  f.severity = Severity::kWarning;
+  for (const Rule& r : Rules())
+    if (r.name == rule) f.severity = r.severity;
+  f.message = std::move(message);
+  f.offset = offset;
+  f.length = length;
+  f.text = TextAt(source, offset, length);
+  return f;
+}
+
+// Sorts findings into file order and gives each its line and column, in one pass over the file.
+std::vector<Finding> Placed(const SourceText& source, std::vector<Finding> findings) {
+  std::stable_sort(findings.begin(), findings.end(),
+                   [](const Finding& a, const Finding& b) { return a.offset < b.offset; });
+  LineCounter lines(source.file, source.FileCharacters(), source.text_begin);
+  for (Finding& f : findings) f.at = lines.At(f.offset);
+  return findings;
+}
+
+// Whether a "]" stands after a given offset on its line, for offsets asked in increasing order:
+// each line is read once, for the place of its last "]" that no single backslash escapes.
+class LineCloses {
+ public:
+  explicit LineCloses(const SourceText& source) : source_(source), line_end_(source.text_begin) {}
+
+  bool ClosedLaterOnLine(std::size_t offset) {
+    const std::string_view file = source_.file;
+    while (offset >= line_end_ && line_end_ < file.size()) ReadLineFrom(line_end_);
+    return last_close_ != kNone && last_close_ >= offset;
+  }
+
+ private:
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+  void ReadLineFrom(std::size_t begin) {
+    const std::string_view file = source_.file;
+    last_close_ = kNone;
+    std::size_t i = begin;
+    while (i < file.size() && !IsLineEnd(file[i])) {
+      if (file[i] == '\\') {
+        i += 2;  // a backslash makes the next character content
+        continue;
+      }
+      if (file[i] == ']') last_close_ = i;
+      i += CharacterLength(file, i, source_.FileCharacters());
+    }
+    // The line end itself belongs to the line: an offset there has nothing after it.
+    line_end_ = std::min(i + 1, file.size() + 1);
+  }
+
+  const SourceText& source_;
+  std::size_t line_end_;
+  std::size_t last_close_ = kNone;
+};
+
+// The section tags that come in pairs: an opening tag text (or its start) and the closing text.
+struct SectionPair {
+  std::string_view opens;   // a tag whose text begins so opens the section
+  std::string_view closes;  // the tag text that closes it
+  bool toggles;             // the same tag opens and closes
+};
+constexpr std::array<SectionPair, 4> kSections = {{{"\\_!", "\\_!", true},
+                                                   {"\\_?", "\\_?", true},
+                                                   {"\\__q[", "\\__q", false},
+                                                   {"\\_a[", "\\_a", false}}};
+
+struct OpenSection {
+  std::size_t offset, length;
+};
+
+void TrackSections(std::string_view tag, const ElementPlace& place,
+                   std::array<std::optional<OpenSection>, kSections.size()>& open) {
+  for (std::size_t k = 0; k < kSections.size(); ++k) {
+    const SectionPair& pair = kSections[k];
+    if (tag == pair.closes && (open[k] || !pair.toggles)) {
+      open[k].reset();
+    } else if (pair.toggles ? tag == pair.opens : tag.starts_with(pair.opens)) {
+      open[k] = OpenSection{place.offset, place.length};
+    }
+  }
+}
+
+// "%" before letters in a text run: no meta line took it.
+void FindUnknownMetas(const SourceText& source, const ElementPlace& place,
+                      std::vector<Finding>& findings) {
+  const std::string_view file = source.file;
+  const std::size_t end = place.offset + place.length;
+  for (std::size_t i = place.offset; i < end;) {
+    if (file[i] == '\\') {
+      i += 2;  // an escape pair
+      continue;
+    }
+    if (file[i] == '%' && i + 1 < end && IsAsciiLetter(file[i + 1])) {
+      std::size_t word = i + 1;
+      while (word < end && IsAsciiLetter(file[word])) ++word;
+      const std::string text = TextAt(source, i, word - i);
+      findings.push_back(MakeFinding(source, "unknown-meta",
+                                     "\"" + text +
+                                         "\" is no meta word of the pattern set; write \\% for a "
+                                         "plain percent sign",
+                                     i, word - i));
+      i = word;
+      continue;
+    }
+    i += CharacterLength(file, i, source.FileCharacters());
+  }
+}
+
+}  // namespace
+
+std::vector<Finding> CheckScript(const SourceText& source, const std::vector<Element>& elements,
+                                 ScanSwitches switches) {
+  std::vector<Finding> findings;
+  ElementPlacer placer(source, switches);
+  LineCloses closes(source);
+  std::array<std::optional<OpenSection>, kSections.size()> open;
+  const std::string_view file = source.file;
+  for (const Element& e : elements) {
+    const ElementPlace place = placer.Next(e.bytes, e.kind == ElementKind::kString);
+    auto text = [&] { return TextAt(source, place.offset, place.length); };
+    if (e.kind == ElementKind::kError)
+      findings.push_back(MakeFinding(source, "unknown-tag",
+                                     text() + " is no tag of the pattern set (an error tag)",
+                                     place.offset, place.length));
+    if (e.kind == ElementKind::kTag || e.kind == ElementKind::kError) {
+      const std::size_t after = place.offset + place.length;
+      if (after < file.size() && file[after] == '[' && !closes.ClosedLaterOnLine(after + 1))
+        findings.push_back(MakeFinding(
+            source, "unclosed-parameter",
+            "\"[\" after " + text() + " is not taken by it, and no \"]\" closes it on this line",
+            after, 1));
+    }
+    if (e.kind == ElementKind::kTag) TrackSections(e.bytes, place, open);
+    if (e.kind == ElementKind::kString) FindUnknownMetas(source, place, findings);
+  }
+  for (const std::optional<OpenSection>& section : open) {
+    if (!section) continue;
+    const std::string text = TextAt(source, section->offset, section->length);
+    findings.push_back(MakeFinding(source, "open-section",
+                                   text + " opens a section that is not closed by the end of the "
+                                          "script",
+                                   section->offset, section->length));
+  }
+  return Placed(source, std::move(findings));
+}
+
+namespace {
+
+struct PatternLine {
+  std::size_t number;  // from 1, empty lines counted
+  std::size_t offset;  // in the file
+  std::string_view bytes;
+};
+
+// The lines of a pattern file as the plug-in splits them: at CR LF, LF or a lone CR.
+std::vector<PatternLine> LinesOf(const SourceText& source) {
+  std::vector<PatternLine> lines;
+  const std::string_view file = source.file;
+  std::size_t begin = source.text_begin;
+  for (std::size_t number = 1; begin < file.size(); ++number) {
+    std::size_t end = begin;
+    while (end < file.size() && !IsLineEnd(file[end])) ++end;
+    lines.push_back({number, begin, file.substr(begin, end - begin)});
+    if (end + 1 < file.size() && file[end] == '\r' && file[end + 1] == '\n') ++end;
+    begin = end + 1;
+  }
+  return lines;
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string UnknownCodeMessage(char letter) {
+  std::string message = "%";
+  message += letter;
+  message += " is no code; it matches \"";
+  message += letter;
+  message += "\" as written";
+  return message;
+}
+
+// The bytes of line up to its first code: what it matches literally before anything varies.
+// literal tells whether the whole line is that.
+std::string_view LiteralStart(std::string_view line, bool& literal) {
+  const std::size_t percent = line.find('%');
+  literal = percent == std::string_view::npos;
+  return line.substr(0, literal ? line.size() : percent);
+}
+
+}  // namespace
+
+std::vector<Finding> CheckPatternFile(const SourceText& source, bool tags) {
+  std::vector<Finding> findings;
+  // Fully literal lines so far (a tag line's "!" written as a backslash): a later line that
+  // begins with one of them can never match, as that earlier line takes its first bytes first.
+  std::set<std::string, std::less<>> literal_lines;
+  for (const PatternLine& line : LinesOf(source)) {
+    if (line.bytes.empty()) continue;
+    const std::string number = std::to_string(line.number);
+    const bool faulty = tags && line.bytes[0] != '\\' && line.bytes[0] != '!';
+    const bool meta_percent = !tags && line.bytes[0] == '%';
+    if (faulty)
+      findings.push_back(MakeFinding(source, "pattern-syntax",
+                                     "TagPattern\xE8\xA1\xA8\xE8\xA8\x98\xE3\x83\x9F\xE3\x82\xB9 " +
+                                         number +
+                                         " \xE8\xA1\x8C\xE7\x9B\xAE: a tag line must begin with a "
+                                         "backslash (a tag) or \"!\" (an error tag)",
+                                     line.offset, line.bytes.size()));
+    if (meta_percent)
+      findings.push_back(MakeFinding(
+          source, "pattern-meta-percent",
+          "a meta line is matched after the percent sign, so it never begins with one; write \"" +
+              TextAt(source, line.offset + 1, line.bytes.size() - 1) + "\"",
+          line.offset, line.bytes.size()));
+    if (IsBlank(line.bytes.front()) || IsBlank(line.bytes.back()))
+      findings.push_back(MakeFinding(source, "pattern-blank",
+                                     "the line begins or ends with a blank, which it must then "
+                                     "match",
+                                     line.offset, line.bytes.size()));
+    for (std::size_t i = meta_percent ? 2 : 0; i < line.bytes.size();) {
+      if (line.bytes[i] != '%') {
+        i += CharacterLength(line.bytes, i, source.FileCharacters());
+        continue;
+      }
+      if (i + 1 < line.bytes.size() && IsAsciiLetter(line.bytes[i + 1]) &&
+          std::string_view("dDmMbc").find(line.bytes[i + 1]) == std::string_view::npos)
+        findings.push_back(MakeFinding(source, "pattern-code",
+                                       UnknownCodeMessage(line.bytes[i + 1]), line.offset + i, 2));
+      i += 2;
+    }
+    bool literal = false;
+    std::string start(LiteralStart(line.bytes, literal));
+    if (faulty) continue;
+    if (tags) start[0] = '\\';  // "!" stands for the backslash too
+    for (std::size_t n = 1; n <= start.size(); ++n) {
+      if (!literal_lines.contains(std::string_view(start).substr(0, n))) continue;
+      findings.push_back(MakeFinding(source, "pattern-unreachable",
+                                     "this line can never match: an earlier line takes \"" +
+                                         TextAt(source, line.offset, n) + "\" first",
+                                     line.offset, line.bytes.size()));
+      break;
+    }
+    if (literal) literal_lines.insert(start);
+  }
+  return Placed(source, std::move(findings));
+}
+
+Finding ZeroByteFinding(const SourceText& source, std::size_t offset) {
+  Finding f = MakeFinding(source, "zero-byte",
+                          "a zero byte in the script; the host's text ends there, so the plug-in "
+                          "would see nothing after it",
+                          offset, 1);
+  f.at = LineCounter(source.file, source.FileCharacters(), source.text_begin).At(offset);
+  return f;
+}
+
+std::vector<Finding> EncodingFindings(const SourceText& source,
+                                      const std::vector<UnconvertibleCharacter>& bad) {
+  std::vector<Finding> findings;
+  for (const UnconvertibleCharacter& c : bad) {
+    char32_t code = 0;
+    const std::size_t length = Utf8SequenceLength(source.file, c.offset, code);
+    findings.push_back(
+        MakeFinding(source, "encoding", c.reason, c.offset, std::max<std::size_t>(length, 1)));
+    // A byte that is no UTF-8 has no text to show.
+    if (length == 0) findings.back().text.clear();
+  }
+  return Placed(source, std::move(findings));
+}
+
+}  // namespace ssparse

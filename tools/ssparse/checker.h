@@ -1,0 +1,56 @@
+// What `ssparse check` finds in a script from the elements that the plug-in returned, and in
+// pattern files from their lines.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "script_source.h"
+
+namespace ssparse {
+
+enum class ElementKind : std::uint8_t { kTag, kMetaChar, kError, kString };
+
+struct Element {
+  std::string bytes;  // code page 932, as the plug-in returned it
+  ElementKind kind;
+};
+
+enum class Severity : std::uint8_t { kError, kWarning };
+
+struct Finding {
+  Severity severity;
+  std::string rule;                    // a short name, such as "unknown-tag"
+  std::string message;                 // English, UTF-8
+  std::size_t offset = 0, length = 0;  // in the file
+  TextPosition at{1, 1};
+  std::string text;  // the file's text at the place, UTF-8
+};
+
+// The rules, each with its severity, in the order --help lists them.
+struct Rule {
+  const char* name;
+  Severity severity;
+  const char* what;
+};
+const std::vector<Rule>& Rules();
+
+// The findings of one script: error elements, parameters left unclosed after a tag, percent
+// signs that begin no meta word but a word, and paired section tags left open. In file order.
+std::vector<Finding> CheckScript(const SourceText& source, const std::vector<Element>& elements,
+                                 ScanSwitches switches);
+
+// The findings of a tag (tags) or meta pattern file read as source: blanks at either end of a
+// line, "%" before a letter that is no code, a meta line that begins with "%", and a line that
+// an earlier one always wins against. In file order.
+std::vector<Finding> CheckPatternFile(const SourceText& source, bool tags);
+
+// Findings for characters that cannot be converted, or for a zero byte, in source.
+Finding ZeroByteFinding(const SourceText& source, std::size_t offset);
+std::vector<Finding> EncodingFindings(const SourceText& source,
+                                      const std::vector<UnconvertibleCharacter>& bad);
+
+}  // namespace ssparse
