@@ -158,6 +158,15 @@ $tmp/metas.txt:1:1: warning: a meta line is matched after the percent sign, so i
 $tmp/metas.txt:3:1: warning: this line can never match: an earlier line takes \"user\" first [pattern-unreachable]" \
   "$(printf 'x' | "$ssparse" check - --tags "$tmp/tags.txt" --metas "$tmp/metas.txt" 2>/dev/null | head -7)"
 
+# show: the file byte for byte without colour; with colour, stripping the codes gives its text.
+check "show gives back the file" "same" "$("$ssparse" show "$example" | cmp -s - "$example" && echo same)"
+printf '\xef\xbb\xbf価格\\h%%username\r\n\\y' > "$tmp/u8.txt"
+check "show gives back a UTF-8 file" "same" "$("$ssparse" show "$tmp/u8.txt" | cmp -s - "$tmp/u8.txt" && echo same)"
+check "show colours" $'\xef\xbb\xbf価格\e[36m\\h\e[0m\e[32m%username\e[0m\r\n\e[1;31;40m\\y\e[0m' \
+  "$("$ssparse" show --color always "$tmp/u8.txt")"
+check "show in colour, stripped, is the text" "$(iconv -f CP932 -t UTF-8 "$example")" \
+  "$("$ssparse" show --color always "$example" | sed 's/\x1b\[[0-9;]*m//g')"
+
 # Bad input is one clear line and exit status 2, never an abort.
 check "directory" "ssparse: cannot read $tmp: Is a directory"$'\n'"rc=2" \
   "$("$ssparse" parse "$tmp" 2>&1; echo "rc=$?")"

@@ -89,15 +89,21 @@ void WriteStdout(std::string_view bytes) {
     g_write_errno = errno;
 }
 
+// utf8 in the terminal's encoding; every non-ASCII byte as "?" where it has no form there.
+std::string ToTerminalLenient(std::string_view utf8, const std::string& terminal) {
+  if (terminal == ssparse::kUtf8) return std::string(utf8);
+  try {
+    return ssparse::ConvertStrict(utf8, ssparse::kUtf8, terminal);
+  } catch (const ssparse::EncodingError&) {
+    std::string text;
+    for (const char c : utf8) text += static_cast<unsigned char>(c) < 0x80 ? c : '?';
+    return text;
+  }
+}
+
 // A message of the tool's (UTF-8), each line after "ssparse: ", in the terminal's encoding.
 void PrintMessage(std::string_view utf8, const std::string& terminal) {
-  std::string text;
-  try {
-    text = terminal == ssparse::kUtf8 ? std::string(utf8)
-                                      : ssparse::ConvertStrict(utf8, ssparse::kUtf8, terminal);
-  } catch (const ssparse::EncodingError&) {
-    for (const char c : utf8) text += static_cast<unsigned char>(c) < 0x80 ? c : '?';
-  }
+  const std::string text = ToTerminalLenient(utf8, terminal);
   std::size_t begin = 0;
   while (begin <= text.size()) {
     const std::size_t end = std::min(text.find('\n', begin), text.size());
@@ -275,6 +281,7 @@ class Tool {
 
   int Parse();
   int Check();
+  int Show();
   int Match();
   int GetParam();
   int EscParam();
@@ -314,6 +321,10 @@ class Tool {
     return TakeCp932(source);
   }
 
+  // Sets the pattern lists and switches and runs "isset" on script; a faulty tag line is a
+  // PluginFailure that names it.
+  ssparse::SpSession& RunParse(std::string script);
+
   void PrintElements(const ssparse::SourceText& source, const std::vector<druvo_value>& elements,
                      const std::vector<druvo_value>& kinds, const std::string& format) const;
 
@@ -335,14 +346,7 @@ ElementKind KindOfLabel(std::string_view label) {
 
 const char* KindName(ElementKind kind) { return kKindNames[static_cast<std::size_t>(kind)]; }
 
-int Tool::Parse() {
-  ssparse::SourceText source = ReadSource(options_.file, options_.input_encoding);
-  RefuseZeroByte(source, options_.file);
-  const std::size_t script_size = source.Cp932().size();
-  const std::string format =
-      !options_.format.empty() ? options_.format : (isatty(STDOUT_FILENO) ? "table" : "jsonl");
-  // Elements are placed in the file after the parse; a summary needs no copy of it.
-  std::string script = format == "summary" ? TakeCp932(source) : std::string(source.Cp932());
+ssparse::SpSession& Tool::RunParse(std::string script) {
   const std::string tags = PatternText(options_.tags_file, ssp::kBuiltinTags);
   const std::string metas = PatternText(options_.metas_file, ssp::kBuiltinMetas);
   ssparse::SpSession& sp = Session();
@@ -361,7 +365,76 @@ int Tool::Parse() {
                         Cp932Decoder(terminal_, Cp932Decoder::Invalid::kHexEscape, true)(e.what()) +
                         ": a tag line must begin with a backslash (a tag) or \"!\" (an error tag)");
   }
+  return sp;
+}
 
+// The colour of each kind in "show": tags cyan, meta words green, error tags red on a dark
+// background, text as the terminal has it.
+const char* ShowColour(ElementKind kind) {
+  switch (kind) {
+    case ElementKind::kTag:
+      return "36";
+    case ElementKind::kMetaChar:
+      return "32";
+    case ElementKind::kError:
+      return "1;31;40";
+    case ElementKind::kString:
+      return nullptr;
+  }
+  return nullptr;
+}
+
+int Tool::Show() {
+  ssparse::SourceText source = ReadSource(options_.file, options_.input_encoding);
+  RefuseZeroByte(source, options_.file);
+  ssparse::SpSession& sp = RunParse(std::string(source.Cp932()));
+  const std::vector<druvo_value> elements = sp.ElementValues();
+  const std::vector<druvo_value> kinds = sp.KindValues();
+  const char* no_color = std::getenv("NO_COLOR");
+  const bool color =
+      options_.color == "always" || (options_.color == "auto" && isatty(STDOUT_FILENO) != 0 &&
+                                     (no_color == nullptr || *no_color == '\0'));
+  // Without colour the file's bytes go out as they are; with it, in the terminal's encoding.
+  const bool convert =
+      color && (source.encoding == ssparse::Encoding::kUtf8 ? terminal_ != ssparse::kUtf8
+                                                            : terminal_ != ssparse::kCp932);
+  Cp932Decoder decode(terminal_, Cp932Decoder::Invalid::kHexEscape, false);
+  ssparse::ElementPlacer placer(source, {.leave_escape = !options_.no_leave_escape,
+                                         .escape_invalid_meta = options_.escape_invalid_meta,
+                                         .double_byte = options_.codepage == "932"});
+  std::string out(source.file, 0, source.text_begin);
+  for (std::size_t i = 0; i < elements.size(); ++i) {
+    const ElementKind kind = KindOfLabel(druvo::BytesOf(kinds[i]));
+    const ssparse::ElementPlace place =
+        placer.Next(druvo::BytesOf(elements[i]), kind == ElementKind::kString);
+    const std::string_view bytes = std::string_view(source.file).substr(place.offset, place.length);
+    const char* colour = color ? ShowColour(kind) : nullptr;
+    if (colour != nullptr) out += std::string("\x1b[") + colour + "m";
+    if (!convert)
+      out += bytes;
+    else if (source.encoding == ssparse::Encoding::kCp932)
+      decode.AppendTo(out, bytes);
+    else
+      out += ToTerminalLenient(bytes, terminal_);
+    if (colour != nullptr) out += "\x1b[0m";
+    if (out.size() >= (1 << 16)) {
+      WriteStdout(out);
+      out.clear();
+    }
+  }
+  WriteStdout(out);
+  return 0;
+}
+
+int Tool::Parse() {
+  ssparse::SourceText source = ReadSource(options_.file, options_.input_encoding);
+  RefuseZeroByte(source, options_.file);
+  const std::size_t script_size = source.Cp932().size();
+  const std::string format =
+      !options_.format.empty() ? options_.format : (isatty(STDOUT_FILENO) ? "table" : "jsonl");
+  // Elements are placed in the file after the parse; a summary needs no copy of it.
+  ssparse::SpSession& sp =
+      RunParse(format == "summary" ? TakeCp932(source) : std::string(source.Cp932()));
   const std::vector<druvo_value> elements = sp.ElementValues();
   const std::vector<druvo_value> kinds = sp.KindValues();
   if (format == "summary") {
@@ -775,9 +848,24 @@ int main(int argc, char** argv) {
   check->add_option("-j,--jobs", o.jobs, "Files read and checked at once (default: the cores)");
   check->footer(RulesHelp());
 
+  CLI::App* show = app.add_subcommand(
+      "show", "Print a script with tags, meta words, errors and text each in their own colour");
+  show->add_option("file", o.file, "Script file, or - for standard input (default)");
+  show->add_option("--tags", o.tags_file, "Tag pattern lines (default: the built-in set)")
+      ->check(CLI::ExistingFile);
+  show->add_option("--metas", o.metas_file, "Meta pattern lines (default: the built-in set)")
+      ->check(CLI::ExistingFile);
+  show->add_flag("--no-leave-escape", o.no_leave_escape, "Parse with LeaveEscape off");
+  show->add_flag("--escape-invalid-meta", o.escape_invalid_meta, "Parse with EscapeInvalidMeta on");
+  AddInputEncodingOption(*show, o);
+  show->add_option("--color", o.color,
+                   "auto (default: on a terminal, unless NO_COLOR is set), always or never; "
+                   "without colour the file is printed byte for byte")
+      ->check(CLI::IsMember({"auto", "always", "never"}));
+
   CLI::App* info = app.add_subcommand("info", "The plug-in's information entry points");
 
-  for (CLI::App* sub : {parse, check, match, getparam, escparam, patterns, info})
+  for (CLI::App* sub : {parse, check, show, match, getparam, escparam, patterns, info})
     sub->fallthrough();
 
   if (const std::optional<std::string> command = UnknownCommand(app, argc, argv)) {
@@ -799,6 +887,8 @@ int main(int argc, char** argv) {
       rc = tool.Parse();
     else if (*check)
       rc = tool.Check();
+    else if (*show)
+      rc = tool.Show();
     else if (*match)
       rc = tool.Match();
     else if (*getparam)
