@@ -1,8 +1,6 @@
-// The host runtime's value model and command registry. A handle is a serial number, given out
-// once (until 2^32 handles have been made), so a handle whose value was released stays
-// detectably dead. The value of handle h lives in slot h & mask of one table whose size is a
-// power of two: finding a value is one load and one compare, and a new handle skips the numbers
-// whose slot is taken.
+// The host runtime's value model and command registry. Values live in a slot map: a handle is
+// a slot's index and a generation, so a handle whose value was released stays detectably dead,
+// and finding a value is two loads and one compare.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -172,6 +170,13 @@ struct Slot {
     StoreWord(payload + kWord, list);
   }
 
+  // A free slot keeps, where a live one keeps its pointer, the index of the next free slot and
+  // the generation of the handle it last held.
+  std::uint32_t NextFree() const { return LoadWord<std::uint32_t>(payload + kWord); }
+  void SetNextFree(std::uint32_t index) { StoreWord(payload + kWord, index); }
+  std::uint32_t LastGeneration() const { return LoadWord<std::uint32_t>(payload + kWord + 4); }
+  void SetLastGeneration(std::uint32_t g) { StoreWord(payload + kWord + 4, g); }
+
   bool TextOnHeap() const { return length > kInlineText; }
   char* HeapText() const { return LoadWord<char*>(payload + kWord); }
   const char* TextData() const { return TextOnHeap() ? HeapText() : payload; }
@@ -198,7 +203,8 @@ struct Slot {
 };
 static_assert(sizeof(Slot) == 32 && offsetof(Slot, payload) + Slot::kWord == 16,
               "two slots to a cache line, the heap pointer aligned");
-static_assert(std::is_trivially_copyable_v<Slot>, "slots move bit for bit when the table grows");
+static_assert(std::is_trivially_copyable_v<Slot> && std::is_trivially_destructible_v<Slot>,
+              "slots are made and cleared bit for bit");
 
 // Item lists of arrays or member lists of groups, reused through a free list. A list stays at
 // its address while the pool grows, so that a slot can hold the pointer to it.
@@ -234,95 +240,104 @@ struct ActiveCall {
   const std::vector<druvo_value>* args;
 };
 
-// The slots, indexed by handle & mask. The table doubles before it is three quarters full, so a
-// new handle finds a free slot within a few tries. It grows in place where the allocator can
-// (a large block is remapped, not copied): the new half is zeroed, and the slots whose handle has
-// the new mask bit move up by the old size, bit for bit. A zeroed slot is a free one.
-//
-// Slot 0 is never free: it holds a serial that no handle of that slot can have, so that
-// handle 0 (and every multiple of the size) finds no value without a test of its own, and a
-// new handle never lands there.
-class SlotTable {
+// The slots: a slot map. A handle holds a slot's index in its low kIndexBits bits and a
+// generation above them. A slot's generation goes up each time it is given out again, so the
+// handle of a released value stays dead until its slot has been reused kGenerations times;
+// released slots are reused oldest first (a queue threaded through the free slots), which puts
+// that as far off as it can be. The slots stay dense, at about the number of live values, in
+// chunks that never move: growing adds a chunk and copies or clears nothing else. Slot 0 is
+// never given out, so handle 0 is no value.
+class SlotMap {
  public:
-  static constexpr std::size_t kInitialSize = 1024;
+  static constexpr unsigned kIndexBits = 26;
+  static constexpr std::uint32_t kIndexMask = (1u << kIndexBits) - 1;
+  static constexpr std::uint32_t kGenerations = 1u << (32 - kIndexBits);
 
-  SlotTable() {
-    Reallocate(kInitialSize, 0);
-    std::memset(static_cast<void*>(slots_), 0, kInitialSize * sizeof(Slot));
-    slots_[0].serial = kNoHandleOfSlot0;
-  }
-  SlotTable(const SlotTable&) = delete;
-  SlotTable& operator=(const SlotTable&) = delete;
-  SlotTable& operator=(SlotTable&& other) noexcept {
-    Free();
-    block_ = std::exchange(other.block_, nullptr);
-    slots_ = std::exchange(other.slots_, nullptr);
-    mask_ = other.mask_;
-    grow_at_ = other.grow_at_;
+  SlotMap() = default;
+  SlotMap(const SlotMap&) = delete;
+  SlotMap& operator=(const SlotMap&) = delete;
+  SlotMap& operator=(SlotMap&& other) noexcept {
+    FreeTexts();
+    chunks_ = std::move(other.chunks_);
+    used_ = std::exchange(other.used_, 1);
+    free_head_ = std::exchange(other.free_head_, 0);
+    free_tail_ = std::exchange(other.free_tail_, 0);
     return *this;
   }
-  ~SlotTable() { Free(); }
+  ~SlotMap() { FreeTexts(); }
 
-  Slot& operator[](druvo_value h) { return slots_[h & mask_]; }
-  std::size_t size() const { return std::size_t{mask_} + 1; }
-  // The number of live values at which the table is three quarters full.
-  std::size_t GrowAt() const { return grow_at_; }
+  // The live slot of handle h, or null.
+  Slot* Find(druvo_value h) {
+    const std::uint32_t index = h & kIndexMask;
+    if (index - 1 >= used_ - 1) return nullptr;  // index 0, or one never given out
+    Slot& s = At(index);
+    return s.serial == h ? &s : nullptr;
+  }
+  // The slot of a handle known to be live.
+  Slot& operator[](druvo_value h) { return At(h & kIndexMask); }
 
-  [[gnu::noinline]] void Double() {
-    const std::size_t old = size();
-    if (old > (std::numeric_limits<std::size_t>::max() - kLine) / 2 / sizeof(Slot))
-      throw std::bad_alloc();
-    Reallocate(old * 2, old);
-    std::memset(static_cast<void*>(slots_ + old), 0, old * sizeof(Slot));
-    for (std::size_t i = 1; i < old; ++i) {
-      if ((slots_[i].serial & old) == 0) continue;
-      slots_[i + old] = slots_[i];
-      std::memset(static_cast<void*>(slots_ + i), 0, sizeof(Slot));
+  // A cleared slot with a new handle; 0 when every index is in use.
+  druvo_value Take() {
+    std::uint32_t index, generation = 0;
+    if (free_head_ != 0) {
+      index = free_head_;
+      const Slot& s = At(index);
+      free_head_ = s.NextFree();
+      if (free_head_ == 0) free_tail_ = 0;
+      generation = (s.LastGeneration() + 1) % kGenerations;
+    } else {
+      if (used_ > kIndexMask) return 0;
+      if (used_ % kChunk == 0) AddChunk();
+      index = used_++;
     }
-    mask_ = static_cast<std::uint32_t>(old * 2 - 1);
-    grow_at_ = ThreeQuarters(old * 2);
+    Slot& s = At(index);
+    s = Slot{};
+    s.serial = generation << kIndexBits | index;
+    return s.serial;
+  }
+
+  // Frees a slot whose value let go of everything: its handle is dead from now on.
+  void Give(Slot& s) {
+    const std::uint32_t index = s.serial & kIndexMask;
+    const std::uint32_t generation = s.serial >> kIndexBits;
+    s = Slot{};
+    s.SetLastGeneration(generation);
+    if (free_tail_ != 0)
+      At(free_tail_).SetNextFree(index);
+    else
+      free_head_ = index;
+    free_tail_ = index;
   }
 
  private:
-  static constexpr std::size_t kLine = 64;
-  static constexpr std::size_t ThreeQuarters(std::size_t size) { return size / 4 * 3; }
-  // Odd, so that it is never a multiple of the size.
-  static constexpr druvo_value kNoHandleOfSlot0 = 1;
+  static constexpr unsigned kChunkBits = 16;
+  static constexpr std::uint32_t kChunk = 1u << kChunkBits;  // 2 MiB of slots
 
-  // Makes the block hold count slots that begin on a cache line, keeping the first kept ones.
-  // The allocator does not keep that alignment when it moves a block, so the slots move with
-  // it where their offset in the block changed.
-  void Reallocate(std::size_t count, std::size_t kept) {
-    const std::size_t old_offset =
-        block_ == nullptr ? 0 : static_cast<std::size_t>(reinterpret_cast<char*>(slots_) - block_);
-    char* block = static_cast<char*>(std::realloc(block_, count * sizeof(Slot) + kLine));
-    if (block == nullptr) throw std::bad_alloc();
-    block_ = block;
-    const auto address = reinterpret_cast<std::uintptr_t>(block);
-    const std::size_t offset = (kLine - address % kLine) % kLine;
-    if (offset != old_offset && kept > 0)
-      std::memmove(block + offset, block + old_offset, kept * sizeof(Slot));
-    slots_ = reinterpret_cast<Slot*>(block + offset);
+  Slot& At(std::uint32_t index) { return chunks_[index >> kChunkBits][index & (kChunk - 1)]; }
+
+  [[gnu::noinline]] void AddChunk() {
+    chunks_.push_back(std::make_unique_for_overwrite<Slot[]>(kChunk));
   }
 
-  void Free() {
-    if (slots_ == nullptr) return;
-    for (std::size_t i = 1; i < size(); ++i)
-      if (slots_[i].serial != 0) slots_[i].FreeText();
-    std::free(block_);
+  void FreeTexts() {
+    for (std::uint32_t i = 1; i < used_; ++i)
+      if (At(i).serial != 0) At(i).FreeText();
   }
 
-  char* block_ = nullptr;
-  Slot* slots_ = nullptr;
-  std::uint32_t mask_ = kInitialSize - 1;
-  std::size_t grow_at_ = ThreeQuarters(kInitialSize);  // kept, not computed on every new value
+  std::vector<std::unique_ptr<Slot[]>> chunks_ = Chunk0();
+  std::uint32_t used_ = 1;  // indexes below it have been given out; slot 0 is never
+  std::uint32_t free_head_ = 0, free_tail_ = 0;
+
+  static std::vector<std::unique_ptr<Slot[]>> Chunk0() {
+    std::vector<std::unique_ptr<Slot[]>> chunks;
+    chunks.push_back(std::make_unique_for_overwrite<Slot[]>(kChunk));
+    chunks[0][0] = Slot{};
+    return chunks;
+  }
 };
-static_assert(std::is_trivially_destructible_v<Slot> && static_cast<int>(Kind::Nothing) == 0,
-              "a slot of zero bytes is a free slot, and needs no destruction");
 
 struct Runtime {
-  SlotTable slots;
-  druvo_value next_serial = 1;
+  SlotMap slots;
   Pool<Items> arrays;
   Pool<Members> groups;
   std::size_t live_count = 0;
@@ -367,10 +382,7 @@ const char* KindName(Kind kind) {
 }
 
 // The slot of a live handle, or null.
-Slot* Find(druvo_value h) {
-  Slot& s = R().slots[h];
-  return s.serial == h ? &s : nullptr;
-}
+Slot* Find(druvo_value h) { return R().slots.Find(h); }
 
 Slot& Live(druvo_value h) {
   Slot* s = Find(h);
@@ -387,37 +399,14 @@ Slot& LiveOfKind(druvo_value h, Kind kind) {
   return s;
 }
 
-// Raises when no handle is left, and doubles the table before it is three quarters full.
-[[gnu::noinline]] void MakeRoomForOneMore() {
+// A new value of kind with nothing in it; an array or a group gets its list from NewHolder.
+druvo_value Allocate(Kind kind) {
   Runtime& r = R();
-  if (r.live_count >= std::numeric_limits<std::uint32_t>::max() / 2) Fail("no value handles left");
-  r.slots.Double();
-}
-
-// Gives the next free handle a slot, in a table known to have room.
-druvo_value Place(Kind kind) {
-  Runtime& r = R();
-  druvo_value h = r.next_serial++;
-  while (r.slots[h].serial != 0) h = r.next_serial++;  // slot 0, handle 0's, is never free
-  // A fresh or released slot: it holds nothing.
-  Slot& s = r.slots[h];
-  s.serial = h;
-  s.kind = kind;
+  const druvo_value h = r.slots.Take();
+  if (h == 0) Fail("no value handles left");
+  r.slots[h].kind = kind;
   ++r.live_count;
   return h;
-}
-
-[[gnu::noinline]] druvo_value PlaceAfterGrowing(Kind kind) {
-  MakeRoomForOneMore();
-  return Place(kind);
-}
-
-// A new value of kind with nothing in it; an array or a group gets its list from NewHolder. The
-// growing is a tail call, so that the common case needs no stack frame.
-druvo_value Allocate(Kind kind) {
-  const Runtime& r = R();
-  if (r.live_count >= r.slots.GrowAt()) return PlaceAfterGrowing(kind);
-  return Place(kind);
 }
 
 // A new empty array or group.
@@ -451,7 +440,7 @@ void Clear(Slot& s) {
 // Clears the slot and frees it: its handle is dead. The caller counts the live values.
 void Kill(Slot& s) {
   s.FreeText();
-  std::memset(static_cast<void*>(&s), 0, sizeof s);  // a zeroed slot is a free one
+  R().slots.Give(s);
 }
 
 // Empties the slot; when kill is set, the slot becomes free and its handle dead.
@@ -464,16 +453,12 @@ void Reset(Slot& s, bool kill) {
 using EmptyWork = std::vector<std::pair<druvo_value, bool>>;
 
 // Kills the items of an array that hold no other values, and puts the arrays and groups among
-// them on the work list. The table is read through locals: the stores into slots could
-// otherwise be taken to change it, and an array may hold a great many items. The holders are
-// listed in a second pass, so that the common loop keeps its state in registers.
+// them on the work list, in a second pass, as they are rare.
 void ReleaseItems(const std::vector<druvo_value>& items, EmptyWork& work) {
   Runtime& r = R();
-  Slot* const slots = &r.slots[0];
-  const druvo_value mask = static_cast<druvo_value>(r.slots.size() - 1);
   std::size_t killed = 0;
   for (const druvo_value item : items) {
-    Slot& s = slots[item & mask];
+    Slot& s = r.slots[item];
     if (HoldsValues(s.kind)) continue;
     Kill(s);
     ++killed;
@@ -481,7 +466,7 @@ void ReleaseItems(const std::vector<druvo_value>& items, EmptyWork& work) {
   r.live_count -= killed;
   if (killed == items.size()) return;
   for (const druvo_value item : items)
-    if (slots[item & mask].serial == item) work.emplace_back(item, true);
+    if (r.slots.Find(item) != nullptr) work.emplace_back(item, true);
 }
 
 // Releases what the values hold and, when kill is set, the values themselves; owned values
@@ -643,9 +628,8 @@ std::size_t LiveValueCount() { return R().live_count; }
 void ResetValues() {
   Runtime& r = R();
   if (!r.calls.empty()) Fail("values cannot be reset while a command runs");
-  r.slots = SlotTable();
+  r.slots = SlotMap();
   g_text_blocks.Clear();  // every text was given back with its value
-  r.next_serial = 1;
   r.arrays = {};
   r.groups = {};
   r.live_count = 0;

@@ -152,13 +152,16 @@ void ChooseCodePage(const std::string& codepage) {
 
 // The whole stream; what stops the read (a directory, a device error) is a UsageError that
 // names source.
-std::string ReadAll(std::istream& in, const std::string& source) {
+// size_hint, the size the stream is expected to have, lets a file be read in one piece.
+std::string ReadAll(std::istream& in, const std::string& source, std::size_t size_hint = 0) {
   errno = 0;
   try {
     std::string bytes;
     std::size_t size = 0;
     do {
-      bytes.resize(std::max<std::size_t>(bytes.size() * 2, std::size_t{1} << 16));
+      bytes.resize(size == 0 && size_hint != 0
+                       ? size_hint + 1
+                       : std::max<std::size_t>(bytes.size() * 2, std::size_t{1} << 16));
       in.read(bytes.data() + size, static_cast<std::streamsize>(bytes.size() - size));
       size += static_cast<std::size_t>(in.gcount());
     } while (in && size == bytes.size());
@@ -184,7 +187,8 @@ std::string ReadFile(const std::string& path) {
     throw UsageError("cannot read " + path + ": " + std::strerror(EISDIR));
   std::ifstream in(path, std::ios::binary);
   if (!in) throw UsageError("cannot read " + path + ": " + std::strerror(errno));
-  return ReadAll(in, path);
+  const std::uintmax_t size = std::filesystem::file_size(path, ec);
+  return ReadAll(in, path, ec ? 0 : static_cast<std::size_t>(size));
 }
 
 // How a script named on the command line is named in messages.
