@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -52,6 +53,10 @@ DRUVO_HOST_API std::int32_t IntOf(druvo_value value);
 DRUVO_HOST_API std::string BytesOf(druvo_value value);
 DRUVO_HOST_API std::size_t ArrayLength(druvo_value array);
 DRUVO_HOST_API std::vector<druvo_value> ArrayItems(druvo_value array);
+// The items of an array and the bytes of a string value in place, without a copy; valid until
+// the value changes or is released.
+DRUVO_HOST_API std::span<const druvo_value> ArrayView(druvo_value array);
+DRUVO_HOST_API std::string_view StringView(druvo_value string);
 DRUVO_HOST_API druvo_value FindMember(druvo_value group, std::string_view name);
 // Number of live values, for tests that look for leaks.
 DRUVO_HOST_API std::size_t LiveValueCount();

@@ -2,6 +2,7 @@
 // a slot's index and a generation, so a handle whose value was released stays detectably dead,
 // and finding a value is two loads and one compare.
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -30,7 +31,7 @@ namespace druvo {
 namespace {
 
 // Texts up to this length live inside their slot; longer ones have a heap block of their own.
-constexpr std::uint32_t kInlineText = 19;
+constexpr std::uint32_t kInlineText = 11;
 
 template <typename Word>
 Word LoadWord(const char* from) {
@@ -69,84 +70,102 @@ void CopyShort(char* to, const char* from, std::uint32_t n) {
   }
 }
 
-// Heap blocks for texts too long for a slot. Those of up to kChunk bytes, most of them (a
-// sentence or a parameter list), take a chunk carved from large blocks and given back to a stack
-// of free ones: taking and giving one touches neither the chunk nor an allocator's bookkeeping,
-// which for a released array's items would be a cache miss each. Longer texts use the heap.
-// Chunks stay with the pool until it is reset.
+// Heap blocks for texts too long for a slot. Those of up to kLargest bytes, most of them (a
+// sentence or a parameter list), take a chunk of 32 or 64 bytes carved from large blocks and
+// given back to a stack of free ones of its size: taking and giving one touches neither the
+// chunk nor an allocator's bookkeeping, which for a released array's items would be a cache miss
+// each. Longer texts use the heap. Chunks stay with the pool until it is reset.
 class TextBlocks {
  public:
-  static constexpr std::uint32_t kChunk = 64;
+  static constexpr std::uint32_t kLargest = 64;
 
   TextBlocks() = default;
   TextBlocks(const TextBlocks&) = delete;
   TextBlocks& operator=(const TextBlocks&) = delete;
 
   // Frees every block; only when no value holds a chunk.
-  void Clear() {
-    blocks_ = decltype(blocks_)();
-    free_ = decltype(free_)();
-    next_ = end_ = nullptr;
-  }
+  void Clear() { sizes_ = MakeSizes(); }
 
   char* Take(std::uint32_t length) {
-    if (length > kChunk) return new char[length];
-    char* chunk;
-    if (!free_.empty()) {
-      chunk = free_.back();
-      free_.pop_back();
-    } else {
-      if (next_ == end_) AddBlock();
-      chunk = next_;
-      next_ += kChunk;
-    }
-    Open(chunk, length);
+    if (length > kLargest) return new char[length];
+    char* chunk = sizes_[SizeOf(length)].Take();
+    Open(chunk, length, ChunkOf(length));
     return chunk;
   }
 
   // Never allocates: the stack has room for every chunk carved.
   void Give(char* text, std::uint32_t length) noexcept {
-    if (length > kChunk) {
+    if (length > kLargest) {
       delete[] text;
       return;
     }
-    Close(text);
-    free_.push_back(text);
+    Close(text, ChunkOf(length));
+    sizes_[SizeOf(length)].free.push_back(text);
   }
 
  private:
   static constexpr std::size_t kBlock = 64 * 1024;
 
-  [[gnu::noinline]] void AddBlock() {
-    free_.reserve((blocks_.size() + 1) * (kBlock / kChunk));
-    blocks_.push_back(std::make_unique_for_overwrite<char[]>(kBlock));
-    next_ = blocks_.back().get();
-    end_ = next_ + kBlock;
+  static std::size_t SizeOf(std::uint32_t length) { return length > kLargest / 2 ? 1 : 0; }
+  static std::uint32_t ChunkOf(std::uint32_t length) {
+    return length > kLargest / 2 ? kLargest : kLargest / 2;
   }
+
+  // The chunks of one size.
+  struct Size {
+    std::uint32_t chunk = 0;
+    std::vector<std::unique_ptr<char[]>> blocks;
+    std::vector<char*> free;
+    char* next = nullptr;
+    char* end = nullptr;
+
+    char* Take() {
+      if (!free.empty()) {
+        char* c = free.back();
+        free.pop_back();
+        return c;
+      }
+      if (next == end) AddBlock();
+      char* c = next;
+      next += chunk;
+      return c;
+    }
+
+    [[gnu::noinline]] void AddBlock() {
+      free.reserve((blocks.size() + 1) * (kBlock / chunk));
+      blocks.push_back(std::make_unique_for_overwrite<char[]>(kBlock));
+      next = blocks.back().get();
+      end = next + kBlock;
+    }
+  };
 
   // Under AddressSanitizer only a chunk's text may be read or written, as with a heap block of
   // the text's size.
 #if defined(DRUVO_ADDRESS_SANITIZER)
-  static void Open(char* chunk, std::uint32_t length) {
+  static void Open(char* chunk, std::uint32_t length, std::uint32_t size) {
     __asan_unpoison_memory_region(chunk, length);
-    __asan_poison_memory_region(chunk + length, kChunk - length);
+    __asan_poison_memory_region(chunk + length, size - length);
   }
-  static void Close(char* chunk) { __asan_poison_memory_region(chunk, kChunk); }
+  static void Close(char* chunk, std::uint32_t size) { __asan_poison_memory_region(chunk, size); }
 #else
-  static void Open(char*, std::uint32_t) {}
-  static void Close(char*) {}
+  static void Open(char*, std::uint32_t, std::uint32_t) {}
+  static void Close(char*, std::uint32_t) {}
 #endif
 
-  std::vector<std::unique_ptr<char[]>> blocks_;
-  std::vector<char*> free_;
-  char* next_ = nullptr;
-  char* end_ = nullptr;
+  std::array<Size, 2> sizes_ = MakeSizes();
+
+  static std::array<Size, 2> MakeSizes() {
+    std::array<Size, 2> sizes;
+    sizes[0].chunk = kLargest / 2;
+    sizes[1].chunk = kLargest;
+    return sizes;
+  }
 };
 
 // Declared before the values, whose texts it holds, so that it is destroyed after them.
 TextBlocks g_text_blocks;
 
-// One value in 32 bytes, so that two share a cache line. The payload holds a String's bytes
+// One value in 24 bytes. The payload holds a String's bytes
 // when they fit; otherwise, from its fourth byte on (8-aligned in the slot), the pointer to
 // their heap block. An Integer's value, or the pointer to an Array's or Group's list, is there
 // too: only Strings have a length other than 0, so the two never meet.
@@ -201,8 +220,8 @@ struct Slot {
     length = n;
   }
 };
-static_assert(sizeof(Slot) == 32 && offsetof(Slot, payload) + Slot::kWord == 16,
-              "two slots to a cache line, the heap pointer aligned");
+static_assert(sizeof(Slot) == 24 && offsetof(Slot, payload) + Slot::kWord == 16,
+              "the heap pointer 8-aligned in a slot, and so in every slot of a chunk");
 static_assert(std::is_trivially_copyable_v<Slot> && std::is_trivially_destructible_v<Slot>,
               "slots are made and cleared bit for bit");
 
@@ -311,7 +330,7 @@ class SlotMap {
 
  private:
   static constexpr unsigned kChunkBits = 16;
-  static constexpr std::uint32_t kChunk = 1u << kChunkBits;  // 2 MiB of slots
+  static constexpr std::uint32_t kChunk = 1u << kChunkBits;  // 1.5 MiB of slots
 
   Slot& At(std::uint32_t index) { return chunks_[index >> kChunkBits][index & (kChunk - 1)]; }
 
@@ -616,6 +635,12 @@ std::size_t ArrayLength(druvo_value array) {
 std::vector<druvo_value> ArrayItems(druvo_value array) {
   return ItemsOf(LiveOfKind(array, Kind::Array));
 }
+
+std::span<const druvo_value> ArrayView(druvo_value array) {
+  return ItemsOf(LiveOfKind(array, Kind::Array));
+}
+
+std::string_view StringView(druvo_value string) { return LiveOfKind(string, Kind::String).Text(); }
 
 druvo_value FindMember(druvo_value group, std::string_view name) {
   for (const auto& [member_name, handle] : MembersOf(LiveOfKind(group, Kind::Group)))

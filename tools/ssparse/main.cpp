@@ -329,8 +329,8 @@ class Tool {
   // PluginFailure that names it.
   ssparse::SpSession& RunParse(std::string script);
 
-  void PrintElements(const ssparse::SourceText& source, const std::vector<druvo_value>& elements,
-                     const std::vector<druvo_value>& kinds, const std::string& format) const;
+  void PrintElements(const ssparse::SourceText& source, std::span<const druvo_value> elements,
+                     std::span<const druvo_value> kinds, const std::string& format) const;
 
   const Options& options_;
   std::string terminal_;
@@ -392,8 +392,8 @@ int Tool::Show() {
   ssparse::SourceText source = ReadSource(options_.file, options_.input_encoding);
   RefuseZeroByte(source, options_.file);
   ssparse::SpSession& sp = RunParse(std::string(source.Cp932()));
-  const std::vector<druvo_value> elements = sp.ElementValues();
-  const std::vector<druvo_value> kinds = sp.KindValues();
+  const std::span<const druvo_value> elements = sp.ElementValues();
+  const std::span<const druvo_value> kinds = sp.KindValues();
   const char* no_color = std::getenv("NO_COLOR");
   const bool color =
       options_.color == "always" || (options_.color == "auto" && isatty(STDOUT_FILENO) != 0 &&
@@ -408,9 +408,9 @@ int Tool::Show() {
                                          .double_byte = options_.codepage == "932"});
   std::string out(source.file, 0, source.text_begin);
   for (std::size_t i = 0; i < elements.size(); ++i) {
-    const ElementKind kind = KindOfLabel(druvo::BytesOf(kinds[i]));
+    const ElementKind kind = KindOfLabel(druvo::StringView(kinds[i]));
     const ssparse::ElementPlace place =
-        placer.Next(druvo::BytesOf(elements[i]), kind == ElementKind::kString);
+        placer.Next(druvo::StringView(elements[i]), kind == ElementKind::kString);
     const std::string_view bytes = std::string_view(source.file).substr(place.offset, place.length);
     const char* colour = color ? ShowColour(kind) : nullptr;
     if (colour != nullptr) out += std::string("\x1b[") + colour + "m";
@@ -439,12 +439,12 @@ int Tool::Parse() {
   // Elements are placed in the file after the parse; a summary needs no copy of it.
   ssparse::SpSession& sp =
       RunParse(format == "summary" ? TakeCp932(source) : std::string(source.Cp932()));
-  const std::vector<druvo_value> elements = sp.ElementValues();
-  const std::vector<druvo_value> kinds = sp.KindValues();
+  const std::span<const druvo_value> elements = sp.ElementValues();
+  const std::span<const druvo_value> kinds = sp.KindValues();
   if (format == "summary") {
     std::array<std::size_t, 4> counts{};
     for (druvo_value kind : kinds)
-      ++counts[static_cast<std::size_t>(KindOfLabel(druvo::BytesOf(kind)))];
+      ++counts[static_cast<std::size_t>(KindOfLabel(druvo::StringView(kind)))];
     for (std::size_t k = 0; k < 4; ++k) std::printf("%-8s %zu\n", kKindNames[k], counts[k]);
     std::printf("%-8s %zu\n", "elements", elements.size());
     std::printf("%-8s %zu\n", "bytes", script_size);
@@ -455,9 +455,8 @@ int Tool::Parse() {
 }
 
 // Each element with where it stands in the file, one a line: a table for people or jsonl.
-void Tool::PrintElements(const ssparse::SourceText& source,
-                         const std::vector<druvo_value>& elements,
-                         const std::vector<druvo_value>& kinds, const std::string& format) const {
+void Tool::PrintElements(const ssparse::SourceText& source, std::span<const druvo_value> elements,
+                         std::span<const druvo_value> kinds, const std::string& format) const {
   const bool table = format == "table";
   const bool utf8_file = source.encoding == ssparse::Encoding::kUtf8;
   // The file's own text is shown where the terminal (or jsonl) takes UTF-8 as it is.
@@ -470,8 +469,8 @@ void Tool::PrintElements(const ssparse::SourceText& source,
                                          .double_byte = options_.codepage == "932"});
   std::string out, text;
   for (std::size_t i = 0; i < elements.size(); ++i) {
-    const std::string bytes = druvo::BytesOf(elements[i]);
-    const ElementKind kind = KindOfLabel(druvo::BytesOf(kinds[i]));
+    const std::string_view bytes = druvo::StringView(elements[i]);
+    const ElementKind kind = KindOfLabel(druvo::StringView(kinds[i]));
     const ssparse::ElementPlace place = placer.Next(bytes, kind == ElementKind::kString);
     const std::optional<std::string>& file_text = placer.FileText();
     const bool own_text = file_text_fits && file_text.has_value();
@@ -608,11 +607,12 @@ int Tool::Check() {
     try {
       const std::lock_guard<std::mutex> lock(plugin);
       sp.Parse(std::string(source.Cp932()));
-      const std::vector<druvo_value> texts = sp.ElementValues();
-      const std::vector<druvo_value> kinds = sp.KindValues();
+      const std::span<const druvo_value> texts = sp.ElementValues();
+      const std::span<const druvo_value> kinds = sp.KindValues();
       elements.reserve(texts.size());
       for (std::size_t i = 0; i < texts.size(); ++i)
-        elements.push_back({druvo::BytesOf(texts[i]), KindOfLabel(druvo::BytesOf(kinds[i]))});
+        elements.push_back(
+            {std::string(druvo::StringView(texts[i])), KindOfLabel(druvo::StringView(kinds[i]))});
     } catch (const druvo::ScriptError& e) {
       report.problems.push_back(
           file.name + ": the plug-in raised: " +

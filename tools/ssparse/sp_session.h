@@ -29,8 +29,9 @@ class SpSession {
   // "isset" with script, which is handed over (and freed before the parse runs); then the
   // group's element texts and kind labels are there to read.
   void Parse(std::string script);
-  std::vector<druvo_value> ElementValues() const { return druvo::ArrayItems(elements_); }
-  std::vector<druvo_value> KindValues() const { return druvo::ArrayItems(kinds_); }
+  // Valid until the next call.
+  std::span<const druvo_value> ElementValues() const { return druvo::ArrayView(elements_); }
+  std::span<const druvo_value> KindValues() const { return druvo::ArrayView(kinds_); }
 
  private:
   // One SP_CMD call with argument c (which stays the caller's); the result is the caller's.
