@@ -1,6 +1,6 @@
-// The host runtime's value model and command registry. Values live in a slot map: a handle is
-// a slot's index and a generation, so a handle whose value was released stays detectably dead,
-// and finding a value is two loads and one compare.
+// The host runtime's values. They live in a slot map: a handle is a slot's index and a
+// generation, so a handle whose value was released stays detectably dead, and finding a value is
+// two loads and one compare.
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -14,7 +14,8 @@
 #include <utility>
 
 #include "druvo_host.h"
-#include "off_alignment_call.h"
+#include "host_fail.h"
+#include "runtime_internal.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define DRUVO_ADDRESS_SANITIZER 1
@@ -29,6 +30,8 @@
 
 namespace druvo {
 namespace {
+
+using detail::Fail;
 
 // Texts up to this length live inside their slot; longer ones have a heap block of their own.
 constexpr std::uint32_t kInlineText = 11;
@@ -254,11 +257,6 @@ class Pool {
 using Items = std::vector<druvo_value>;
 using Members = std::vector<std::pair<std::string, druvo_value>>;
 
-struct ActiveCall {
-  druvo_call id;
-  const std::vector<druvo_value>* args;
-};
-
 // The slots: a slot map. A handle holds a slot's index in its low kIndexBits bits and a
 // generation above them. A slot's generation goes up each time it is given out again, so the
 // handle of a released value stays dead until its slot has been reused kGenerations times;
@@ -355,34 +353,16 @@ class SlotMap {
   }
 };
 
-struct Runtime {
+// Every value, with the lists that arrays and groups hold.
+struct ValueStore {
   SlotMap slots;
   Pool<Items> arrays;
   Pool<Members> groups;
   std::size_t live_count = 0;
-  std::vector<Command> commands;
-  std::vector<ActiveCall> calls;
-  druvo_call next_call = 1;
-  CallCounts counts;
 };
 
-Runtime g_runtime;
-inline Runtime& R() { return g_runtime; }
-
-void AppendPiece(std::string& out, std::string_view piece) { out.append(piece); }
-
-template <typename Integer>
-requires std::is_integral_v<Integer>
-void AppendPiece(std::string& out, Integer n) { out += std::to_string(n); }
-
-// Raises a host error whose message is the pieces joined. The message is only built here, out of
-// line, so that the checks on the value paths cost no string building.
-template <typename... Pieces>
-[[noreturn]] [[gnu::noinline]] [[gnu::cold]] void Fail(const Pieces&... pieces) {
-  std::string message = "druvo: ";
-  (AppendPiece(message, pieces), ...);
-  throw HostError(message);
-}
+ValueStore g_store;
+inline ValueStore& R() { return g_store; }
 
 const char* KindName(Kind kind) {
   switch (kind) {
@@ -420,7 +400,7 @@ Slot& LiveOfKind(druvo_value h, Kind kind) {
 
 // A new value of kind with nothing in it; an array or a group gets its list from NewHolder.
 druvo_value Allocate(Kind kind) {
-  Runtime& r = R();
+  ValueStore& r = R();
   const druvo_value h = r.slots.Take();
   if (h == 0) Fail("no value handles left");
   r.slots[h].kind = kind;
@@ -474,7 +454,7 @@ using EmptyWork = std::vector<std::pair<druvo_value, bool>>;
 // Kills the items of an array that hold no other values, and puts the arrays and groups among
 // them on the work list, in a second pass, as they are rare.
 void ReleaseItems(const std::vector<druvo_value>& items, EmptyWork& work) {
-  Runtime& r = R();
+  ValueStore& r = R();
   std::size_t killed = 0;
   for (const druvo_value item : items) {
     Slot& s = r.slots[item];
@@ -491,7 +471,7 @@ void ReleaseItems(const std::vector<druvo_value>& items, EmptyWork& work) {
 // Releases what the values hold and, when kill is set, the values themselves; owned values
 // inside them die with them. Works through a list instead of recursing, for deep nesting.
 void Empty(druvo_value first, bool kill_first) {
-  Runtime& r = R();
+  ValueStore& r = R();
   Slot& top = SlotOf(first);
   if (!HoldsValues(top.kind)) {
     Reset(top, kill_first);
@@ -578,17 +558,6 @@ void StoreText(druvo_value h, std::string_view text) {
   s.owner = array;
 }
 
-Command* FindCommand(std::string_view name) {
-  for (auto& c : R().commands)
-    if (c.name == name) return &c;
-  return nullptr;
-}
-
-void FailIfTagTaken(std::int32_t tag) {
-  for (const auto& c : R().commands)
-    if (c.tag == tag) Fail("tag ", tag, " is taken by ", c.name);
-}
-
 }  // namespace
 
 druvo_value NewNothing() { return Allocate(Kind::Nothing); }
@@ -651,8 +620,8 @@ druvo_value FindMember(druvo_value group, std::string_view name) {
 std::size_t LiveValueCount() { return R().live_count; }
 
 void ResetValues() {
-  Runtime& r = R();
-  if (!r.calls.empty()) Fail("values cannot be reset while a command runs");
+  ValueStore& r = R();
+  if (detail::CallRunning()) Fail("values cannot be reset while a command runs");
   r.slots = SlotMap();
   g_text_blocks.Clear();  // every text was given back with its value
   r.arrays = {};
@@ -660,73 +629,9 @@ void ResetValues() {
   r.live_count = 0;
 }
 
-std::vector<Command> Commands() { return R().commands; }
-void ClearCommands() { R().commands.clear(); }
+namespace detail {
 
-druvo_value Call(std::string_view name, const std::vector<druvo_value>& args) {
-  Runtime& r = R();
-  const Command* command = FindCommand(name);
-  if (command == nullptr) Fail("no command named ", name);
-  for (druvo_value arg : args)
-    if (arg != 0) Live(arg);  // 0 passes no value
-  const druvo_handler handler = command->handler;
-  const druvo_call id = r.next_call++;
-  r.calls.push_back({id, &args});
-  druvo_value result = 0;
-  try {
-    result = CallPlugin(handler, id);
-  } catch (const std::exception& e) {
-    r.calls.pop_back();
-    throw ScriptError(e.what());
-  } catch (...) {
-    r.calls.pop_back();
-    throw ScriptError("unknown exception");
-  }
-  r.calls.pop_back();
-  if (result != 0 && (!IsLive(result) || SlotOf(result).owner != 0))
-    Fail("command ", name, " returned a value that is not its own");
-  return result;
-}
-
-const CallCounts& Counts() { return R().counts; }
-void ResetCounts() { R().counts = {}; }
-
-}  // namespace druvo
-
-using namespace druvo;
-
-extern "C" {
-
-std::int32_t DRUVO_CALL ruvo_check_tag(std::int32_t tag, std::int32_t) {
-  ++R().counts.check_tag;
-  FailIfTagTaken(tag);
-  return 0;
-}
-
-std::int32_t DRUVO_CALL ruvo_addFunction(const char* name, const char* definition,
-                                         druvo_handler handler, std::int32_t tag) {
-  ++R().counts.addFunction;
-  if (name == nullptr || definition == nullptr || handler == nullptr)
-    Fail("ruvo_addFunction needs a name, a definition and a handler");
-  if (FindCommand(name) != nullptr) Fail("command ", name, " is already registered");
-  FailIfTagTaken(tag);
-  R().commands.push_back({name, definition, tag, handler});
-  return 0;
-}
-
-druvo_value DRUVO_CALL ruvo_getFuncArg(druvo_call call, std::int32_t index) {
-  ++R().counts.getFuncArg;
-  for (auto it = R().calls.rbegin(); it != R().calls.rend(); ++it) {
-    if (it->id != call) continue;
-    if (index < 0 || static_cast<std::size_t>(index) >= it->args->size())
-      Fail("call has no argument ", index);
-    return (*it->args)[static_cast<std::size_t>(index)];
-  }
-  Fail("call handle ", call, " is not running");
-}
-
-std::int32_t DRUVO_CALL ruvo_var2str(druvo_value value, char* buffer, std::int32_t size) {
-  ++R().counts.var2str;
+std::int32_t VarToStr(druvo_value value, char* buffer, std::int32_t size) {
   static const Slot kNoValue{};  // handle 0 reads as nothing
   const Slot& s = value == 0 ? kNoValue : Live(value);
   const std::string converted =
@@ -740,8 +645,7 @@ std::int32_t DRUVO_CALL ruvo_var2str(druvo_value value, char* buffer, std::int32
   return static_cast<std::int32_t>(text.size());
 }
 
-std::int32_t DRUVO_CALL ruvo_var2int(druvo_value value) {
-  ++R().counts.var2int;
+std::int32_t VarToInt(druvo_value value) {
   if (value == 0) return 0;  // no value reads as 0
   const Slot& s = Live(value);
   switch (s.kind) {
@@ -758,16 +662,14 @@ std::int32_t DRUVO_CALL ruvo_var2int(druvo_value value) {
 
 [[gnu::noinline]] druvo_value NewStringOfC(const char* text) { return NewString(text); }
 
-druvo_value DRUVO_CALL ruvo_var_new(const char* text) {
-  ++R().counts.var_new;
+druvo_value VarNew(const char* text) {
   // A value with nothing in it is what a plug-in makes before filling it: that case is kept free
   // of calls, and a text goes out of line.
   if (text != nullptr) return NewStringOfC(text);
   return NewNothing();
 }
 
-void DRUVO_CALL ruvo_int2var(std::int32_t integer, druvo_value value) {
-  ++R().counts.int2var;
+void IntToVar(std::int32_t integer, druvo_value value) {
   Live(value);
   Empty(value, false);
   Slot& s = SlotOf(value);
@@ -775,8 +677,7 @@ void DRUVO_CALL ruvo_int2var(std::int32_t integer, druvo_value value) {
   s.SetInteger(integer);
 }
 
-void DRUVO_CALL ruvo_str2var(const char* text, druvo_value value) {
-  ++R().counts.str2var;
+void StrToVar(const char* text, druvo_value value) {
   if (text == nullptr) Fail("ruvo_str2var needs a text");
   StoreText(value, text);
 }
@@ -788,8 +689,7 @@ void DRUVO_CALL ruvo_str2var(const char* text, druvo_value value) {
             std::string_view(static_cast<const char*>(bytes), static_cast<std::size_t>(length)));
 }
 
-void DRUVO_CALL ruvo_bin2var(const void* bytes, std::int32_t length, druvo_value value) {
-  ++R().counts.bin2var;
+void BinToVar(const void* bytes, std::int32_t length, druvo_value value) {
   Slot* s = Find(value);
   // The common case, a short text into a live plain value that holds no heap text, is copied
   // here without a call; every other case takes the checked path.
@@ -801,20 +701,17 @@ void DRUVO_CALL ruvo_bin2var(const void* bytes, std::int32_t length, druvo_value
   s->length = static_cast<std::uint32_t>(length);
 }
 
-druvo_value DRUVO_CALL ruvo_group_findMember(druvo_value group, const char* name) {
-  ++R().counts.findMember;
+druvo_value GroupFindMember(druvo_value group, const char* name) {
   if (name == nullptr) Fail("ruvo_group_findMember needs a name");
   return FindMember(group, name);
 }
 
-void DRUVO_CALL ruvo_var_free(druvo_value value) {
-  ++R().counts.var_free;
+void VarFree(druvo_value value) {
   Live(value);
   Empty(value, false);
 }
 
-void DRUVO_CALL ruvo_ary_create(druvo_value value) {
-  ++R().counts.ary_create;
+void AryCreate(druvo_value value) {
   Live(value);
   Empty(value, false);
   Items* items = R().arrays.Take();
@@ -823,8 +720,7 @@ void DRUVO_CALL ruvo_ary_create(druvo_value value) {
   s.SetHolds(items);
 }
 
-void DRUVO_CALL ruvo_ary_add(druvo_value array, druvo_value item) {
-  ++R().counts.ary_add;
+void AryAdd(druvo_value array, druvo_value item) {
   const Slot* a = Find(array);
   Slot* s = Find(item);
   // The common case, a plain value that nothing owns yet appended to an array with room left,
@@ -838,11 +734,18 @@ void DRUVO_CALL ruvo_ary_add(druvo_value array, druvo_value item) {
   s->owner = array;
 }
 
-druvo_value DRUVO_CALL ruvo_ary_get(druvo_value array, std::int32_t index) {
-  ++R().counts.ary_get;
+druvo_value AryGet(druvo_value array, std::int32_t index) {
   const auto& items = ItemsOf(LiveOfKind(array, Kind::Array));
   if (index < 0 || static_cast<std::size_t>(index) >= items.size()) return 0;
   return items[static_cast<std::size_t>(index)];
 }
 
-}  // extern "C"
+void CheckLive(druvo_value value) { Live(value); }
+
+bool IsLiveAndFree(druvo_value value) {
+  const Slot* s = Find(value);
+  return s != nullptr && s->owner == 0;
+}
+
+}  // namespace detail
+}  // namespace druvo

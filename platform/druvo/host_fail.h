@@ -1,0 +1,27 @@
+// How the host runtime raises: a HostError whose message is built only when it is raised.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+#include "druvo_host.h"
+
+namespace druvo::detail {
+
+inline void AppendPiece(std::string& out, std::string_view piece) { out.append(piece); }
+
+template <typename Integer>
+requires std::is_integral_v<Integer>
+void AppendPiece(std::string& out, Integer n) { out += std::to_string(n); }
+
+// Raises a host error whose message is the pieces joined. The message is only built here, out of
+// line, so that the checks on the value paths cost no string building.
+template <typename... Pieces>
+[[noreturn]] [[gnu::noinline]] [[gnu::cold]] void Fail(const Pieces&... pieces) {
+  std::string message = "druvo: ";
+  (AppendPiece(message, pieces), ...);
+  throw HostError(message);
+}
+
+}  // namespace druvo::detail
