@@ -15,6 +15,7 @@
 
 #include "druvo_host.h"
 #include "host_fail.h"
+#include "large_blocks.h"
 #include "runtime_internal.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -90,7 +91,7 @@ class TextBlocks {
   void Clear() { sizes_ = MakeSizes(); }
 
   char* Take(std::uint32_t length) {
-    if (length > kLargest) return new char[length];
+    if (length > kLargest) return static_cast<char*>(AllocateLarge(HeapSize(length)));
     char* chunk = sizes_[SizeOf(length)].Take();
     Open(chunk, length, ChunkOf(length));
     return chunk;
@@ -99,7 +100,7 @@ class TextBlocks {
   // Never allocates: the stack has room for every chunk carved.
   void Give(char* text, std::uint32_t length) noexcept {
     if (length > kLargest) {
-      delete[] text;
+      FreeLarge(text);
       return;
     }
     Close(text, ChunkOf(length));
@@ -107,7 +108,12 @@ class TextBlocks {
   }
 
  private:
-  static constexpr std::size_t kBlock = 64 * 1024;
+  static constexpr std::size_t kBlock = kHugePage;
+
+  // A long text's block: a script-sized one in whole huge pages.
+  static std::size_t HeapSize(std::uint32_t length) {
+    return length < kHugePage ? length : (length + kHugePage - 1) / kHugePage * kHugePage;
+  }
 
   static std::size_t SizeOf(std::uint32_t length) { return length > kLargest / 2 ? 1 : 0; }
   static std::uint32_t ChunkOf(std::uint32_t length) {
@@ -117,7 +123,7 @@ class TextBlocks {
   // The chunks of one size.
   struct Size {
     std::uint32_t chunk = 0;
-    std::vector<std::unique_ptr<char[]>> blocks;
+    std::vector<std::unique_ptr<char[], LargeDeleter>> blocks;
     std::vector<char*> free;
     char* next = nullptr;
     char* end = nullptr;
@@ -136,7 +142,7 @@ class TextBlocks {
 
     [[gnu::noinline]] void AddBlock() {
       free.reserve((blocks.size() + 1) * (kBlock / chunk));
-      blocks.push_back(std::make_unique_for_overwrite<char[]>(kBlock));
+      blocks.emplace_back(static_cast<char*>(AllocateLarge(kBlock)));
       next = blocks.back().get();
       end = next + kBlock;
     }
@@ -254,7 +260,7 @@ class Pool {
   std::vector<List*> free_;
 };
 
-using Items = std::vector<druvo_value>;
+using Items = std::vector<druvo_value, LargeAllocator<druvo_value>>;
 using Members = std::vector<std::pair<std::string, druvo_value>>;
 
 // The slots: a slot map. A handle holds a slot's index in its low kIndexBits bits and a
@@ -327,27 +333,32 @@ class SlotMap {
   }
 
  private:
-  static constexpr unsigned kChunkBits = 16;
-  static constexpr std::uint32_t kChunk = 1u << kChunkBits;  // 1.5 MiB of slots
+  static constexpr unsigned kChunkBits = 18;
+  static constexpr std::uint32_t kChunk = 1u << kChunkBits;  // 6 MiB of slots: 3 huge pages
+  static_assert(kChunk * sizeof(Slot) % kHugePage == 0);
+  using Chunk = std::unique_ptr<Slot[], LargeDeleter>;
+
+  // Slots are trivial: their bytes are set when they are given out.
+  static Chunk NewChunk() {
+    return Chunk(static_cast<Slot*>(AllocateLarge(kChunk * sizeof(Slot))));
+  }
 
   Slot& At(std::uint32_t index) { return chunks_[index >> kChunkBits][index & (kChunk - 1)]; }
 
-  [[gnu::noinline]] void AddChunk() {
-    chunks_.push_back(std::make_unique_for_overwrite<Slot[]>(kChunk));
-  }
+  [[gnu::noinline]] void AddChunk() { chunks_.push_back(NewChunk()); }
 
   void FreeTexts() {
     for (std::uint32_t i = 1; i < used_; ++i)
       if (At(i).serial != 0) At(i).FreeText();
   }
 
-  std::vector<std::unique_ptr<Slot[]>> chunks_ = Chunk0();
+  std::vector<Chunk> chunks_ = Chunk0();
   std::uint32_t used_ = 1;  // indexes below it have been given out; slot 0 is never
   std::uint32_t free_head_ = 0, free_tail_ = 0;
 
-  static std::vector<std::unique_ptr<Slot[]>> Chunk0() {
-    std::vector<std::unique_ptr<Slot[]>> chunks;
-    chunks.push_back(std::make_unique_for_overwrite<Slot[]>(kChunk));
+  static std::vector<Chunk> Chunk0() {
+    std::vector<Chunk> chunks;
+    chunks.push_back(NewChunk());
     chunks[0][0] = Slot{};
     return chunks;
   }
@@ -453,7 +464,7 @@ using EmptyWork = std::vector<std::pair<druvo_value, bool>>;
 
 // Kills the items of an array that hold no other values, and puts the arrays and groups among
 // them on the work list, in a second pass, as they are rare.
-void ReleaseItems(const std::vector<druvo_value>& items, EmptyWork& work) {
+void ReleaseItems(const Items& items, EmptyWork& work) {
   ValueStore& r = R();
   std::size_t killed = 0;
   for (const druvo_value item : items) {
@@ -602,7 +613,8 @@ std::size_t ArrayLength(druvo_value array) {
 }
 
 std::vector<druvo_value> ArrayItems(druvo_value array) {
-  return ItemsOf(LiveOfKind(array, Kind::Array));
+  const Items& items = ItemsOf(LiveOfKind(array, Kind::Array));
+  return {items.begin(), items.end()};
 }
 
 std::span<const druvo_value> ArrayView(druvo_value array) {

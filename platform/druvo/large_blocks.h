@@ -1,0 +1,65 @@
+// Memory for the runtime's large, long-lived blocks (slot chunks, text chunk blocks, long item
+// lists), in 2 MiB huge pages where the system offers them on request (Linux's transparent huge
+// pages in "madvise" mode): a script of millions of values then costs hundreds of page faults
+// instead of hundreds of thousands.
+#pragma once
+
+#include <cstddef>
+#include <cstdlib>
+#include <limits>
+#include <new>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
+namespace druvo {
+
+inline constexpr std::size_t kHugePage = std::size_t{2} << 20;
+
+// A block of size bytes, uninitialised; size a multiple of kHugePage gets huge pages.
+inline void* AllocateLarge(std::size_t size) {
+#if defined(__linux__)
+  if (size % kHugePage == 0) {
+    void* block = std::aligned_alloc(kHugePage, size);
+    if (block == nullptr) throw std::bad_alloc();
+    madvise(block, size, MADV_HUGEPAGE);  // a request: without it the block still works
+    return block;
+  }
+#endif
+  void* block = std::malloc(size);
+  if (block == nullptr) throw std::bad_alloc();
+  return block;
+}
+
+inline void FreeLarge(void* block) noexcept { std::free(block); }
+
+// A block of count Ts, released with FreeLarge.
+struct LargeDeleter {
+  void operator()(void* block) const noexcept { FreeLarge(block); }
+};
+
+// An allocator for vectors that may grow long: from kHugePage bytes on, their storage is
+// rounded up to whole huge pages.
+template <typename T>
+struct LargeAllocator {
+  using value_type = T;
+  LargeAllocator() = default;
+  template <typename U>
+  LargeAllocator(const LargeAllocator<U>&) noexcept {}
+
+  T* allocate(std::size_t n) {
+    if (n > std::numeric_limits<std::size_t>::max() / sizeof(T) - kHugePage) throw std::bad_alloc();
+    std::size_t size = n * sizeof(T);
+    if (size >= kHugePage) size = (size + kHugePage - 1) / kHugePage * kHugePage;
+    return static_cast<T*>(AllocateLarge(size));
+  }
+  void deallocate(T* p, std::size_t) noexcept { FreeLarge(p); }
+
+  template <typename U>
+  bool operator==(const LargeAllocator<U>&) const noexcept {
+    return true;
+  }
+};
+
+}  // namespace druvo
