@@ -34,7 +34,7 @@ inline void* AllocateLarge(std::size_t size) {
 
 inline void FreeLarge(void* block) noexcept { std::free(block); }
 
-// A block of count Ts, released with FreeLarge.
+// Releases a block from AllocateLarge, for unique_ptr.
 struct LargeDeleter {
   void operator()(void* block) const noexcept { FreeLarge(block); }
 };
