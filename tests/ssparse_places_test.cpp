@@ -9,6 +9,7 @@
 #include "CodePageGuard.h"
 #include "SsParser.h"
 #include "builtin_patterns.h"
+#include "checker.h"
 #include "script_source.h"
 
 namespace {
@@ -268,6 +269,78 @@ TEST(JsonTest, TextsComeBackWhateverBytesTheyHold) {
     ssparse::AppendJsonString(json, text);
     ASSERT_EQ(nlohmann::json::parse(json).get<std::string>(), text) << json;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The findings of script (code page 932) under the built-in set: "LINE:COLUMN rule" each.
+std::vector<std::string> FindingsOf(const std::string& script) {
+  CodePageGuard guard(932);
+  TSsParser parser;
+  parser.TagPattern().SetText(ssp::kBuiltinTags);
+  parser.MetaPattern().SetText(ssp::kBuiltinMetas);
+  parser.SetInputString(script);
+  std::vector<ssparse::Element> elements;
+  for (std::int32_t i = 0; i < parser.Count(); ++i) {
+    const TSsMarkUp m = parser.MarkUp(i);
+    const ssparse::ElementKind kind = m.MarkType == mtTag        ? ssparse::ElementKind::kTag
+                                      : m.MarkType == mtMetaChar ? ssparse::ElementKind::kMetaChar
+                                      : m.MarkType == mtError    ? ssparse::ElementKind::kError
+                                                                 : ssparse::ElementKind::kString;
+    elements.push_back({m.Str, kind});
+  }
+  SourceText source;
+  source.file = script;
+  std::vector<std::string> found;
+  for (const ssparse::Finding& f : ssparse::CheckScript(source, elements, {}))
+    found.push_back(std::to_string(f.at.line) + ":" + std::to_string(f.at.column) + " " + f.rule);
+  return found;
+}
+
+TEST(CheckScriptTest, FindsWhatAuthorsGetWrongAndNothingElse) {
+  const struct {
+    const char* script;
+    std::vector<std::string> findings;
+  } kCases[] = {
+      {"\\h\\s[0]100%\\_!a\\_!\\__q[x]b\\__q\\_a[y]c\\_a", {}},
+      {"\\y", {"1:1 unknown-tag"}},
+      // A "[" after a tag that did not take it, unclosed on its line; an escaped "]" does not
+      // close, nor does a "]" that is the second byte of a double-byte character.
+      {"\\h[a\r\n]", {"1:3 unclosed-parameter"}},
+      {"\\h[a\\]", {"1:3 unclosed-parameter", "1:5 unknown-tag"}},
+      {"\\h[\x83\x5d", {"1:3 unclosed-parameter"}},
+      {"\\h[a]", {}},
+      // Many tags before one far "]" on the same line: each is closed, each line read once.
+      {"\\h[\\h[\\h[a]", {}},
+      {"%usernme %username 100%!", {"1:1 unknown-meta"}},
+      {"\\%abc\\\\%x", {"1:8 unknown-meta"}},
+      {"\\_!\\_?\\__q[a]\\_a[b]",
+       {"1:1 open-section", "1:4 open-section", "1:7 open-section", "1:14 open-section"}},
+      {"\x82\xa0\\y\n\\q[", {"1:2 unknown-tag", "2:1 unknown-tag", "2:3 unclosed-parameter"}},
+  };
+  for (const auto& c : kCases) EXPECT_EQ(FindingsOf(c.script), c.findings) << Printable(c.script);
+}
+
+TEST(CheckPatternFileTest, FindsLinesThatCannotWorkAsWritten) {
+  SourceText tags;
+  tags.file = "\\h\r\n\\h%d\r\nh\r\n\\x%q\r\n\r\n\\s \r\n!h\r\n\\w%d\r\n\\w5";
+  std::vector<std::string> found;
+  for (const ssparse::Finding& f : ssparse::CheckPatternFile(tags, true))
+    found.push_back(std::to_string(f.at.line) + ":" + std::to_string(f.at.column) + " " + f.rule);
+  const std::vector<std::string> expected = {"2:1 pattern-unreachable", "3:1 pattern-syntax",
+                                             "4:3 pattern-code", "6:1 pattern-blank",
+                                             "7:1 pattern-unreachable"};
+  EXPECT_EQ(found, expected);
+  SourceText metas;
+  metas.file = "%username\nuser\nusername\n%%a";
+  found.clear();
+  for (const ssparse::Finding& f : ssparse::CheckPatternFile(metas, false))
+    found.push_back(std::to_string(f.at.line) + ":" + std::to_string(f.at.column) + " " + f.rule);
+  const std::vector<std::string> expected_metas = {
+      "1:1 pattern-meta-percent", "3:1 pattern-unreachable", "4:1 pattern-meta-percent"};
+  EXPECT_EQ(found, expected_metas);
 }
 
 }  // namespace
