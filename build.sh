@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Sets up a Debian machine, builds, and runs the main job or the tests.
-#   ./build.sh main           build the release preset and run ssparse on the example
+#   ./build.sh main           build the release preset; ssparse parse and check on the example
 #   ./build.sh test           build and test the release preset, then the sanitizer (dev) preset
 #   ./build.sh windows        cross-build the 32-bit Windows modules and test them under Wine
 #   ./build.sh fuzz [SECONDS] build the libFuzzer targets and run each for SECONDS (default 60)
@@ -83,6 +83,8 @@ case "${1:-}" in
     install_packages "${base_packages[@]}"
     build release
     ./build/release/bin/ssparse parse examples/ghost.txt --format table
+    # The example holds four intended error tags: the checker finds them (exit status 1).
+    ./build/release/bin/ssparse check examples/ghost.txt || [ $? -eq 1 ]
     ;;
   test)
     install_packages "${base_packages[@]}"
