@@ -801,27 +801,6 @@ int main(int argc, char** argv) {
                    "table (default on a terminal), jsonl (default otherwise) or summary")
       ->check(CLI::IsMember({"table", "jsonl", "summary"}));
 
-  const char* const kHexHelp = "Arguments and result as hex bytes";
-  CLI::App* match = app.add_subcommand("match", "Bytes of SUBJECT matched by PATTERN at its start");
-  match->add_option("subject", o.subject, "The text to test")->required();
-  match->add_option("pattern", o.pattern, "The pattern")->required();
-  match->add_flag("--hex", o.hex, kHexHelp);
-
-  CLI::App* getparam = app.add_subcommand("getparam", "The N-th bracketed parameter of TEXT");
-  getparam->add_option("text", o.text, "The text, such as \\q[a][b]")->required();
-  getparam->add_option("n", o.n, "Parameter number, from 1")->required();
-  getparam->add_flag("--hex", o.hex, kHexHelp);
-
-  CLI::App* escparam = app.add_subcommand("escparam", "TEXT escaped for use inside brackets");
-  escparam->add_option("text", o.text, "The text")->required();
-  escparam->add_flag("--hex", o.hex, kHexHelp);
-
-  CLI::App* patterns = app.add_subcommand("patterns", "Print a built-in pattern set");
-  patterns->footer(kPatternLanguageHelp);
-  patterns->add_option("set", o.which, "tags or metas")
-      ->required()
-      ->check(CLI::IsMember({"tags", "metas"}));
-
   CLI::App* check = app.add_subcommand(
       "check", "Check scripts and report what is wrong in them, as compilers do");
   check->add_option("paths", o.paths, "Files, folders (searched below), or - for standard input")
@@ -866,6 +845,27 @@ int main(int argc, char** argv) {
                    "auto (default: on a terminal, unless NO_COLOR is set), always or never; "
                    "without colour the file is printed byte for byte")
       ->check(CLI::IsMember({"auto", "always", "never"}));
+
+  const char* const kHexHelp = "Arguments and result as hex bytes";
+  CLI::App* match = app.add_subcommand("match", "Bytes of SUBJECT matched by PATTERN at its start");
+  match->add_option("subject", o.subject, "The text to test")->required();
+  match->add_option("pattern", o.pattern, "The pattern")->required();
+  match->add_flag("--hex", o.hex, kHexHelp);
+
+  CLI::App* getparam = app.add_subcommand("getparam", "The N-th bracketed parameter of TEXT");
+  getparam->add_option("text", o.text, "The text, such as \\q[a][b]")->required();
+  getparam->add_option("n", o.n, "Parameter number, from 1")->required();
+  getparam->add_flag("--hex", o.hex, kHexHelp);
+
+  CLI::App* escparam = app.add_subcommand("escparam", "TEXT escaped for use inside brackets");
+  escparam->add_option("text", o.text, "The text")->required();
+  escparam->add_flag("--hex", o.hex, kHexHelp);
+
+  CLI::App* patterns = app.add_subcommand("patterns", "Print a built-in pattern set");
+  patterns->footer(kPatternLanguageHelp);
+  patterns->add_option("set", o.which, "tags or metas")
+      ->required()
+      ->check(CLI::IsMember({"tags", "metas"}));
 
   CLI::App* info = app.add_subcommand("info", "The plug-in's information entry points");
 
