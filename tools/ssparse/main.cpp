@@ -278,6 +278,16 @@ struct Options {
   unsigned jobs = 0;
 };
 
+struct FileReport;
+struct CheckedPatternFile;
+
+// Colour for "auto" (on a terminal, unless NO_COLOR is set and not empty), "always" or "never".
+bool ColourWanted(const std::string& choice, bool terminal) {
+  const char* no_color = std::getenv("NO_COLOR");
+  return choice == "always" ||
+         (choice == "auto" && terminal && (no_color == nullptr || *no_color == '\0'));
+}
+
 class Tool {
  public:
   Tool(const Options& options, std::string terminal)
@@ -328,6 +338,17 @@ class Tool {
   // Sets the pattern lists and switches and runs "isset" on script; a faulty tag line is a
   // PluginFailure that names it.
   ssparse::SpSession& RunParse(std::string script);
+
+  // How the module scans under the options, for placing its elements in the file.
+  ssparse::ScanSwitches Switches() const {
+    return {.leave_escape = !options_.no_leave_escape,
+            .escape_invalid_meta = options_.escape_invalid_meta,
+            .double_byte = options_.codepage == "932"};
+  }
+
+  std::vector<CheckedPatternFile> CheckPatternFiles(std::string& tags, std::string& metas) const;
+  FileReport CheckScriptFile(const ssparse::ScriptFile& file, std::mutex& plugin);
+  std::vector<FileReport> CheckScriptFiles(const std::vector<ssparse::ScriptFile>& files);
 
   void PrintElements(const ssparse::SourceText& source, std::span<const druvo_value> elements,
                      std::span<const druvo_value> kinds, const std::string& format) const;
@@ -394,18 +415,13 @@ int Tool::Show() {
   ssparse::SpSession& sp = RunParse(std::string(source.Cp932()));
   const std::span<const druvo_value> elements = sp.ElementValues();
   const std::span<const druvo_value> kinds = sp.KindValues();
-  const char* no_color = std::getenv("NO_COLOR");
-  const bool color =
-      options_.color == "always" || (options_.color == "auto" && isatty(STDOUT_FILENO) != 0 &&
-                                     (no_color == nullptr || *no_color == '\0'));
+  const bool color = ColourWanted(options_.color, isatty(STDOUT_FILENO) != 0);
   // Without colour the file's bytes go out as they are; with it, in the terminal's encoding.
   const bool convert =
       color && (source.encoding == ssparse::Encoding::kUtf8 ? terminal_ != ssparse::kUtf8
                                                             : terminal_ != ssparse::kCp932);
   Cp932Decoder decode(terminal_, Cp932Decoder::Invalid::kHexEscape, false);
-  ssparse::ElementPlacer placer(source, {.leave_escape = !options_.no_leave_escape,
-                                         .escape_invalid_meta = options_.escape_invalid_meta,
-                                         .double_byte = options_.codepage == "932"});
+  ssparse::ElementPlacer placer(source, Switches());
   std::string out(source.file, 0, source.text_begin);
   for (std::size_t i = 0; i < elements.size(); ++i) {
     const ElementKind kind = KindOfLabel(druvo::StringView(kinds[i]));
@@ -464,9 +480,7 @@ void Tool::PrintElements(const ssparse::SourceText& source, std::span<const druv
   Cp932Decoder decode(
       table ? terminal_ : std::string(ssparse::kUtf8),
       table ? Cp932Decoder::Invalid::kHexEscape : Cp932Decoder::Invalid::kReplacementChar, table);
-  ssparse::ElementPlacer placer(source, {.leave_escape = !options_.no_leave_escape,
-                                         .escape_invalid_meta = options_.escape_invalid_meta,
-                                         .double_byte = options_.codepage == "932"});
+  ssparse::ElementPlacer placer(source, Switches());
   std::string out, text;
   for (std::size_t i = 0; i < elements.size(); ++i) {
     const std::string_view bytes = druvo::StringView(elements[i]);
@@ -543,136 +557,170 @@ struct FileReport {
   int status = 0;                     // 0, or the exit status that a problem asks for
 };
 
-int Tool::Check() {
-  const std::set<std::string> enabled = EnabledRules(options_);
-  std::vector<std::string> problems;
-  const std::vector<ssparse::ScriptFile> files = ssparse::CollectScripts(options_.paths, problems);
-  int status = problems.empty() ? 0 : kExitUsage;
-  for (const std::string& p : problems) PrintMessage(p, terminal_);
+// A pattern file given to check, with its findings.
+struct CheckedPatternFile {
+  std::string name;
+  ssparse::SourceText source;
+  std::vector<ssparse::Finding> findings;
+};
 
-  // The pattern files are checked first, as the findings of the scripts depend on them.
-  std::vector<std::pair<std::string, std::vector<ssparse::Finding>>> pattern_findings;
-  std::vector<ssparse::SourceText> pattern_sources;
-  std::string tags = ssp::kBuiltinTags, metas = ssp::kBuiltinMetas;
-  for (const bool is_tags : {true, false}) {
-    const std::string& file = is_tags ? options_.tags_file : options_.metas_file;
-    if (file.empty()) continue;
-    ssparse::SourceText source = ReadSource(file, options_.input_encoding);
-    pattern_findings.emplace_back(file, ssparse::CheckPatternFile(source, is_tags));
-    (is_tags ? tags : metas) = std::string(source.Cp932());
-    pattern_sources.push_back(std::move(source));
-  }
-  ssparse::SpSession& sp = Session();
-  sp.SetText("tagset", tags);
-  sp.SetText("metaset", metas);
-  sp.SetInt("leset", options_.no_leave_escape ? 0 : 1);
-  sp.SetInt("eimset", options_.escape_invalid_meta ? 1 : 0);
-  const ssparse::ScanSwitches switches{.leave_escape = !options_.no_leave_escape,
-                                       .escape_invalid_meta = options_.escape_invalid_meta,
-                                       .double_byte = options_.codepage == "932"};
+// Writes findings as check prints them, counting those of the enabled rules.
+class FindingPrinter {
+ public:
+  FindingPrinter(std::set<std::string> enabled, bool jsonl, ssparse::ReportStyle style)
+      : enabled_(std::move(enabled)), jsonl_(jsonl), style_(style) {}
 
-  // Files are read, converted and checked in parallel; the plug-in, one parser object in one
-  // host, takes them one at a time.
-  std::vector<FileReport> reports(files.size());
-  std::mutex plugin;
-  auto check_one = [&](std::size_t index) {
-    const ssparse::ScriptFile& file = files[index];
-    FileReport& report = reports[index];
-    std::string bytes;
-    try {
-      bytes = ReadFile(file.path);
-    } catch (const UsageError& e) {
-      report.problems.push_back(e.what());
-      report.status = kExitUsage;
-      return;
-    }
-    if (std::string_view(bytes).substr(0, 8192).find('\0') != std::string_view::npos) {
-      report.notes.push_back("note: " + file.name +
-                             ": skipped as a binary file (a zero byte in its first 8 KiB)");
-      return;
-    }
-    std::vector<ssparse::UnconvertibleCharacter> bad;
-    ssparse::SourceText& source = report.source.emplace(
-        ssparse::DecodeSource(std::move(bytes), options_.input_encoding, bad));
-    if (!bad.empty()) {
-      report.findings = ssparse::EncodingFindings(source, bad);
-      return;
-    }
-    if (const std::size_t zero = source.file.find('\0', source.text_begin);
-        zero != std::string::npos) {
-      report.findings.push_back(ssparse::ZeroByteFinding(source, zero));
-      return;
-    }
-    std::vector<ssparse::Element> elements;
-    try {
-      const std::lock_guard<std::mutex> lock(plugin);
-      sp.Parse(std::string(source.Cp932()));
-      const std::span<const druvo_value> texts = sp.ElementValues();
-      const std::span<const druvo_value> kinds = sp.KindValues();
-      elements.reserve(texts.size());
-      for (std::size_t i = 0; i < texts.size(); ++i)
-        elements.push_back(
-            {std::string(druvo::StringView(texts[i])), KindOfLabel(druvo::StringView(kinds[i]))});
-    } catch (const druvo::ScriptError& e) {
-      report.problems.push_back(
-          file.name + ": the plug-in raised: " +
-          Cp932Decoder(ssparse::kUtf8, Cp932Decoder::Invalid::kHexEscape, true)(e.what()));
-      report.status = kExitPluginRaised;
-      return;
-    }
-    report.findings = ssparse::CheckScript(source, elements, switches);
-  };
-  const unsigned jobs =
-      options_.jobs != 0 ? options_.jobs : std::max(1u, std::thread::hardware_concurrency());
-  std::atomic<std::size_t> next{0};
-  std::vector<std::thread> workers;
-  for (unsigned j = 1; j < std::min<std::size_t>(jobs, files.size()); ++j)
-    workers.emplace_back([&] {
-      for (std::size_t i; (i = next++) < files.size();) check_one(i);
-    });
-  for (std::size_t i; (i = next++) < files.size();) check_one(i);
-  for (std::thread& w : workers) w.join();
-
-  const bool jsonl = options_.check_format == "jsonl";
-  const bool terminal = isatty(STDOUT_FILENO) != 0;
-  const char* no_color = std::getenv("NO_COLOR");
-  const ssparse::ReportStyle style{
-      .color = options_.color == "always" ||
-               (options_.color == "auto" && terminal && (no_color == nullptr || *no_color == '\0')),
-      .show_source = options_.show_source || terminal};
-  std::size_t errors = 0, warnings = 0, checked = 0;
-  std::string out;
-  auto report_findings = [&](const std::string& name, const std::vector<ssparse::Finding>& found,
-                             const ssparse::SourceText* source) {
+  void Print(const std::string& name, const std::vector<ssparse::Finding>& found,
+             const ssparse::SourceText* source) {
     std::optional<ssparse::SourceExcerpt> excerpt;
     if (source != nullptr) excerpt.emplace(*source);
+    std::string out;
     for (const ssparse::Finding& f : found) {
-      if (!enabled.contains(f.rule)) continue;
-      ++(f.severity == ssparse::Severity::kError ? errors : warnings);
-      out += jsonl ? ssparse::FindingJson(name, f)
-                   : ssparse::FindingText(name, f, excerpt ? &*excerpt : nullptr, style);
+      if (!enabled_.contains(f.rule)) continue;
+      ++(f.severity == ssparse::Severity::kError ? errors_ : warnings_);
+      out += jsonl_ ? ssparse::FindingJson(name, f)
+                    : ssparse::FindingText(name, f, excerpt ? &*excerpt : nullptr, style_);
       if (out.size() >= (1 << 16)) {
         WriteStdout(out);
         out.clear();
       }
     }
+    WriteStdout(out);
+  }
+
+  // The counts line, after every file.
+  void Finish(std::size_t files) const {
+    if (!jsonl_) WriteStdout(ssparse::CountsLine(errors_, warnings_, files));
+  }
+
+  std::size_t errors() const { return errors_; }
+  std::size_t warnings() const { return warnings_; }
+
+ private:
+  std::set<std::string> enabled_;
+  bool jsonl_;
+  ssparse::ReportStyle style_;
+  std::size_t errors_ = 0, warnings_ = 0;
+};
+
+// The pattern files given to check, read and checked; tags and metas get their code page 932
+// texts (or keep the built-in sets).
+std::vector<CheckedPatternFile> Tool::CheckPatternFiles(std::string& tags,
+                                                        std::string& metas) const {
+  std::vector<CheckedPatternFile> checked;
+  for (const bool is_tags : {true, false}) {
+    const std::string& file = is_tags ? options_.tags_file : options_.metas_file;
+    if (file.empty()) continue;
+    ssparse::SourceText source = ReadSource(file, options_.input_encoding);
+    std::vector<ssparse::Finding> findings = ssparse::CheckPatternFile(source, is_tags);
+    (is_tags ? tags : metas) = std::string(source.Cp932());
+    checked.push_back({file, std::move(source), std::move(findings)});
+  }
+  return checked;
+}
+
+// Reads, converts, parses (one file at a time through plugin) and checks one script.
+FileReport Tool::CheckScriptFile(const ssparse::ScriptFile& file, std::mutex& plugin) {
+  FileReport report;
+  std::string bytes;
+  try {
+    bytes = ReadFile(file.path);
+  } catch (const UsageError& e) {
+    report.problems.push_back(e.what());
+    report.status = kExitUsage;
+    return report;
+  }
+  if (std::string_view(bytes).substr(0, 8192).find('\0') != std::string_view::npos) {
+    report.notes.push_back("note: " + file.name +
+                           ": skipped as a binary file (a zero byte in its first 8 KiB)");
+    return report;
+  }
+  std::vector<ssparse::UnconvertibleCharacter> bad;
+  ssparse::SourceText& source =
+      report.source.emplace(ssparse::DecodeSource(std::move(bytes), options_.input_encoding, bad));
+  if (!bad.empty()) {
+    report.findings = ssparse::EncodingFindings(source, bad);
+    return report;
+  }
+  if (const std::size_t zero = source.file.find('\0', source.text_begin);
+      zero != std::string::npos) {
+    report.findings.push_back(ssparse::ZeroByteFinding(source, zero));
+    return report;
+  }
+  std::vector<ssparse::Element> elements;
+  try {
+    const std::lock_guard<std::mutex> lock(plugin);
+    ssparse::SpSession& sp = Session();
+    sp.Parse(std::string(source.Cp932()));
+    const std::span<const druvo_value> texts = sp.ElementValues();
+    const std::span<const druvo_value> kinds = sp.KindValues();
+    elements.reserve(texts.size());
+    for (std::size_t i = 0; i < texts.size(); ++i)
+      elements.push_back(
+          {std::string(druvo::StringView(texts[i])), KindOfLabel(druvo::StringView(kinds[i]))});
+  } catch (const druvo::ScriptError& e) {
+    report.problems.push_back(
+        file.name + ": the plug-in raised: " +
+        Cp932Decoder(ssparse::kUtf8, Cp932Decoder::Invalid::kHexEscape, true)(e.what()));
+    report.status = kExitPluginRaised;
+    return report;
+  }
+  report.findings = ssparse::CheckScript(source, elements, Switches());
+  return report;
+}
+
+// Every file checked, in parallel: -j threads take the next file each; reports keep the order.
+std::vector<FileReport> Tool::CheckScriptFiles(const std::vector<ssparse::ScriptFile>& files) {
+  std::vector<FileReport> reports(files.size());
+  std::mutex plugin;
+  std::atomic<std::size_t> next{0};
+  auto work = [&] {
+    for (std::size_t i; (i = next++) < files.size();)
+      reports[i] = CheckScriptFile(files[i], plugin);
   };
-  for (std::size_t i = 0; i < pattern_findings.size(); ++i)
-    report_findings(pattern_findings[i].first, pattern_findings[i].second, &pattern_sources[i]);
+  const unsigned jobs =
+      options_.jobs != 0 ? options_.jobs : std::max(1u, std::thread::hardware_concurrency());
+  std::vector<std::thread> workers;
+  for (unsigned j = 1; j < std::min<std::size_t>(jobs, files.size()); ++j)
+    workers.emplace_back(work);
+  work();
+  for (std::thread& w : workers) w.join();
+  return reports;
+}
+
+int Tool::Check() {
+  std::vector<std::string> problems;
+  const std::vector<ssparse::ScriptFile> files = ssparse::CollectScripts(options_.paths, problems);
+  int status = problems.empty() ? 0 : kExitUsage;
+  for (const std::string& p : problems) PrintMessage(p, terminal_);
+
+  // The pattern files first: the findings of the scripts depend on them.
+  std::string tags = ssp::kBuiltinTags, metas = ssp::kBuiltinMetas;
+  const std::vector<CheckedPatternFile> patterns = CheckPatternFiles(tags, metas);
+  ssparse::SpSession& sp = Session();
+  sp.SetText("tagset", tags);
+  sp.SetText("metaset", metas);
+  sp.SetInt("leset", options_.no_leave_escape ? 0 : 1);
+  sp.SetInt("eimset", options_.escape_invalid_meta ? 1 : 0);
+  const std::vector<FileReport> reports = CheckScriptFiles(files);
+
+  const bool terminal = isatty(STDOUT_FILENO) != 0;
+  FindingPrinter printer(EnabledRules(options_), options_.check_format == "jsonl",
+                         {.color = ColourWanted(options_.color, terminal),
+                          .show_source = options_.show_source || terminal});
+  for (const CheckedPatternFile& p : patterns) printer.Print(p.name, p.findings, &p.source);
+  std::size_t checked = 0;
   for (std::size_t i = 0; i < files.size(); ++i) {
     const FileReport& r = reports[i];
-    WriteStdout(out);
-    out.clear();
     for (const std::string& note : r.notes) PrintMessage(note, terminal_);
     for (const std::string& problem : r.problems) PrintMessage(problem, terminal_);
     status = std::max(status, r.status);
     if (r.source) ++checked;
-    report_findings(files[i].name, r.findings, r.source ? &*r.source : nullptr);
+    printer.Print(files[i].name, r.findings, r.source ? &*r.source : nullptr);
   }
-  if (!jsonl) out += ssparse::CountsLine(errors, warnings, checked);
-  WriteStdout(out);
+  printer.Finish(checked);
   if (status != 0) return status;
-  return errors != 0 || (options_.strict && warnings != 0) ? 1 : 0;
+  return printer.errors() != 0 || (options_.strict && printer.warnings() != 0) ? 1 : 0;
 }
 
 int Tool::Match() {
