@@ -785,6 +785,22 @@ void AddInputEncodingOption(CLI::App& command, Options& o) {
           "ENCODING");
 }
 
+// The options that decide how a script is parsed: its pattern lists, switches and encoding.
+void AddParseOptions(CLI::App& command, Options& o, const std::string& patterns_note) {
+  command
+      .add_option("--tags", o.tags_file,
+                  "Tag pattern lines" + patterns_note + " (default: the built-in set)")
+      ->check(CLI::ExistingFile);
+  command
+      .add_option("--metas", o.metas_file,
+                  "Meta pattern lines" + patterns_note + " (default: the built-in set)")
+      ->check(CLI::ExistingFile);
+  command.add_flag("--no-leave-escape", o.no_leave_escape, "Drop the backslash of \\\\ and \\%");
+  command.add_flag("--escape-invalid-meta", o.escape_invalid_meta,
+                   "Write a % that begins no meta word as \\%");
+  AddInputEncodingOption(command, o);
+}
+
 std::vector<std::string> RuleNames() {
   std::vector<std::string> names = {"all"};
   for (const ssparse::Rule& r : ssparse::Rules()) names.emplace_back(r.name);
@@ -836,14 +852,7 @@ int main(int argc, char** argv) {
 
   CLI::App* parse = app.add_subcommand("parse", "Parse a script and print its elements");
   parse->add_option("file", o.file, "Script file, or - for standard input (default)");
-  parse->add_option("--tags", o.tags_file, "Tag pattern lines (default: the built-in set)")
-      ->check(CLI::ExistingFile);
-  parse->add_option("--metas", o.metas_file, "Meta pattern lines (default: the built-in set)")
-      ->check(CLI::ExistingFile);
-  parse->add_flag("--no-leave-escape", o.no_leave_escape, "Drop the backslash of \\\\ and \\%");
-  parse->add_flag("--escape-invalid-meta", o.escape_invalid_meta,
-                  "Write a % that begins no meta word as \\%");
-  AddInputEncodingOption(*parse, o);
+  AddParseOptions(*parse, o, "");
   parse
       ->add_option("--format", o.format,
                    "table (default on a terminal), jsonl (default otherwise) or summary")
@@ -853,14 +862,7 @@ int main(int argc, char** argv) {
       "check", "Check scripts and report what is wrong in them, as compilers do");
   check->add_option("paths", o.paths, "Files, folders (searched below), or - for standard input")
       ->required();
-  check->add_option("--tags", o.tags_file, "Tag pattern lines, checked too (default: built-in)")
-      ->check(CLI::ExistingFile);
-  check->add_option("--metas", o.metas_file, "Meta pattern lines, checked too (default: built-in)")
-      ->check(CLI::ExistingFile);
-  check->add_flag("--no-leave-escape", o.no_leave_escape, "Parse with LeaveEscape off");
-  check->add_flag("--escape-invalid-meta", o.escape_invalid_meta,
-                  "Parse with EscapeInvalidMeta on");
-  AddInputEncodingOption(*check, o);
+  AddParseOptions(*check, o, ", checked too");
   check->add_option("--format", o.check_format, "text (default) or jsonl")
       ->check(CLI::IsMember({"text", "jsonl"}));
   check->add_flag("--strict", o.strict, "Exit status 1 for warnings too");
@@ -882,13 +884,7 @@ int main(int argc, char** argv) {
   CLI::App* show = app.add_subcommand(
       "show", "Print a script with tags, meta words, errors and text each in their own colour");
   show->add_option("file", o.file, "Script file, or - for standard input (default)");
-  show->add_option("--tags", o.tags_file, "Tag pattern lines (default: the built-in set)")
-      ->check(CLI::ExistingFile);
-  show->add_option("--metas", o.metas_file, "Meta pattern lines (default: the built-in set)")
-      ->check(CLI::ExistingFile);
-  show->add_flag("--no-leave-escape", o.no_leave_escape, "Parse with LeaveEscape off");
-  show->add_flag("--escape-invalid-meta", o.escape_invalid_meta, "Parse with EscapeInvalidMeta on");
-  AddInputEncodingOption(*show, o);
+  AddParseOptions(*show, o, "");
   show->add_option("--color", o.color,
                    "auto (default: on a terminal, unless NO_COLOR is set), always or never; "
                    "without colour the file is printed byte for byte")
