@@ -962,5 +962,13 @@ int main(int argc, char** argv) {
   } catch (const druvo::HostError& e) {
     std::cerr << "ssparse: " << e.what() << "\n";
     return kExitUsage;
+  } catch (const std::logic_error& e) {
+    // The elements do not cover the script as the module steps through it: another module
+    // than ours, or a fault of ours; either way no place printed would be right.
+    std::cerr << "ssparse: cannot place the plug-in's elements in the script: " << e.what() << "\n";
+    return kExitPluginRaised;
+  } catch (const std::exception& e) {
+    std::cerr << "ssparse: " << e.what() << "\n";
+    return kExitUsage;
   }
 }
