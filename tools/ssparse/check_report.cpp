@@ -65,8 +65,6 @@ std::string CaretIndent(std::string_view text) {
   return indent;
 }
 
-bool IsLineEnd(char c) { return c == '\n' || c == '\r'; }
-
 const char* SeverityName(Severity s) { return s == Severity::kError ? "error" : "warning"; }
 
 std::string Plural(std::size_t n, const char* one) {
@@ -102,12 +100,6 @@ SourceExcerpt::SourceExcerpt(const SourceText& source)
       line_end_(source.text_begin),
       cursor_(source.text_begin) {}
 
-std::string SourceExcerpt::Utf8(std::size_t begin, std::size_t end) const {
-  const std::string_view bytes = std::string_view(source_.file).substr(begin, end - begin);
-  if (source_.encoding == Encoding::kUtf8) return std::string(bytes);
-  return Cp932Decoder(kUtf8, Cp932Decoder::Invalid::kReplacementChar, false)(bytes);
-}
-
 std::string SourceExcerpt::At(std::size_t offset, bool color, const char* caret_color) {
   const std::string_view file = source_.file;
   const Characters characters = source_.FileCharacters();
@@ -136,8 +128,10 @@ std::string SourceExcerpt::At(std::size_t offset, bool color, const char* caret_
   for (std::size_t n = 0; n < kContext && end < line_end_; ++n)
     end += CharacterLength(file, end, characters);
   end = std::min(end, line_end_);
-  const std::string before = (begin > line_begin_ ? "..." : "") + Utf8(begin, here);
-  std::string out = "  " + before + Utf8(here, end) + (end < line_end_ ? "..." : "") + "\n";
+  const std::string before =
+      (begin > line_begin_ ? "..." : "") + source_.Utf8At(begin, here - begin);
+  std::string out =
+      "  " + before + source_.Utf8At(here, end - here) + (end < line_end_ ? "..." : "") + "\n";
   out += "  " + CaretIndent(before);
   out += color ? std::string("\x1b[") + caret_color + "m^\x1b[0m\n" : std::string("^\n");
   return out;

@@ -40,8 +40,6 @@ class SourceExcerpt {
   std::string At(std::size_t offset, bool color, const char* caret_color);
 
  private:
-  std::string Utf8(std::size_t begin, std::size_t end) const;
-
   const SourceText& source_;
   bool read_a_line_ = false;
   std::size_t line_begin_, line_end_;  // the line of the last finding

@@ -33,16 +33,6 @@ const std::vector<Rule>& Rules() {
 namespace {
 
 bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
-
-// The file's bytes [offset, offset + length) as UTF-8.
-std::string TextAt(const SourceText& source, std::size_t offset, std::size_t length) {
-  const std::string_view bytes = std::string_view(source.file).substr(offset, length);
-  if (source.encoding == Encoding::kUtf8) return std::string(bytes);
-  Cp932Decoder decode(kUtf8, Cp932Decoder::Invalid::kReplacementChar, false);
-  return decode(bytes);
-}
-
 Finding MakeFinding(const SourceText& source, std::string_view rule, std::string message,
                     std::size_t offset, std::size_t length) {
   Finding f;
@@ -53,7 +43,7 @@ Finding MakeFinding(const SourceText& source, std::string_view rule, std::string
   f.message = std::move(message);
   f.offset = offset;
   f.length = length;
-  f.text = TextAt(source, offset, length);
+  f.text = source.Utf8At(offset, length);
   return f;
 }
 
@@ -142,7 +132,7 @@ void FindUnknownMetas(const SourceText& source, const ElementPlace& place,
     if (file[i] == '%' && i + 1 < end && IsAsciiLetter(file[i + 1])) {
       std::size_t word = i + 1;
       while (word < end && IsAsciiLetter(file[word])) ++word;
-      const std::string text = TextAt(source, i, word - i);
+      const std::string text = source.Utf8At(i, word - i);
       findings.push_back(MakeFinding(source, "unknown-meta",
                                      "\"" + text +
                                          "\" is no meta word of the pattern set; write \\% for a "
@@ -166,7 +156,7 @@ std::vector<Finding> CheckScript(const SourceText& source, const std::vector<Ele
   const std::string_view file = source.file;
   for (const Element& e : elements) {
     const ElementPlace place = placer.Next(e.bytes, e.kind == ElementKind::kString);
-    auto text = [&] { return TextAt(source, place.offset, place.length); };
+    auto text = [&] { return source.Utf8At(place.offset, place.length); };
     if (e.kind == ElementKind::kError)
       findings.push_back(MakeFinding(source, "unknown-tag",
                                      text() + " is no tag of the pattern set (an error tag)",
@@ -184,7 +174,7 @@ std::vector<Finding> CheckScript(const SourceText& source, const std::vector<Ele
   }
   for (const std::optional<OpenSection>& section : open) {
     if (!section) continue;
-    const std::string text = TextAt(source, section->offset, section->length);
+    const std::string text = source.Utf8At(section->offset, section->length);
     findings.push_back(MakeFinding(source, "open-section",
                                    text + " opens a section that is not closed by the end of the "
                                           "script",
@@ -258,7 +248,7 @@ std::vector<Finding> CheckPatternFile(const SourceText& source, bool tags) {
       findings.push_back(MakeFinding(
           source, "pattern-meta-percent",
           "a meta line is matched after the percent sign, so it never begins with one; write \"" +
-              TextAt(source, line.offset + 1, line.bytes.size() - 1) + "\"",
+              source.Utf8At(line.offset + 1, line.bytes.size() - 1) + "\"",
           line.offset, line.bytes.size()));
     if (IsBlank(line.bytes.front()) || IsBlank(line.bytes.back()))
       findings.push_back(MakeFinding(source, "pattern-blank",
@@ -284,7 +274,7 @@ std::vector<Finding> CheckPatternFile(const SourceText& source, bool tags) {
       if (!literal_lines.contains(std::string_view(start).substr(0, n))) continue;
       findings.push_back(MakeFinding(source, "pattern-unreachable",
                                      "this line can never match: an earlier line takes \"" +
-                                         TextAt(source, line.offset, n) + "\" first",
+                                         source.Utf8At(line.offset, n) + "\" first",
                                      line.offset, line.bytes.size()));
       break;
     }

@@ -200,12 +200,9 @@ std::string DisplayName(const std::string& name) {
 void RefuseZeroByte(const ssparse::SourceText& source, const std::string& name) {
   const std::size_t zero = source.file.find('\0', source.text_begin);
   if (zero == std::string::npos) return;
-  const ssparse::TextPosition at =
-      ssparse::LineCounter(source.file, source.FileCharacters(), source.text_begin).At(zero);
-  throw UsageError(DisplayName(name) + ":" + std::to_string(at.line) + ":" +
-                   std::to_string(at.column) +
-                   ": a zero byte in the script; the host's text ends there, so the plug-in "
-                   "would see nothing after it");
+  const ssparse::Finding f = ssparse::ZeroByteFinding(source, zero);
+  throw UsageError(DisplayName(name) + ":" + std::to_string(f.at.line) + ":" +
+                   std::to_string(f.at.column) + ": " + f.message);
 }
 
 // The code page 932 text of source, taken out of it.
@@ -234,9 +231,7 @@ std::string EscapeControls(std::string_view utf8) {
       out += c;
       continue;
     }
-    char escaped[5];
-    std::snprintf(escaped, sizeof escaped, "\\x%02x", b);
-    out += escaped;
+    ssparse::AppendHexEscape(out, b);
   }
   return out;
 }

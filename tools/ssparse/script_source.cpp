@@ -38,6 +38,12 @@ SourceText DecodeSource(std::string file, EncodingChoice choice, const std::stri
   throw EncodingError(message);
 }
 
+std::string SourceText::Utf8At(std::size_t offset, std::size_t length) const {
+  const std::string_view bytes = std::string_view(file).substr(offset, length);
+  if (encoding == Encoding::kUtf8) return std::string(bytes);
+  return Cp932Decoder(kUtf8, Cp932Decoder::Invalid::kReplacementChar, false)(bytes);
+}
+
 ElementPlacer::ElementPlacer(const SourceText& source, ScanSwitches switches)
     : source_(source),
       cp932_(source.Cp932()),

@@ -20,6 +20,9 @@ struct SourceText {
 
   // What the plug-in is given.
   std::string_view Cp932() const { return encoding == Encoding::kCp932 ? file : converted; }
+  // The file's bytes [offset, offset + length) as UTF-8 (decoded from code page 932 with U+FFFD
+  // for what does not convert).
+  std::string Utf8At(std::size_t offset, std::size_t length) const;
   // How columns count characters in the file.
   Characters FileCharacters() const {
     return encoding == Encoding::kUtf8 ? Characters::kUtf8 : Characters::kCp932;

@@ -184,12 +184,6 @@ std::size_t Utf8SequenceLength(std::string_view text, std::size_t i, char32_t& c
 
 namespace {
 
-void AppendHexEscape(std::string& out, unsigned char byte) {
-  char escaped[5];
-  std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
-  out += escaped;
-}
-
 std::string CodePointName(char32_t code) {
   char name[16];
   std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(code));
@@ -460,6 +454,12 @@ void Cp932Decoder::AppendFromTable(std::string& out, std::string_view cp932) con
     out += utf8;
     i += length;
   }
+}
+
+void AppendHexEscape(std::string& out, unsigned char byte) {
+  char escaped[5];
+  std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
+  out += escaped;
 }
 
 std::string ToHex(std::string_view bytes) {

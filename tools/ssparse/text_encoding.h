@@ -110,6 +110,8 @@ class LineCounter {
 // lead byte and the byte after it, or one byte.
 std::size_t CharacterLength(std::string_view text, std::size_t i, Characters characters);
 bool IsCp932LeadByte(unsigned char b);
+// A byte that ends a line: LF, or CR (alone or before LF).
+inline bool IsLineEnd(char c) { return c == '\n' || c == '\r'; }
 // Bytes of the valid UTF-8 sequence at i (shortest form, no surrogate, at most U+10FFFF); 0 when
 // the bytes there are not one. code gets the code point.
 std::size_t Utf8SequenceLength(std::string_view text, std::size_t i, char32_t& code);
@@ -117,6 +119,8 @@ std::size_t Utf8SequenceLength(std::string_view text, std::size_t i, char32_t& c
 // Lower-case hex of every byte.
 std::string ToHex(std::string_view bytes);
 void AppendHex(std::string& out, std::string_view bytes);
+// Appends byte as "\xHH".
+void AppendHexEscape(std::string& out, unsigned char byte);
 // Appends text (UTF-8) as a JSON string: quotes, backslashes and control characters escaped,
 // every other byte as it is.
 void AppendJsonString(std::string& out, std::string_view text);
