@@ -49,8 +49,10 @@ Finding MakeFinding(const SourceText& source, std::string_view rule, std::string
 
 // Sorts findings into file order and gives each its line and column, in one pass over the file.
 std::vector<Finding> Placed(const SourceText& source, std::vector<Finding> findings) {
-  std::stable_sort(findings.begin(), findings.end(),
-                   [](const Finding& a, const Finding& b) { return a.offset < b.offset; });
+  // Findings come mostly in order already (only open sections are found at the end).
+  const auto before = [](const Finding& a, const Finding& b) { return a.offset < b.offset; };
+  if (!std::is_sorted(findings.begin(), findings.end(), before))
+    std::stable_sort(findings.begin(), findings.end(), before);
   LineCounter lines(source.file, source.FileCharacters(), source.text_begin);
   for (Finding& f : findings) f.at = lines.At(f.offset);
   return findings;

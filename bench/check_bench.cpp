@@ -1,0 +1,79 @@
+// ssparse's checker on scripts made to defeat it, beside the ghost corpus: one line full of
+// findings (a "[" after every tag, a "%" word every few bytes) and an excerpt of that line shown
+// for every finding. Linear work costs about 16 times as much at 1 MiB as at 64 KiB.
+#include <benchmark/benchmark.h>
+
+#include "LeadBytes.h"
+#include "SsParser.h"
+#include "builtin_patterns.h"
+#include "check_report.h"
+#include "checker.h"
+#include "ghost_script.h"
+
+namespace {
+
+std::string Repeat(std::string_view unit, std::size_t size) {
+  std::string s;
+  s.reserve(size + unit.size());
+  while (s.size() < size) s += unit;
+  return s;
+}
+
+struct CheckShape {
+  const char* name;
+  std::string (*make)(std::size_t size);
+};
+
+const CheckShape kShapes[] = {
+    {"ghost_corpus", [](std::size_t n) { return ssp_bench::GhostScript(n); }},
+    {"unclosed_after_every_tag", [](std::size_t n) { return Repeat("\\h[", n); }},
+    {"unknown_meta_words", [](std::size_t n) { return Repeat("%ab ", n); }},
+    {"open_sections_and_errors", [](std::size_t n) { return Repeat("\\_!\\y\\_?", n); }},
+};
+
+// Parses once outside the timing; times placing, the rules and every finding written with its
+// excerpt, as `ssparse check --show-source` does.
+void BM_check(benchmark::State& state, const CheckShape& shape) {
+  codepage::LoadLeadBytesForCodePage(932);
+  ssparse::SourceText source;
+  source.file = shape.make(static_cast<std::size_t>(state.range(0)));
+  TSsParser parser;
+  parser.TagPattern().SetText(ssp::kBuiltinTags);
+  parser.MetaPattern().SetText(ssp::kBuiltinMetas);
+  parser.SetInputString(source.file);
+  std::vector<ssparse::Element> elements;
+  for (std::int32_t i = 0; i < parser.Count(); ++i) {
+    const TSsMarkUp m = parser.MarkUp(i);
+    const ssparse::ElementKind kind = m.MarkType == mtTag        ? ssparse::ElementKind::kTag
+                                      : m.MarkType == mtMetaChar ? ssparse::ElementKind::kMetaChar
+                                      : m.MarkType == mtError    ? ssparse::ElementKind::kError
+                                                                 : ssparse::ElementKind::kString;
+    elements.push_back({m.Str, kind});
+  }
+  std::size_t findings = 0;
+  for (auto _ : state) {
+    const std::vector<ssparse::Finding> found = ssparse::CheckScript(source, elements, {});
+    ssparse::SourceExcerpt excerpt(source);
+    std::size_t written = 0;
+    for (const ssparse::Finding& f : found)
+      written += ssparse::FindingText("f", f, &excerpt, {.show_source = true}).size();
+    benchmark::DoNotOptimize(written);
+    findings = found.size();
+  }
+  state.counters["findings"] = static_cast<double>(findings);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(source.file.size()));
+  state.SetComplexityN(static_cast<std::int64_t>(source.file.size()));
+}
+
+const bool kRegistered = [] {
+  for (const CheckShape& shape : kShapes)
+    benchmark::RegisterBenchmark((std::string("BM_check/") + shape.name).c_str(), BM_check, shape)
+        ->Arg(64 << 10)
+        ->Arg(1 << 20)
+        ->Unit(benchmark::kMillisecond)
+        ->Complexity(benchmark::oN);
+  return true;
+}();
+
+}  // namespace
