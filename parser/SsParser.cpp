@@ -1,11 +1,10 @@
 #include "SsParser.h"
 
-#include <cstring>
-
+#include "SsParserState.h"
 #include "SsParserStrings.h"
-#include "SsPatternIndex.h"
 
-TSsParser::TSsParser(classlib::TComponent* owner) : classlib::TComponent(owner) {}
+TSsParser::TSsParser(classlib::TComponent* owner)
+    : classlib::TComponent(owner), state_(std::make_unique<ssparser_detail::ParserState>()) {}
 
 TSsParser::~TSsParser() { ClearMarkUps(); }
 
@@ -18,24 +17,29 @@ void TSsParser::ThrowIndexOutOfRange() {
   throw ESsParserError(classlib::LoadResString(ssparser_strings::kIndexOutOfRange));
 }
 
-TSsMarkUp TSsParser::MarkUp(std::int32_t index) const {
+std::int32_t TSsParser::Count() const { return static_cast<std::int32_t>(state_->elements.size()); }
+
+TSsMarkUpType TSsParser::MarkUpType(std::int32_t index) const {
   if (index < 0 || index >= Count()) ThrowIndexOutOfRange();
-  const Element& e = elements_[static_cast<std::size_t>(index)];
-  return TSsMarkUp(e.pos, e.type, Str(index), e.extra == 0 ? std::string() : extras_[e.extra - 1]);
+  return state_->elements[static_cast<std::size_t>(index)].type;
 }
 
-void TSsParser::ElementBuffer::Reserve(std::size_t filled, std::size_t capacity) {
-  if (capacity <= capacity_) return;
-  std::unique_ptr<Element[]> data = std::make_unique_for_overwrite<Element[]>(capacity);
-  if (filled > 0) std::memcpy(data.get(), data_.get(), filled * sizeof(Element));
-  data_ = std::move(data);
-  capacity_ = capacity;
+std::string_view TSsParser::StrView(std::int32_t index) const {
+  if (index < 0 || index >= Count()) return {};
+  return state_->TextOf(state_->elements[static_cast<std::size_t>(index)]);
+}
+
+TSsMarkUp TSsParser::MarkUp(std::int32_t index) const {
+  if (index < 0 || index >= Count()) ThrowIndexOutOfRange();
+  const ssparser_detail::Element& e = state_->elements[static_cast<std::size_t>(index)];
+  return TSsMarkUp(e.pos, e.type, Str(index),
+                   e.extra == 0 ? std::string() : state_->extras[e.extra - 1]);
 }
 
 void TSsParser::ClearMarkUps() {
   // A parse under way stops at its next hook return: what it made so far is gone.
-  ++parse_generation_;
-  elements_.clear();
-  rewritten_.clear();
-  extras_.clear();
+  ++state_->parse_generation;
+  state_->elements.clear();
+  state_->rewritten.clear();
+  state_->extras.clear();
 }

@@ -16,7 +16,7 @@
 #include "Classes.h"
 
 namespace ssparser_detail {
-struct PatternIndex;  // the index of a pattern list, made by the tokenizer
+struct ParserState;  // the elements and working texts of the last parse, and the pattern indexes
 }
 
 // The kind of a parsed element.
@@ -95,21 +95,14 @@ class TSsParser : public classlib::TComponent {
   void SetInputString(std::string script);
 
   // Number of elements of the last parse.
-  std::int32_t Count() const { return static_cast<std::int32_t>(elements_.size()); }
+  std::int32_t Count() const;
   // Kind of element index; raises ESsParserError when index is not in [0, Count).
-  TSsMarkUpType MarkUpType(std::int32_t index) const {
-    if (index < 0 || index >= Count()) ThrowIndexOutOfRange();
-    return elements_[static_cast<std::size_t>(index)].type;
-  }
+  TSsMarkUpType MarkUpType(std::int32_t index) const;
   // A copy of the text of element index; the empty string when index is not in [0, Count).
   std::string Str(std::int32_t index) const { return std::string(StrView(index)); }
   // The text of element index without a copy, valid until the next parse; empty when index is
-  // not in [0, Count). Inline, as hosts read every element through it.
-  std::string_view StrView(std::int32_t index) const {
-    if (index < 0 || index >= Count()) return {};
-    const Element& e = elements_[static_cast<std::size_t>(index)];
-    return {(e.rewritten ? rewritten_ : text_).data() + e.offset, e.length};
-  }
+  // not in [0, Count).
+  std::string_view StrView(std::int32_t index) const;
   // The whole record of element index, as a copy; raises ESsParserError when index is not in
   // [0, Count).
   TSsMarkUp MarkUp(std::int32_t index) const;
@@ -143,49 +136,11 @@ class TSsParser : public classlib::TComponent {
 
   [[noreturn]] static void ThrowIndexOutOfRange();
 
-  // One element, kept compactly: its text is a range of the working copy of the input (text_),
-  // or of rewritten_ for text runs whose bytes differ from the input's.
-  struct Element {
-    std::int32_t pos;
-    std::uint32_t offset;
-    std::uint32_t length;
-    std::uint32_t extra;  // index + 1 into extras_; 0 for none
-    TSsMarkUpType type;
-    bool rewritten;
-  };
-
-  // The elements, in a buffer that the tokenizer fills through a pointer of its own. Slots past
-  // the end are left unset, so a large buffer costs no pages until it is written.
-  class ElementBuffer {
-   public:
-    std::size_t size() const { return size_; }
-    std::size_t capacity() const { return capacity_; }
-    const Element& operator[](std::size_t i) const { return data_[i]; }
-    Element* data() { return data_.get(); }
-    void clear() { size_ = 0; }
-    // n is at most capacity(); the first n slots must have been written.
-    void SetSize(std::size_t n) { size_ = n; }
-    // Room for capacity elements, keeping the first filled ones.
-    void Reserve(std::size_t filled, std::size_t capacity);
-
-   private:
-    std::unique_ptr<Element[]> data_;
-    std::size_t size_ = 0;
-    std::size_t capacity_ = 0;
-  };
-
   classlib::TLineList tag_pattern_;
   classlib::TLineList meta_pattern_;
   std::string input_;
-  ElementBuffer elements_;
-  std::string text_;       // the last parse's working copy: the input and zero bytes
-  std::string rewritten_;  // texts of runs with collapsed escapes or widened percent signs
-  std::vector<std::string> extras_;
-  std::uint64_t parse_generation_ = 0;
   bool leave_escape_ = true;
   bool escape_invalid_meta_ = false;
   TSsParseEvent on_parse_;
-  // Made at the first parse, so that a parser that never parses stays small.
-  std::unique_ptr<ssparser_detail::PatternIndex> tag_index_;
-  std::unique_ptr<ssparser_detail::PatternIndex> meta_index_;
+  std::unique_ptr<ssparser_detail::ParserState> state_;
 };

@@ -12,6 +12,7 @@
 #include "SsMatcherScan.h"
 #include "SsParamScan.h"
 #include "SsParser.h"
+#include "SsParserState.h"
 #include "SsParserStrings.h"
 #include "SsPatternIndex.h"
 #include "SsStopIndex.h"
@@ -20,6 +21,8 @@ namespace {
 
 using Byte = unsigned char;
 using ssparser_detail::Candidates;
+using ssparser_detail::Element;
+using ssparser_detail::ElementBuffer;
 using ssparser_detail::FreshIndex;
 using ssparser_detail::IsDigit;
 using ssparser_detail::LineRef;
@@ -36,24 +39,25 @@ constexpr std::size_t kPadding =
 
 }  // namespace
 
-// The state of one parse. The working copy is the parser's text_, which element texts point
+// The state of one parse. The working copy is the parser state's text, which element texts point
 // into, so an element costs no copy of its bytes unless its text differs from the input's.
 //
 // The pending text, the plain text since the last element, is the bytes from text_begin_ up to
 // the scan position while it is a range of the working copy. Once rewritten bytes or a skipped
-// zero byte break that, its first part is at the end of rewritten_, and the bytes from
+// zero byte break that, its first part is at the end of the state's rewritten, and the bytes from
 // text_begin_ up to the scan position follow it; they are copied when the text ends or breaks
 // again.
 class TSsParser::Scan {
  public:
   explicit Scan(TSsParser& parser)
       : parser_(parser),
+        state_(*parser.state_),
         plain_(codepage::LeadByteSet(), '\\', '%'),
         brackets_(codepage::LeadByteSet(), '\\', ']'),
         params_(nullptr),
-        generation_(++parser.parse_generation_) {
+        generation_(++state_.parse_generation) {
     size_ = parser.input_.size();
-    std::string& work = parser.text_;
+    std::string& work = state_.text;
     work.reserve(size_ + kPadding);
     work.assign(parser.input_);
     work.append(kPadding, '\0');
@@ -68,7 +72,7 @@ class TSsParser::Scan {
   // The elements written so far stand, also when a pattern error ends the parse; a parse that
   // a hook started in its place has its own.
   ~Scan() {
-    if (!superseded_) parser_.elements_.SetSize(Written());
+    if (!superseded_) state_.elements.SetSize(Written());
     ssparser_detail::AddScanStepsOfThisThread(params_.Steps());
   }
 
@@ -81,7 +85,7 @@ class TSsParser::Scan {
   // Room for an element every four bytes, so that a large parse does not copy its list while it
   // grows; pages that stay unused cost nothing. Only where the address space is large.
   void ReserveElements() {
-    ElementBuffer& elements = parser_.elements_;
+    ElementBuffer& elements = state_.elements;
     std::size_t wanted = 64;
     if constexpr (sizeof(void*) >= 8) wanted += size_ / 4;
     try {
@@ -94,14 +98,14 @@ class TSsParser::Scan {
 
   void GrowElements() {
     const std::size_t filled = Written();
-    parser_.elements_.Reserve(filled, parser_.elements_.capacity() * 2);
+    state_.elements.Reserve(filled, state_.elements.capacity() * 2);
     SetCursor(filled);
   }
 
   void SetCursor(std::size_t filled) {
-    first_ = parser_.elements_.data();
+    first_ = state_.elements.data();
     out_ = first_ + filled;
-    room_end_ = first_ + (parser_.elements_.capacity() - kRoomPerStep);
+    room_end_ = first_ + (state_.elements.capacity() - kRoomPerStep);
   }
 
   std::size_t Written() const { return static_cast<std::size_t>(out_ - first_); }
@@ -264,7 +268,7 @@ class TSsParser::Scan {
   std::size_t KeepPercentSign(std::size_t at) {
     if (parser_.escape_invalid_meta_) {
       CopyPending(at);
-      parser_.rewritten_.append("\\%", 2);
+      state_.rewritten.append("\\%", 2);
       text_begin_ = at + 1;
     }
     return at + 1;
@@ -273,12 +277,12 @@ class TSsParser::Scan {
   // The pattern indexes, made anew where the lists or the code page changed.
   PatternIndex& TagIndex() {
     if (tag_index_ == nullptr)
-      tag_index_ = &FreshIndex(parser_.tag_index_, parser_.tag_pattern_, true);
+      tag_index_ = &FreshIndex(state_.tag_index, parser_.tag_pattern_, true);
     return *tag_index_;
   }
   PatternIndex& MetaIndex() {
     if (meta_index_ == nullptr)
-      meta_index_ = &FreshIndex(parser_.meta_index_, parser_.meta_pattern_, false);
+      meta_index_ = &FreshIndex(state_.meta_index, parser_.meta_pattern_, false);
     return *meta_index_;
   }
 
@@ -286,11 +290,11 @@ class TSsParser::Scan {
   bool CallHook(std::size_t at, std::int32_t& len, std::string& extra) {
     if (!parser_.on_parse_) return false;
     const std::string_view script(reinterpret_cast<const char*>(w_ + at), SegmentEnd(at) - at);
-    parser_.elements_.SetSize(Written());  // the hook may read the elements made so far
+    state_.elements.SetSize(Written());  // the hook may read the elements made so far
     parser_.on_parse_(&parser_, script, len, mark_type_, extra);
     // A hook that wrote InputString started a new parse, whose elements now stand, and this
     // one's working copy is gone; a hook that cleared the elements ended this parse.
-    if (parser_.parse_generation_ != generation_) {
+    if (state_.parse_generation != generation_) {
       superseded_ = true;
       throw Superseded{};
     }
@@ -401,8 +405,8 @@ class TSsParser::Scan {
   static std::uint32_t KeepExtra(NoExtra) { return 0; }
   std::uint32_t KeepExtra(std::string& extra) {
     if (extra.empty()) return 0;
-    parser_.extras_.push_back(std::move(extra));
-    return static_cast<std::uint32_t>(parser_.extras_.size());
+    state_.extras.push_back(std::move(extra));
+    return static_cast<std::uint32_t>(state_.extras.size());
   }
 
   void AddElement(std::size_t at, TSsMarkUpType type, std::size_t length,
@@ -425,10 +429,10 @@ class TSsParser::Scan {
   // the text goes on from then on; the caller moves text_begin_ past what it took.
   void CopyPending(std::size_t to) {
     if (!rewritten_) {
-      rewritten_begin_ = parser_.rewritten_.size();
+      rewritten_begin_ = state_.rewritten.size();
       rewritten_ = true;
     }
-    parser_.rewritten_.append(reinterpret_cast<const char*>(w_ + text_begin_), to - text_begin_);
+    state_.rewritten.append(reinterpret_cast<const char*>(w_ + text_begin_), to - text_begin_);
   }
 
   // Ends the pending text, which reaches up to at, as a text element. Its record is written in
@@ -449,7 +453,7 @@ class TSsParser::Scan {
   void FlushRewritten(std::size_t at) {
     CopyPending(at);
     const auto begin = static_cast<std::uint32_t>(rewritten_begin_);
-    const auto end = static_cast<std::uint32_t>(parser_.rewritten_.size());
+    const auto end = static_cast<std::uint32_t>(state_.rewritten.size());
     *out_++ = {static_cast<std::int32_t>(pending_pos_), begin, end - begin, 0, mtString, true};
     rewritten_ = false;
   }
@@ -457,6 +461,7 @@ class TSsParser::Scan {
   static constexpr std::size_t kUnknown = ~std::size_t{0};
 
   TSsParser& parser_;
+  ssparser_detail::ParserState& state_;
   const ssparser_detail::CharBlocks plain_;  // to the end of a plain run
   ssparser_detail::CharBlocks brackets_;     // to the end of a bracketed parameter
   unsigned brackets_code_page_ = codepage::CurrentAnsiCodePage();

@@ -1,0 +1,72 @@
+// What a parser object keeps of its last parse, behind its public interface: the elements, the
+// working copy of the input they point into, the texts that differ from the input's bytes, the
+// hook's Extra texts, and the pattern indexes. Only the engine's own sources include this header.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "SsParser.h"
+#include "SsPatternIndex.h"
+
+namespace ssparser_detail {
+
+// One element, kept compactly: its text is a range of the working copy of the input (text), or
+// of rewritten for text runs whose bytes differ from the input's.
+struct Element {
+  std::int32_t pos;
+  std::uint32_t offset;
+  std::uint32_t length;
+  std::uint32_t extra;  // index + 1 into extras; 0 for none
+  TSsMarkUpType type;
+  bool rewritten;
+};
+
+// The elements, in a buffer that the tokenizer fills through a pointer of its own. Slots past
+// the end are left unset, so a large buffer costs no pages until it is written.
+class ElementBuffer {
+ public:
+  std::size_t size() const { return size_; }
+  std::size_t capacity() const { return capacity_; }
+  const Element& operator[](std::size_t i) const { return data_[i]; }
+  Element* data() { return data_.get(); }
+  void clear() { size_ = 0; }
+  // n is at most capacity(); the first n slots must have been written.
+  void SetSize(std::size_t n) { size_ = n; }
+  // Room for capacity elements, keeping the first filled ones.
+  void Reserve(std::size_t filled, std::size_t capacity) {
+    if (capacity <= capacity_) return;
+    std::unique_ptr<Element[]> data = std::make_unique_for_overwrite<Element[]>(capacity);
+    if (filled > 0) std::memcpy(data.get(), data_.get(), filled * sizeof(Element));
+    data_ = std::move(data);
+    capacity_ = capacity;
+  }
+
+ private:
+  std::unique_ptr<Element[]> data_;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+};
+
+struct ParserState {
+  ElementBuffer elements;
+  std::string text;       // the last parse's working copy: the input and zero bytes
+  std::string rewritten;  // texts of runs with collapsed escapes or widened percent signs
+  std::vector<std::string> extras;
+  // Counts parses and ClearMarkUps calls, so that a parse sees when a hook started another.
+  std::uint64_t parse_generation = 0;
+  // Made at the first parse, so that a parser that never parses stays small.
+  std::unique_ptr<PatternIndex> tag_index;
+  std::unique_ptr<PatternIndex> meta_index;
+
+  std::string_view TextOf(const Element& e) const {
+    return {(e.rewritten ? rewritten : text).data() + e.offset, e.length};
+  }
+};
+
+}  // namespace ssparser_detail
