@@ -1,28 +1,70 @@
-// What a scan needs to know of a byte: whether it is a digit, and the length of a character,
-// for every scan that steps through text one character at a time: a byte of the Lead-byte set
-// and the byte after it are one character, any other byte is one.
+// What every scan knows of a byte, in one table: whether it begins a double-byte character (a
+// byte of the Lead-byte set, which with the byte after it is one character), whether it is a
+// digit, and which stretches of text it ends. The tokenizer, the matcher, the parameter scans,
+// the parameter helpers and the pattern index all ask it, and the stop index and the block
+// classifier are built from it.
+//
 // A text ends at its zero byte (a NUL-terminated subject) or at its size (a byte string, where a
 // zero byte is content); a lead byte that the end cuts off is a character of one byte.
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
-
-#include "LeadBytes.h"
 
 namespace ssparser_detail {
 
-// An ASCII digit, "0" to "9" ("%d", "%D").
-inline bool IsDigit(unsigned char b) { return b >= '0' && b <= '9'; }
+class CharTable {
+ public:
+  enum Class : std::uint8_t {
+    kLead = 1,         // begins a double-byte character
+    kDigit = 2,        // an ASCII digit, "0" to "9" ("%d", "%D")
+    kEndsPlain = 4,    // ends plain text: a backslash, a percent sign, the zero byte
+    kEndsContent = 8,  // ends a stretch of parameter content: a backslash, "]", the zero byte
+  };
 
-// Bytes of the character at p, in a text that ends at a zero byte.
-inline std::size_t CharLength(const unsigned char* p) {
-  return codepage::IsLeadByte(p[0]) && p[1] != 0 ? 2 : 1;
-}
+  // The table for the lead bytes marked in lead_bytes.
+  explicit CharTable(const std::array<bool, 256>& lead_bytes) {
+    for (unsigned b = 0; b < 256; ++b) classes_[b] = lead_bytes[b] ? kLead : 0;
+    for (const char b : {'0', '1', '2', '3', '4', '5', '6', '7', '8', '9'}) Add(b, kDigit);
+    for (const char b : {'\\', '%', '\0'}) Add(b, kEndsPlain);
+    for (const char b : {'\\', ']', '\0'}) Add(b, kEndsContent);
+  }
 
-// Bytes of the character at i (< text.size()), in a text that ends at its size.
-inline std::size_t CharLength(std::string_view text, std::size_t i) {
-  return codepage::IsLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < text.size() ? 2 : 1;
-}
+  bool Is(unsigned char b, Class c) const { return (classes_[b] & c) != 0; }
+  bool IsLead(unsigned char b) const { return Is(b, kLead); }
+  bool IsDigit(unsigned char b) const { return Is(b, kDigit); }
+
+  // Bytes of the character at p, in a text that ends at a zero byte.
+  std::size_t CharLength(const unsigned char* p) const { return IsLead(p[0]) && p[1] != 0 ? 2 : 1; }
+
+  // Bytes of the character at i (< text.size()), in a text that ends at its size.
+  std::size_t CharLength(std::string_view text, std::size_t i) const {
+    return IsLead(static_cast<unsigned char>(text[i])) && i + 1 < text.size() ? 2 : 1;
+  }
+
+  // From p, a character start in a text that ends at a zero byte, the first character start
+  // whose byte is of class ends (which holds the zero byte), or a lead byte before the zero
+  // byte. The plain path of every stretch; the stop index finds the same places at once.
+  std::size_t NextStop(const unsigned char* text, std::size_t p, Class ends) const {
+    while (!Is(text[p], ends)) {
+      if (IsLead(text[p])) {
+        if (text[p + 1] == 0) break;
+        ++p;
+      }
+      ++p;
+    }
+    return p;
+  }
+
+ private:
+  void Add(char b, Class c) { classes_[static_cast<unsigned char>(b)] |= c; }
+
+  std::array<std::uint8_t, 256> classes_{};
+};
+
+// The table of the process's Lead-byte set as it is now, made anew when the code page changes.
+const CharTable& CurrentChars();
 
 }  // namespace ssparser_detail

@@ -8,7 +8,6 @@
 //   %x  for any other x: "%" matches one "%", then x is an ordinary literal
 // Inside %b and %c a backslash makes the next character plain content. A lead byte directly
 // before the subject's NUL counts as a character of one byte, except that %M fails on it.
-#include "LeadBytes.h"
 #include "SsChars.h"
 #include "SsMatcherScan.h"
 #include "SsParser.h"
@@ -16,23 +15,23 @@
 namespace {
 
 using Byte = unsigned char;
-using ssparser_detail::CharLength;
-using ssparser_detail::IsDigit;
+using ssparser_detail::CharTable;
 using ssparser_detail::ParamScan;
 
 // Bytes that code consumes at s (which is not at the subject's end); 0 when it fails.
 std::size_t MatchCode(Byte code, const Byte* s, ParamScan& scan) {
+  const CharTable& chars = scan.Chars();
   switch (code) {
     case 'd':
-      return IsDigit(*s) ? 1 : 0;
+      return chars.IsDigit(*s) ? 1 : 0;
     case 'D':
       return scan.Digits(s);
     case 'm':
-      return codepage::IsLeadByte(*s) ? 0 : 1;
+      return chars.IsLead(*s) ? 0 : 1;
     case 'M':
-      return CharLength(s) == 2 ? 2 : 0;
+      return chars.CharLength(s) == 2 ? 2 : 0;
     case '.':
-      return CharLength(s);
+      return chars.CharLength(s);
     case 'b':
       return scan.Bracketed(s);
     case 'c':

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "LeadBytes.h"
 #include "SsChars.h"
 
 namespace ssparser_detail {
@@ -10,12 +9,6 @@ namespace ssparser_detail {
 namespace {
 
 using Byte = unsigned char;
-
-// Blocks that are never read, for texts without padding.
-const CharBlocks& CharByChar() {
-  static const CharBlocks kCharByChar;
-  return kCharByChar;
-}
 
 thread_local std::uint64_t t_scan_steps = 0;
 
@@ -25,17 +18,17 @@ std::uint64_t ScanStepsOfThisThread() { return t_scan_steps; }
 void AddScanStepsOfThisThread(std::uint64_t steps) { t_scan_steps += steps; }
 
 ParamScan::ParamScan(const unsigned char* text)
-    : text_(text), remember_(false), blocks_(&CharByChar()) {}
+    : text_(text), remember_(false), chars_(&CurrentChars()) {}
 
-ParamScan::ParamScan(const unsigned char* text, const CharBlocks& blocks, const StopIndex* stops)
-    : text_(text), blocks_(&blocks) {
-  Reset(blocks, stops);
+ParamScan::ParamScan(const unsigned char* text, const CharTable& chars, const StopIndex* stops)
+    : text_(text), chars_(&chars) {
+  Reset(chars, stops);
 }
 
-void ParamScan::Reset(const CharBlocks& blocks, const StopIndex* stops) {
-  blocks_ = &blocks;
+void ParamScan::Reset(const CharTable& chars, const StopIndex* stops) {
+  chars_ = &chars;
   stops_ = stops != nullptr && stops->Built() ? stops : nullptr;
-  index_after_open_ = stops_ != nullptr && !codepage::IsLeadByte('[');
+  index_after_open_ = stops_ != nullptr && !chars.IsLead('[');
   content_spans_.Clear();
   digit_spans_.Clear();
   hints_[0] = hints_[1] = kNoSpan;
@@ -134,7 +127,7 @@ std::size_t ParamScan::Digits(const Byte* s) {
   }
   const Byte* p = s;
   for (unsigned n = 0; n < kShortDigits; ++n, ++p)
-    if (!IsDigit(*p)) return static_cast<std::size_t>(p - s);
+    if (!chars_->IsDigit(*p)) return static_cast<std::size_t>(p - s);
   steps_ += kShortDigits;
   const Byte* const long_start = p;
   auto ends_at = [&](Span span) {
@@ -143,7 +136,7 @@ std::size_t ParamScan::Digits(const Byte* s) {
     return span.end - at;
   };
   if (!remember_) {
-    while (IsDigit(*p)) ++p;
+    while (chars_->IsDigit(*p)) ++p;
     steps_ += static_cast<std::uint64_t>(p - long_start);
     return static_cast<std::size_t>(p - s);
   }
@@ -155,7 +148,7 @@ std::size_t ParamScan::Digits(const Byte* s) {
     return ends_at(span);
   }
   const std::size_t barrier = next == kUnknown ? kUnknown : digit_spans_[next].begin;
-  while (IsDigit(*p)) {
+  while (chars_->IsDigit(*p)) {
     ++p;
     if (Offset(p) == barrier) {
       Span& span = digit_spans_[next];

@@ -17,8 +17,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "LeadBytes.h"
-#include "SsCharBlocks.h"
+#include "SsChars.h"
 #include "SsStopIndex.h"
 
 namespace ssparser_detail {
@@ -26,8 +25,8 @@ namespace ssparser_detail {
 // No place: no span, no end known.
 inline constexpr std::size_t kUnknown = ~std::size_t{0};
 
-// Scans of one text that ends at a zero byte. The tokenizer's working copy has padding, blocks
-// and a stop index; other texts are scanned a character at a time.
+// Scans of one text that ends at a zero byte. The tokenizer's working copy has padding and a
+// stop index; other texts are stepped through with the character table.
 class ParamScan {
  public:
   // Steps a scan takes before it consults what earlier scans found: short scans, the usual
@@ -35,15 +34,19 @@ class ParamScan {
   static constexpr unsigned kShortScan = 4;
   static constexpr unsigned kShortDigits = 64;
 
-  // text, read a character at a time, may end at its zero byte. Nothing is remembered: one
-  // match over a text scans each byte once.
+  // text, read a character at a time with the current character table, may end at its zero
+  // byte. Nothing is remembered: one match over a text scans each byte once.
   explicit ParamScan(const unsigned char* text);
-  // text is padded for blocks, and stops, when built, index it from its first byte with the
-  // lead bytes of blocks. Long scans are remembered.
-  ParamScan(const unsigned char* text, const CharBlocks& blocks, const StopIndex* stops);
+  // stops, when built, index text from its first byte with the lead bytes of chars, which
+  // must outlive the scan. Long scans are remembered.
+  ParamScan(const unsigned char* text, const CharTable& chars, const StopIndex* stops);
 
-  // Forgets what earlier scans found, for a text whose lead bytes changed; stops may be null.
-  void Reset(const CharBlocks& blocks, const StopIndex* stops);
+  // Forgets what earlier scans found, for a text whose lead bytes changed to those of chars;
+  // stops may be null.
+  void Reset(const CharTable& chars, const StopIndex* stops);
+
+  // The character table the scans step with.
+  const CharTable& Chars() const { return *chars_; }
 
   // No later scan starts before text + floor, so what ends before it can be forgotten. Set by
   // the caller before a match; Bracketed also takes it with each call.
@@ -79,7 +82,7 @@ class ParamScan {
   std::size_t Digits(const unsigned char* s);
 
   // Steps that the scans of this object took that ran long (a short scan takes at most
-  // kShortScan steps, or kShortDigits digits): characters, blocks, indexed stops or digits.
+  // kShortScan steps, or kShortDigits digits): steps to the next stop, or digits.
   std::uint64_t Steps() const { return steps_; }
 
  private:
@@ -118,14 +121,14 @@ class ParamScan {
   // Whether every scan that passes the byte before at goes on at at: that byte is neither a
   // backslash nor a lead-byte value, so it ends the character it belongs to.
   bool IsAnchored(std::size_t at) const {
-    return text_[at - 1] != '\\' && !codepage::IsLeadByte(text_[at - 1]);
+    return text_[at - 1] != '\\' && !chars_->IsLead(text_[at - 1]);
   }
 
   // Past the backslash at q and the character it escapes, or to the zero byte after it.
   Step StepOverEscape(std::size_t q) const {
     const unsigned char escaped = text_[q + 1];
     if (escaped == 0) return {q + 1, true};
-    if (!codepage::IsLeadByte(escaped)) return {q + 2, false};
+    if (!chars_->IsLead(escaped)) return {q + 2, false};
     return text_[q + 2] == 0 ? Step{q + 2, true} : Step{q + 3, false};
   }
 
@@ -133,21 +136,15 @@ class ParamScan {
   // the index, q is also a character start of a walk from the text's first byte.
   template <bool kIndexed>
   [[gnu::always_inline]] Step StepContent(std::size_t q) const {
-    if constexpr (kIndexed) {
-      // The index stops only at "]", a backslash, the zero byte and a lead byte before it.
+    if constexpr (kIndexed)
       q = stops_->NextBracketStop(q);
-      const unsigned char b = text_[q];
-      if (b == ']') return {q, true};
-      if (b == '\\') return StepOverEscape(q);
-      return {q + (b != 0), true};
-    }
-    q = Offset(blocks_->Skip(text_ + q));  // where blocks are not read, q itself
+    else
+      q = chars_->NextStop(text_, q, CharTable::kEndsContent);
     const unsigned char b = text_[q];
-    if (b == ']' || b == 0) return {q, true};
+    if (b == ']') return {q, true};
     if (b == '\\') return StepOverEscape(q);
-    // Any other character where blocks are not read; else a lead byte before the zero byte.
-    if (codepage::IsLeadByte(b)) return text_[q + 1] == 0 ? Step{q + 1, true} : Step{q + 2, false};
-    return {q + 1, false};
+    // The zero byte, or a lead byte before it: the content ends at the zero byte.
+    return {q + (b != 0), true};
   }
 
   template <bool kIndexed>
@@ -187,7 +184,7 @@ class ParamScan {
 
   const unsigned char* text_;
   bool remember_ = true;
-  const CharBlocks* blocks_;
+  const CharTable* chars_;
   const StopIndex* stops_ = nullptr;
   // Whether the byte after "[" begins a character of the index's walk: "[" is no lead byte.
   bool index_after_open_ = false;

@@ -5,11 +5,11 @@
 
 namespace {
 
-using ssparser_detail::CharLength;
+using ssparser_detail::CurrentChars;
 
 // Length of the first character of text, as FirstChar counts it.
 std::size_t FirstCharLength(std::string_view text) {
-  return text.empty() ? 0 : CharLength(text, 0);
+  return text.empty() ? 0 : CurrentChars().CharLength(text, 0);
 }
 
 }  // namespace
@@ -27,7 +27,8 @@ std::string TSsParser::TakeFirstChar(std::string& text) {
 std::string TSsParser::GetParam(std::string_view text, std::int32_t n) {
   if (n <= 0) return {};
   const std::size_t size = text.size();
-  auto char_length = [&text](std::size_t i) { return CharLength(text, i); };
+  const ssparser_detail::CharTable& chars = CurrentChars();
+  auto char_length = [&](std::size_t i) { return chars.CharLength(text, i); };
   auto is = [&text](std::size_t i, std::size_t len, char c) { return len == 1 && text[i] == c; };
   std::int32_t count = 0;
   std::size_t i = 0;
@@ -70,8 +71,9 @@ std::string TSsParser::EscapeParam(std::string_view text) {
   std::string escaped;
   escaped.reserve(text.size() + text.size() / 8);
   std::size_t run = 0;
+  const ssparser_detail::CharTable& chars = CurrentChars();
   for (std::size_t i = 0; i < text.size();) {
-    const std::size_t len = CharLength(text, i);
+    const std::size_t len = chars.CharLength(text, i);
     if (len == 1 && (text[i] == '\\' || text[i] == ']')) {
       escaped.append(text, run, i - run);
       escaped += '\\';

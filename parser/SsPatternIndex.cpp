@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "LeadBytes.h"
+#include "SsChars.h"
 
 namespace ssparser_detail {
 
@@ -14,7 +15,7 @@ namespace {
 using Byte = unsigned char;
 
 // The bytes at which pattern (NUL-terminated, not empty) can begin to match.
-std::bitset<256> FirstBytes(const Byte* pattern) {
+std::bitset<256> FirstBytes(const Byte* pattern, const CharTable& chars) {
   std::bitset<256> set;
   auto add_range = [&set](unsigned first, unsigned last) {
     for (unsigned b = first; b <= last; ++b) set.set(b);
@@ -32,7 +33,7 @@ std::bitset<256> FirstBytes(const Byte* pattern) {
     case 'M':
     case '.':
       for (unsigned b = 1; b < 256; ++b)
-        if (pattern[1] == '.' || codepage::IsLeadByte(static_cast<Byte>(b)) == (pattern[1] == 'M'))
+        if (pattern[1] == '.' || chars.IsLead(static_cast<Byte>(b)) == (pattern[1] == 'M'))
           set.set(b);
       break;
     case 'b':
@@ -50,7 +51,7 @@ std::bitset<256> FirstBytes(const Byte* pattern) {
 
 // The bytes that may follow when pattern's first element took one single-byte character; all
 // when that element can take more.
-std::bitset<256> SecondBytes(const Byte* pattern) {
+std::bitset<256> SecondBytes(const Byte* pattern, const CharTable& chars) {
   std::bitset<256> all;
   all.set();
   const Byte* rest = pattern + 1;
@@ -71,7 +72,7 @@ std::bitset<256> SecondBytes(const Byte* pattern) {
         break;
     }
   }
-  return *rest == 0 ? all : FirstBytes(rest);
+  return *rest == 0 ? all : FirstBytes(rest, chars);
 }
 
 // Groups longer than this are narrowed by the second byte.
@@ -140,6 +141,7 @@ PatternIndex& FreshIndex(std::unique_ptr<PatternIndex>& index, const classlib::T
   const unsigned code_page = codepage::CurrentAnsiCodePage();
   if (!index) index = std::make_unique<PatternIndex>();
   if (index->version == list.Version() && index->code_page == code_page) return *index;
+  const CharTable& chars = CurrentChars();
   for (auto& bucket : index->lines) bucket.clear();
   index->second.assign(static_cast<std::size_t>(list.Count()), std::bitset<256>().set());
   index->pair_slot.clear();
@@ -150,8 +152,9 @@ PatternIndex& FreshIndex(std::unique_ptr<PatternIndex>& index, const classlib::T
     const Byte* pattern = reinterpret_cast<const Byte*>(line.c_str());
     if (!tag_lines) {
       if (*pattern == 0) continue;
-      AddToSet(index->lines, FirstBytes(pattern), LineRef::Make(line.c_str(), i, false, false));
-      index->second[i] = SecondBytes(pattern);
+      AddToSet(index->lines, FirstBytes(pattern, chars),
+               LineRef::Make(line.c_str(), i, false, false));
+      index->second[i] = SecondBytes(pattern, chars);
       continue;
     }
     // A tag line's first byte stands for the backslash, so its second byte decides. A faulty
@@ -163,15 +166,15 @@ PatternIndex& FreshIndex(std::unique_ptr<PatternIndex>& index, const classlib::T
     if (faulty || *rest == 0) {
       AddToAll(index->lines, ref);
     } else {
-      AddToSet(index->lines, FirstBytes(rest), ref);
-      index->second[i] = SecondBytes(rest);
+      AddToSet(index->lines, FirstBytes(rest, chars), ref);
+      index->second[i] = SecondBytes(rest, chars);
     }
   }
   // After a lead byte the first element may have taken two bytes, so the second byte tells
   // nothing.
   for (unsigned b = 0; b < 256; ++b)
     index->narrowed[b] =
-        index->lines[b].size() > kSmallGroup && !codepage::IsLeadByte(static_cast<Byte>(b));
+        index->lines[b].size() > kSmallGroup && !chars.IsLead(static_cast<Byte>(b));
   index->version = list.Version();
   index->code_page = code_page;
   return *index;

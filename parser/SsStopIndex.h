@@ -4,7 +4,8 @@
 // zero byte), and for the second bytes of double-byte characters. A lead byte before a zero
 // byte is a stop of both kinds, as it is for the block skipper.
 //
-// The characters are those of a walk from the text's first byte. A step that begins at a second
+// The index finds at once what CharTable::NextStop finds by stepping. The characters are those
+// of a walk from the text's first byte. A step that begins at a second
 // byte of that walk (a pattern may end inside a character) sees other characters, so callers
 // ask IsSecondByte first and step themselves there.
 #pragma once
@@ -26,18 +27,15 @@ class StopIndex {
   // An index that Built() reports as missing.
   StopIndex() = default;
 
-  // Indexes text (size bytes, then kPadding zero bytes) with the lead bytes and looked-for
-  // bytes of plain (backslash and percent sign) and brackets (backslash and "]"). Nothing is
-  // built where either cannot read blocks.
-  StopIndex(const unsigned char* text, std::size_t size, const CharBlocks& plain,
-            const CharBlocks& brackets) {
+  // Indexes text (size bytes, then kPadding zero bytes) with the lead bytes and stop classes
+  // of chars. Nothing is built where blocks cannot be read.
+  StopIndex(const unsigned char* text, std::size_t size, const CharTable& chars) {
 #if defined(__SSE2__)
-    if (!plain.Usable() || !brackets.Usable()) return;
+    const CharBlocks plain_blocks(chars, CharTable::kEndsPlain);
+    const CharBlocks bracket_blocks(chars, CharTable::kEndsContent);
+    if (!plain_blocks.Usable() || !bracket_blocks.Usable()) return;
     count_ = (size + 2) / 64 + 1;
     words_ = std::make_unique_for_overwrite<Word[]>(count_);
-    // Copies, so that the stores into the words (which may alias vectors) leave their vectors in
-    // registers.
-    const CharBlocks plain_blocks = plain, bracket_blocks = brackets;
     Word* const words = words_.get();
     std::uint64_t carry = 0;  // 1 when the word's first byte is a second byte
     for (std::size_t i = 0; i < count_; ++i) {
@@ -62,7 +60,7 @@ class StopIndex {
       carry = leads >> 63;
     }
 #else
-    (void)text, (void)size, (void)plain, (void)brackets;
+    (void)text, (void)size, (void)chars;
 #endif
   }
 

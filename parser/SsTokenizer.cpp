@@ -7,7 +7,6 @@
 #include <type_traits>
 
 #include "LeadBytes.h"
-#include "SsCharBlocks.h"
 #include "SsChars.h"
 #include "SsMatcherScan.h"
 #include "SsParamScan.h"
@@ -21,10 +20,10 @@ namespace {
 
 using Byte = unsigned char;
 using ssparser_detail::Candidates;
+using ssparser_detail::CharTable;
 using ssparser_detail::Element;
 using ssparser_detail::ElementBuffer;
 using ssparser_detail::FreshIndex;
-using ssparser_detail::IsDigit;
 using ssparser_detail::LineRef;
 using ssparser_detail::MatchWith;
 using ssparser_detail::PatternIndex;
@@ -33,9 +32,9 @@ using ssparser_detail::PatternIndex;
 constexpr std::int32_t kNoMatch = -1;
 constexpr std::int32_t kFaultyLine = -2;
 
-// Zero bytes after the working copy, for the block skipper and the stop index.
-constexpr std::size_t kPadding =
-    std::max(ssparser_detail::CharBlocks::kPadding, ssparser_detail::StopIndex::kPadding);
+// Zero bytes after the working copy, for the stop index and for reading a pattern line's
+// prefix words anywhere in it.
+constexpr std::size_t kPadding = ssparser_detail::StopIndex::kPadding;
 
 }  // namespace
 
@@ -52,8 +51,8 @@ class TSsParser::Scan {
   explicit Scan(TSsParser& parser)
       : parser_(parser),
         state_(*parser.state_),
-        plain_(codepage::LeadByteSet(), '\\', '%'),
-        brackets_(codepage::LeadByteSet(), '\\', ']'),
+        plain_chars_(ssparser_detail::CurrentChars()),
+        chars_(plain_chars_),
         params_(nullptr),
         generation_(++state_.parse_generation) {
     size_ = parser.input_.size();
@@ -62,8 +61,8 @@ class TSsParser::Scan {
     work.assign(parser.input_);
     work.append(kPadding, '\0');
     w_ = reinterpret_cast<const Byte*>(work.data());
-    stops_ = ssparser_detail::StopIndex(w_, size_, plain_, brackets_);
-    params_ = ssparser_detail::ParamScan(w_, brackets_, &stops_);
+    stops_ = ssparser_detail::StopIndex(w_, size_, plain_chars_);
+    params_ = ssparser_detail::ParamScan(w_, chars_, &stops_);
     ReserveElements();
   }
   Scan(const Scan&) = delete;
@@ -154,18 +153,7 @@ class TSsParser::Scan {
   std::size_t PlainRunEnd(std::size_t p) const {
     if (stops_.Built() && !stops_.IsSecondByte(p)) [[likely]]
       return stops_.NextPlainStop(p);
-    return PlainRunEndByCharacters(p);
-  }
-
-  // The same by stepping from p: a block at a time where blocks can be read.
-  std::size_t PlainRunEndByCharacters(std::size_t p) const {
-    const Byte* const steps = plain_.Steps();
-    while (true) {
-      p = static_cast<std::size_t>(plain_.Skip(w_ + p) - w_);
-      const Byte step = steps[w_[p]];
-      if (step == 0 || (step == 2 && w_[p + 1] == 0)) return p;
-      p += step;
-    }
+    return plain_chars_.NextStop(w_, p, CharTable::kEndsPlain);
   }
 
   std::size_t EscapePair(std::size_t at) {
@@ -256,10 +244,11 @@ class TSsParser::Scan {
   }
 
   // Nothing accepted the sequence: the backslash and the character after it are an error tag,
-  // its text ending before a zero byte.
+  // its text ending before a zero byte. A lead byte there takes the byte after it whatever it
+  // is: a zero byte then goes into no element, and the scan goes on after it.
   std::size_t UnmatchedTag(std::size_t at) {
     const Byte next = w_[at + 1];
-    const std::size_t step = codepage::IsLeadByte(next) ? 3 : 2;
+    const std::size_t step = chars_.IsLead(next) ? 3 : 2;
     AddElement(at, mtError, InputLength(at, step), 0);
     return StartText(at + step);
   }
@@ -301,10 +290,10 @@ class TSsParser::Scan {
     // The hook may have changed the lists or the code page: look at the indexes again, and
     // match with the lead bytes of now.
     tag_index_ = meta_index_ = nullptr;
-    if (codepage::CurrentAnsiCodePage() != brackets_code_page_) {
-      brackets_code_page_ = codepage::CurrentAnsiCodePage();
-      brackets_ = ssparser_detail::CharBlocks(codepage::LeadByteSet(), '\\', ']');
-      params_.Reset(brackets_, nullptr);  // the index has the characters of the old lead bytes
+    if (codepage::CurrentAnsiCodePage() != chars_code_page_) {
+      chars_code_page_ = codepage::CurrentAnsiCodePage();
+      chars_ = ssparser_detail::CurrentChars();
+      params_.Reset(chars_, nullptr);  // the index has the characters of the old lead bytes
     }
     return len > 0;
   }
@@ -360,7 +349,7 @@ class TSsParser::Scan {
         return static_cast<std::int32_t>(used);
       }
       case ssparser_detail::kDigit:
-        return IsDigit(subject[prefix]) ? static_cast<std::int32_t>(prefix + 1) : kNoMatch;
+        return chars_.IsDigit(subject[prefix]) ? static_cast<std::int32_t>(prefix + 1) : kNoMatch;
       case ssparser_detail::kGeneral: {
         params_.SetFloor(at);
         const std::int32_t len =
@@ -462,10 +451,13 @@ class TSsParser::Scan {
 
   TSsParser& parser_;
   ssparser_detail::ParserState& state_;
-  const ssparser_detail::CharBlocks plain_;  // to the end of a plain run
-  ssparser_detail::CharBlocks brackets_;     // to the end of a bracketed parameter
-  unsigned brackets_code_page_ = codepage::CurrentAnsiCodePage();
-  ssparser_detail::StopIndex stops_;   // of plain_ and of brackets_ as the parse began
+  // Plain runs are read with the characters of the code page that the parse began under, which
+  // the stop index holds; tags, meta words and parameters with those of the code page of now,
+  // which a hook may change.
+  const CharTable plain_chars_;
+  CharTable chars_;
+  unsigned chars_code_page_ = codepage::CurrentAnsiCodePage();
+  ssparser_detail::StopIndex stops_;   // of the working copy, with plain_chars_
   ssparser_detail::ParamScan params_;  // parameters and digits, over the working copy
   const std::uint64_t generation_;
   bool superseded_ = false;
