@@ -15,6 +15,27 @@
 
 namespace ssparser_detail {
 
+// A text that ends at its first zero byte.
+struct ZeroEndedText {
+  const unsigned char* bytes;
+  unsigned char operator[](std::size_t i) const { return bytes[i]; }
+  bool EndsAt(std::size_t i) const { return bytes[i] == 0; }
+};
+
+// A byte string, which ends at its size; a zero byte in it is content.
+struct SizedText {
+  std::string_view bytes;
+  unsigned char operator[](std::size_t i) const { return static_cast<unsigned char>(bytes[i]); }
+  bool EndsAt(std::size_t i) const { return i >= bytes.size(); }
+};
+
+// Where one step through the content of a bracketed parameter leads: the next character, or,
+// when done, the end of the content (its "]" or the end of the text).
+struct ContentStep {
+  std::size_t at;
+  bool done;
+};
+
 class CharTable {
  public:
   enum Class : std::uint8_t {
@@ -36,12 +57,39 @@ class CharTable {
   bool IsLead(unsigned char b) const { return Is(b, kLead); }
   bool IsDigit(unsigned char b) const { return Is(b, kDigit); }
 
-  // Bytes of the character at p, in a text that ends at a zero byte.
-  std::size_t CharLength(const unsigned char* p) const { return IsLead(p[0]) && p[1] != 0 ? 2 : 1; }
-
-  // Bytes of the character at i (< text.size()), in a text that ends at its size.
+  // Bytes of the character at i, which the text does not end at; a lead byte that the end
+  // cuts off is a character of one byte.
+  template <typename Text>
+  std::size_t CharLength(const Text& text, std::size_t i) const {
+    return IsLead(text[i]) && !text.EndsAt(i + 1) ? 2 : 1;
+  }
+  std::size_t CharLength(const unsigned char* p) const { return CharLength(ZeroEndedText{p}, 0); }
   std::size_t CharLength(std::string_view text, std::size_t i) const {
-    return IsLead(static_cast<unsigned char>(text[i])) && i + 1 < text.size() ? 2 : 1;
+    return CharLength(SizedText{text}, i);
+  }
+
+  // The rule of parameter content, from q, a character start in it: the first "]" that is one
+  // character of its own ends the content, and so does the end of the text; a backslash makes
+  // the character after it content ("\\]" is no end).
+  template <typename Text>
+  ContentStep StepContent(const Text& text, std::size_t q) const {
+    if (text.EndsAt(q)) return {q, true};
+    if (!IsLead(text[q])) {
+      if (text[q] == ']') return {q, true};
+      if (text[q] == '\\') {
+        if (text.EndsAt(q + 1)) return {q + 1, true};
+        ++q;
+      }
+    }
+    return StepOverChar(text, q);
+  }
+
+  // From q, a character start in parameter content, its end: where StepContent is done.
+  template <typename Text>
+  std::size_t ContentEnd(const Text& text, std::size_t q) const {
+    ContentStep step{q, false};
+    while (!step.done) step = StepContent(text, step.at);
+    return step.at;
   }
 
   // From p, a character start in a text that ends at a zero byte, the first character start
@@ -59,6 +107,14 @@ class CharTable {
   }
 
  private:
+  // Past the character at q, which the text does not end at; at the end, and done, when the end
+  // cuts off a lead byte there.
+  template <typename Text>
+  ContentStep StepOverChar(const Text& text, std::size_t q) const {
+    if (!IsLead(text[q])) return {q + 1, false};
+    return text.EndsAt(q + 1) ? ContentStep{q + 1, true} : ContentStep{q + 2, false};
+  }
+
   void Add(char b, Class c) { classes_[static_cast<unsigned char>(b)] |= c; }
 
   std::array<std::uint8_t, 256> classes_{};

@@ -112,10 +112,7 @@ class ParamScan {
     std::size_t head_ = 0;  // the spans before it lie before the floor
   };
 
-  struct Step {
-    std::size_t at;  // the end of the content when done, else the next character
-    bool done;
-  };
+  using Step = ContentStep;
 
   std::size_t Offset(const unsigned char* p) const { return static_cast<std::size_t>(p - text_); }
   // Whether every scan that passes the byte before at goes on at at: that byte is neither a
@@ -124,27 +121,16 @@ class ParamScan {
     return text_[at - 1] != '\\' && !chars_->IsLead(text_[at - 1]);
   }
 
-  // Past the backslash at q and the character it escapes, or to the zero byte after it.
-  Step StepOverEscape(std::size_t q) const {
-    const unsigned char escaped = text_[q + 1];
-    if (escaped == 0) return {q + 1, true};
-    if (!chars_->IsLead(escaped)) return {q + 2, false};
-    return text_[q + 2] == 0 ? Step{q + 2, true} : Step{q + 3, false};
-  }
-
-  // From q, a character start inside the content, past the next escape, or to the end. With
-  // the index, q is also a character start of a walk from the text's first byte.
+  // From q, a character start inside the content, to the next stop ("]", a backslash, the zero
+  // byte, or a lead byte before it) and one step of the content's rule there. With the index,
+  // q is also a character start of a walk from the text's first byte.
   template <bool kIndexed>
   [[gnu::always_inline]] Step StepContent(std::size_t q) const {
     if constexpr (kIndexed)
       q = stops_->NextBracketStop(q);
     else
       q = chars_->NextStop(text_, q, CharTable::kEndsContent);
-    const unsigned char b = text_[q];
-    if (b == ']') return {q, true};
-    if (b == '\\') return StepOverEscape(q);
-    // The zero byte, or a lead byte before it: the content ends at the zero byte.
-    return {q + (b != 0), true};
+    return chars_->StepContent(ZeroEndedText{text_}, q);
   }
 
   template <bool kIndexed>

@@ -5,11 +5,37 @@
 
 namespace {
 
+using ssparser_detail::CharTable;
+using ssparser_detail::ContentStep;
 using ssparser_detail::CurrentChars;
+using ssparser_detail::SizedText;
 
 // Length of the first character of text, as FirstChar counts it.
 std::size_t FirstCharLength(std::string_view text) {
   return text.empty() ? 0 : CurrentChars().CharLength(text, 0);
+}
+
+// The content of the parameter that begins at begin with its escapes undone: "\\" and "\]" give
+// the character alone; before any other character the backslash stays. Empty when the
+// parameter is not closed.
+std::string UnescapedContent(const CharTable& chars, const SizedText& text, std::size_t begin) {
+  std::string content;
+  std::size_t run = begin;  // plain content is copied a run at a time
+  for (std::size_t q = begin;;) {
+    const ContentStep step = chars.StepContent(text, q);
+    if (step.done) {
+      if (text.EndsAt(step.at)) return {};
+      return content.append(text.bytes, run, step.at - run);
+    }
+    if (text[q] == '\\' && !chars.IsLead(text[q])) {
+      content.append(text.bytes, run, q - run);
+      const std::string_view escaped = text.bytes.substr(q + 1, step.at - q - 1);
+      if (escaped != "\\" && escaped != "]") content += '\\';
+      content += escaped;
+      run = step.at;
+    }
+    q = step.at;
+  }
 }
 
 }  // namespace
@@ -26,43 +52,18 @@ std::string TSsParser::TakeFirstChar(std::string& text) {
 
 std::string TSsParser::GetParam(std::string_view text, std::int32_t n) {
   if (n <= 0) return {};
-  const std::size_t size = text.size();
-  const ssparser_detail::CharTable& chars = CurrentChars();
-  auto char_length = [&](std::size_t i) { return chars.CharLength(text, i); };
-  auto is = [&text](std::size_t i, std::size_t len, char c) { return len == 1 && text[i] == c; };
+  const CharTable& chars = CurrentChars();
+  const SizedText sized{text};
   std::int32_t count = 0;
-  std::size_t i = 0;
-  while (i < size) {
+  for (std::size_t i = 0; i < text.size();) {
     // Outside a parameter only "[" means anything.
-    std::size_t len = char_length(i);
+    const std::size_t len = chars.CharLength(sized, i);
     i += len;
-    if (!is(i - len, len, '[')) continue;
-    const bool wanted = ++count == n;
-    std::string content;  // filled for the n-th parameter only, a run of plain content at a time
-    std::size_t run = i;
-    while (true) {
-      if (i >= size) return {};  // the parameter is not closed
-      len = char_length(i);
-      if (!is(i, len, '\\') && !is(i, len, ']')) {
-        i += len;
-        continue;
-      }
-      if (wanted) content.append(text, run, i - run);
-      if (is(i, len, ']')) {
-        ++i;
-        break;
-      }
-      // An escape: "\\" and "\]" give the character alone, any other keeps its backslash.
-      if (++i >= size) return {};
-      len = char_length(i);
-      if (wanted) {
-        if (!is(i, len, '\\') && !is(i, len, ']')) content += '\\';
-        content.append(text, i, len);
-      }
-      i += len;
-      run = i;
-    }
-    if (wanted) return content;
+    if (len != 1 || text[i - 1] != '[') continue;
+    if (++count == n) return UnescapedContent(chars, sized, i);
+    const std::size_t end = chars.ContentEnd(sized, i);
+    if (sized.EndsAt(end)) return {};  // the parameter is not closed
+    i = end + 1;
   }
   return {};
 }
@@ -71,7 +72,7 @@ std::string TSsParser::EscapeParam(std::string_view text) {
   std::string escaped;
   escaped.reserve(text.size() + text.size() / 8);
   std::size_t run = 0;
-  const ssparser_detail::CharTable& chars = CurrentChars();
+  const CharTable& chars = CurrentChars();
   for (std::size_t i = 0; i < text.size();) {
     const std::size_t len = chars.CharLength(text, i);
     if (len == 1 && (text[i] == '\\' || text[i] == ']')) {
