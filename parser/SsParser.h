@@ -39,7 +39,8 @@ class TSsMarkUp {
   TSsMarkUpType MarkType;  // the element's kind
 };
 
-// The only exception the parser raises; its message is in code page 932.
+// The error the parser raises, with a message in code page 932. Beyond it only what the parse
+// hook throws, and std::bad_alloc, pass out of a parser's functions.
 class ESsParserError : public classlib::Exception {
  public:
   using classlib::Exception::Exception;

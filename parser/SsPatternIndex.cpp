@@ -91,11 +91,16 @@ void AddToSet(std::vector<Ref> (&lines)[256], const std::bitset<256>& set, const
 
 bool IsTagLineStart(char c) { return c == '\\' || c == '!'; }
 
-// The number of "%b" that rest consists of; 0 when it holds anything else or too many.
-std::uint8_t ParameterCount(std::string_view rest) {
+// The "%b" at the start of rest: how many (0 when more than 255), and whether they are all of it.
+struct LeadingParameters {
+  std::uint8_t count;
+  bool whole;
+};
+LeadingParameters ParametersAtStart(std::string_view rest) {
   std::size_t count = 0;
   for (; rest.starts_with("%b"); rest.remove_prefix(2)) ++count;
-  return rest.empty() && count <= 255 ? static_cast<std::uint8_t>(count) : 0;
+  if (count > 255) return {0, false};
+  return {static_cast<std::uint8_t>(count), rest.empty()};
 }
 
 LineShape ShapeOf(const char* pattern, std::size_t prefix, bool faulty) {
@@ -103,7 +108,8 @@ LineShape ShapeOf(const char* pattern, std::size_t prefix, bool faulty) {
   if (prefix > kPrefixWords) return kGeneral;
   const std::string_view rest(pattern + prefix);
   if (rest.empty()) return kLiteral;
-  if (ParameterCount(rest) > 0) return kBracket;
+  if (const LeadingParameters params = ParametersAtStart(rest); params.count > 0)
+    return params.whole ? kBracket : kBracketThen;
   if (rest == "%d") return kDigit;
   return kGeneral;
 }
@@ -119,7 +125,7 @@ LineRef LineRef::Make(const char* pattern, std::uint32_t number, bool error, boo
               {0, 0},
               ShapeOf(pattern, prefix, faulty),
               error,
-              ParameterCount(pattern + prefix)};
+              ParametersAtStart(pattern + prefix).count};
   unsigned char bytes[kPrefixWords] = {}, mask[kPrefixWords] = {};
   if (!faulty) {  // a faulty line passes the words, so that its error is raised where it stands
     const std::size_t compared = prefix < kPrefixWords ? prefix : kPrefixWords;

@@ -22,6 +22,8 @@ inline constexpr std::size_t kPrefixWords = 16;  // prefix bytes compared as two
 enum LineShape : std::uint8_t {
   kLiteral,  // no code, at most 16 bytes: the words decide
   kBracket,  // a prefix of at most 16 bytes, then "%b" once or more
+  // the same, then more: the parameters first, the general matcher for the rest
+  kBracketThen,
   kDigit,    // a prefix of at most 16 bytes, then "%d"
   kGeneral,  // anything else: the matcher from the start
   kFaulty,   // a tag line that raises when it is reached
@@ -38,7 +40,7 @@ struct LineRef {
   std::uint64_t masks[2];
   LineShape shape;
   bool error;           // a tag line that begins with "!"
-  std::uint8_t params;  // the bracketed parameters after the prefix, in the bracket shape
+  std::uint8_t params;  // the bracketed parameters right after the prefix, in the bracket shapes
 
   // faulty: a tag line that begins with neither a backslash nor "!", which raises when a
   // step reaches it.

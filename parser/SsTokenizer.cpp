@@ -339,14 +339,21 @@ class TSsParser::Scan {
     switch (line.shape) {
       case ssparser_detail::kLiteral:
         return static_cast<std::int32_t>(prefix);
-      case ssparser_detail::kBracket: {
+      case ssparser_detail::kBracket:
+      case ssparser_detail::kBracketThen: {
         std::size_t used = prefix;
         for (std::uint8_t n = line.params; n > 0; --n) {
           const std::size_t len = params_.Bracketed(at + 1 + used, at);
           if (len == 0) return kNoMatch;
           used += len;
         }
-        return static_cast<std::int32_t>(used);
+        if (line.shape == ssparser_detail::kBracket) return static_cast<std::int32_t>(used);
+        // The rest takes at least a byte when it matches: every code and literal does.
+        params_.SetFloor(at);
+        const std::int32_t rest =
+            MatchWith(reinterpret_cast<const char*>(subject + used),
+                      line.pattern + prefix + 2 * std::size_t{line.params}, params_);
+        return rest == 0 ? kNoMatch : static_cast<std::int32_t>(used) + rest;
       }
       case ssparser_detail::kDigit:
         return chars_.IsDigit(subject[prefix]) ? static_cast<std::int32_t>(prefix + 1) : kNoMatch;
