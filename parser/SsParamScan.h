@@ -149,8 +149,11 @@ class ParamScan {
   [[gnu::always_inline]] std::size_t ContentEnd(std::size_t at, bool indexed) {
     // A step that fails leaves the next one to start the same scan again, which what the
     // first one found answers at once.
-    if (at < remembered_until_) [[unlikely]]
+    if (at < remembered_until_) [[unlikely]] {
+      // Where steps repeat, the span that answered last answers again.
+      if (at >= hints_[0].begin && at <= hints_[0].end && IsAnchored(at)) return hints_[0].end;
       if (const std::size_t end = RememberedContentEnd(at); end != kUnknown) return end;
+    }
     return indexed ? ContentEndIn<true>(at) : ContentEndIn<false>(at);
   }
   // The end that an earlier long scan found for a scan from at; kUnknown when none is known.
