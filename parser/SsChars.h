@@ -39,23 +39,23 @@ struct ContentStep {
 class CharTable {
  public:
   enum Class : std::uint8_t {
-    kLead = 1,         // begins a double-byte character
-    kDigit = 2,        // an ASCII digit, "0" to "9" ("%d", "%D")
+    kLeadByte = 1,     // begins a double-byte character
+    kAsciiDigit = 2,   // an ASCII digit, "0" to "9" ("%d", "%D")
     kEndsPlain = 4,    // ends plain text: a backslash, a percent sign, the zero byte
     kEndsContent = 8,  // ends a stretch of parameter content: a backslash, "]", the zero byte
   };
 
   // The table for the lead bytes marked in lead_bytes.
   explicit CharTable(const std::array<bool, 256>& lead_bytes) {
-    for (unsigned b = 0; b < 256; ++b) classes_[b] = lead_bytes[b] ? kLead : 0;
-    for (const char b : {'0', '1', '2', '3', '4', '5', '6', '7', '8', '9'}) Add(b, kDigit);
+    for (unsigned b = 0; b < 256; ++b) classes_[b] = lead_bytes[b] ? kLeadByte : 0;
+    for (const char b : {'0', '1', '2', '3', '4', '5', '6', '7', '8', '9'}) Add(b, kAsciiDigit);
     for (const char b : {'\\', '%', '\0'}) Add(b, kEndsPlain);
     for (const char b : {'\\', ']', '\0'}) Add(b, kEndsContent);
   }
 
   bool Is(unsigned char b, Class c) const { return (classes_[b] & c) != 0; }
-  bool IsLead(unsigned char b) const { return Is(b, kLead); }
-  bool IsDigit(unsigned char b) const { return Is(b, kDigit); }
+  bool IsLead(unsigned char b) const { return Is(b, kLeadByte); }
+  bool IsDigit(unsigned char b) const { return Is(b, kAsciiDigit); }
 
   // Bytes of the character at i, which the text does not end at; a lead byte that the end
   // cuts off is a character of one byte.
