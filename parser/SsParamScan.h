@@ -25,7 +25,7 @@ namespace ssparser_detail {
 // No place: no span, no end known.
 inline constexpr std::size_t kUnknown = ~std::size_t{0};
 
-// Scans of one text that ends at a zero byte. The tokenizer's working copy has padding and a
+// Scans of one text that ends at a zero byte. The tokenizer's padded input has a
 // stop index; other texts are stepped through with the character table.
 class ParamScan {
  public:

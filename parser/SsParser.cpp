@@ -8,8 +8,10 @@ TSsParser::TSsParser(classlib::TComponent* owner)
 
 TSsParser::~TSsParser() { ClearMarkUps(); }
 
+const std::string& TSsParser::InputString() const { return state_->input; }
+
 void TSsParser::SetInputString(std::string script) {
-  input_ = std::move(script);
+  state_->input = std::move(script);
   Parse();
 }
 

@@ -16,7 +16,7 @@
 #include "Classes.h"
 
 namespace ssparser_detail {
-struct ParserState;  // the elements and working texts of the last parse, and the pattern indexes
+struct ParserState;  // the input, the elements and texts of the last parse, the pattern indexes
 }
 
 // The kind of a parsed element.
@@ -91,7 +91,7 @@ class TSsParser : public classlib::TComponent {
   void SetOnParse(TSsParseEvent hook) { on_parse_ = std::move(hook); }
 
   // The script last given to the parser.
-  const std::string& InputString() const { return input_; }
+  const std::string& InputString() const;
   // Stores the script and parses it at once; it stays stored when the parse raises.
   void SetInputString(std::string script);
 
@@ -139,7 +139,6 @@ class TSsParser : public classlib::TComponent {
 
   classlib::TLineList tag_pattern_;
   classlib::TLineList meta_pattern_;
-  std::string input_;
   bool leave_escape_ = true;
   bool escape_invalid_meta_ = false;
   TSsParseEvent on_parse_;

@@ -1,6 +1,6 @@
-// What a parser object keeps of its last parse, behind its public interface: the elements, the
-// working copy of the input they point into, the texts that differ from the input's bytes, the
-// hook's Extra texts, and the pattern indexes. Only the engine's own sources include this header.
+// What a parser object keeps of its last parse, behind its public interface: the input, which
+// the elements point into, the texts that differ from the input's bytes, the hook's Extra texts,
+// and the pattern indexes. Only the engine's own sources include this header.
 #pragma once
 
 #include <cstddef>
@@ -16,8 +16,8 @@
 
 namespace ssparser_detail {
 
-// One element, kept compactly: its text is a range of the working copy of the input (text), or
-// of rewritten for text runs whose bytes differ from the input's.
+// One element, kept compactly: its text is a range of the input, or of rewritten for text runs
+// whose bytes differ from the input's.
 struct Element {
   std::int32_t pos;
   std::uint32_t offset;
@@ -55,7 +55,8 @@ class ElementBuffer {
 
 struct ParserState {
   ElementBuffer elements;
-  std::string text;       // the last parse's working copy: the input and zero bytes
+  // InputString. While a parse runs (but not while its hook does), zero bytes follow it.
+  std::string input;
   std::string rewritten;  // texts of runs with collapsed escapes or widened percent signs
   std::vector<std::string> extras;
   // Counts parses and ClearMarkUps calls, so that a parse sees when a hook started another.
@@ -65,7 +66,7 @@ struct ParserState {
   std::unique_ptr<PatternIndex> meta_index;
 
   std::string_view TextOf(const Element& e) const {
-    return {(e.rewritten ? rewritten : text).data() + e.offset, e.length};
+    return {(e.rewritten ? rewritten : input).data() + e.offset, e.length};
   }
 };
 

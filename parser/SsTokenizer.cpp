@@ -1,4 +1,4 @@
-// The tokenizer: one forward pass over a private copy of the input followed by zero bytes, which
+// The tokenizer: one forward pass over the input with zero bytes appended while it runs, which
 // let every step that ends one byte past the input land on a zero byte and stop, and let plain
 // text be read a block at a time up to the end. Where blocks can be read, the ends of plain text
 // and of parameters are indexed for the whole copy before the pass.
@@ -32,17 +32,18 @@ using ssparser_detail::PatternIndex;
 constexpr std::int32_t kNoMatch = -1;
 constexpr std::int32_t kFaultyLine = -2;
 
-// Zero bytes after the working copy, for the stop index and for reading a pattern line's
-// prefix words anywhere in it.
+// Zero bytes after the input while it is parsed, for the stop index and for reading a pattern
+// line's prefix words anywhere in it.
 constexpr std::size_t kPadding = ssparser_detail::StopIndex::kPadding;
 
 }  // namespace
 
-// The state of one parse. The working copy is the parser state's text, which element texts point
-// into, so an element costs no copy of its bytes unless its text differs from the input's.
+// The state of one parse. It reads the parser state's input in place, with its padding, and
+// element texts point into it, so an element costs no copy of its bytes unless its text differs
+// from the input's.
 //
 // The pending text, the plain text since the last element, is the bytes from text_begin_ up to
-// the scan position while it is a range of the working copy. Once rewritten bytes or a skipped
+// the scan position while it is a range of the input. Once rewritten bytes or a skipped
 // zero byte break that, its first part is at the end of the state's rewritten, and the bytes from
 // text_begin_ up to the scan position follow it; they are copied when the text ends or breaks
 // again.
@@ -55,15 +56,17 @@ class TSsParser::Scan {
         chars_(plain_chars_),
         params_(nullptr),
         generation_(++state_.parse_generation) {
-    size_ = parser.input_.size();
-    std::string& work = state_.text;
-    work.reserve(size_ + kPadding);
-    work.assign(parser.input_);
-    work.append(kPadding, '\0');
-    w_ = reinterpret_cast<const Byte*>(work.data());
-    stops_ = ssparser_detail::StopIndex(w_, size_, plain_chars_);
-    params_ = ssparser_detail::ParamScan(w_, chars_, &stops_);
-    ReserveElements();
+    size_ = state_.input.size();
+    PadInput();
+    w_ = reinterpret_cast<const Byte*>(state_.input.data());
+    try {
+      stops_ = ssparser_detail::StopIndex(w_, size_, plain_chars_);
+      params_ = ssparser_detail::ParamScan(w_, chars_, &stops_);
+      ReserveElements();
+    } catch (...) {
+      TrimInput();  // no destructor runs for a scan that was not made
+      throw;
+    }
   }
   Scan(const Scan&) = delete;
   Scan& operator=(const Scan&) = delete;
@@ -71,7 +74,10 @@ class TSsParser::Scan {
   // The elements written so far stand, also when a pattern error ends the parse; a parse that
   // a hook started in its place has its own.
   ~Scan() {
-    if (!superseded_) state_.elements.SetSize(Written());
+    if (!superseded_) {
+      state_.elements.SetSize(Written());
+      TrimInput();
+    }
     ssparser_detail::AddScanStepsOfThisThread(params_.Steps());
   }
 
@@ -108,6 +114,9 @@ class TSsParser::Scan {
   }
 
   std::size_t Written() const { return static_cast<std::size_t>(out_ - first_); }
+
+  void PadInput() { state_.input.append(kPadding, '\0'); }
+  void TrimInput() { state_.input.resize(size_); }
 
   // The step loop, up to the zero byte where the scan ends. Without a hook the pattern lists
   // cannot change under it, so their indexes are looked up once, and a tag or meta step only
@@ -280,13 +289,15 @@ class TSsParser::Scan {
     if (!parser_.on_parse_) return false;
     const std::string_view script(reinterpret_cast<const char*>(w_ + at), SegmentEnd(at) - at);
     state_.elements.SetSize(Written());  // the hook may read the elements made so far
+    TrimInput();                         // and InputString
     parser_.on_parse_(&parser_, script, len, mark_type_, extra);
     // A hook that wrote InputString started a new parse, whose elements now stand, and this
-    // one's working copy is gone; a hook that cleared the elements ended this parse.
+    // one's input is gone; a hook that cleared the elements ended this parse.
     if (state_.parse_generation != generation_) {
       superseded_ = true;
       throw Superseded{};
     }
+    PadInput();  // within the capacity it had: the bytes stay where they were
     // The hook may have changed the lists or the code page: look at the indexes again, and
     // match with the lead bytes of now.
     tag_index_ = meta_index_ = nullptr;
@@ -325,7 +336,7 @@ class TSsParser::Scan {
     return 0;
   }
 
-  // Bytes of the working copy after the backslash or percent sign at `at` (the subject) that
+  // Bytes of the padded input after the backslash or percent sign at `at` (the subject) that
   // line matches, kNoMatch, or kFaultyLine. Reads 16 bytes of the subject, which the copy's
   // padding allows anywhere in it; a NUL in the subject equals no pattern byte.
   [[gnu::always_inline]] std::int32_t MatchLine(const LineRef& line, std::size_t at) {
@@ -464,8 +475,8 @@ class TSsParser::Scan {
   const CharTable plain_chars_;
   CharTable chars_;
   unsigned chars_code_page_ = codepage::CurrentAnsiCodePage();
-  ssparser_detail::StopIndex stops_;   // of the working copy, with plain_chars_
-  ssparser_detail::ParamScan params_;  // parameters and digits, over the working copy
+  ssparser_detail::StopIndex stops_;   // of the padded input, with plain_chars_
+  ssparser_detail::ParamScan params_;  // parameters and digits, over the padded input
   const std::uint64_t generation_;
   bool superseded_ = false;
   const Byte* w_ = nullptr;
@@ -487,7 +498,7 @@ class TSsParser::Scan {
 
 void TSsParser::Parse() {
   ClearMarkUps();
-  if (input_.size() > kMaxInputLength)
+  if (state_->input.size() > kMaxInputLength)
     throw ESsParserError(classlib::LoadResString(ssparser_strings::kInputTooLong));
   try {
     Scan(*this).Run();

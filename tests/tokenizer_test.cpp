@@ -376,6 +376,39 @@ TEST_F(HookTest, HookReadsTheElementsSoFarAndMayClearThem) {
   EXPECT_EQ(Elements(parser_), (std::vector<El>{{mtTag, 0, "\\h", "x"}, {mtTag, 2, "\\h", "x"}}));
 }
 
+// The parse reads InputString in place, with zero bytes after it while it runs: the hook, and
+// every caller after the parse however it ended, see the script and nothing more.
+TEST_F(HookTest, InputStringIsTheScriptDuringTheHookAndAfterEveryEnd) {
+  const std::string script("a\\h\\x%y\0z\\h", 13);
+  std::vector<std::string> seen;
+  enum class End { kNone, kThrow, kClear };
+  End end = End::kNone;
+  parser_.TagPattern().SetText("\\h");
+  parser_.SetOnParse(
+      [&](classlib::TObject*, std::string_view, std::int32_t&, TSsMarkUpType&, std::string&) {
+        seen.push_back(parser_.InputString());
+        if (end == End::kThrow) throw std::runtime_error("from hook");
+        if (end == End::kClear) parser_.ClearMarkUps();
+      });
+  parser_.SetInputString(script);
+  EXPECT_EQ(parser_.InputString(), script);
+  ASSERT_FALSE(seen.empty());
+  for (const std::string& s : seen) EXPECT_EQ(s, script);
+  EXPECT_EQ(parser_.StrView(parser_.Count() - 1), "%y");  // the scan ends at the zero byte
+
+  end = End::kThrow;
+  EXPECT_THROW(parser_.SetInputString(script), std::runtime_error);
+  EXPECT_EQ(parser_.InputString(), script);
+  end = End::kClear;
+  parser_.SetInputString(script);
+  EXPECT_EQ(parser_.InputString(), script);
+
+  parser_.SetOnParse({});
+  parser_.TagPattern().SetText("h");  // a faulty line, raised at the first tag step
+  EXPECT_THROW(parser_.SetInputString(script), ESsParserError);
+  EXPECT_EQ(parser_.InputString(), script);
+}
+
 TEST(TokenizerTest, InputTooLongForPositionsIsRefused) {
   // Parse refuses the text before it makes its working copy.
   TSsParser parser;
