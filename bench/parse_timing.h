@@ -22,10 +22,13 @@ inline void TimeParses(benchmark::State& state, const std::string& script, const
   // One parse first: a new parser's first parse also pays for faulting in its buffers.
   parser.SetInputString(script);
   for (auto _ : state) {
-    // The script is moved in, as the plug-in and ssparse do; the caller's own copy of it (and
-    // the fresh pages that a large one takes) is not the parser's work.
+    // The script is moved in with room for the parse's zero bytes after it, as the plug-in
+    // hands it over; the caller's own copy of it (and the fresh pages that a large one takes) is
+    // not the parser's work.
     state.PauseTiming();
-    std::string copy = script;
+    std::string copy;
+    copy.reserve(script.size() + TSsParser::kRoomAfterInput);
+    copy = script;
     state.ResumeTiming();
     parser.SetInputString(std::move(copy));
     benchmark::DoNotOptimize(parser.Count());

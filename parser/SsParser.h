@@ -60,6 +60,9 @@ class TSsParser : public classlib::TComponent {
  public:
   // The longest input whose positions fit the elements' 32-bit Pos.
   static constexpr std::size_t kMaxInputLength = 0x7FFFFFFF;
+  // Room for zero bytes that a parse needs after the script: a script whose capacity leaves
+  // this much after it is parsed where it lies, another in a copy.
+  static constexpr std::size_t kRoomAfterInput = 80;
 
   // A parser with empty pattern lists, LeaveEscape true, EscapeInvalidMeta false, no hook.
   explicit TSsParser(classlib::TComponent* owner = nullptr);

@@ -1,6 +1,7 @@
 // What a parser object keeps of its last parse, behind its public interface: the input, which
-// the elements point into, the texts that differ from the input's bytes, the hook's Extra texts,
-// and the pattern indexes. Only the engine's own sources include this header.
+// the elements point into (or into a copy of it), the texts that differ from the input's bytes,
+// the hook's Extra texts, and the pattern indexes. Only the engine's own sources include this
+// header.
 #pragma once
 
 #include <cstddef>
@@ -16,8 +17,8 @@
 
 namespace ssparser_detail {
 
-// One element, kept compactly: its text is a range of the input, or of rewritten for text runs
-// whose bytes differ from the input's.
+// One element, kept compactly: its text is a range of the bytes the parse read (text), or of
+// rewritten for text runs whose bytes differ from the input's.
 struct Element {
   std::int32_t pos;
   std::uint32_t offset;
@@ -55,9 +56,13 @@ class ElementBuffer {
 
 struct ParserState {
   ElementBuffer elements;
-  // InputString. While a parse runs (but not while its hook does), zero bytes follow it.
+  // InputString. While a parse reads it in place (but not while its hook runs), zero bytes
+  // follow it.
   std::string input;
-  std::string rewritten;  // texts of runs with collapsed escapes or widened percent signs
+  // A padded copy of the input, for an input without room after it; kept for the next parse.
+  std::string copy;
+  const char* text = nullptr;  // the bytes the last parse read: input's or copy's
+  std::string rewritten;       // texts of runs with collapsed escapes or widened percent signs
   std::vector<std::string> extras;
   // Counts parses and ClearMarkUps calls, so that a parse sees when a hook started another.
   std::uint64_t parse_generation = 0;
@@ -66,7 +71,7 @@ struct ParserState {
   std::unique_ptr<PatternIndex> meta_index;
 
   std::string_view TextOf(const Element& e) const {
-    return {(e.rewritten ? rewritten : input).data() + e.offset, e.length};
+    return {(e.rewritten ? rewritten.data() : text) + e.offset, e.length};
   }
 };
 

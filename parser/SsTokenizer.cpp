@@ -1,4 +1,4 @@
-// The tokenizer: one forward pass over the input with zero bytes appended while it runs, which
+// The tokenizer: one forward pass over the input with zero bytes after it, which
 // let every step that ends one byte past the input land on a zero byte and stop, and let plain
 // text be read a block at a time up to the end. Where blocks can be read, the ends of plain text
 // and of parameters are indexed for the whole copy before the pass.
@@ -34,13 +34,14 @@ constexpr std::int32_t kFaultyLine = -2;
 
 // Zero bytes after the input while it is parsed, for the stop index and for reading a pattern
 // line's prefix words anywhere in it.
-constexpr std::size_t kPadding = ssparser_detail::StopIndex::kPadding;
+constexpr std::size_t kPadding = TSsParser::kRoomAfterInput;
+static_assert(kPadding >= ssparser_detail::StopIndex::kPadding);
 
 }  // namespace
 
-// The state of one parse. It reads the parser state's input in place, with its padding, and
-// element texts point into it, so an element costs no copy of its bytes unless its text differs
-// from the input's.
+// The state of one parse. It reads the parser state's input in place, with its padding, or a
+// padded copy of it, and element texts point into what it reads, so an element costs no copy of
+// its bytes unless its text differs from the input's.
 //
 // The pending text, the plain text since the last element, is the bytes from text_begin_ up to
 // the scan position while it is a range of the input. Once rewritten bytes or a skipped
@@ -57,8 +58,7 @@ class TSsParser::Scan {
         params_(nullptr),
         generation_(++state_.parse_generation) {
     size_ = state_.input.size();
-    PadInput();
-    w_ = reinterpret_cast<const Byte*>(state_.input.data());
+    w_ = PaddedText();
     try {
       stops_ = ssparser_detail::StopIndex(w_, size_, plain_chars_);
       params_ = ssparser_detail::ParamScan(w_, chars_, &stops_);
@@ -115,8 +115,30 @@ class TSsParser::Scan {
 
   std::size_t Written() const { return static_cast<std::size_t>(out_ - first_); }
 
-  void PadInput() { state_.input.append(kPadding, '\0'); }
-  void TrimInput() { state_.input.resize(size_); }
+  // The bytes the scan reads, followed by kPadding zero bytes: the input itself where its
+  // capacity leaves room for them, else a copy in a buffer that later parses reuse.
+  const Byte* PaddedText() {
+    std::string& input = state_.input;
+    in_place_ = input.capacity() - size_ >= kPadding;
+    if (in_place_) {
+      state_.copy = std::string();
+      PadInput();
+      state_.text = input.data();
+    } else {
+      state_.copy.reserve(size_ + kPadding);
+      state_.copy.assign(input).append(kPadding, '\0');
+      state_.text = state_.copy.data();
+    }
+    return reinterpret_cast<const Byte*>(state_.text);
+  }
+
+  // Zero bytes after the input while the scan reads it in place, and never else.
+  void PadInput() {
+    if (in_place_) state_.input.append(kPadding, '\0');
+  }
+  void TrimInput() {
+    if (in_place_) state_.input.resize(size_);
+  }
 
   // The step loop, up to the zero byte where the scan ends. Without a hook the pattern lists
   // cannot change under it, so their indexes are looked up once, and a tag or meta step only
@@ -480,6 +502,7 @@ class TSsParser::Scan {
   const std::uint64_t generation_;
   bool superseded_ = false;
   const Byte* w_ = nullptr;
+  bool in_place_ = false;
   std::size_t size_ = 0;
   std::size_t segment_end_ = kUnknown;
   TSsMarkUpType mark_type_ = mtTag;  // kept from one hook call to the next, for the whole parse

@@ -3,12 +3,13 @@
 #include "Classes.h"
 #include "druvo_import.h"
 
-std::string ValueToStr(ValueHandle value) {
+std::string ValueToStr(ValueHandle value, std::size_t room) {
   if (value == 0) return {};
   // Texts of up to 255 bytes take one host call.
   std::string text(256, '\0');
   const auto length = static_cast<std::uint32_t>(ruvo_var2str(value, text.data(), 255));
   if (length > 255) {
+    text.reserve(static_cast<std::size_t>(length) + 1 + room);
     text.assign(static_cast<std::size_t>(length) + 1, '\0');
     ruvo_var2str(value, text.data(), static_cast<std::int32_t>(length));
   }

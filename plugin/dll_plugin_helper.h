@@ -8,7 +8,8 @@
 #include "druvo_import_types.h"
 
 // The value's text; the empty string for 0, without asking the host.
-std::string ValueToStr(ValueHandle value);
+// The text of value; room is reserved for that many more bytes after it.
+std::string ValueToStr(ValueHandle value, std::size_t room = 0);
 std::int32_t ValueToInt(ValueHandle value);
 // A new host value; holding text, or nothing when text is empty.
 ValueHandle NewValue(const std::string& text);

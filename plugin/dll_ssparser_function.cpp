@@ -68,7 +68,7 @@ void RefillArray(ValueHandle group, const char* member_name, const char* missing
 }
 
 ValueHandle InputStringSet(TVoziZirozeda& parser, ValueHandle group, ValueHandle c) {
-  parser.SetInputString(ValueToStr(c));
+  parser.SetInputString(ValueToStr(c, TSsParser::kRoomAfterInput));
   RefillArray(group, kElementsMember, kElementsNotFound, parser.Count(),
               [&parser](std::int32_t i) { return parser.StrView(i); });
   RefillArray(group, kKindsMember, kKindsNotFound, parser.Count(),

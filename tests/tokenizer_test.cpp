@@ -376,37 +376,52 @@ TEST_F(HookTest, HookReadsTheElementsSoFarAndMayClearThem) {
   EXPECT_EQ(Elements(parser_), (std::vector<El>{{mtTag, 0, "\\h", "x"}, {mtTag, 2, "\\h", "x"}}));
 }
 
-// The parse reads InputString in place, with zero bytes after it while it runs: the hook, and
-// every caller after the parse however it ended, see the script and nothing more.
+// script, moved in with room for the parse's zero bytes after it or without.
+std::string Moved(const std::string& script, bool room) {
+  std::string moved;
+  moved.reserve(script.size() + (room ? TSsParser::kRoomAfterInput : 0));
+  moved = script;
+  return moved;
+}
+
+// A script with room after it is read in place, with zero bytes after it while the parse runs;
+// one without is read in a copy. Both give the same elements, and the hook, and every caller
+// after the parse however it ended, see the script and nothing more.
 TEST_F(HookTest, InputStringIsTheScriptDuringTheHookAndAfterEveryEnd) {
   const std::string script("a\\h\\x%y\0z\\h", 13);
-  std::vector<std::string> seen;
-  enum class End { kNone, kThrow, kClear };
-  End end = End::kNone;
-  parser_.TagPattern().SetText("\\h");
-  parser_.SetOnParse(
-      [&](classlib::TObject*, std::string_view, std::int32_t&, TSsMarkUpType&, std::string&) {
-        seen.push_back(parser_.InputString());
-        if (end == End::kThrow) throw std::runtime_error("from hook");
-        if (end == End::kClear) parser_.ClearMarkUps();
-      });
-  parser_.SetInputString(script);
-  EXPECT_EQ(parser_.InputString(), script);
-  ASSERT_FALSE(seen.empty());
-  for (const std::string& s : seen) EXPECT_EQ(s, script);
-  EXPECT_EQ(parser_.StrView(parser_.Count() - 1), "%y");  // the scan ends at the zero byte
+  std::vector<El> elements[2];
+  for (const bool room : {false, true}) {
+    SCOPED_TRACE(room ? "in place" : "copied");
+    std::vector<std::string> seen;
+    enum class End { kNone, kThrow, kClear };
+    End end = End::kNone;
+    parser_.TagPattern().SetText("\\h");
+    parser_.SetOnParse(
+        [&](classlib::TObject*, std::string_view, std::int32_t&, TSsMarkUpType&, std::string&) {
+          seen.push_back(parser_.InputString());
+          if (end == End::kThrow) throw std::runtime_error("from hook");
+          if (end == End::kClear) parser_.ClearMarkUps();
+        });
+    parser_.SetInputString(Moved(script, room));
+    EXPECT_EQ(parser_.InputString(), script);
+    ASSERT_FALSE(seen.empty());
+    for (const std::string& s : seen) EXPECT_EQ(s, script);
+    elements[room] = Elements(parser_);
+    EXPECT_EQ(elements[room].back().text, "%y");  // the scan ends at the zero byte
 
-  end = End::kThrow;
-  EXPECT_THROW(parser_.SetInputString(script), std::runtime_error);
-  EXPECT_EQ(parser_.InputString(), script);
-  end = End::kClear;
-  parser_.SetInputString(script);
-  EXPECT_EQ(parser_.InputString(), script);
+    end = End::kThrow;
+    EXPECT_THROW(parser_.SetInputString(Moved(script, room)), std::runtime_error);
+    EXPECT_EQ(parser_.InputString(), script);
+    end = End::kClear;
+    parser_.SetInputString(Moved(script, room));
+    EXPECT_EQ(parser_.InputString(), script);
 
-  parser_.SetOnParse({});
-  parser_.TagPattern().SetText("h");  // a faulty line, raised at the first tag step
-  EXPECT_THROW(parser_.SetInputString(script), ESsParserError);
-  EXPECT_EQ(parser_.InputString(), script);
+    parser_.SetOnParse({});
+    parser_.TagPattern().SetText("h");  // a faulty line, raised at the first tag step
+    EXPECT_THROW(parser_.SetInputString(Moved(script, room)), ESsParserError);
+    EXPECT_EQ(parser_.InputString(), script);
+  }
+  EXPECT_EQ(elements[0], elements[1]);
 }
 
 TEST(TokenizerTest, InputTooLongForPositionsIsRefused) {
