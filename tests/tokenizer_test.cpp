@@ -388,7 +388,8 @@ std::string Moved(const std::string& script, bool room) {
 // one without is read in a copy. Both give the same elements, and the hook, and every caller
 // after the parse however it ended, see the script and nothing more.
 TEST_F(HookTest, InputStringIsTheScriptDuringTheHookAndAfterEveryEnd) {
-  const std::string script("a\\h\\x%y\0z\\h", 13);
+  const char kScript[] = "a\\h\\x%y\0z\\h";
+  const std::string script(kScript, sizeof kScript - 1);
   std::vector<El> elements[2];
   for (const bool room : {false, true}) {
     SCOPED_TRACE(room ? "in place" : "copied");
