@@ -130,19 +130,6 @@ class Cp932Decoder::Iconv {
 };
 #endif
 
-bool IsCp932LeadByte(unsigned char b) {
-  return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
-}
-
-std::size_t CharacterLength(std::string_view text, std::size_t i, Characters characters) {
-  const auto b = static_cast<unsigned char>(text[i]);
-  std::size_t n = 1;
-  if (characters == Characters::kCp932 && IsCp932LeadByte(b) && i + 1 < text.size()) n = 2;
-  if (characters == Characters::kUtf8)
-    while (i + n < text.size() && (static_cast<unsigned char>(text[i + n]) & 0xC0) == 0x80) ++n;
-  return n;
-}
-
 namespace {
 
 using Iconv = Cp932Decoder::Iconv;
@@ -456,10 +443,13 @@ void Cp932Decoder::AppendFromTable(std::string& out, std::string_view cp932) con
   }
 }
 
+namespace {
+constexpr char kHexDigits[] = "0123456789abcdef";
+}  // namespace
+
 void AppendHexEscape(std::string& out, unsigned char byte) {
-  char escaped[5];
-  std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
-  out += escaped;
+  const char escaped[4] = {'\\', 'x', kHexDigits[byte >> 4], kHexDigits[byte & 15]};
+  out.append(escaped, sizeof escaped);
 }
 
 std::string ToHex(std::string_view bytes) {
@@ -469,14 +459,13 @@ std::string ToHex(std::string_view bytes) {
 }
 
 void AppendHex(std::string& out, std::string_view bytes) {
-  static const char kDigits[] = "0123456789abcdef";
   const std::size_t at = out.size();
   out.resize(at + bytes.size() * 2);
   char* hex = out.data() + at;
   for (const char byte : bytes) {
     const auto c = static_cast<unsigned char>(byte);
-    *hex++ = kDigits[c >> 4];
-    *hex++ = kDigits[c & 15];
+    *hex++ = kHexDigits[c >> 4];
+    *hex++ = kHexDigits[c & 15];
   }
 }
 

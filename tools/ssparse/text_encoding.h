@@ -106,10 +106,19 @@ class LineCounter {
   TextPosition at_{1, 1};
 };
 
+inline bool IsCp932LeadByte(unsigned char b) {
+  return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+}
 // Bytes of the character at i: a UTF-8 lead byte and its continuation bytes, a code page 932
-// lead byte and the byte after it, or one byte.
-std::size_t CharacterLength(std::string_view text, std::size_t i, Characters characters);
-bool IsCp932LeadByte(unsigned char b);
+// lead byte and the byte after it, or one byte. Inline: every walk over a file steps with it.
+inline std::size_t CharacterLength(std::string_view text, std::size_t i, Characters characters) {
+  const auto b = static_cast<unsigned char>(text[i]);
+  std::size_t n = 1;
+  if (characters == Characters::kCp932 && IsCp932LeadByte(b) && i + 1 < text.size()) n = 2;
+  if (characters == Characters::kUtf8)
+    while (i + n < text.size() && (static_cast<unsigned char>(text[i + n]) & 0xC0) == 0x80) ++n;
+  return n;
+}
 // A byte that ends a line: LF, or CR (alone or before LF).
 inline bool IsLineEnd(char c) { return c == '\n' || c == '\r'; }
 // Bytes of the valid UTF-8 sequence at i (shortest form, no surrogate, at most U+10FFFF); 0 when
