@@ -23,7 +23,7 @@ std::int32_t TSsParser::Count() const { return static_cast<std::int32_t>(state_-
 
 TSsMarkUpType TSsParser::MarkUpType(std::int32_t index) const {
   if (index < 0 || index >= Count()) ThrowIndexOutOfRange();
-  return state_->elements[static_cast<std::size_t>(index)].type;
+  return state_->elements[static_cast<std::size_t>(index)].type();
 }
 
 std::string_view TSsParser::StrView(std::int32_t index) const {
@@ -34,8 +34,8 @@ std::string_view TSsParser::StrView(std::int32_t index) const {
 TSsMarkUp TSsParser::MarkUp(std::int32_t index) const {
   if (index < 0 || index >= Count()) ThrowIndexOutOfRange();
   const ssparser_detail::Element& e = state_->elements[static_cast<std::size_t>(index)];
-  return TSsMarkUp(e.pos, e.type, Str(index),
-                   e.extra == 0 ? std::string() : state_->extras[e.extra - 1]);
+  return TSsMarkUp(e.pos, e.type(), Str(index),
+                   e.extra() == 0 ? std::string() : state_->extras[e.extra() - 1]);
 }
 
 void TSsParser::ClearMarkUps() {

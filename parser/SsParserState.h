@@ -17,16 +17,28 @@
 
 namespace ssparser_detail {
 
-// One element, kept compactly: its text is a range of the bytes the parse read (text), or of
-// rewritten for text runs whose bytes differ from the input's.
+// One element in 16 bytes: its text is a range of the bytes the parse read (text), or of
+// rewritten for text runs whose bytes differ from the input's. Its kind, whether it is
+// rewritten, and the index + 1 of its Extra (0 for none) share one word.
 struct Element {
+  static constexpr unsigned kExtraShift = 3;
+  static constexpr std::uint32_t kMaxExtras = (std::uint32_t{1} << (32 - kExtraShift)) - 1;
+
   std::int32_t pos;
   std::uint32_t offset;
   std::uint32_t length;
-  std::uint32_t extra;  // index + 1 into extras; 0 for none
-  TSsMarkUpType type;
-  bool rewritten;
+  std::uint32_t traits;
+
+  static constexpr Element Make(std::int32_t pos, std::uint32_t offset, std::uint32_t length,
+                                TSsMarkUpType type, bool rewritten, std::uint32_t extra) {
+    return {pos, offset, length,
+            static_cast<std::uint32_t>(type) | (rewritten ? 4u : 0u) | extra << kExtraShift};
+  }
+  TSsMarkUpType type() const { return static_cast<TSsMarkUpType>(traits & 3); }
+  bool rewritten() const { return (traits & 4) != 0; }
+  std::uint32_t extra() const { return traits >> kExtraShift; }
 };
+static_assert(sizeof(Element) == 16);
 
 // The elements, in a buffer that the tokenizer fills through a pointer of its own. Slots past
 // the end are left unset, so a large buffer costs no pages until it is written.
@@ -71,7 +83,7 @@ struct ParserState {
   std::unique_ptr<PatternIndex> meta_index;
 
   std::string_view TextOf(const Element& e) const {
-    return {(e.rewritten ? rewritten.data() : text) + e.offset, e.length};
+    return {(e.rewritten() ? rewritten.data() : text) + e.offset, e.length};
   }
 };
 

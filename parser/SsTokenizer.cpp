@@ -434,18 +434,17 @@ class TSsParser::Scan {
   static std::uint32_t KeepExtra(NoExtra) { return 0; }
   std::uint32_t KeepExtra(std::string& extra) {
     if (extra.empty()) return 0;
+    // An element keeps the index in 29 bits: more Extra texts than that (each a hook call and a
+    // string, over 17 GB of them) the parser has no room for.
+    if (state_.extras.size() >= Element::kMaxExtras) throw std::bad_alloc();
     state_.extras.push_back(std::move(extra));
     return static_cast<std::uint32_t>(state_.extras.size());
   }
 
   void AddElement(std::size_t at, TSsMarkUpType type, std::size_t length,
                   std::uint32_t extra_index) {
-    *out_++ = {static_cast<std::int32_t>(at),
-               static_cast<std::uint32_t>(at),
-               static_cast<std::uint32_t>(length),
-               extra_index,
-               type,
-               false};
+    *out_++ = Element::Make(static_cast<std::int32_t>(at), static_cast<std::uint32_t>(at),
+                            static_cast<std::uint32_t>(length), type, false, extra_index);
   }
 
   // After an element the pending text is empty and begins at the next position, at.
@@ -469,12 +468,9 @@ class TSsParser::Scan {
   void Flush(std::size_t at) {
     if (rewritten_) return FlushRewritten(at);
     const std::size_t length = at - text_begin_;
-    *out_ = {static_cast<std::int32_t>(pending_pos_),
-             static_cast<std::uint32_t>(text_begin_),
-             static_cast<std::uint32_t>(length),
-             0,
-             mtString,
-             false};
+    *out_ = Element::Make(static_cast<std::int32_t>(pending_pos_),
+                          static_cast<std::uint32_t>(text_begin_),
+                          static_cast<std::uint32_t>(length), mtString, false, 0);
     out_ += length != 0;
   }
 
@@ -483,7 +479,8 @@ class TSsParser::Scan {
     CopyPending(at);
     const auto begin = static_cast<std::uint32_t>(rewritten_begin_);
     const auto end = static_cast<std::uint32_t>(state_.rewritten.size());
-    *out_++ = {static_cast<std::int32_t>(pending_pos_), begin, end - begin, 0, mtString, true};
+    *out_++ = Element::Make(static_cast<std::int32_t>(pending_pos_), begin, end - begin, mtString,
+                            true, 0);
     rewritten_ = false;
   }
 
