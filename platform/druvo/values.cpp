@@ -260,7 +260,43 @@ class Pool {
   std::vector<List*> free_;
 };
 
-using Items = std::vector<druvo_value, LargeAllocator<druvo_value>>;
+// An array's items. The list grows by realloc, which moves a large block by remapping its pages
+// rather than copying them, so a long list never has its old and new storage live at once.
+class Items {
+ public:
+  Items() = default;
+  Items(const Items&) = delete;
+  Items& operator=(const Items&) = delete;
+  ~Items() { std::free(data_); }
+
+  std::size_t size() const { return size_; }
+  std::size_t capacity() const { return capacity_; }
+  const druvo_value* data() const { return data_; }
+  const druvo_value* begin() const { return data_; }
+  const druvo_value* end() const { return data_ + size_; }
+  druvo_value operator[](std::size_t i) const { return data_[i]; }
+
+  void clear() { size_ = 0; }
+  void push_back(druvo_value item) {
+    if (size_ == capacity_) Grow();
+    data_[size_++] = item;
+  }
+
+ private:
+  [[gnu::noinline]] void Grow() {
+    const std::size_t capacity = capacity_ == 0 ? 16 : capacity_ * 2;
+    if (capacity > std::numeric_limits<std::size_t>::max() / sizeof(druvo_value))
+      throw std::bad_alloc();
+    void* grown = std::realloc(data_, capacity * sizeof(druvo_value));
+    if (grown == nullptr) throw std::bad_alloc();
+    data_ = static_cast<druvo_value*>(grown);
+    capacity_ = capacity;
+  }
+
+  druvo_value* data_ = nullptr;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+};
 using Members = std::vector<std::pair<std::string, druvo_value>>;
 
 // The slots: a slot map. A handle holds a slot's index in its low kIndexBits bits and a
@@ -618,7 +654,8 @@ std::vector<druvo_value> ArrayItems(druvo_value array) {
 }
 
 std::span<const druvo_value> ArrayView(druvo_value array) {
-  return ItemsOf(LiveOfKind(array, Kind::Array));
+  const Items& items = ItemsOf(LiveOfKind(array, Kind::Array));
+  return {items.data(), items.size()};
 }
 
 std::string_view StringView(druvo_value string) { return LiveOfKind(string, Kind::String).Text(); }
