@@ -1,12 +1,11 @@
-// Memory for the runtime's large, long-lived blocks (slot chunks, text chunk blocks, long item
-// lists), in 2 MiB huge pages where the system offers them on request (Linux's transparent huge
+// Memory for the runtime's large, long-lived blocks (slot chunks, text chunk blocks, long
+// texts), in 2 MiB huge pages where the system offers them on request (Linux's transparent huge
 // pages in "madvise" mode): a script of millions of values then costs hundreds of page faults
 // instead of hundreds of thousands.
 #pragma once
 
 #include <cstddef>
 #include <cstdlib>
-#include <limits>
 #include <new>
 
 #if defined(__linux__)
@@ -37,29 +36,6 @@ inline void FreeLarge(void* block) noexcept { std::free(block); }
 // Releases a block from AllocateLarge, for unique_ptr.
 struct LargeDeleter {
   void operator()(void* block) const noexcept { FreeLarge(block); }
-};
-
-// An allocator for vectors that may grow long: from kHugePage bytes on, their storage is
-// rounded up to whole huge pages.
-template <typename T>
-struct LargeAllocator {
-  using value_type = T;
-  LargeAllocator() = default;
-  template <typename U>
-  LargeAllocator(const LargeAllocator<U>&) noexcept {}
-
-  T* allocate(std::size_t n) {
-    if (n > std::numeric_limits<std::size_t>::max() / sizeof(T) - kHugePage) throw std::bad_alloc();
-    std::size_t size = n * sizeof(T);
-    if (size >= kHugePage) size = (size + kHugePage - 1) / kHugePage * kHugePage;
-    return static_cast<T*>(AllocateLarge(size));
-  }
-  void deallocate(T* p, std::size_t) noexcept { FreeLarge(p); }
-
-  template <typename U>
-  bool operator==(const LargeAllocator<U>&) const noexcept {
-    return true;
-  }
 };
 
 }  // namespace druvo
