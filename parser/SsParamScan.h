@@ -25,8 +25,8 @@ namespace ssparser_detail {
 // No place: no span, no end known.
 inline constexpr std::size_t kUnknown = ~std::size_t{0};
 
-// Scans of one text that ends at a zero byte. The tokenizer's padded input has a
-// stop index; other texts are stepped through with the character table.
+// Scans of one text that ends at a zero byte. The tokenizer's padded input has a stop index;
+// other texts are stepped through with the character table.
 class ParamScan {
  public:
   // Steps a scan takes before it consults what earlier scans found: short scans, the usual

@@ -1,7 +1,7 @@
-// The tokenizer: one forward pass over the input with zero bytes after it, which
-// let every step that ends one byte past the input land on a zero byte and stop, and let plain
-// text be read a block at a time up to the end. Where blocks can be read, the ends of plain text
-// and of parameters are indexed for the whole copy before the pass.
+// The tokenizer: one forward pass over the input with zero bytes after it, which let every step
+// that ends one byte past the input land on a zero byte and stop, and let a pattern line's prefix
+// be read as words anywhere. Where the processor can classify blocks, the ends of plain text and
+// of parameters are indexed for the whole input before the pass.
 #include <algorithm>
 #include <cstring>
 #include <type_traits>
