@@ -354,7 +354,8 @@ class Tool {
 };
 
 using ssparse::ElementKind;
-constexpr std::array<const char*, 4> kKindNames = {"tag", "metachar", "error", "string"};
+using namespace std::string_view_literals;
+constexpr std::array<std::string_view, 4> kKindNames = {"tag", "metachar", "error", "string"};
 
 // The kind that the host's kind label (code page 932) names.
 ElementKind KindOfLabel(std::string_view label) {
@@ -364,7 +365,7 @@ ElementKind KindOfLabel(std::string_view label) {
   return ElementKind::kString;
 }
 
-const char* KindName(ElementKind kind) { return kKindNames[static_cast<std::size_t>(kind)]; }
+std::string_view KindName(ElementKind kind) { return kKindNames[static_cast<std::size_t>(kind)]; }
 
 ssparse::SpSession& Tool::RunParse(std::string script) {
   const std::string tags = PatternText(options_.tags_file, ssp::kBuiltinTags);
@@ -456,7 +457,9 @@ int Tool::Parse() {
     std::array<std::size_t, 4> counts{};
     for (druvo_value kind : kinds)
       ++counts[static_cast<std::size_t>(KindOfLabel(druvo::StringView(kind)))];
-    for (std::size_t k = 0; k < 4; ++k) std::printf("%-8s %zu\n", kKindNames[k], counts[k]);
+    for (std::size_t k = 0; k < 4; ++k)
+      std::printf("%-8.*s %zu\n", static_cast<int>(kKindNames[k].size()), kKindNames[k].data(),
+                  counts[k]);
     std::printf("%-8s %zu\n", "elements", elements.size());
     std::printf("%-8s %zu\n", "bytes", script_size);
     return 0;
@@ -496,23 +499,23 @@ void Tool::PrintElements(const ssparse::SourceText& source, std::span<const druv
       else
         decode.AppendTo(out, bytes);
     } else {
-      out += "{\"kind\":\"";
+      out += "{\"kind\":\""sv;
       out += KindName(kind);
-      out += "\",\"text\":";
+      out += "\",\"text\":"sv;
       if (!own_text) {
         text.clear();
         decode.AppendTo(text, bytes);
       }
       ssparse::AppendJsonString(out, own_text ? *file_text : text);
-      out += ",\"hex\":\"";
+      out += ",\"hex\":\""sv;
       ssparse::AppendHex(out, bytes);
-      out += "\",\"offset\":";
+      out += "\",\"offset\":"sv;
       AppendNumber(out, place.offset);
-      out += ",\"length\":";
+      out += ",\"length\":"sv;
       AppendNumber(out, place.length);
-      out += ",\"line\":";
+      out += ",\"line\":"sv;
       AppendNumber(out, place.at.line);
-      out += ",\"column\":";
+      out += ",\"column\":"sv;
       AppendNumber(out, place.at.column);
       out += '}';
     }
