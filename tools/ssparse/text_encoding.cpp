@@ -414,11 +414,17 @@ void Cp932Decoder::AppendTo(std::string& out, std::string_view cp932) {
 
 void Cp932Decoder::AppendFromTable(std::string& out, std::string_view cp932) const {
   const Cp932ToUtf8Table& table = Cp932ToUtf8Table::Get();
+  auto stays = [this](unsigned char b) {
+    return b < 0x80 && ((b >= 0x20 && b != 0x7f) || !escape_controls_);
+  };
   for (std::size_t i = 0; i < cp932.size();) {
     const auto b = static_cast<unsigned char>(cp932[i]);
-    if (b < 0x80 && ((b >= 0x20 && b != 0x7f) || !escape_controls_)) {
-      out += static_cast<char>(b);
-      ++i;
+    if (stays(b)) {
+      // A run of ASCII that stays as it is goes out at once.
+      std::size_t end = i + 1;
+      while (end < cp932.size() && stays(static_cast<unsigned char>(cp932[end]))) ++end;
+      out.append(cp932, i, end - i);
+      i = end;
       continue;
     }
     std::string_view utf8;
