@@ -29,8 +29,11 @@ class CharBlocks {
 #if defined(__SSE2__)
     unsigned looked_for[2] = {};
     unsigned count = 0;
-    for (unsigned b = 1; b < 256; ++b)
-      if (chars.Is(static_cast<unsigned char>(b), ends) && count++ < 2) looked_for[count - 1] = b;
+    for (unsigned b = 1; b < 256; ++b) {
+      if (!chars.Is(static_cast<unsigned char>(b), ends)) continue;
+      if (count < 2) looked_for[count] = b;
+      ++count;
+    }
     usable_ = count == 2 && !chars.IsLead(0) &&
               !chars.IsLead(static_cast<unsigned char>(looked_for[0])) &&
               !chars.IsLead(static_cast<unsigned char>(looked_for[1]));

@@ -38,12 +38,10 @@ void ParamScan::Reset(const CharTable& chars, const StopIndex* stops) {
 
 std::size_t ParamScan::RememberedContentEnd(std::size_t at) {
   if (!IsAnchored(at)) return UnanchoredEnd(at);
-  for (const Span& hint : hints_) {
-    if (at >= hint.begin && at <= hint.end) {
-      const Span found = hint;
-      Hint(found);
-      return found.end;
-    }
+  // The latest hint was asked inline by ContentEnd; the one before it is asked here.
+  if (const Span older = hints_[1]; at >= older.begin && at <= older.end) {
+    Hint(older);
+    return older.end;
   }
   const std::size_t i = content_spans_.FirstFrom(at, floor_);
   if (i == kUnknown || content_spans_[i].begin > at) return kUnknown;

@@ -156,7 +156,8 @@ class ParamScan {
     }
     return indexed ? ContentEndIn<true>(at) : ContentEndIn<false>(at);
   }
-  // The end that an earlier long scan found for a scan from at; kUnknown when none is known.
+  // The end that an earlier long scan found for a scan from at, which the latest hint does not
+  // hold; kUnknown when none is known.
   std::size_t RememberedContentEnd(std::size_t at);
   std::size_t UnanchoredEnd(std::size_t start);
   // Keeps span as the latest hint.
