@@ -3,10 +3,12 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <string>
 
 #include "builtin_patterns.h"
 #include "druvo_host.h"
 #include "ghost_script.h"
+#include "hostile_scripts.h"
 #include "sp_cmd_texts.h"
 
 namespace {
@@ -57,5 +59,28 @@ void BM_isset(benchmark::State& state) {
 }
 BENCHMARK(BM_isset)->Arg(64 << 10)->Arg(1 << 20)->Arg(16 << 20)->Arg(64 << 20)->Unit(
     benchmark::kMillisecond);
+
+// The same road on the hostile shapes of the built-in set: what costs most there is the number
+// of elements, each two host values, and the densest shapes give one every 1.5 bytes.
+void BM_isset_hostile(benchmark::State& state, const ssp_bench::HostileShape& shape) {
+  const std::string script = shape.make(static_cast<std::size_t>(state.range(0)));
+  Session session;
+  const druvo_value c = druvo::NewString(script);
+  session.Call("isset", c);
+  for (auto _ : state) session.Call("isset", c);
+  druvo::Release(c);
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(script.size()));
+}
+
+const bool kHostileRegistered = [] {
+  for (const ssp_bench::HostileShape& shape : ssp_bench::kHostileShapes)
+    if (shape.tags == nullptr)
+      benchmark::RegisterBenchmark((std::string("BM_isset_hostile/") + shape.name).c_str(),
+                                   BM_isset_hostile, shape)
+          ->Arg(64 << 10)
+          ->Arg(1 << 20)
+          ->Unit(benchmark::kMillisecond);
+  return true;
+}();
 
 }  // namespace
