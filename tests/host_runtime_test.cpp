@@ -105,13 +105,14 @@ TEST(HostRuntimeTest, Var2IntReadsTextsAsDecimalNumbers) {
   }
 }
 
-// Texts are kept inside the value up to a couple of dozen bytes, in pooled chunks up to 64 and
-// on the heap beyond: every length around the word sizes and those boundaries must read back
-// whole after any other text.
+// Texts are kept inside the value up to a word, in pooled chunks of three sizes up to 64, on the
+// heap beyond, and with their length in the heap block from 65535 on: every length around the
+// word sizes and those boundaries must read back whole after any other text.
 TEST(HostRuntimeTest, TextsOfEveryLengthReadBackAfterReplacingEachOther) {
   // clang-format off
-  const std::size_t lengths[] = {0,  1,  2,  3,  4,  5,  7,  8,  9,  15, 16,
-                                 17, 18, 19, 20, 23, 24, 25, 63, 64, 65, 1000};
+  const std::size_t lengths[] = {0,  1,  2,  3,  4,  5,  7,  8,  9,  10, 11, 12,    15,    16,
+                                 17, 18, 19, 20, 23, 24, 25, 31, 32, 33, 63, 64,    65,    1000,
+                                 65534, 65535, 65536, 70000};
   auto text_of = [](std::size_t n, char seed) {
     std::string t(n, '\0');
     for (std::size_t i = 0; i < n; ++i)
@@ -142,6 +143,26 @@ TEST(HostRuntimeTest, TextsOfEveryLengthReadBackAfterReplacingEachOther) {
   EXPECT_FALSE(druvo::IsLive(item));
   EXPECT_THROW(ruvo_bin2var("x", -1, a), HostError);
   druvo::Release(a);
+}
+
+// A released handle stays dead while its slot is given out again, until the generations run out
+// (64 of them: the slot's 64th reuse gives the same handle back).
+TEST(HostRuntimeTest, AReleasedHandleStaysDeadThroughTheReusesOfItsSlot) {
+  constexpr druvo_value kIndexMask = (1u << 26) - 1;
+  const druvo_value first = druvo::NewNothing();
+  druvo::Release(first);
+  int reuses = 0;
+  for (int i = 0; i < 5000000 && reuses < 63; ++i) {
+    const druvo_value v = druvo::NewInt(i);
+    if ((v & kIndexMask) == (first & kIndexMask)) {
+      ++reuses;
+      ASSERT_NE(v, first) << reuses;
+    }
+    ASSERT_FALSE(druvo::IsLive(first)) << reuses;
+    EXPECT_THROW(ruvo_var2int(first), HostError);
+    druvo::Release(v);
+  }
+  EXPECT_EQ(reuses, 63);
 }
 
 // The handle table grows several times under many values, and reuses the slots of released

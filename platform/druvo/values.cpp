@@ -35,7 +35,7 @@ namespace {
 using detail::Fail;
 
 // Texts up to this length live inside their slot; longer ones have a heap block of their own.
-constexpr std::uint32_t kInlineText = 11;
+constexpr std::uint32_t kInlineText = 8;
 
 template <typename Word>
 Word LoadWord(const char* from) {
@@ -49,19 +49,12 @@ void StoreWord(char* to, Word w) {
   std::memcpy(to, &w, sizeof w);
 }
 
-// Copies n <= kInlineText bytes with a few word moves that may overlap, instead of a library
+// Copies n <= kInlineText bytes with two word moves that may overlap, instead of a library
 // call: most values are short. Every load comes before the first store, so from and to may
 // overlap as with memmove.
 void CopyShort(char* to, const char* from, std::uint32_t n) {
-  static_assert(kInlineText <= 24, "three 8-byte words cover an inline text");
-  if (n >= 8) {
-    const auto head = LoadWord<std::uint64_t>(from);
-    const auto middle = LoadWord<std::uint64_t>(from + (n > 16 ? 8 : n - 8));
-    const auto tail = LoadWord<std::uint64_t>(from + n - 8);
-    StoreWord(to, head);
-    StoreWord(to + (n > 16 ? 8 : n - 8), middle);
-    StoreWord(to + n - 8, tail);
-  } else if (n >= 4) {
+  static_assert(kInlineText <= 8, "two 4-byte words cover an inline text");
+  if (n >= 4) {
     const auto head = LoadWord<std::uint32_t>(from);
     const auto tail = LoadWord<std::uint32_t>(from + n - 4);
     StoreWord(to, head);
@@ -75,10 +68,11 @@ void CopyShort(char* to, const char* from, std::uint32_t n) {
 }
 
 // Heap blocks for texts too long for a slot. Those of up to kLargest bytes, most of them (a
-// sentence or a parameter list), take a chunk of 32 or 64 bytes carved from large blocks and
+// sentence or a parameter list), take a chunk of 16, 32 or 64 bytes carved from large blocks and
 // given back to a stack of free ones of its size: taking and giving one touches neither the
 // chunk nor an allocator's bookkeeping, which for a released array's items would be a cache miss
-// each. Longer texts use the heap. Chunks stay with the pool until it is reset.
+// each. Longer texts use the heap, in a block that starts with the text's length (a slot keeps
+// only lengths below 65535). Chunks stay with the pool until it is reset.
 class TextBlocks {
  public:
   static constexpr std::uint32_t kLargest = 64;
@@ -91,34 +85,44 @@ class TextBlocks {
   void Clear() { sizes_ = MakeSizes(); }
 
   char* Take(std::uint32_t length) {
-    if (length > kLargest) return static_cast<char*>(AllocateLarge(HeapSize(length)));
-    char* chunk = sizes_[SizeOf(length)].Take();
-    Open(chunk, length, ChunkOf(length));
+    if (length > kLargest) {
+      char* block = static_cast<char*>(AllocateLarge(HeapSize(length)));
+      StoreWord(block, length);
+      return block + kLengthHeader;
+    }
+    Size& size = sizes_[SizeOf(length)];
+    char* chunk = size.Take();
+    Open(chunk, length, size.chunk);
     return chunk;
   }
 
   // Never allocates: the stack has room for every chunk carved.
   void Give(char* text, std::uint32_t length) noexcept {
     if (length > kLargest) {
-      FreeLarge(text);
+      FreeLarge(text - kLengthHeader);
       return;
     }
-    Close(text, ChunkOf(length));
-    sizes_[SizeOf(length)].free.push_back(text);
+    Size& size = sizes_[SizeOf(length)];
+    Close(text, size.chunk);
+    size.free.push_back(text);
+  }
+
+  // The length of a text longer than kLargest, kept before its bytes.
+  static std::uint32_t LongLength(const char* text) {
+    return LoadWord<std::uint32_t>(text - kLengthHeader);
   }
 
  private:
   static constexpr std::size_t kBlock = kHugePage;
+  static constexpr std::size_t kLengthHeader = 8;  // keeps the text 8-aligned
 
   // A long text's block: a script-sized one in whole huge pages.
   static std::size_t HeapSize(std::uint32_t length) {
-    return length < kHugePage ? length : (length + kHugePage - 1) / kHugePage * kHugePage;
+    const std::size_t size = kLengthHeader + length;
+    return size < kHugePage ? size : (size + kHugePage - 1) / kHugePage * kHugePage;
   }
 
-  static std::size_t SizeOf(std::uint32_t length) { return length > kLargest / 2 ? 1 : 0; }
-  static std::uint32_t ChunkOf(std::uint32_t length) {
-    return length > kLargest / 2 ? kLargest : kLargest / 2;
-  }
+  static std::size_t SizeOf(std::uint32_t length) { return length > 32 ? 2 : length > 16 ? 1 : 0; }
 
   // The chunks of one size.
   struct Size {
@@ -161,12 +165,13 @@ class TextBlocks {
   static void Close(char*, std::uint32_t) {}
 #endif
 
-  std::array<Size, 2> sizes_ = MakeSizes();
+  std::array<Size, 3> sizes_ = MakeSizes();
 
-  static std::array<Size, 2> MakeSizes() {
-    std::array<Size, 2> sizes;
-    sizes[0].chunk = kLargest / 2;
-    sizes[1].chunk = kLargest;
+  static std::array<Size, 3> MakeSizes() {
+    std::array<Size, 3> sizes;
+    sizes[0].chunk = 16;
+    sizes[1].chunk = 32;
+    sizes[2].chunk = kLargest;
     return sizes;
   }
 };
@@ -174,44 +179,49 @@ class TextBlocks {
 // Declared before the values, whose texts it holds, so that it is destroyed after them.
 TextBlocks g_text_blocks;
 
-// One value in 24 bytes. The payload holds a String's bytes
-// when they fit; otherwise, from its fourth byte on (8-aligned in the slot), the pointer to
-// their heap block. An Integer's value, or the pointer to an Array's or Group's list, is there
-// too: only Strings have a length other than 0, so the two never meet.
+// One value in 16 bytes. The payload holds a String's bytes when they fit, otherwise the
+// pointer to their heap block; an Integer's value, or the pointer to an Array's or Group's list,
+// is there too: only Strings have a length other than 0, so the two never meet.
 struct Slot {
-  druvo_value serial = 0;    // the handle of the value in this slot; 0 while the slot is free
-  druvo_value owner = 0;     // the array or group that took the value over
-  std::uint32_t length = 0;  // a String's length; its bytes are on the heap when longer than inline
+  druvo_value owner = 0;  // the array or group that took the value over
+  // kLive while the slot holds a value, and the generation of the handle it holds or last held.
+  std::uint8_t state = 0;
   Kind kind = Kind::Nothing;
+  // A String's length, or kLongText for one of 65535 bytes or more, whose heap block keeps it.
+  std::uint16_t short_length = 0;
   char payload[kInlineText] = {};
 
-  static constexpr std::size_t kWord = 3;  // offset of the pointer or the integer in payload
+  static constexpr std::uint8_t kLive = 0x80;
+  static constexpr std::uint16_t kLongText = 0xFFFF;
 
-  std::int32_t Integer() const { return LoadWord<std::int32_t>(payload + kWord); }
-  void SetInteger(std::int32_t value) { StoreWord(payload + kWord, value); }
+  bool IsLive() const { return (state & kLive) != 0; }
+  std::uint32_t Generation() const { return state & (kLive - 1u); }
+
+  std::int32_t Integer() const { return LoadWord<std::int32_t>(payload); }
+  void SetInteger(std::int32_t value) { StoreWord(payload, value); }
   template <typename List>
   List* Holds() const {
-    return LoadWord<List*>(payload + kWord);
+    return LoadWord<List*>(payload);
   }
   template <typename List>
   void SetHolds(List* list) {
-    StoreWord(payload + kWord, list);
+    StoreWord(payload, list);
   }
 
-  // A free slot keeps, where a live one keeps its pointer, the index of the next free slot and
-  // the generation of the handle it last held.
-  std::uint32_t NextFree() const { return LoadWord<std::uint32_t>(payload + kWord); }
-  void SetNextFree(std::uint32_t index) { StoreWord(payload + kWord, index); }
-  std::uint32_t LastGeneration() const { return LoadWord<std::uint32_t>(payload + kWord + 4); }
-  void SetLastGeneration(std::uint32_t g) { StoreWord(payload + kWord + 4, g); }
+  // A free slot keeps, where a live one keeps its pointer, the index of the next free slot.
+  std::uint32_t NextFree() const { return LoadWord<std::uint32_t>(payload); }
+  void SetNextFree(std::uint32_t index) { StoreWord(payload, index); }
 
-  bool TextOnHeap() const { return length > kInlineText; }
-  char* HeapText() const { return LoadWord<char*>(payload + kWord); }
+  bool TextOnHeap() const { return short_length > kInlineText; }
+  char* HeapText() const { return LoadWord<char*>(payload); }
+  std::uint32_t Length() const {
+    return short_length != kLongText ? short_length : TextBlocks::LongLength(HeapText());
+  }
   const char* TextData() const { return TextOnHeap() ? HeapText() : payload; }
-  std::string_view Text() const { return {TextData(), length}; }
+  std::string_view Text() const { return {TextData(), Length()}; }
   void FreeText() {
-    if (TextOnHeap()) g_text_blocks.Give(HeapText(), length);
-    length = 0;
+    if (TextOnHeap()) g_text_blocks.Give(HeapText(), Length());
+    short_length = 0;
   }
   void SetText(std::string_view text) {
     const auto n = static_cast<std::uint32_t>(text.size());
@@ -219,17 +229,19 @@ struct Slot {
       char* data = g_text_blocks.Take(n);
       std::memcpy(data, text.data(), n);
       FreeText();
-      StoreWord(payload + kWord, data);
+      StoreWord(payload, data);
     } else {
+      // The copy below overwrites the pointer, and with it a long text's length.
       const bool on_heap = TextOnHeap();
-      char* old = on_heap ? HeapText() : nullptr;  // the copy below overwrites the pointer
+      char* old = on_heap ? HeapText() : nullptr;
+      const std::uint32_t old_length = on_heap ? Length() : 0;
       CopyShort(payload, text.data(), n);
-      if (on_heap) g_text_blocks.Give(old, length);
+      if (on_heap) g_text_blocks.Give(old, old_length);
     }
-    length = n;
+    short_length = static_cast<std::uint16_t>(std::min<std::uint32_t>(n, kLongText));
   }
 };
-static_assert(sizeof(Slot) == 24 && offsetof(Slot, payload) + Slot::kWord == 16,
+static_assert(sizeof(Slot) == 16 && offsetof(Slot, payload) == 8,
               "the heap pointer 8-aligned in a slot, and so in every slot of a chunk");
 static_assert(std::is_trivially_copyable_v<Slot> && std::is_trivially_destructible_v<Slot>,
               "slots are made and cleared bit for bit");
@@ -311,6 +323,7 @@ class SlotMap {
   static constexpr unsigned kIndexBits = 26;
   static constexpr std::uint32_t kIndexMask = (1u << kIndexBits) - 1;
   static constexpr std::uint32_t kGenerations = 1u << (32 - kIndexBits);
+  static_assert(kGenerations - 1 < Slot::kLive, "a slot's state holds every generation");
 
   SlotMap() = default;
   SlotMap(const SlotMap&) = delete;
@@ -330,7 +343,7 @@ class SlotMap {
     const std::uint32_t index = h & kIndexMask;
     if (index - 1 >= used_ - 1) return nullptr;  // index 0, or one never given out
     Slot& s = At(index);
-    return s.serial == h ? &s : nullptr;
+    return s.state == (Slot::kLive | h >> kIndexBits) ? &s : nullptr;
   }
   // The slot of a handle known to be live.
   Slot& operator[](druvo_value h) { return At(h & kIndexMask); }
@@ -343,7 +356,7 @@ class SlotMap {
       const Slot& s = At(index);
       free_head_ = s.NextFree();
       if (free_head_ == 0) free_tail_ = 0;
-      generation = (s.LastGeneration() + 1) % kGenerations;
+      generation = (s.Generation() + 1) % kGenerations;
     } else {
       if (used_ > kIndexMask) return 0;
       if (used_ % kChunk == 0) AddChunk();
@@ -351,16 +364,16 @@ class SlotMap {
     }
     Slot& s = At(index);
     s = Slot{};
-    s.serial = generation << kIndexBits | index;
-    return s.serial;
+    s.state = static_cast<std::uint8_t>(Slot::kLive | generation);
+    return generation << kIndexBits | index;
   }
 
-  // Frees a slot whose value let go of everything: its handle is dead from now on.
-  void Give(Slot& s) {
-    const std::uint32_t index = s.serial & kIndexMask;
-    const std::uint32_t generation = s.serial >> kIndexBits;
+  // Frees the slot s of handle h, whose value let go of everything: h is dead from now on.
+  void Give(Slot& s, druvo_value h) {
+    const std::uint32_t index = h & kIndexMask;
+    const std::uint8_t generation = static_cast<std::uint8_t>(s.Generation());
     s = Slot{};
-    s.SetLastGeneration(generation);
+    s.state = generation;
     if (free_tail_ != 0)
       At(free_tail_).SetNextFree(index);
     else
@@ -370,7 +383,7 @@ class SlotMap {
 
  private:
   static constexpr unsigned kChunkBits = 18;
-  static constexpr std::uint32_t kChunk = 1u << kChunkBits;  // 6 MiB of slots: 3 huge pages
+  static constexpr std::uint32_t kChunk = 1u << kChunkBits;  // 4 MiB of slots: 2 huge pages
   static_assert(kChunk * sizeof(Slot) % kHugePage == 0);
   using Chunk = std::unique_ptr<Slot[], LargeDeleter>;
 
@@ -385,7 +398,7 @@ class SlotMap {
 
   void FreeTexts() {
     for (std::uint32_t i = 1; i < used_; ++i)
-      if (At(i).serial != 0) At(i).FreeText();
+      if (At(i).IsLive()) At(i).FreeText();
   }
 
   std::vector<Chunk> chunks_ = Chunk0();
@@ -483,16 +496,16 @@ void Clear(Slot& s) {
   s.SetInteger(0);
 }
 
-// Clears the slot and frees it: its handle is dead. The caller counts the live values.
-void Kill(Slot& s) {
+// Clears the slot s of handle h and frees it: h is dead. The caller counts the live values.
+void Kill(Slot& s, druvo_value h) {
   s.FreeText();
-  R().slots.Give(s);
+  R().slots.Give(s, h);
 }
 
-// Empties the slot; when kill is set, the slot becomes free and its handle dead.
-void Reset(Slot& s, bool kill) {
+// Empties the slot s of handle h; when kill is set, the slot becomes free and h dead.
+void Reset(Slot& s, druvo_value h, bool kill) {
   if (!kill) return Clear(s);
-  Kill(s);
+  Kill(s, h);
   --R().live_count;
 }
 
@@ -506,7 +519,7 @@ void ReleaseItems(const Items& items, EmptyWork& work) {
   for (const druvo_value item : items) {
     Slot& s = r.slots[item];
     if (HoldsValues(s.kind)) continue;
-    Kill(s);
+    Kill(s, item);
     ++killed;
   }
   r.live_count -= killed;
@@ -521,7 +534,7 @@ void Empty(druvo_value first, bool kill_first) {
   ValueStore& r = R();
   Slot& top = SlotOf(first);
   if (!HoldsValues(top.kind)) {
-    Reset(top, kill_first);
+    Reset(top, first, kill_first);
     return;
   }
   EmptyWork work{{first, kill_first}};
@@ -539,11 +552,11 @@ void Empty(druvo_value first, bool kill_first) {
         if (HoldsValues(m.kind))
           work.emplace_back(member.second, true);
         else
-          Reset(m, true);
+          Reset(m, member.second, true);
       }
       r.groups.Give(&MembersOf(s));
     }
-    Reset(s, kill);
+    Reset(s, h, kill);
   }
 }
 
@@ -747,7 +760,7 @@ void BinToVar(const void* bytes, std::int32_t length, druvo_value value) {
     return BinToVarChecked(bytes, length, value);
   s->kind = Kind::String;
   CopyShort(s->payload, static_cast<const char*>(bytes), static_cast<std::uint32_t>(length));
-  s->length = static_cast<std::uint32_t>(length);
+  s->short_length = static_cast<std::uint16_t>(length);
 }
 
 druvo_value GroupFindMember(druvo_value group, const char* name) {
