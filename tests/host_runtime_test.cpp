@@ -213,9 +213,10 @@ TEST(HostRuntimeTest, AppendingChecksBothHandlesAndTheArraysKind) {
   EXPECT_THROW(ruvo_ary_add(text, array), HostError);  // a text is no array
   EXPECT_THROW(ruvo_ary_add(array, 0), HostError);     // nor is 0 a value
   EXPECT_EQ(druvo::ArrayLength(array), 0u);
-  // Many items: the list grows on the way and keeps their order.
+  // Many items: the list grows on the way, from the heap into a mapping of its own and within
+  // it (2 MiB on), and keeps their order.
   std::vector<druvo_value> items;
-  for (int i = 0; i < 1000; ++i) {
+  for (int i = 0; i < 1100000; ++i) {
     items.push_back(druvo::NewInt(i));
     ruvo_ary_add(array, items.back());
   }

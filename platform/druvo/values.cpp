@@ -272,14 +272,14 @@ class Pool {
   std::vector<List*> free_;
 };
 
-// An array's items. The list grows by realloc, which moves a large block by remapping its pages
-// rather than copying them, so a long list never has its old and new storage live at once.
+// An array's items. A long list grows without copying and never has its old and new storage
+// resident at once (ResizeGrowing).
 class Items {
  public:
   Items() = default;
   Items(const Items&) = delete;
   Items& operator=(const Items&) = delete;
-  ~Items() { std::free(data_); }
+  ~Items() { FreeGrowing(data_, capacity_ * sizeof(druvo_value)); }
 
   std::size_t size() const { return size_; }
   std::size_t capacity() const { return capacity_; }
@@ -299,7 +299,8 @@ class Items {
     const std::size_t capacity = capacity_ == 0 ? 16 : capacity_ * 2;
     if (capacity > std::numeric_limits<std::size_t>::max() / sizeof(druvo_value))
       throw std::bad_alloc();
-    void* grown = std::realloc(data_, capacity * sizeof(druvo_value));
+    void* grown =
+        ResizeGrowing(data_, capacity_ * sizeof(druvo_value), capacity * sizeof(druvo_value));
     if (grown == nullptr) throw std::bad_alloc();
     data_ = static_cast<druvo_value*>(grown);
     capacity_ = capacity;
