@@ -105,14 +105,14 @@ TEST(HostRuntimeTest, Var2IntReadsTextsAsDecimalNumbers) {
   }
 }
 
-// Texts are kept inside the value up to a word, in pooled chunks of three sizes up to 64, on the
+// Texts are kept inside the value up to a word, in pooled chunks of five sizes up to 64, on the
 // heap beyond, and with their length in the heap block from 65535 on: every length around the
 // word sizes and those boundaries must read back whole after any other text.
 TEST(HostRuntimeTest, TextsOfEveryLengthReadBackAfterReplacingEachOther) {
   // clang-format off
-  const std::size_t lengths[] = {0,  1,  2,  3,  4,  5,  7,  8,  9,  10, 11, 12,    15,    16,
-                                 17, 18, 19, 20, 23, 24, 25, 31, 32, 33, 63, 64,    65,    1000,
-                                 65534, 65535, 65536, 70000};
+  const std::size_t lengths[] = {0,  1,  2,  3,  4,  5,  7,  8,  9,  10,   11,    12,    15,    16,
+                                 17, 18, 19, 20, 23, 24, 25, 31, 32, 33,   47,    48,    49,    63,
+                                 64, 65, 1000, 65534, 65535, 65536, 70000};
   auto text_of = [](std::size_t n, char seed) {
     std::string t(n, '\0');
     for (std::size_t i = 0; i < n; ++i)

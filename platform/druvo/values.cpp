@@ -68,10 +68,10 @@ void CopyShort(char* to, const char* from, std::uint32_t n) {
 }
 
 // Heap blocks for texts too long for a slot. Those of up to kLargest bytes, most of them (a
-// sentence or a parameter list), take a chunk of 16, 32 or 64 bytes carved from large blocks and
-// given back to a stack of free ones of its size: taking and giving one touches neither the
-// chunk nor an allocator's bookkeeping, which for a released array's items would be a cache miss
-// each. Longer texts use the heap, in a block that starts with the text's length (a slot keeps
+// sentence or a parameter list), take a chunk of 16, 24, 32, 48 or 64 bytes carved from large
+// blocks and given back to a stack of free ones of its size: taking and giving one touches neither
+// the chunk nor an allocator's bookkeeping, which for a released array's items would be a cache
+// miss each. Longer texts use the heap, in a block that starts with the text's length (a slot keeps
 // only lengths below 65535). Chunks stay with the pool until it is reset.
 class TextBlocks {
  public:
@@ -122,7 +122,21 @@ class TextBlocks {
     return size < kHugePage ? size : (size + kHugePage - 1) / kHugePage * kHugePage;
   }
 
-  static std::size_t SizeOf(std::uint32_t length) { return length > 32 ? 2 : length > 16 ? 1 : 0; }
+  static constexpr std::uint32_t kChunks[] = {16, 24, 32, 48, kLargest};
+  static constexpr std::size_t kSizes = std::size(kChunks);
+
+  // The smallest chunk size that holds length bytes, looked up by the length's eighth: every
+  // chunk size is a multiple of 8.
+  static std::size_t SizeOf(std::uint32_t length) { return kSizeOfEighth[(length - 1) / 8]; }
+  static constexpr std::array<std::uint8_t, kLargest / 8> kSizeOfEighth = [] {
+    std::array<std::uint8_t, kLargest / 8> table{};
+    std::uint8_t size = 0;
+    for (std::uint32_t eighth = 0; eighth < table.size(); ++eighth) {
+      while (kChunks[size] < (eighth + 1) * 8) ++size;
+      table[eighth] = size;
+    }
+    return table;
+  }();
 
   // The chunks of one size.
   struct Size {
@@ -138,7 +152,7 @@ class TextBlocks {
         free.pop_back();
         return c;
       }
-      if (next == end) AddBlock();
+      if (static_cast<std::size_t>(end - next) < chunk) AddBlock();
       char* c = next;
       next += chunk;
       return c;
@@ -165,13 +179,11 @@ class TextBlocks {
   static void Close(char*, std::uint32_t) {}
 #endif
 
-  std::array<Size, 3> sizes_ = MakeSizes();
+  std::array<Size, kSizes> sizes_ = MakeSizes();
 
-  static std::array<Size, 3> MakeSizes() {
-    std::array<Size, 3> sizes;
-    sizes[0].chunk = 16;
-    sizes[1].chunk = 32;
-    sizes[2].chunk = kLargest;
+  static std::array<Size, kSizes> MakeSizes() {
+    std::array<Size, kSizes> sizes;
+    for (std::size_t i = 0; i < kSizes; ++i) sizes[i].chunk = kChunks[i];
     return sizes;
   }
 };
