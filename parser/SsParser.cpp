@@ -43,5 +43,6 @@ void TSsParser::ClearMarkUps() {
   ++state_->parse_generation;
   state_->elements.clear();
   state_->rewritten.clear();
+  state_->rewritten_starts.clear();
   state_->extras.clear();
 }

@@ -17,28 +17,46 @@
 
 namespace ssparser_detail {
 
-// One element in 16 bytes: its text is a range of the bytes the parse read (text), or of
-// rewritten for text runs whose bytes differ from the input's. Its kind, whether it is
-// rewritten, and the index + 1 of its Extra (0 for none) share one word.
+// One element in 12 bytes: where it begins in the input, its length, and a word with its kind,
+// whether its text is rewritten, and a reference. Its text is a range of the bytes the parse read
+// (text): from pos, or for a text run that begins with an escape's backslash left out, from the
+// byte after pos. A rewritten text run's bytes differ from the input's and are in rewritten, from
+// the offset that the reference picks in rewritten_starts. A tag's, meta word's or error's
+// reference is the index + 1 of its Extra (0 for none); a text run has none.
 struct Element {
-  static constexpr unsigned kExtraShift = 3;
-  static constexpr std::uint32_t kMaxExtras = (std::uint32_t{1} << (32 - kExtraShift)) - 1;
+  static constexpr unsigned kRefShift = 3;
+  static constexpr std::uint32_t kMaxRefs = (std::uint32_t{1} << (32 - kRefShift)) - 1;
+  static constexpr std::uint32_t kRewritten = 4;
+  static constexpr std::uint32_t kTypeMask = 3;
 
   std::int32_t pos;
-  std::uint32_t offset;
   std::uint32_t length;
   std::uint32_t traits;
 
-  static constexpr Element Make(std::int32_t pos, std::uint32_t offset, std::uint32_t length,
-                                TSsMarkUpType type, bool rewritten, std::uint32_t extra) {
-    return {pos, offset, length,
-            static_cast<std::uint32_t>(type) | (rewritten ? 4u : 0u) | extra << kExtraShift};
+  static constexpr Element Marked(std::int32_t pos, std::uint32_t length, TSsMarkUpType type,
+                                  std::uint32_t extra) {
+    return {pos, length, static_cast<std::uint32_t>(type) | extra << kRefShift};
   }
-  TSsMarkUpType type() const { return static_cast<TSsMarkUpType>(traits & 3); }
-  bool rewritten() const { return (traits & 4) != 0; }
-  std::uint32_t extra() const { return traits >> kExtraShift; }
+  // skip: 1 when the text begins after pos (an escape's backslash that it leaves out), else 0.
+  static constexpr Element Text(std::int32_t pos, std::uint32_t length, std::uint32_t skip) {
+    return {pos, length, std::uint32_t{mtString} | skip << kRefShift};
+  }
+  static constexpr Element RewrittenText(std::int32_t pos, std::uint32_t length,
+                                         std::uint32_t start_index) {
+    return {pos, length, std::uint32_t{mtString} | kRewritten | start_index << kRefShift};
+  }
+
+  TSsMarkUpType type() const { return static_cast<TSsMarkUpType>(traits & kTypeMask); }
+  bool rewritten() const { return (traits & kRewritten) != 0; }
+  std::uint32_t ref() const { return traits >> kRefShift; }
+  std::uint32_t extra() const { return type() == mtString ? 0 : ref(); }
+  // Bytes between pos and a text that is not rewritten.
+  std::uint32_t skip() const {
+    return (traits & (kTypeMask | std::uint32_t{1} << kRefShift)) ==
+           (mtString | std::uint32_t{1} << kRefShift);
+  }
 };
-static_assert(sizeof(Element) == 16);
+static_assert(sizeof(Element) == 12);
 
 // The elements, in a buffer that the tokenizer fills through a pointer of its own. Slots past
 // the end are left unset, so a large buffer costs no pages until it is written.
@@ -75,6 +93,7 @@ struct ParserState {
   std::string copy;
   const char* text = nullptr;  // the bytes the last parse read: input's or copy's
   std::string rewritten;       // texts of runs with collapsed escapes or widened percent signs
+  std::vector<std::uint32_t> rewritten_starts;  // where each rewritten text begins in rewritten
   std::vector<std::string> extras;
   // Counts parses and ClearMarkUps calls, so that a parse sees when a hook started another.
   std::uint64_t parse_generation = 0;
@@ -83,7 +102,8 @@ struct ParserState {
   std::unique_ptr<PatternIndex> meta_index;
 
   std::string_view TextOf(const Element& e) const {
-    return {(e.rewritten() ? rewritten.data() : text) + e.offset, e.length};
+    if (e.rewritten()) return {rewritten.data() + rewritten_starts[e.ref()], e.length};
+    return {text + e.pos + e.skip(), e.length};
   }
 };
 

@@ -436,15 +436,23 @@ class TSsParser::Scan {
     if (extra.empty()) return 0;
     // An element keeps the index in 29 bits: more Extra texts than that (each a hook call and a
     // string, over 17 GB of them) the parser has no room for.
-    if (state_.extras.size() >= Element::kMaxExtras) throw std::bad_alloc();
+    if (state_.extras.size() >= Element::kMaxRefs) throw std::bad_alloc();
     state_.extras.push_back(std::move(extra));
     return static_cast<std::uint32_t>(state_.extras.size());
   }
 
+  // Where a rewritten text begins in the state's rewritten bytes, kept in its list; its index.
+  std::uint32_t KeepRewrittenStart(std::uint32_t begin) {
+    // An element keeps the index in 29 bits, as it does an Extra's.
+    if (state_.rewritten_starts.size() > Element::kMaxRefs) throw std::bad_alloc();
+    state_.rewritten_starts.push_back(begin);
+    return static_cast<std::uint32_t>(state_.rewritten_starts.size() - 1);
+  }
+
   void AddElement(std::size_t at, TSsMarkUpType type, std::size_t length,
                   std::uint32_t extra_index) {
-    *out_++ = Element::Make(static_cast<std::int32_t>(at), static_cast<std::uint32_t>(at),
-                            static_cast<std::uint32_t>(length), type, false, extra_index);
+    *out_++ = Element::Marked(static_cast<std::int32_t>(at), static_cast<std::uint32_t>(length),
+                              type, extra_index);
   }
 
   // After an element the pending text is empty and begins at the next position, at.
@@ -468,19 +476,20 @@ class TSsParser::Scan {
   void Flush(std::size_t at) {
     if (rewritten_) return FlushRewritten(at);
     const std::size_t length = at - text_begin_;
-    *out_ = Element::Make(static_cast<std::int32_t>(pending_pos_),
-                          static_cast<std::uint32_t>(text_begin_),
-                          static_cast<std::uint32_t>(length), mtString, false, 0);
+    *out_ =
+        Element::Text(static_cast<std::int32_t>(pending_pos_), static_cast<std::uint32_t>(length),
+                      text_begin_ != pending_pos_ ? 1u : 0u);
     out_ += length != 0;
   }
 
-  // A rewritten text is never empty: it got at least the bytes that made it one.
-  void FlushRewritten(std::size_t at) {
+  // A rewritten text is never empty: it got at least the bytes that made it one. Out of line,
+  // so that the common Flush stays small enough to be inlined into the steps.
+  [[gnu::noinline]] void FlushRewritten(std::size_t at) {
     CopyPending(at);
     const auto begin = static_cast<std::uint32_t>(rewritten_begin_);
     const auto end = static_cast<std::uint32_t>(state_.rewritten.size());
-    *out_++ = Element::Make(static_cast<std::int32_t>(pending_pos_), begin, end - begin, mtString,
-                            true, 0);
+    *out_++ = Element::RewrittenText(static_cast<std::int32_t>(pending_pos_), end - begin,
+                                     KeepRewrittenStart(begin));
     rewritten_ = false;
   }
 
