@@ -22,6 +22,7 @@
 #include "builtin_patterns.h"
 #include "check_report.h"
 #include "checker.h"
+#include "row_writer.h"
 #include "script_source.h"
 #include "sp_cmd_texts.h"
 #include "sp_session.h"
@@ -220,33 +221,6 @@ ssparse::SourceText ReadSource(const std::string& name, ssparse::EncodingChoice 
   }
 }
 
-// utf8 with every control character but none of the others as "\xHH", so that it stays on
-// one line of a table.
-std::string EscapeControls(std::string_view utf8) {
-  std::string out;
-  out.reserve(utf8.size());
-  for (const char c : utf8) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b >= 0x20 && b != 0x7f) {
-      out += c;
-      continue;
-    }
-    ssparse::AppendHexEscape(out, b);
-  }
-  return out;
-}
-
-void AppendNumber(std::string& out, std::size_t n) {
-  char digits[24];
-  const auto [end, ec] = std::to_chars(std::begin(digits), std::end(digits), n);
-  out.append(digits, end);
-}
-
-// Spaces up to size, and at least one.
-void PadTo(std::string& out, std::size_t size) {
-  out.append(std::max<std::size_t>(size, out.size() + 1) - out.size(), ' ');
-}
-
 struct Options {
   std::string plugin;
   std::string codepage = "932";
@@ -357,15 +331,62 @@ using ssparse::ElementKind;
 using namespace std::string_view_literals;
 constexpr std::array<std::string_view, 4> kKindNames = {"tag", "metachar", "error", "string"};
 
+// Whether text is the constant label; its length known here makes the compare a word or two.
+template <const std::string_view& kLabel>
+bool IsLabel(std::string_view text) {
+  return text.size() == kLabel.size() &&
+         std::memcmp(text.data(), kLabel.data(), kLabel.size()) == 0;
+}
+
 // The kind that the host's kind label (code page 932) names.
 ElementKind KindOfLabel(std::string_view label) {
-  if (label == sp_cmd::kTagLabel) return ElementKind::kTag;
-  if (label == sp_cmd::kMetaCharLabel) return ElementKind::kMetaChar;
-  if (label == sp_cmd::kErrorLabel) return ElementKind::kError;
+  if (IsLabel<sp_cmd::kTagLabel>(label)) return ElementKind::kTag;
+  if (IsLabel<sp_cmd::kMetaCharLabel>(label)) return ElementKind::kMetaChar;
+  if (IsLabel<sp_cmd::kErrorLabel>(label)) return ElementKind::kError;
   return ElementKind::kString;
 }
 
 std::string_view KindName(ElementKind kind) { return kKindNames[static_cast<std::size_t>(kind)]; }
+
+// "LINE:COLUMN", the kind and the text, in columns. A text from the file gets its control
+// characters escaped here; a decoded one has them escaped already.
+void PutTableRow(ssparse::RowWriter& rows, const ssparse::ElementPlace& place, ElementKind kind,
+                 std::string_view text, bool from_file) {
+  constexpr std::size_t kKindColumn = 10, kTextColumn = 19, kLongestKind = 8;
+  char* const row = rows.Room(2 * ssparse::kMaxNumberLength + 3 + kLongestKind + kTextColumn);
+  char* to = ssparse::PutNumber(row, place.at.line);
+  *to++ = ':';
+  to = ssparse::PutNumber(to, place.at.column);
+  to = ssparse::PadTo(to, row + kKindColumn);
+  to = ssparse::PutBytes(to, KindName(kind));
+  rows.Done(ssparse::PadTo(to, row + kTextColumn));
+  if (from_file)
+    rows.PutInParts(text, ssparse::kHexEscapeLength, ssparse::PutControlsEscaped);
+  else
+    rows.PutInParts(text, 1, ssparse::PutBytes);
+  rows.Done(ssparse::PutLiteral(rows.Room(1), "\n"));
+}
+
+// One jsonl line: the kind, the text as UTF-8, the bytes in hex and the place.
+void PutJsonRow(ssparse::RowWriter& rows, const ssparse::ElementPlace& place, ElementKind kind,
+                std::string_view text, std::string_view bytes) {
+  constexpr std::size_t kHead = 64, kMiddle = 16, kTail = 64 + 4 * ssparse::kMaxNumberLength;
+  char* to = ssparse::PutLiteral(rows.Room(kHead), "{\"kind\":\"");
+  to = ssparse::PutBytes(to, KindName(kind));
+  rows.Done(ssparse::PutLiteral(to, "\",\"text\":\""));
+  rows.PutInParts(text, ssparse::kJsonBytesPerByte, ssparse::PutJsonChars);
+  rows.Done(ssparse::PutLiteral(rows.Room(kMiddle), "\",\"hex\":\""));
+  rows.PutInParts(bytes, 2, ssparse::PutHex);
+  to = ssparse::PutLiteral(rows.Room(kTail), "\",\"offset\":");
+  to = ssparse::PutNumber(to, place.offset);
+  to = ssparse::PutLiteral(to, ",\"length\":");
+  to = ssparse::PutNumber(to, place.length);
+  to = ssparse::PutLiteral(to, ",\"line\":");
+  to = ssparse::PutNumber(to, place.at.line);
+  to = ssparse::PutLiteral(to, ",\"column\":");
+  to = ssparse::PutNumber(to, place.at.column);
+  rows.Done(ssparse::PutLiteral(to, "}\n"));
+}
 
 ssparse::SpSession& Tool::RunParse(std::string script) {
   const std::string tags = PatternText(options_.tags_file, ssp::kBuiltinTags);
@@ -479,53 +500,25 @@ void Tool::PrintElements(const ssparse::SourceText& source, std::span<const druv
       table ? terminal_ : std::string(ssparse::kUtf8),
       table ? Cp932Decoder::Invalid::kHexEscape : Cp932Decoder::Invalid::kReplacementChar, table);
   ssparse::ElementPlacer placer(source, Switches());
-  std::string out, text;
+  ssparse::RowWriter rows(WriteStdout);
+  std::string decoded;
   for (std::size_t i = 0; i < elements.size(); ++i) {
     const std::string_view bytes = druvo::StringView(elements[i]);
     const ElementKind kind = KindOfLabel(druvo::StringView(kinds[i]));
     const ssparse::ElementPlace place = placer.Next(bytes, kind == ElementKind::kString);
     const std::optional<std::string>& file_text = placer.FileText();
     const bool own_text = file_text_fits && file_text.has_value();
-    if (table) {
-      const std::size_t head = out.size();
-      AppendNumber(out, place.at.line);
-      out += ':';
-      AppendNumber(out, place.at.column);
-      PadTo(out, head + 10);
-      out += KindName(kind);
-      PadTo(out, head + 19);
-      if (own_text)
-        out += EscapeControls(*file_text);
-      else
-        decode.AppendTo(out, bytes);
-    } else {
-      out += "{\"kind\":\""sv;
-      out += KindName(kind);
-      out += "\",\"text\":"sv;
-      if (!own_text) {
-        text.clear();
-        decode.AppendTo(text, bytes);
-      }
-      ssparse::AppendJsonString(out, own_text ? *file_text : text);
-      out += ",\"hex\":\""sv;
-      ssparse::AppendHex(out, bytes);
-      out += "\",\"offset\":"sv;
-      AppendNumber(out, place.offset);
-      out += ",\"length\":"sv;
-      AppendNumber(out, place.length);
-      out += ",\"line\":"sv;
-      AppendNumber(out, place.at.line);
-      out += ",\"column\":"sv;
-      AppendNumber(out, place.at.column);
-      out += '}';
+    if (!own_text) {
+      decoded.clear();
+      decode.AppendTo(decoded, bytes);
     }
-    out += '\n';
-    if (out.size() >= (1 << 16)) {
-      WriteStdout(out);
-      out.clear();
-    }
+    const std::string_view text = own_text ? std::string_view(*file_text) : decoded;
+    if (table)
+      PutTableRow(rows, place, kind, text, own_text);
+    else
+      PutJsonRow(rows, place, kind, text, bytes);
   }
-  WriteStdout(out);
+  rows.Flush();
 }
 
 // The rules that --warn and --no-warn leave on.

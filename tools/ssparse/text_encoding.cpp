@@ -453,8 +453,19 @@ namespace {
 constexpr char kHexDigits[] = "0123456789abcdef";
 }  // namespace
 
+namespace {
+char* PutHexEscape(char* to, unsigned char byte) {
+  *to++ = '\\';
+  *to++ = 'x';
+  *to++ = kHexDigits[byte >> 4];
+  *to++ = kHexDigits[byte & 15];
+  return to;
+}
+}  // namespace
+
 void AppendHexEscape(std::string& out, unsigned char byte) {
-  const char escaped[4] = {'\\', 'x', kHexDigits[byte >> 4], kHexDigits[byte & 15]};
+  char escaped[kHexEscapeLength];
+  PutHexEscape(escaped, byte);
   out.append(escaped, sizeof escaped);
 }
 
@@ -467,47 +478,70 @@ std::string ToHex(std::string_view bytes) {
 void AppendHex(std::string& out, std::string_view bytes) {
   const std::size_t at = out.size();
   out.resize(at + bytes.size() * 2);
-  char* hex = out.data() + at;
+  PutHex(out.data() + at, bytes);
+}
+
+char* PutHex(char* to, std::string_view bytes) {
   for (const char byte : bytes) {
     const auto c = static_cast<unsigned char>(byte);
-    *hex++ = kHexDigits[c >> 4];
-    *hex++ = kHexDigits[c & 15];
+    *to++ = kHexDigits[c >> 4];
+    *to++ = kHexDigits[c & 15];
   }
+  return to;
 }
 
 void AppendJsonString(std::string& out, std::string_view text) {
-  static const char kHex[] = "0123456789abcdef";
-  out += '"';
-  std::size_t plain = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto b = static_cast<unsigned char>(text[i]);
-    if (b >= 0x20 && b != '"' && b != '\\') continue;
-    out.append(text, plain, i - plain);
-    plain = i + 1;
+  const std::size_t at = out.size();
+  out.resize(at + 2 + text.size() * kJsonBytesPerByte);
+  char* to = out.data() + at;
+  *to++ = '"';
+  to = PutJsonChars(to, text);
+  *to++ = '"';
+  out.resize(static_cast<std::size_t>(to - out.data()));
+}
+
+char* PutJsonChars(char* to, std::string_view text) {
+  for (const char c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b >= 0x20 && b != '"' && b != '\\') {
+      *to++ = c;
+      continue;
+    }
+    *to++ = '\\';
     switch (b) {
       case '"':
-        out += "\\\"";
-        break;
       case '\\':
-        out += "\\\\";
+        *to++ = c;
         break;
       case '\n':
-        out += "\\n";
+        *to++ = 'n';
         break;
       case '\r':
-        out += "\\r";
+        *to++ = 'r';
         break;
       case '\t':
-        out += "\\t";
+        *to++ = 't';
         break;
       default:
-        out += "\\u00";
-        out += kHex[b >> 4];
-        out += kHex[b & 15];
+        *to++ = 'u';
+        *to++ = '0';
+        *to++ = '0';
+        *to++ = kHexDigits[b >> 4];
+        *to++ = kHexDigits[b & 15];
     }
   }
-  out.append(text, plain, text.size() - plain);
-  out += '"';
+  return to;
+}
+
+char* PutControlsEscaped(char* to, std::string_view utf8) {
+  for (const char c : utf8) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b >= 0x20 && b != 0x7f)
+      *to++ = c;
+    else
+      to = PutHexEscape(to, b);
+  }
+  return to;
 }
 
 std::string FromHex(std::string_view hex) {
