@@ -1,0 +1,59 @@
+// ssparse's row writer: pieces larger than its buffer, texts written in parts, and the JSON and
+// control escapes it writes, against nlohmann/json's reading of them.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "row_writer.h"
+#include "text_encoding.h"
+
+namespace {
+
+std::string g_sunk;
+void Sink(std::string_view bytes) { g_sunk += bytes; }
+
+// Every ASCII byte but zero and a three-byte character, many times over, so that a text spans
+// parts and buffers and a character may be cut between parts.
+std::string EveryAsciiByte(std::size_t times) {
+  std::string text;
+  for (std::size_t t = 0; t < times; ++t) {
+    for (int b = 1; b < 128; ++b) text += static_cast<char>(b);
+    text += "\xe3\x81\x82";
+  }
+  return text;
+}
+
+TEST(RowWriterTest, WritesEveryPieceInOrderThroughABufferSmallerThanThem) {
+  g_sunk.clear();
+  const std::string text = EveryAsciiByte(80);  // 10,400 bytes: three parts
+  {
+    ssparse::RowWriter rows(Sink, 16);
+    rows.Done(ssparse::PutLiteral(rows.Room(1), "\""));
+    rows.PutInParts(text, ssparse::kJsonBytesPerByte, ssparse::PutJsonChars);
+    char* to = ssparse::PutLiteral(rows.Room(1 + ssparse::kMaxNumberLength), "\"");
+    rows.Done(ssparse::PutNumber(to, 18446744073709551615u));
+    rows.Flush();
+  }
+  std::string expected;
+  ssparse::AppendJsonString(expected, text);
+  expected += "18446744073709551615";
+  EXPECT_EQ(g_sunk, expected);
+  // The escapes are JSON: control characters, quotes and backslashes read back as they were.
+  EXPECT_EQ(nlohmann::json::parse(expected.substr(0, expected.size() - 20)).get<std::string>(),
+            text);
+}
+
+TEST(RowWriterTest, ControlsEscapedAsHexAndPaddingKeepsAtLeastOneSpace) {
+  char row[64];
+  char* end = ssparse::PutControlsEscaped(row, std::string_view("a\x01\x7f\tb\xe3\x81\x82", 8));
+  EXPECT_EQ(std::string(row, end), "a\\x01\\x7f\\x09b\xe3\x81\x82");
+  end = ssparse::PadTo(row + 3, row + 10);
+  EXPECT_EQ(end, row + 10);
+  end = ssparse::PadTo(row + 12, row + 10);  // past the column: one space
+  EXPECT_EQ(end, row + 13);
+  EXPECT_EQ(row[12], ' ');
+  EXPECT_EQ(ssparse::ToHex(std::string_view("\x00\xff\x5c", 3)), "00ff5c");
+}
+
+}  // namespace
