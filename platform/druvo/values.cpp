@@ -345,6 +345,7 @@ class SlotMap {
     FreeTexts();
     chunks_ = std::move(other.chunks_);
     used_ = std::exchange(other.used_, 1);
+    live_ = std::exchange(other.live_, 0);
     free_head_ = std::exchange(other.free_head_, 0);
     free_tail_ = std::exchange(other.free_tail_, 0);
     return *this;
@@ -360,6 +361,7 @@ class SlotMap {
   }
   // The slot of a handle known to be live.
   Slot& operator[](druvo_value h) { return At(h & kIndexMask); }
+  std::size_t Live() const { return live_; }
 
   // A cleared slot with a new handle; 0 when every index is in use.
   druvo_value Take() {
@@ -378,6 +380,7 @@ class SlotMap {
     Slot& s = At(index);
     s = Slot{};
     s.state = static_cast<std::uint8_t>(Slot::kLive | generation);
+    ++live_;
     return generation << kIndexBits | index;
   }
 
@@ -387,6 +390,7 @@ class SlotMap {
     const std::uint8_t generation = static_cast<std::uint8_t>(s.Generation());
     s = Slot{};
     s.state = generation;
+    --live_;
     if (free_tail_ != 0)
       At(free_tail_).SetNextFree(index);
     else
@@ -409,13 +413,20 @@ class SlotMap {
 
   [[gnu::noinline]] void AddChunk() { chunks_.push_back(NewChunk()); }
 
+  // Visits the slots only up to the last live one: when every value is gone, as when a host
+  // program has released them before it ends, there is nothing to read.
   void FreeTexts() {
-    for (std::uint32_t i = 1; i < used_; ++i)
-      if (At(i).IsLive()) At(i).FreeText();
+    std::size_t left = live_;
+    for (std::uint32_t i = 1; left > 0 && i < used_; ++i) {
+      if (!At(i).IsLive()) continue;
+      At(i).FreeText();
+      --left;
+    }
   }
 
   std::vector<Chunk> chunks_ = Chunk0();
   std::uint32_t used_ = 1;  // indexes below it have been given out; slot 0 is never
+  std::size_t live_ = 0;    // slots that hold a value
   std::uint32_t free_head_ = 0, free_tail_ = 0;
 
   static std::vector<Chunk> Chunk0() {
@@ -431,7 +442,6 @@ struct ValueStore {
   SlotMap slots;
   Pool<Items> arrays;
   Pool<Members> groups;
-  std::size_t live_count = 0;
 };
 
 ValueStore g_store;
@@ -477,7 +487,6 @@ druvo_value Allocate(Kind kind) {
   const druvo_value h = r.slots.Take();
   if (h == 0) Fail("no value handles left");
   r.slots[h].kind = kind;
-  ++r.live_count;
   return h;
 }
 
@@ -509,7 +518,7 @@ void Clear(Slot& s) {
   s.SetInteger(0);
 }
 
-// Clears the slot s of handle h and frees it: h is dead. The caller counts the live values.
+// Clears the slot s of handle h and frees it: h is dead.
 void Kill(Slot& s, druvo_value h) {
   s.FreeText();
   R().slots.Give(s, h);
@@ -519,7 +528,6 @@ void Kill(Slot& s, druvo_value h) {
 void Reset(Slot& s, druvo_value h, bool kill) {
   if (!kill) return Clear(s);
   Kill(s, h);
-  --R().live_count;
 }
 
 using EmptyWork = std::vector<std::pair<druvo_value, bool>>;
@@ -535,7 +543,6 @@ void ReleaseItems(const Items& items, EmptyWork& work) {
     Kill(s, item);
     ++killed;
   }
-  r.live_count -= killed;
   if (killed == items.size()) return;
   for (const druvo_value item : items)
     if (r.slots.Find(item) != nullptr) work.emplace_back(item, true);
@@ -692,7 +699,7 @@ druvo_value FindMember(druvo_value group, std::string_view name) {
   return 0;
 }
 
-std::size_t LiveValueCount() { return R().live_count; }
+std::size_t LiveValueCount() { return R().slots.Live(); }
 
 void ResetValues() {
   ValueStore& r = R();
@@ -701,7 +708,6 @@ void ResetValues() {
   g_text_blocks.Clear();  // every text was given back with its value
   r.arrays = {};
   r.groups = {};
-  r.live_count = 0;
 }
 
 namespace detail {
