@@ -2,6 +2,7 @@
 // control escapes it writes, against nlohmann/json's reading of them.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -25,6 +26,7 @@ std::string EveryAsciiByte(std::size_t times) {
 }
 
 TEST(RowWriterTest, WritesEveryPieceInOrderThroughABufferSmallerThanThem) {
+  constexpr std::size_t kLargest = std::numeric_limits<std::size_t>::max();
   g_sunk.clear();
   const std::string text = EveryAsciiByte(80);  // 10,400 bytes: three parts
   {
@@ -32,16 +34,16 @@ TEST(RowWriterTest, WritesEveryPieceInOrderThroughABufferSmallerThanThem) {
     rows.Done(ssparse::PutLiteral(rows.Room(1), "\""));
     rows.PutInParts(text, ssparse::kJsonBytesPerByte, ssparse::PutJsonChars);
     char* to = ssparse::PutLiteral(rows.Room(1 + ssparse::kMaxNumberLength), "\"");
-    rows.Done(ssparse::PutNumber(to, 18446744073709551615u));
+    rows.Done(ssparse::PutNumber(to, kLargest));
     rows.Flush();
   }
   std::string expected;
   ssparse::AppendJsonString(expected, text);
-  expected += "18446744073709551615";
+  const std::string json = expected;
+  expected += std::to_string(kLargest);
   EXPECT_EQ(g_sunk, expected);
   // The escapes are JSON: control characters, quotes and backslashes read back as they were.
-  EXPECT_EQ(nlohmann::json::parse(expected.substr(0, expected.size() - 20)).get<std::string>(),
-            text);
+  EXPECT_EQ(nlohmann::json::parse(json).get<std::string>(), text);
 }
 
 TEST(RowWriterTest, ControlsEscapedAsHexAndPaddingKeepsAtLeastOneSpace) {

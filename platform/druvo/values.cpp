@@ -104,7 +104,7 @@ class TextBlocks {
     }
     Size& size = sizes_[SizeOf(length)];
     Close(text, size.chunk);
-    size.free.push_back(text);
+    size.Give(text);
   }
 
   // The length of a text longer than kLargest, kept before its bytes.
@@ -142,25 +142,27 @@ class TextBlocks {
   struct Size {
     std::uint32_t chunk = 0;
     std::vector<std::unique_ptr<char[], LargeDeleter>> blocks;
-    std::vector<char*> free;
+    // The free chunks, a stack with room for every chunk carved, so that giving one back is a
+    // store: it never grows there, and no growing path sits in the release of every value.
+    std::unique_ptr<char*[]> free;
+    std::size_t free_count = 0;
     char* next = nullptr;
     char* end = nullptr;
 
     char* Take() {
-      if (!free.empty()) {
-        char* c = free.back();
-        free.pop_back();
-        return c;
-      }
+      if (free_count != 0) return free[--free_count];
       if (static_cast<std::size_t>(end - next) < chunk) AddBlock();
       char* c = next;
       next += chunk;
       return c;
     }
+    void Give(char* c) noexcept { free[free_count++] = c; }
 
     [[gnu::noinline]] void AddBlock() {
-      free.reserve((blocks.size() + 1) * (kBlock / chunk));
+      auto grown = std::make_unique_for_overwrite<char*[]>((blocks.size() + 1) * (kBlock / chunk));
+      std::copy_n(free.get(), free_count, grown.get());
       blocks.emplace_back(static_cast<char*>(AllocateLarge(kBlock)));
+      free = std::move(grown);
       next = blocks.back().get();
       end = next + kBlock;
     }
