@@ -365,8 +365,8 @@ class SlotMap {
   Slot& operator[](druvo_value h) { return At(h & kIndexMask); }
   std::size_t Live() const { return live_; }
 
-  // A cleared slot with a new handle; 0 when every index is in use.
-  druvo_value Take() {
+  // A cleared slot of kind with a new handle; 0 when every index is in use.
+  druvo_value Take(Kind kind) {
     std::uint32_t index, generation = 0;
     if (free_head_ != 0) {
       index = free_head_;
@@ -382,6 +382,7 @@ class SlotMap {
     Slot& s = At(index);
     s = Slot{};
     s.state = static_cast<std::uint8_t>(Slot::kLive | generation);
+    s.kind = kind;
     ++live_;
     return generation << kIndexBits | index;
   }
@@ -486,9 +487,8 @@ Slot& LiveOfKind(druvo_value h, Kind kind) {
 // A new value of kind with nothing in it; an array or a group gets its list from NewHolder.
 druvo_value Allocate(Kind kind) {
   ValueStore& r = R();
-  const druvo_value h = r.slots.Take();
+  const druvo_value h = r.slots.Take(kind);
   if (h == 0) Fail("no value handles left");
-  r.slots[h].kind = kind;
   return h;
 }
 
