@@ -4,20 +4,16 @@
 #include <benchmark/benchmark.h>
 
 #include "LeadBytes.h"
-#include "SsParser.h"
-#include "builtin_patterns.h"
+#include "builtin_elements.h"
 #include "check_report.h"
 #include "checker.h"
 #include "ghost_script.h"
+#include "hostile_scripts.h"
+#include "shape_benchmarks.h"
 
 namespace {
 
-std::string Repeat(std::string_view unit, std::size_t size) {
-  std::string s;
-  s.reserve(size + unit.size());
-  while (s.size() < size) s += unit;
-  return s;
-}
+using ssp_bench::Repeat;
 
 struct CheckShape {
   const char* name;
@@ -37,19 +33,7 @@ void BM_check(benchmark::State& state, const CheckShape& shape) {
   codepage::LoadLeadBytesForCodePage(932);
   ssparse::SourceText source;
   source.file = shape.make(static_cast<std::size_t>(state.range(0)));
-  TSsParser parser;
-  parser.TagPattern().SetText(ssp::kBuiltinTags);
-  parser.MetaPattern().SetText(ssp::kBuiltinMetas);
-  parser.SetInputString(source.file);
-  std::vector<ssparse::Element> elements;
-  for (std::int32_t i = 0; i < parser.Count(); ++i) {
-    const TSsMarkUp m = parser.MarkUp(i);
-    const ssparse::ElementKind kind = m.MarkType == mtTag        ? ssparse::ElementKind::kTag
-                                      : m.MarkType == mtMetaChar ? ssparse::ElementKind::kMetaChar
-                                      : m.MarkType == mtError    ? ssparse::ElementKind::kError
-                                                                 : ssparse::ElementKind::kString;
-    elements.push_back({m.Str, kind});
-  }
+  const std::vector<ssparse::Element> elements = ssp_bench::BuiltinSetElements(source.file);
   std::size_t findings = 0;
   for (auto _ : state) {
     const std::vector<ssparse::Finding> found = ssparse::CheckScript(source, elements, {});
@@ -68,11 +52,7 @@ void BM_check(benchmark::State& state, const CheckShape& shape) {
 
 const bool kRegistered = [] {
   for (const CheckShape& shape : kShapes)
-    benchmark::RegisterBenchmark((std::string("BM_check/") + shape.name).c_str(), BM_check, shape)
-        ->Arg(64 << 10)
-        ->Arg(1 << 20)
-        ->Unit(benchmark::kMillisecond)
-        ->Complexity(benchmark::oN);
+    ssp_bench::RegisterAtTwoSizes("BM_check", BM_check, shape)->Complexity(benchmark::oN);
   return true;
 }();
 

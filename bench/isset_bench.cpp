@@ -9,6 +9,7 @@
 #include "druvo_host.h"
 #include "ghost_script.h"
 #include "hostile_scripts.h"
+#include "shape_benchmarks.h"
 #include "sp_cmd_texts.h"
 
 namespace {
@@ -75,11 +76,7 @@ void BM_isset_hostile(benchmark::State& state, const ssp_bench::HostileShape& sh
 const bool kHostileRegistered = [] {
   for (const ssp_bench::HostileShape& shape : ssp_bench::kHostileShapes)
     if (shape.tags == nullptr)
-      benchmark::RegisterBenchmark((std::string("BM_isset_hostile/") + shape.name).c_str(),
-                                   BM_isset_hostile, shape)
-          ->Arg(64 << 10)
-          ->Arg(1 << 20)
-          ->Unit(benchmark::kMillisecond);
+      ssp_bench::RegisterAtTwoSizes("BM_isset_hostile", BM_isset_hostile, shape);
   return true;
 }();
 

@@ -5,6 +5,7 @@
 #include "builtin_patterns.h"
 #include "hostile_scripts.h"
 #include "parse_timing.h"
+#include "shape_benchmarks.h"
 
 namespace {
 
@@ -17,12 +18,7 @@ void BM_hostile(benchmark::State& state, const ssp_bench::HostileShape& shape) {
 
 const bool kRegistered = [] {
   for (const ssp_bench::HostileShape& shape : ssp_bench::kHostileShapes)
-    benchmark::RegisterBenchmark((std::string("BM_hostile/") + shape.name).c_str(), BM_hostile,
-                                 shape)
-        ->Arg(64 << 10)
-        ->Arg(1 << 20)
-        ->Unit(benchmark::kMillisecond)
-        ->Complexity(benchmark::oN);
+    ssp_bench::RegisterAtTwoSizes("BM_hostile", BM_hostile, shape)->Complexity(benchmark::oN);
   return true;
 }();
 

@@ -8,6 +8,7 @@
 
 #include "CodePageGuard.h"
 #include "SsParser.h"
+#include "builtin_elements.h"
 #include "builtin_patterns.h"
 #include "checker.h"
 #include "script_source.h"
@@ -278,19 +279,7 @@ namespace {
 // The findings of script (code page 932) under the built-in set: "LINE:COLUMN rule" each.
 std::vector<std::string> FindingsOf(const std::string& script) {
   CodePageGuard guard(932);
-  TSsParser parser;
-  parser.TagPattern().SetText(ssp::kBuiltinTags);
-  parser.MetaPattern().SetText(ssp::kBuiltinMetas);
-  parser.SetInputString(script);
-  std::vector<ssparse::Element> elements;
-  for (std::int32_t i = 0; i < parser.Count(); ++i) {
-    const TSsMarkUp m = parser.MarkUp(i);
-    const ssparse::ElementKind kind = m.MarkType == mtTag        ? ssparse::ElementKind::kTag
-                                      : m.MarkType == mtMetaChar ? ssparse::ElementKind::kMetaChar
-                                      : m.MarkType == mtError    ? ssparse::ElementKind::kError
-                                                                 : ssparse::ElementKind::kString;
-    elements.push_back({m.Str, kind});
-  }
+  const std::vector<ssparse::Element> elements = ssp_bench::BuiltinSetElements(script);
   SourceText source;
   source.file = script;
   std::vector<std::string> found;
