@@ -6,6 +6,7 @@
 #include "LeadBytes.h"
 #include "SsParser.h"
 #include "builtin_patterns.h"
+#include "check_file.h"
 #include "check_report.h"
 #include "checker.h"
 #include "fuzz_input.h"
@@ -48,44 +49,44 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const ScanSwitches switches{
       .leave_escape = in.Bool(), .escape_invalid_meta = in.Bool(), .double_byte = double_byte};
   const EncodingChoice choice = static_cast<EncodingChoice>(in.Byte() % 3);
+  const auto code_page = static_cast<ScriptCodePage>(in.Byte() % 3);
   const std::string file = in.Rest();
 
-  std::vector<UnconvertibleCharacter> bad;
-  const SourceText source = DecodeSource(file, choice, bad);
+  std::vector<EncodingProblem> problems;
+  SourceText source = DecodeSource(file, choice, problems);
   ShowEach(source, CheckPatternFile(source, true));
   ShowEach(source, CheckPatternFile(source, false));
-  if (!bad.empty()) {
-    FUZZ_CHECK(source.encoding == Encoding::kUtf8);
-    ShowEach(source, EncodingFindings(source, bad));
-    return 0;
-  }
-  if (const std::size_t zero = source.file.find('\0', source.text_begin);
-      zero != std::string::npos) {
-    ShowEach(source, {ZeroByteFinding(source, zero)});
-    return 0;
-  }
+  for (const EncodingProblem& p : problems)
+    FUZZ_CHECK(p.length != 0 && p.offset + p.length <= source.file.size());
+  BlankZeroBytes(source);
 
-  TSsParser parser;
-  parser.TagPattern().SetText(ssp::kBuiltinTags);
-  parser.MetaPattern().SetText(ssp::kBuiltinMetas);
-  parser.SetLeaveEscape(switches.leave_escape);
-  parser.SetEscapeInvalidMeta(switches.escape_invalid_meta);
-  parser.SetInputString(std::string(source.Cp932()));
-  std::vector<Element> elements;
+  const auto elements_of = [&](std::string_view cp932) {
+    TSsParser parser;
+    parser.TagPattern().SetText(ssp::kBuiltinTags);
+    parser.MetaPattern().SetText(ssp::kBuiltinMetas);
+    parser.SetLeaveEscape(switches.leave_escape);
+    parser.SetEscapeInvalidMeta(switches.escape_invalid_meta);
+    parser.SetInputString(std::string(cp932));
+    std::vector<Element> elements;
+    for (std::int32_t i = 0; i < parser.Count(); ++i) {
+      const TSsMarkUp m = parser.MarkUp(i);
+      elements.push_back({m.Str, KindOf(m.MarkType)});
+    }
+    return elements;
+  };
+  const std::vector<Element> elements = elements_of(source.Cp932());
   ElementPlacer placer(source, switches);
   std::size_t next = source.text_begin;
-  for (std::int32_t i = 0; i < parser.Count(); ++i) {
-    const TSsMarkUp m = parser.MarkUp(i);
-    const ElementPlace place = placer.Next(m.Str, m.MarkType == mtString);
+  for (const Element& e : elements) {
+    const ElementPlace place = placer.Next(e.bytes, e.kind == ElementKind::kString);
     // A UTF-8 file's element that begins inside a character is placed at that character.
     FUZZ_CHECK(place.offset <= next && place.offset + 4 > next);
     FUZZ_CHECK(place.offset + place.length <= source.file.size());
-    if (source.encoding == Encoding::kCp932)
-      FUZZ_CHECK(place.offset == static_cast<std::size_t>(m.Pos));
     next = std::max(next, place.offset + place.length);
-    elements.push_back({m.Str, KindOf(m.MarkType)});
   }
   FUZZ_CHECK(next == source.file.size());
-  ShowEach(source, CheckScript(source, elements, switches));
+  const CheckSettings settings{choice, code_page, switches};
+  const FileCheck check = CheckFileBytes(file, settings, elements_of);
+  ShowEach(check.source, check.findings);
   return 0;
 }

@@ -22,12 +22,12 @@ check() {  # name, expected, actual
 status() { "$@" >/dev/null 2>&1; echo $?; }
 
 # The example: every family is recognised, and only the four intended error tags are errors.
-check "example summary" "tag      62
+check "example summary" "tag      66
 metachar 27
 error    4
 string   41
-elements 134
-bytes    741" "$("$ssparse" parse "$example" --format summary)"
+elements 138
+bytes    752" "$("$ssparse" parse "$example" --format summary)"
 check "example errors" '\y \k \q \s' \
   "$("$ssparse" parse "$example" --format table | awk '$2 == "error" {print $3}' | paste -sd' ')"
 check "every element text joined gives back the example" "$(od -An -tx1 -v "$example" | tr -d " \n")" \
@@ -106,32 +106,31 @@ check "unknown command" "ssparse: 'bogus' is not a command; see 'ssparse --help'
 
 # check: findings in the compilers' form at their exact place, in both encodings.
 mkdir -p "$tmp/scripts/deep" "$tmp/scripts/.git"
-printf '\\h\\y%%usernme 100%% \\_!\r\n\\i[open\r\n\\0' > "$tmp/scripts/a.txt"     # code page 932
+printf '\\h\\y%%usernme 100%% \\_?\\y\r\n' > "$tmp/scripts/a.txt"                  # code page 932
+printf '\\i[open\r\n\\0' > "$tmp/scripts/a2.txt"
 printf '\x82\xa0\\y' > "$tmp/scripts/deep/b.txt"                                  # あ\y in cp932
 printf '価格\\h%%hoge \\_a[id]\n' > "$tmp/scripts/deep/c.txt"                      # UTF-8
 printf '\\y' > "$tmp/scripts/.git/hidden.txt"
 printf 'bin\0ary' > "$tmp/scripts/data.bin"
-check "check findings" "$tmp/scripts/a.txt:1:3: error: \\y is no tag of the pattern set (an error tag) [unknown-tag]
-$tmp/scripts/a.txt:1:5: warning: \"%usernme\" is no meta word of the pattern set; write \\% for a plain percent sign [unknown-meta]
-$tmp/scripts/a.txt:1:19: warning: \\_! opens a section that is not closed by the end of the script [open-section]
-$tmp/scripts/a.txt:2:1: error: \\i is no tag of the pattern set (an error tag) [unknown-tag]
-$tmp/scripts/a.txt:2:3: warning: \"[\" after \\i is not taken by it, and no \"]\" closes it on this line [unclosed-parameter]
-$tmp/scripts/deep/b.txt:1:2: error: \\y is no tag of the pattern set (an error tag) [unknown-tag]
-$tmp/scripts/deep/c.txt:1:5: warning: \"%hoge\" is no meta word of the pattern set; write \\% for a plain percent sign [unknown-meta]
+check "check findings" "$tmp/scripts/a.txt:1:3: error: \\y is not a known tag; to show the backslash as text, write \\\\y [unknown-tag]
+$tmp/scripts/a.txt:1:5: warning: %usernme is not a known meta word; to show the percent sign as text, write \\%usernme [unknown-meta]
+$tmp/scripts/a.txt:1:19: warning: \\_? opens a section that is not closed by the end of the script [open-section]
+$tmp/scripts/a2.txt:1:1: error: the parameter of \\i is not closed: no \"]\" follows on its line [unknown-tag]
+$tmp/scripts/deep/b.txt:1:2: error: \\y is not a known tag; to show the backslash as text, write \\\\y [unknown-tag]
+$tmp/scripts/deep/c.txt:1:5: warning: %hoge is not a known meta word; to show the percent sign as text, write \\%hoge [unknown-meta]
 $tmp/scripts/deep/c.txt:1:11: warning: \\_a[id] opens a section that is not closed by the end of the script [open-section]
-3 errors, 5 warnings in 3 files
-ssparse: note: $tmp/scripts/data.bin: skipped as a binary file (a zero byte in its first 8 KiB)
+3 errors, 4 warnings in 4 files; 1 binary file skipped
 rc=1" "$("$ssparse" check "$tmp/scripts" 2>"$tmp/err"; echo "rc=$?" >> "$tmp/err"; cat "$tmp/err")"
-check "check jsonl" '{"path":"<stdin>","line":1,"column":1,"offset":3,"length":2,"severity":"error","rule":"unknown-tag","message":"\\y is no tag of the pattern set (an error tag)","text":"\\y"}' \
+check "check jsonl" '{"path":"<stdin>","path_hex":"3c737464696e3e","line":1,"column":1,"offset":3,"length":2,"severity":"error","rule":"unknown-tag","message":"\\y is not a known tag; to show the backslash as text, write \\\\y","text":"\\y"}' \
   "$(printf '\xef\xbb\xbf\\y' | "$ssparse" check - --format jsonl)"
 check "check clean" "0 errors, 0 warnings in 1 file"$'\n'"rc=0" "$(printf '\\h100%%' | "$ssparse" check -; echo "rc=$?")"
 check "check warnings pass unless strict" "0 1" \
   "$(printf '\\_!' | "$ssparse" check - >/dev/null; echo -n "$? "; printf '\\_!' | "$ssparse" check --strict - >/dev/null; echo $?)"
 check "check without a rule" "0 errors, 0 warnings in 1 file" \
   "$(printf '\\_!%%x' | "$ssparse" check --no-warn open-section --no-warn unknown-meta -)"
-check "check only a rule" "<stdin>:1:4: warning: \"%x\" is no meta word of the pattern set; write \\% for a plain percent sign [unknown-meta]" \
-  "$(printf '\\_!%%x\\y' | "$ssparse" check --no-warn all --warn unknown-meta - | head -1)"
-check "check source and caret" "<stdin>:1:3: warning: \"%x\" is no meta word of the pattern set; write \\% for a plain percent sign [unknown-meta]
+check "check only a rule" "<stdin>:1:2: warning: %x is not a known meta word; to show the percent sign as text, write \\%x [unknown-meta]" \
+  "$(printf 'a%%x\\y\\_!' | "$ssparse" check --no-warn all --warn unknown-meta - | head -1)"
+check "check source and caret" "<stdin>:1:3: warning: %x is not a known meta word; to show the percent sign as text, write \\%x [unknown-meta]
   価格%x
       ^" "$(printf '価格%%x' | "$ssparse" check --show-source - | head -3)"
 check "check colour" $'\e[1m<stdin>:1:1:\e[0m \e[1;31merror:\e[0m \\y' \
@@ -143,7 +142,37 @@ check "check a zero byte after the first 8 KiB" "$tmp/late-zero.txt:2:9001: erro
   "$("$ssparse" check "$tmp/late-zero.txt" | head -1)"
 check "check characters that cannot be converted" "<stdin>:1:2: error: U+00A5 YEN SIGN would become a backslash (a tag) in code page 932; write ￥ (U+FFE5) for the sign, or \\\\ for a backslash [encoding]
 <stdin>:1:4: error: U+1F600 has no code page 932 form [encoding]" \
-  "$(printf 'a\xc2\xa5b\xf0\x9f\x98\x80' | "$ssparse" check --input-encoding utf-8 - | head -2)"
+  "$(printf 'a\xc2\xa5b\xf0\x9f\x98\x80' | "$ssparse" check --input-encoding utf-8 --script-encoding cp932 - | head -2)"
+# Meant for UTF-8 (the file's own encoding), the same characters are text, and every rule runs.
+check "check a UTF-8 script with characters that code page 932 lacks" "<stdin>:1:4: error: \\y is not a known tag; to show the backslash as text, write \\\\y [unknown-tag]" \
+  "$(printf 'a\xc2\xa5\xf0\x9f\x98\x80\\y' | "$ssparse" check - | head -1)"
+# Files named are always checked: a zero byte is a finding, and the script around it is checked.
+printf '\\y\0\\k' > "$tmp/zero-named.bin"
+check "check a file named with a zero byte" "$tmp/zero-named.bin:1:1: error: \\y is not a known tag; to show the backslash as text, write \\\\y [unknown-tag]
+$tmp/zero-named.bin:1:3: error: a zero byte in the script; the host's text ends there, so the plug-in would see nothing after it [zero-byte]
+$tmp/zero-named.bin:1:4: error: \\k is not a known tag; to show the backslash as text, write \\\\k [unknown-tag]
+3 errors, 0 warnings in 1 file
+rc=1" "$("$ssparse" check "$tmp/zero-named.bin"; echo "rc=$?")"
+check "check UTF-16" "<stdin>:1:1: error: the file is UTF-16LE, which scripts are never written in; save it as UTF-8 or as code page 932 (Shift_JIS) and check it again [encoding]" \
+  "$(printf '\xff\xfe\\\0y\0' | "$ssparse" check - | head -1)"
+# A path that cannot be read is an error line, exit status 2, and counted; the rest is checked.
+mkdir -p "$tmp/walk/sub"
+printf '\\y' > "$tmp/walk/sub/s.txt"
+ln -s "$tmp/walk/gone" "$tmp/walk/dangling.txt"
+check "check an unreadable path in a folder" "ssparse: cannot read $tmp/walk/dangling.txt: No such file or directory
+1 error, 0 warnings in 1 file; 1 path was not readable
+rc=2" "$({ "$ssparse" check "$tmp/walk"; echo "rc=$?"; } 2>&1 | grep -v '^/')"
+if [ "$(id -u)" -ne 0 ]; then
+  mkdir -p "$tmp/walk/locked" && chmod 000 "$tmp/walk/locked"
+  check "check a folder that cannot be read" "2" "$(status "$ssparse" check "$tmp/walk/locked")"
+  chmod 700 "$tmp/walk/locked"
+fi
+# A code page 932 file name in jsonl: converted, and its bytes in hex; a message on one line.
+printf '\\y\\\r\n' > "$tmp/a$(printf '\x83\x5c')b.txt"
+check "check jsonl with a code page 932 file name" '"path":"'"$tmp"'/aソb.txt","path_hex":"'"$(printf '%s' "$tmp/a" | od -An -tx1 -v | tr -d ' \n')"'835c622e747874"' \
+  "$("$ssparse" check --format jsonl "$tmp/a$(printf '\x83\x5c')b.txt" | head -1 | grep -o '"path":"[^"]*","path_hex":"[^"]*"')"
+check "check cap per file" "<stdin>: 3 more findings in this file (--max-per-file 2; 0 shows all)" \
+  "$(printf '\\y\\y\\y\\y\\y' | "$ssparse" check --max-per-file 2 - | sed -n 3p)"
 check "check a missing file" "ssparse: cannot read $tmp/none.txt: No such file or directory"$'\n'"rc=2" \
   "$("$ssparse" check "$tmp/none.txt" 2>&1 >/dev/null; echo "rc=$?")"
 check "check order with jobs" "$("$ssparse" check -j 1 "$tmp/scripts" 2>/dev/null)" "$("$ssparse" check -j 4 "$tmp/scripts" 2>/dev/null)"

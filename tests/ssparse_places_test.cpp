@@ -50,7 +50,7 @@ Script RandomUtf8Script(std::mt19937& rng, bool with_bom) {
     // One character at a time, so that every code page 932 byte knows its character's place.
     for (std::size_t i = 0; i < piece.size();) {
       const std::size_t length = ssparse::CharacterLength(piece, i, Characters::kUtf8);
-      std::vector<ssparse::UnconvertibleCharacter> bad;
+      std::vector<ssparse::EncodingProblem> bad;
       const std::string cp932 = ssparse::Utf8ToCp932(piece.substr(i, length), bad);
       EXPECT_TRUE(bad.empty());
       s.file_offset_of.insert(s.file_offset_of.end(), cp932.size(), s.file.size());
@@ -110,7 +110,7 @@ void ExpectPlacesAsTheEngineRecords(const Script& script, Encoding encoding,
       // In its own words a UTF-8 file gives back what the element holds.
       ASSERT_EQ(placer.FileText().has_value() || !switches.double_byte, true);
       if (placer.FileText()) {
-        std::vector<ssparse::UnconvertibleCharacter> bad;
+        std::vector<ssparse::EncodingProblem> bad;
         ASSERT_EQ(ssparse::Utf8ToCp932(*placer.FileText(), bad), m.Str);
         if (switches.leave_escape && !switches.escape_invalid_meta) {
           ASSERT_EQ(*placer.FileText(), script.file.substr(offset, place.length));
@@ -305,9 +305,21 @@ TEST(CheckScriptTest, FindsWhatAuthorsGetWrongAndNothingElse) {
       {"\\h[\\h[\\h[a]", {}},
       {"%usernme %username 100%!", {"1:1 unknown-meta"}},
       {"\\%abc\\\\%x", {"1:8 unknown-meta"}},
-      {"\\_!\\_?\\__q[a]\\_a[b]",
-       {"1:1 open-section", "1:4 open-section", "1:7 open-section", "1:14 open-section"}},
-      {"\x82\xa0\\y\n\\q[", {"1:2 unknown-tag", "2:1 unknown-tag", "2:3 unclosed-parameter"}},
+      {"\\__q[a]\\_a[b]\\_!", {"1:1 open-section", "1:8 open-section", "1:14 open-section"}},
+      {"\\_?", {"1:1 open-section"}},
+      // The content of \_? and \_! is shown as written: nothing in it is a finding.
+      {"\\_?\\y%x\\q[\\_?\\_!\\k\\_!\\y", {"1:22 unknown-tag"}},
+      // A "[" that no "]" closes on its line: after an unknown tag, one finding for both.
+      {"\x82\xa0\\y\n\\q[a,b", {"1:2 unknown-tag", "2:1 unknown-tag"}},
+      // A parameter that a later "]" closes after it ran on into script: the finding stands
+      // where the "]" was probably meant to go.
+      {"\\q[yes,OnYes\\n\\q[no,OnNo]\\e", {"1:13 missing-bracket"}},
+      {"\\s[0\x83\x5c\\w9\\s[5]a", {"1:6 missing-bracket"}},
+      {"\\q[\\s[0]yes,OnYes]", {"1:4 missing-bracket"}},
+      {"\\q[a[b]", {"1:5 missing-bracket"}},
+      {"\\q[yes,OnYes\r\n\\q[no,OnNo]", {"1:13 missing-bracket"}},
+      // Escapes and double-byte characters inside a parameter are content.
+      {"\\q[a\\]\\\\\x83\x5c,OnYes]\\![raise,On\\,X]\\_a[http://a/b?c=1]x\\_a", {}},
   };
   for (const auto& c : kCases) EXPECT_EQ(FindingsOf(c.script), c.findings) << Printable(c.script);
 }

@@ -16,25 +16,37 @@ bool IsHidden(const fs::path& name) {
   return !s.empty() && s[0] == '.' && s != "." && s != "..";
 }
 
-// Every regular file under folder whose path below it holds no hidden entry, sorted.
+// Every regular file under folder whose path below it holds no hidden entry, sorted. A folder
+// or entry that cannot be read is appended to problems, and the walk goes on with the rest.
 std::vector<std::string> FilesUnder(const fs::path& folder, std::vector<std::string>& problems) {
   std::vector<std::string> files;
-  std::error_code ec;
-  fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec);
-  if (ec) {
-    problems.push_back("cannot read " + folder.string() + ": " + ec.message());
-    return files;
-  }
-  for (const fs::recursive_directory_iterator end; it != end; it.increment(ec)) {
+  std::vector<fs::path> folders = {folder};
+  while (!folders.empty()) {
+    const fs::path here = std::move(folders.back());
+    folders.pop_back();
+    std::error_code ec;
+    fs::directory_iterator it(here, ec);
     if (ec) {
-      problems.push_back("cannot read " + it->path().string() + ": " + ec.message());
-      break;
-    }
-    if (IsHidden(it->path())) {
-      if (it->is_directory(ec)) it.disable_recursion_pending();
+      problems.push_back("cannot read " + here.string() + ": " + ec.message());
       continue;
     }
-    if (it->is_regular_file(ec)) files.push_back(it->path().string());
+    for (const fs::directory_iterator end; it != end; it.increment(ec)) {
+      if (ec) {
+        problems.push_back("cannot read " + here.string() + ": " + ec.message());
+        break;
+      }
+      if (IsHidden(it->path())) continue;
+      std::error_code type_ec;
+      const fs::file_status status = it->status(type_ec);
+      if (type_ec) {
+        problems.push_back("cannot read " + it->path().string() + ": " + type_ec.message());
+      } else if (fs::is_directory(status)) {
+        // A link to a folder is followed only when it is not a link: no walk in circles.
+        if (!it->is_symlink(type_ec)) folders.push_back(it->path());
+      } else if (fs::is_regular_file(status)) {
+        files.push_back(it->path().string());
+      }
+    }
   }
   std::sort(files.begin(), files.end());
   return files;
@@ -78,7 +90,7 @@ std::vector<ScriptFile> CollectScripts(const std::vector<std::string>& paths,
   std::vector<ScriptFile> scripts;
   for (const std::string& path : paths) {
     if (path == "-") {
-      scripts.push_back({"<stdin>", "-"});
+      scripts.push_back({"<stdin>", "-", false});
       continue;
     }
     std::error_code ec;
@@ -86,9 +98,9 @@ std::vector<ScriptFile> CollectScripts(const std::vector<std::string>& paths,
     if (ec) {
       problems.push_back("cannot read " + path + ": " + ec.message());
     } else if (fs::is_directory(status)) {
-      for (std::string& file : FilesUnder(path, problems)) scripts.push_back({file, file});
+      for (std::string& file : FilesUnder(path, problems)) scripts.push_back({file, file, true});
     } else {
-      scripts.push_back({path, path});
+      scripts.push_back({path, path, false});
     }
   }
   return scripts;
@@ -153,9 +165,24 @@ std::string FindingText(const std::string& path, const Finding& f, SourceExcerpt
   return out;
 }
 
+std::string PathAsUtf8(std::string_view path) {
+  bool utf8 = true;
+  for (std::size_t i = 0; i < path.size() && utf8;) {
+    char32_t code = 0;
+    const std::size_t n = Utf8SequenceLength(path, i, code);
+    utf8 = n != 0;
+    i += n;
+  }
+  if (utf8) return std::string(path);
+  return Cp932Decoder(kUtf8, Cp932Decoder::Invalid::kReplacementChar, false)(path);
+}
+
 std::string FindingJson(const std::string& path, const Finding& f) {
   std::string out = "{\"path\":";
-  AppendJsonString(out, path);
+  AppendJsonString(out, PathAsUtf8(path));
+  out += ",\"path_hex\":\"";
+  AppendHex(out, path);
+  out += '"';
   out += ",\"line\":" + std::to_string(f.at.line);
   out += ",\"column\":" + std::to_string(f.at.column);
   out += ",\"offset\":" + std::to_string(f.offset);
@@ -172,9 +199,15 @@ std::string FindingJson(const std::string& path, const Finding& f) {
   return out;
 }
 
-std::string CountsLine(std::size_t errors, std::size_t warnings, std::size_t files) {
-  return Plural(errors, "error") + ", " + Plural(warnings, "warning") + " in " +
-         Plural(files, "file") + "\n";
+std::string CountsLine(const CheckCounts& counts) {
+  std::string line = Plural(counts.errors, "error") + ", " + Plural(counts.warnings, "warning") +
+                     " in " + Plural(counts.files, "file");
+  if (counts.binary_skipped != 0)
+    line += "; " + Plural(counts.binary_skipped, "binary file") + " skipped";
+  if (counts.unreadable != 0)
+    line += "; " + Plural(counts.unreadable, "path") + (counts.unreadable == 1 ? " was" : " were") +
+            " not readable";
+  return line + "\n";
 }
 
 }  // namespace ssparse

@@ -14,11 +14,12 @@ namespace ssparse {
 struct ScriptFile {
   std::string name;
   std::string path;
+  bool found_in_folder;  // a folder walk skips binary files; a file named is always checked
 };
 
 // The files that paths name, in the order given: a file as it is, "-" for standard input, a
 // folder as every regular file below it whose path holds no hidden entry, sorted by path.
-// What cannot be read as either is appended to problems as a message.
+// Every path or folder that cannot be read is appended to problems as a message.
 std::vector<ScriptFile> CollectScripts(const std::vector<std::string>& paths,
                                        std::vector<std::string>& problems);
 
@@ -52,10 +53,22 @@ class SourceExcerpt {
 std::string FindingText(const std::string& path, const Finding& f, SourceExcerpt* excerpt,
                         ReportStyle style);
 
-// One finding as a JSON object on one line.
+// A file name as UTF-8: as it is when it is UTF-8, else decoded from code page 932 (U+FFFD for
+// what is no character there).
+std::string PathAsUtf8(std::string_view path);
+
+// One finding as a JSON object on one line, valid UTF-8 whatever the bytes of the file name:
+// "path" is the name as UTF-8, "path_hex" its exact bytes.
 std::string FindingJson(const std::string& path, const Finding& f);
 
-// "3 errors, 2 warnings in 14 files".
-std::string CountsLine(std::size_t errors, std::size_t warnings, std::size_t files);
+struct CheckCounts {
+  std::size_t errors = 0, warnings = 0;
+  std::size_t files = 0;           // checked
+  std::size_t binary_skipped = 0;  // by a folder walk
+  std::size_t unreadable = 0;      // paths that could not be read
+};
+
+// "3 errors, 2 warnings in 14 files; 1 binary file skipped; 1 path was not readable".
+std::string CountsLine(const CheckCounts& counts);
 
 }  // namespace ssparse

@@ -9,12 +9,15 @@ namespace ssparse {
 
 const std::vector<Rule>& Rules() {
   static const std::vector<Rule> rules = {
-      {"unknown-tag", Severity::kError,
-       "a backslash sequence that no tag line takes, or an error tag"},
+      {"unknown-tag", Severity::kError, "a backslash sequence that is not a known tag"},
       {"zero-byte", Severity::kError, "a zero byte: the host's text ends there"},
-      {"encoding", Severity::kError, "a character that cannot be converted to code page 932"},
+      {"encoding", Severity::kError,
+       "bytes that are no character of the file's encoding, or a character that the script's "
+       "code page cannot hold"},
       {"unclosed-parameter", Severity::kWarning,
        "a \"[\" right after a tag, not taken by it, with no \"]\" later on its line"},
+      {"missing-bracket", Severity::kWarning,
+       "a parameter that runs on into what looks like script: a line end, a \"[\" or a tag"},
       {"unknown-meta", Severity::kWarning,
        "a \"%\" before a word that is no meta word (write \\% for a percent sign)"},
       {"open-section", Severity::kWarning,
@@ -33,6 +36,19 @@ const std::vector<Rule>& Rules() {
 namespace {
 
 bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// text with every control character written as "\xHH", so that a message stays on one line.
+std::string OneLine(std::string text) {
+  const auto is_control = [](char c) {
+    return static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
+  };
+  if (std::none_of(text.begin(), text.end(), is_control)) return text;
+  std::string escaped(text.size() * kHexEscapeLength, '\0');
+  escaped.resize(static_cast<std::size_t>(PutControlsEscaped(escaped.data(), text) -
+                                          escaped.data()));
+  return escaped;
+}
+
 Finding MakeFinding(const SourceText& source, std::string_view rule, std::string message,
                     std::size_t offset, std::size_t length) {
   Finding f;
@@ -40,7 +56,7 @@ Finding MakeFinding(const SourceText& source, std::string_view rule, std::string
   f.severity = Severity::kWarning;
   for (const Rule& r : Rules())
     if (r.name == rule) f.severity = r.severity;
-  f.message = std::move(message);
+  f.message = OneLine(std::move(message));
   f.offset = offset;
   f.length = length;
   f.text = source.Utf8At(offset, length);
@@ -136,9 +152,9 @@ void FindUnknownMetas(const SourceText& source, const ElementPlace& place,
       while (word < end && IsAsciiLetter(file[word])) ++word;
       const std::string text = source.Utf8At(i, word - i);
       findings.push_back(MakeFinding(source, "unknown-meta",
-                                     "\"" + text +
-                                         "\" is no meta word of the pattern set; write \\% for a "
-                                         "plain percent sign",
+                                     text + " is not a known meta word; to show the percent sign "
+                                            "as text, write \\" +
+                                         text,
                                      i, word - i));
       i = word;
       continue;
@@ -146,6 +162,75 @@ void FindUnknownMetas(const SourceText& source, const ElementPlace& place,
     i += CharacterLength(file, i, source.FileCharacters());
   }
 }
+
+// A byte that may follow the backslash of a tag name: what a tag written by mistake inside a
+// parameter begins with.
+bool IsTagNameByte(char c) {
+  return IsAsciiLetter(c) || (c >= '0' && c <= '9') || c == '_' || c == '!' || c == '*' ||
+         c == '&' || c == '-' || c == '+';
+}
+
+// Where a parameter of the tag at place runs on into what looks like script: the first line
+// end or unescaped "[" inside its brackets, or, before that, the first backslash and tag name.
+// The finding stands where the "]" was probably meant to be.
+std::optional<Finding> ParameterRunningOn(const SourceText& source, const ElementPlace& place) {
+  const std::string_view file = source.file;
+  const std::size_t end = place.offset + place.length;
+  std::size_t i = place.offset + 1;
+  while (i < end && file[i] != '[') i += CharacterLength(file, i, source.FileCharacters());
+  const std::string name = source.Utf8At(place.offset, i - place.offset);
+  constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  std::size_t tag_like = kNone;
+  bool inside = false;
+  while (i < end) {
+    const char c = file[i];
+    if (!inside) {
+      inside = c == '[';
+      ++i;
+      tag_like = kNone;
+      continue;
+    }
+    if (c == ']') {
+      inside = false;
+      ++i;
+      continue;
+    }
+    if (c == '\\' && i + 1 < end) {
+      if (IsTagNameByte(file[i + 1]) && tag_like == kNone) tag_like = i;
+      i += 1 + CharacterLength(file, i + 1, source.FileCharacters());
+      continue;
+    }
+    if (IsLineEnd(c) || c == '[') {
+      if (tag_like != kNone) {
+        std::size_t word = tag_like + 1;
+        while (word < end && IsTagNameByte(file[word])) ++word;
+        if (word < end && file[word] == '[') ++word;
+        const std::string held = source.Utf8At(tag_like, word - tag_like);
+        return MakeFinding(source, "missing-bracket",
+                           "the parameter of " + name + " holds \"" + held +
+                               "\", which looks like the start of a tag; a \"]\" is probably "
+                               "missing before it",
+                           tag_like, word - tag_like);
+      }
+      if (c == '[')
+        return MakeFinding(source, "missing-bracket",
+                           "the parameter of " + name +
+                               " holds a \"[\"; a \"]\" is probably missing before it",
+                           i, 1);
+      return MakeFinding(source, "missing-bracket",
+                         "the parameter of " + name +
+                             " goes on past the end of its line; a \"]\" is probably missing "
+                             "at the line end",
+                         i, 1);
+    }
+    i += CharacterLength(file, i, source.FileCharacters());
+  }
+  return std::nullopt;
+}
+
+// Whether the tag opens or closes a section that shows its content as written (\_? and \_!):
+// no tag or meta word inside one is a finding.
+bool TogglesLiteralSection(std::string_view tag) { return tag == "\\_?" || tag == "\\_!"; }
 
 }  // namespace
 
@@ -156,22 +241,52 @@ std::vector<Finding> CheckScript(const SourceText& source, const std::vector<Ele
   LineCloses closes(source);
   std::array<std::optional<OpenSection>, kSections.size()> open;
   const std::string_view file = source.file;
+  std::string_view literal_section;  // the tag that opened the section shown as written
   for (const Element& e : elements) {
     const ElementPlace place = placer.Next(e.bytes, e.kind == ElementKind::kString);
     auto text = [&] { return source.Utf8At(place.offset, place.length); };
-    if (e.kind == ElementKind::kError)
-      findings.push_back(MakeFinding(source, "unknown-tag",
-                                     text() + " is no tag of the pattern set (an error tag)",
-                                     place.offset, place.length));
-    if (e.kind == ElementKind::kTag || e.kind == ElementKind::kError) {
-      const std::size_t after = place.offset + place.length;
-      if (after < file.size() && file[after] == '[' && !closes.ClosedLaterOnLine(after + 1))
-        findings.push_back(MakeFinding(
-            source, "unclosed-parameter",
-            "\"[\" after " + text() + " is not taken by it, and no \"]\" closes it on this line",
-            after, 1));
+    if (!literal_section.empty()) {
+      if (e.kind == ElementKind::kTag && e.bytes == literal_section) {
+        literal_section = {};
+        TrackSections(e.bytes, place, open);
+      }
+      continue;
     }
     if (e.kind == ElementKind::kTag) TrackSections(e.bytes, place, open);
+    if (e.kind == ElementKind::kTag && TogglesLiteralSection(e.bytes)) {
+      literal_section = e.bytes;
+      continue;
+    }
+    const std::size_t after = place.offset + place.length;
+    const bool unclosed_bracket =
+        (e.kind == ElementKind::kTag || e.kind == ElementKind::kError) && after < file.size() &&
+        file[after] == '[' && !closes.ClosedLaterOnLine(after + 1);
+    if (e.kind == ElementKind::kError && unclosed_bracket)
+      findings.push_back(MakeFinding(source, "unknown-tag",
+                                     "the parameter of " + text() +
+                                         " is not closed: no \"]\" follows on its line",
+                                     place.offset, place.length));
+    else if (e.kind == ElementKind::kError && e.bytes.size() == 2 &&
+             static_cast<unsigned char>(e.bytes[1]) < 0x20)
+      findings.push_back(MakeFinding(source, "unknown-tag",
+                                     std::string("a backslash before ") +
+                                         (IsLineEnd(e.bytes[1]) ? "the line end" : "a control byte") +
+                                         " begins no tag; to show it as text, write \\\\",
+                                     place.offset, 1));
+    else if (e.kind == ElementKind::kError)
+      findings.push_back(MakeFinding(source, "unknown-tag",
+                                     text() + " is not a known tag; to show the backslash as "
+                                              "text, write \\" +
+                                         text(),
+                                     place.offset, place.length));
+    else if (unclosed_bracket)
+      findings.push_back(MakeFinding(
+          source, "unclosed-parameter",
+          "\"[\" after " + text() + " is not taken by it, and no \"]\" closes it on this line",
+          after, 1));
+    if (e.kind == ElementKind::kTag && place.length > 2)
+      if (std::optional<Finding> f = ParameterRunningOn(source, place))
+        findings.push_back(std::move(*f));
     if (e.kind == ElementKind::kString) FindUnknownMetas(source, place, findings);
   }
   for (const std::optional<OpenSection>& section : open) {
@@ -285,27 +400,32 @@ std::vector<Finding> CheckPatternFile(const SourceText& source, bool tags) {
   return Placed(source, std::move(findings));
 }
 
-Finding ZeroByteFinding(const SourceText& source, std::size_t offset) {
-  Finding f = MakeFinding(source, "zero-byte",
-                          "a zero byte in the script; the host's text ends there, so the plug-in "
-                          "would see nothing after it",
-                          offset, 1);
-  f.at = LineCounter(source.file, source.FileCharacters(), source.text_begin).At(offset);
-  return f;
-}
-
 std::vector<Finding> EncodingFindings(const SourceText& source,
-                                      const std::vector<UnconvertibleCharacter>& bad) {
+                                      const std::vector<EncodingProblem>& problems,
+                                      bool meant_for_cp932) {
   std::vector<Finding> findings;
-  for (const UnconvertibleCharacter& c : bad) {
-    char32_t code = 0;
-    const std::size_t length = Utf8SequenceLength(source.file, c.offset, code);
-    findings.push_back(
-        MakeFinding(source, "encoding", c.reason, c.offset, std::max<std::size_t>(length, 1)));
-    // A byte that is no UTF-8 has no text to show.
-    if (length == 0) findings.back().text.clear();
+  for (const EncodingProblem& p : problems) {
+    if (p.kind == EncodingProblem::Kind::kNoCp932Form && !meant_for_cp932) continue;
+    findings.push_back(MakeFinding(source, "encoding", p.reason, p.offset, p.length));
   }
   return Placed(source, std::move(findings));
+}
+
+std::vector<Finding> ZeroByteFindings(const SourceText& source,
+                                      const std::vector<std::size_t>& offsets) {
+  std::vector<Finding> findings;
+  for (const std::size_t offset : offsets)
+    findings.push_back(MakeFinding(source, "zero-byte",
+                                   "a zero byte in the script; the host's text ends there, so "
+                                   "the plug-in would see nothing after it",
+                                   offset, 1));
+  return Placed(source, std::move(findings));
+}
+
+Finding WholeFileFinding(const SourceText& source, std::string_view rule, std::string message) {
+  Finding f = MakeFinding(source, rule, std::move(message), 0, 0);
+  f.text.clear();
+  return f;
 }
 
 }  // namespace ssparse

@@ -24,7 +24,7 @@ enum class Severity : std::uint8_t { kError, kWarning };
 struct Finding {
   Severity severity;
   std::string rule;                    // a short name, such as "unknown-tag"
-  std::string message;                 // English, UTF-8
+  std::string message;                 // English, UTF-8, on one line
   std::size_t offset = 0, length = 0;  // in the file
   TextPosition at{1, 1};
   std::string text;  // the file's text at the place, UTF-8
@@ -38,8 +38,10 @@ struct Rule {
 };
 const std::vector<Rule>& Rules();
 
-// The findings of one script: error elements, parameters left unclosed after a tag, percent
-// signs that begin no meta word but a word, and paired section tags left open. In file order.
+// The findings of one script: error elements, parameters left unclosed after a tag, parameters
+// that run on into what looks like script, percent signs that begin no meta word but a word,
+// and paired section tags left open. Inside \_? and \_! sections, which show their content as
+// it is written, nothing is a finding but the section left open. In file order.
 std::vector<Finding> CheckScript(const SourceText& source, const std::vector<Element>& elements,
                                  ScanSwitches switches);
 
@@ -48,9 +50,19 @@ std::vector<Finding> CheckScript(const SourceText& source, const std::vector<Ele
 // an earlier one always wins against. In file order.
 std::vector<Finding> CheckPatternFile(const SourceText& source, bool tags);
 
-// Findings for characters that cannot be converted, or for a zero byte, in source.
-Finding ZeroByteFinding(const SourceText& source, std::size_t offset);
+// The encoding findings of source: every place that is no character of the file's encoding,
+// and, when the script is meant for code page 932, every character that has no form there.
+// In file order.
 std::vector<Finding> EncodingFindings(const SourceText& source,
-                                      const std::vector<UnconvertibleCharacter>& bad);
+                                      const std::vector<EncodingProblem>& problems,
+                                      bool meant_for_cp932);
+
+// A finding for each zero byte of source, at the file offsets given (in increasing order).
+std::vector<Finding> ZeroByteFindings(const SourceText& source,
+                                      const std::vector<std::size_t>& offsets);
+
+// A finding for a file that cannot be checked at all, at its start: what it is and how to save
+// it instead.
+Finding WholeFileFinding(const SourceText& source, std::string_view rule, std::string message);
 
 }  // namespace ssparse

@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "builtin_patterns.h"
+#include "check_file.h"
 #include "check_report.h"
 #include "checker.h"
 #include "row_writer.h"
@@ -201,14 +202,14 @@ std::string DisplayName(const std::string& name) {
 void RefuseZeroByte(const ssparse::SourceText& source, const std::string& name) {
   const std::size_t zero = source.file.find('\0', source.text_begin);
   if (zero == std::string::npos) return;
-  const ssparse::Finding f = ssparse::ZeroByteFinding(source, zero);
+  const ssparse::Finding f = ssparse::ZeroByteFindings(source, {zero}).front();
   throw UsageError(DisplayName(name) + ":" + std::to_string(f.at.line) + ":" +
                    std::to_string(f.at.column) + ": " + f.message);
 }
 
 // The code page 932 text of source, taken out of it.
 std::string TakeCp932(ssparse::SourceText& source) {
-  return std::move(source.encoding == ssparse::Encoding::kCp932 ? source.file : source.converted);
+  return source.converted ? std::move(*source.converted) : std::move(source.file);
 }
 
 // A file or standard input in its encoding; a character that cannot be converted is a
@@ -245,6 +246,8 @@ struct Options {
   std::string color = "auto";
   std::vector<std::string> warn, no_warn;
   unsigned jobs = 0;
+  ssparse::ScriptCodePage script_code_page = ssparse::ScriptCodePage::kSameAsFile;
+  std::size_t max_per_file = 200;
 };
 
 struct FileReport;
@@ -543,9 +546,10 @@ std::set<std::string> EnabledRules(const Options& o) {
 struct FileReport {
   std::optional<ssparse::SourceText> source;
   std::vector<ssparse::Finding> findings;
-  std::vector<std::string> notes;     // said on stderr, after "ssparse: "
-  std::vector<std::string> problems;  // the same, for a failure (exit status 1 or 2)
+  std::vector<std::string> problems;  // said on stderr, after "ssparse: " (exit status 1 or 2)
   int status = 0;                     // 0, or the exit status that a problem asks for
+  bool binary_skipped = false;        // by a folder walk
+  bool unreadable = false;
 };
 
 // A pattern file given to check, with its findings.
@@ -558,17 +562,25 @@ struct CheckedPatternFile {
 // Writes findings as check prints them, counting those of the enabled rules.
 class FindingPrinter {
  public:
-  FindingPrinter(std::set<std::string> enabled, bool jsonl, ssparse::ReportStyle style)
-      : enabled_(std::move(enabled)), jsonl_(jsonl), style_(style) {}
+  // At most max_per_file findings of a file are printed (0: all); the rest are counted.
+  FindingPrinter(std::set<std::string> enabled, bool jsonl, ssparse::ReportStyle style,
+                 std::size_t max_per_file)
+      : enabled_(std::move(enabled)), jsonl_(jsonl), style_(style), max_per_file_(max_per_file) {}
 
   void Print(const std::string& name, const std::vector<ssparse::Finding>& found,
              const ssparse::SourceText* source) {
     std::optional<ssparse::SourceExcerpt> excerpt;
     if (source != nullptr) excerpt.emplace(*source);
     std::string out;
+    std::size_t printed = 0, held_back = 0;
     for (const ssparse::Finding& f : found) {
       if (!enabled_.contains(f.rule)) continue;
       ++(f.severity == ssparse::Severity::kError ? errors_ : warnings_);
+      if (max_per_file_ != 0 && printed == max_per_file_) {
+        ++held_back;
+        continue;
+      }
+      ++printed;
       out += jsonl_ ? ssparse::FindingJson(name, f)
                     : ssparse::FindingText(name, f, excerpt ? &*excerpt : nullptr, style_);
       if (out.size() >= (1 << 16)) {
@@ -576,12 +588,18 @@ class FindingPrinter {
         out.clear();
       }
     }
+    if (held_back != 0 && !jsonl_)
+      out += name + ": " + std::to_string(held_back) + " more finding" +
+             (held_back == 1 ? "" : "s") + " in this file (--max-per-file " +
+             std::to_string(max_per_file_) + "; 0 shows all)\n";
     WriteStdout(out);
   }
 
   // The counts line, after every file.
-  void Finish(std::size_t files) const {
-    if (!jsonl_) WriteStdout(ssparse::CountsLine(errors_, warnings_, files));
+  void Finish(ssparse::CheckCounts counts) const {
+    counts.errors = errors_;
+    counts.warnings = warnings_;
+    if (!jsonl_) WriteStdout(ssparse::CountsLine(counts));
   }
 
   std::size_t errors() const { return errors_; }
@@ -591,6 +609,7 @@ class FindingPrinter {
   std::set<std::string> enabled_;
   bool jsonl_;
   ssparse::ReportStyle style_;
+  std::size_t max_per_file_;
   std::size_t errors_ = 0, warnings_ = 0;
 };
 
@@ -619,44 +638,38 @@ FileReport Tool::CheckScriptFile(const ssparse::ScriptFile& file, std::mutex& pl
   } catch (const UsageError& e) {
     report.problems.push_back(e.what());
     report.status = kExitUsage;
+    report.unreadable = true;
     return report;
   }
-  if (std::string_view(bytes).substr(0, 8192).find('\0') != std::string_view::npos) {
-    report.notes.push_back("note: " + file.name +
-                           ": skipped as a binary file (a zero byte in its first 8 KiB)");
+  if (file.found_in_folder && ssparse::LooksBinary(bytes)) {
+    report.binary_skipped = true;
     return report;
   }
-  std::vector<ssparse::UnconvertibleCharacter> bad;
-  ssparse::SourceText& source =
-      report.source.emplace(ssparse::DecodeSource(std::move(bytes), options_.input_encoding, bad));
-  if (!bad.empty()) {
-    report.findings = ssparse::EncodingFindings(source, bad);
-    return report;
-  }
-  if (const std::size_t zero = source.file.find('\0', source.text_begin);
-      zero != std::string::npos) {
-    report.findings.push_back(ssparse::ZeroByteFinding(source, zero));
-    return report;
-  }
-  std::vector<ssparse::Element> elements;
-  try {
+  const ssparse::ElementsOf elements_of = [&](std::string_view cp932) {
+    std::vector<ssparse::Element> elements;
     const std::lock_guard<std::mutex> lock(plugin);
     ssparse::SpSession& sp = Session();
-    sp.Parse(std::string(source.Cp932()));
+    sp.Parse(std::string(cp932));
     const std::span<const druvo_value> texts = sp.ElementValues();
     const std::span<const druvo_value> kinds = sp.KindValues();
     elements.reserve(texts.size());
     for (std::size_t i = 0; i < texts.size(); ++i)
       elements.push_back(
           {std::string(druvo::StringView(texts[i])), KindOfLabel(druvo::StringView(kinds[i]))});
+    return elements;
+  };
+  try {
+    ssparse::FileCheck check = ssparse::CheckFileBytes(
+        std::move(bytes),
+        {options_.input_encoding, options_.script_code_page, Switches()}, elements_of);
+    report.source.emplace(std::move(check.source));
+    report.findings = std::move(check.findings);
   } catch (const druvo::ScriptError& e) {
     report.problems.push_back(
         file.name + ": the plug-in raised: " +
         Cp932Decoder(ssparse::kUtf8, Cp932Decoder::Invalid::kHexEscape, true)(e.what()));
     report.status = kExitPluginRaised;
-    return report;
   }
-  report.findings = ssparse::CheckScript(source, elements, Switches());
   return report;
 }
 
@@ -683,6 +696,7 @@ int Tool::Check() {
   std::vector<std::string> problems;
   const std::vector<ssparse::ScriptFile> files = ssparse::CollectScripts(options_.paths, problems);
   int status = problems.empty() ? 0 : kExitUsage;
+  ssparse::CheckCounts counts{.unreadable = problems.size()};
   for (const std::string& p : problems) PrintMessage(p, terminal_);
 
   // The pattern files first: the findings of the scripts depend on them.
@@ -698,18 +712,19 @@ int Tool::Check() {
   const bool terminal = isatty(STDOUT_FILENO) != 0;
   FindingPrinter printer(EnabledRules(options_), options_.check_format == "jsonl",
                          {.color = ColourWanted(options_.color, terminal),
-                          .show_source = options_.show_source || terminal});
+                          .show_source = options_.show_source || terminal},
+                         options_.max_per_file);
   for (const CheckedPatternFile& p : patterns) printer.Print(p.name, p.findings, &p.source);
-  std::size_t checked = 0;
   for (std::size_t i = 0; i < files.size(); ++i) {
     const FileReport& r = reports[i];
-    for (const std::string& note : r.notes) PrintMessage(note, terminal_);
     for (const std::string& problem : r.problems) PrintMessage(problem, terminal_);
     status = std::max(status, r.status);
-    if (r.source) ++checked;
+    counts.files += r.source.has_value();
+    counts.binary_skipped += r.binary_skipped;
+    counts.unreadable += r.unreadable;
     printer.Print(files[i].name, r.findings, r.source ? &*r.source : nullptr);
   }
-  printer.Finish(checked);
+  printer.Finish(counts);
   if (status != 0) return status;
   return printer.errors() != 0 || (options_.strict && printer.warnings() != 0) ? 1 : 0;
 }
@@ -870,6 +885,29 @@ int main(int argc, char** argv) {
   check->add_option("--no-warn", o.no_warn, "Do not report RULE")
       ->check(CLI::IsMember(RuleNames()));
   check->add_option("-j,--jobs", o.jobs, "Files read and checked at once (default: the cores)");
+  check
+      ->add_option_function<std::string>(
+          "--script-encoding",
+          [&o](const std::string& name) {
+            const ssparse::EncodingChoice choice = *ssparse::EncodingChoiceNamed(name);
+            o.script_code_page = choice == ssparse::EncodingChoice::kCp932
+                                     ? ssparse::ScriptCodePage::kCodePage932
+                                 : choice == ssparse::EncodingChoice::kUtf8
+                                     ? ssparse::ScriptCodePage::kUnicode
+                                     : ssparse::ScriptCodePage::kSameAsFile;
+          },
+          "The encoding in which the baseware gets the scripts: cp932 makes every character "
+          "without a code page 932 form an encoding error; auto (default) takes each file's own")
+      ->check(
+          [](const std::string& name) {
+            return ssparse::EncodingChoiceNamed(name)
+                       ? std::string()
+                       : "'" + name + "' is no encoding; use auto, cp932 or utf-8";
+          },
+          "ENCODING");
+  check->add_option("--max-per-file", o.max_per_file,
+                    "Findings printed for one file before the rest are only counted (default "
+                    "200; 0 prints all)");
   check->footer(RulesHelp());
 
   CLI::App* show = app.add_subcommand(

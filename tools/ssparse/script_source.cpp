@@ -1,47 +1,91 @@
 #include "script_source.h"
 
+#include <iterator>
 #include <stdexcept>
 
 namespace ssparse {
 
-SourceText DecodeSource(std::string file, EncodingChoice choice,
-                        std::vector<UnconvertibleCharacter>& bad) {
+namespace {
+
+// file in the encoding that choice gives; a UTF-8 file converted, its problems appended.
+SourceText Converted(std::string file, EncodingChoice choice,
+                     std::vector<EncodingProblem>& problems) {
   SourceText source;
   source.encoding = choice == EncodingChoice::kAuto   ? DetectEncoding(file)
                     : choice == EncodingChoice::kUtf8 ? Encoding::kUtf8
                                                       : Encoding::kCp932;
   if (source.encoding == Encoding::kUtf8) {
+    const std::size_t first = problems.size();
     if (std::string_view(file).starts_with(kUtf8Bom)) source.text_begin = kUtf8Bom.size();
-    const std::size_t first_bad = bad.size();
-    source.converted = Utf8ToCp932(std::string_view(file).substr(source.text_begin), bad);
-    for (std::size_t i = first_bad; i < bad.size(); ++i) bad[i].offset += source.text_begin;
+    source.converted = Utf8ToCp932(std::string_view(file).substr(source.text_begin), problems);
+    for (std::size_t i = first; i < problems.size(); ++i) problems[i].offset += source.text_begin;
   }
   source.file = std::move(file);
   return source;
 }
 
+}  // namespace
+
+SourceText DecodeSource(std::string file, EncodingChoice choice,
+                        std::vector<EncodingProblem>& problems) {
+  SourceText source = Converted(std::move(file), choice, problems);
+  if (source.encoding == Encoding::kCp932) {
+    std::vector<EncodingProblem> found = Cp932Problems(source.file, 0);
+    problems.insert(problems.end(), std::make_move_iterator(found.begin()),
+                    std::make_move_iterator(found.end()));
+  }
+  return source;
+}
+
 SourceText DecodeSource(std::string file, EncodingChoice choice, const std::string& name) {
-  std::vector<UnconvertibleCharacter> bad;
-  SourceText source = DecodeSource(std::move(file), choice, bad);
-  if (bad.empty()) return source;
+  std::vector<EncodingProblem> problems;
+  // A code page 932 file goes to the plug-in as it is, whatever it holds.
+  SourceText source = Converted(std::move(file), choice, problems);
+  if (problems.empty()) return source;
   LineCounter lines(source.file, Characters::kUtf8, source.text_begin);
   std::string message;
-  for (std::size_t i = 0; i < bad.size() && i < kMaxReportedCharacters; ++i) {
-    const TextPosition at = lines.At(bad[i].offset);
+  for (std::size_t i = 0; i < problems.size() && i < kMaxReportedCharacters; ++i) {
+    const TextPosition at = lines.At(problems[i].offset);
     if (i != 0) message += "\n";
     message += name + ":" + std::to_string(at.line) + ":" + std::to_string(at.column) + ": " +
-               bad[i].reason;
+               problems[i].reason;
   }
-  if (bad.size() > kMaxReportedCharacters)
-    message += "\n" + name + ": " + std::to_string(bad.size() - kMaxReportedCharacters) +
+  if (problems.size() > kMaxReportedCharacters)
+    message += "\n" + name + ": " + std::to_string(problems.size() - kMaxReportedCharacters) +
                " more characters that cannot be converted";
   throw EncodingError(message);
 }
 
+std::vector<std::size_t> BlankZeroBytes(SourceText& source) {
+  std::vector<std::size_t> zeros;
+  for (std::size_t i = source.file.find('\0', source.text_begin); i != std::string::npos;
+       i = source.file.find('\0', i + 1))
+    zeros.push_back(i);
+  if (zeros.empty()) return zeros;
+  if (!source.converted) source.converted = source.file;
+  for (char& c : *source.converted)
+    if (c == '\0') c = ' ';
+  return zeros;
+}
+
 std::string SourceText::Utf8At(std::size_t offset, std::size_t length) const {
   const std::string_view bytes = std::string_view(file).substr(offset, length);
-  if (encoding == Encoding::kUtf8) return std::string(bytes);
-  return Cp932Decoder(kUtf8, Cp932Decoder::Invalid::kReplacementChar, false)(bytes);
+  if (encoding == Encoding::kCp932)
+    return Cp932Decoder(kUtf8, Cp932Decoder::Invalid::kReplacementChar, false)(bytes);
+  std::string text;
+  text.reserve(bytes.size());
+  for (std::size_t i = 0; i < bytes.size();) {
+    char32_t code = 0;
+    const std::size_t n = Utf8SequenceLength(bytes, i, code);
+    if (n == 0) {
+      text += "\xEF\xBF\xBD";
+      ++i;
+    } else {
+      text.append(bytes, i, n);
+      i += n;
+    }
+  }
+  return text;
 }
 
 ElementPlacer::ElementPlacer(const SourceText& source, ScanSwitches switches)

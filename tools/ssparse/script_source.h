@@ -16,12 +16,14 @@ struct SourceText {
   std::string file;  // the bytes as read
   Encoding encoding = Encoding::kCp932;
   std::size_t text_begin = 0;  // after the byte order mark of a UTF-8 file
-  std::string converted;       // the code page 932 form of a UTF-8 file; empty for a cp932 one
+  // The code page 932 text that the plug-in is given where it is not the file itself: the form
+  // of a UTF-8 file, or a copy of a code page 932 file with its zero bytes blanked.
+  std::optional<std::string> converted;
 
   // What the plug-in is given.
-  std::string_view Cp932() const { return encoding == Encoding::kCp932 ? file : converted; }
-  // The file's bytes [offset, offset + length) as UTF-8 (decoded from code page 932 with U+FFFD
-  // for what does not convert).
+  std::string_view Cp932() const { return converted ? std::string_view(*converted) : file; }
+  // The file's bytes [offset, offset + length) as UTF-8: decoded from code page 932, or as they
+  // are in a UTF-8 file; what is no character becomes U+FFFD.
   std::string Utf8At(std::size_t offset, std::size_t length) const;
   // How columns count characters in the file.
   Characters FileCharacters() const {
@@ -29,17 +31,22 @@ struct SourceText {
   }
 };
 
-// The most characters that cannot be converted that one message lists.
+// The most encoding problems that one message lists.
 inline constexpr std::size_t kMaxReportedCharacters = 20;
 
-// file read under choice. Raises EncodingError whose message lists, one a line as
-// "NAME:LINE:COLUMN: REASON", every character that cannot be converted (up to
-// kMaxReportedCharacters, then how many more).
+// file read under choice. Raises EncodingError when a UTF-8 file holds what cannot be converted
+// to code page 932 or is no UTF-8; its message lists, one a line as "NAME:LINE:COLUMN: REASON",
+// each such place (up to kMaxReportedCharacters, then how many more).
 SourceText DecodeSource(std::string file, EncodingChoice choice, const std::string& name);
-// The same without raising: what cannot be converted is appended to bad (offsets in the file)
-// and left out of the converted text.
+// The same without raising: every place that is no character of the file's encoding, or has no
+// code page 932 form, is appended to problems (offsets in the file), and the converted text
+// holds kCp932Placeholder there.
 SourceText DecodeSource(std::string file, EncodingChoice choice,
-                        std::vector<UnconvertibleCharacter>& bad);
+                        std::vector<EncodingProblem>& problems);
+
+// The file offsets of source's zero bytes. The text that the plug-in is given gets a space for
+// each, as the host's texts end at a zero byte and the rest of the script would go unseen.
+std::vector<std::size_t> BlankZeroBytes(SourceText& source);
 
 // How the plug-in scanned the script, which decides how a text run's bytes stand for the file's.
 struct ScanSwitches {

@@ -136,39 +136,6 @@ using Iconv = Cp932Decoder::Iconv;
 
 }  // namespace
 
-std::size_t Utf8SequenceLength(std::string_view text, std::size_t i, char32_t& code) {
-  const auto b0 = static_cast<unsigned char>(text[i]);
-  if (b0 < 0x80) {
-    code = b0;
-    return 1;
-  }
-  std::size_t n = 0;
-  char32_t min = 0;
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    n = 2;
-    code = b0 & 0x1Fu;
-    min = 0x80;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    n = 3;
-    code = b0 & 0x0Fu;
-    min = 0x800;
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    n = 4;
-    code = b0 & 0x07u;
-    min = 0x10000;
-  } else {
-    return 0;
-  }
-  if (i + n > text.size()) return 0;
-  for (std::size_t k = 1; k < n; ++k) {
-    const auto b = static_cast<unsigned char>(text[i + k]);
-    if ((b & 0xC0) != 0x80) return 0;
-    code = (code << 6) | (b & 0x3Fu);
-  }
-  if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
-  return n;
-}
-
 namespace {
 
 std::string CodePointName(char32_t code) {
@@ -234,7 +201,10 @@ std::optional<EncodingChoice> EncodingChoiceNamed(std::string_view name) {
 
 Encoding DetectEncoding(std::string_view bytes) {
   if (bytes.starts_with(kUtf8Bom)) return Encoding::kUtf8;
-  bool non_ascii = false;
+  // Non-ASCII bytes in valid UTF-8 sequences, and those in none. Code page 932 text seldom
+  // forms a valid sequence (most of its lead bytes are UTF-8 continuation bytes), while UTF-8
+  // with a stray byte or two is still UTF-8, with encoding errors there.
+  std::size_t in_sequences = 0, stray = 0;
   for (std::size_t i = 0; i < bytes.size();) {
     if (static_cast<unsigned char>(bytes[i]) < 0x80) {
       ++i;
@@ -242,25 +212,32 @@ Encoding DetectEncoding(std::string_view bytes) {
     }
     char32_t code = 0;
     const std::size_t n = Utf8SequenceLength(bytes, i, code);
-    if (n == 0) return Encoding::kCp932;
-    non_ascii = true;
-    i += n;
+    if (n == 0) {
+      ++stray;
+      ++i;
+    } else {
+      in_sequences += n;
+      i += n;
+    }
   }
-  return non_ascii ? Encoding::kUtf8 : Encoding::kCp932;
+  return in_sequences != 0 && stray * 2 <= in_sequences ? Encoding::kUtf8 : Encoding::kCp932;
 }
 
-std::string Utf8ToCp932(std::string_view utf8, std::vector<UnconvertibleCharacter>& bad) {
+std::string Utf8ToCp932(std::string_view utf8, std::vector<EncodingProblem>& problems) {
   Iconv cd(kUtf8, kCp932);
   std::string out;
   out.reserve(utf8.size());
-  // Converts utf8[begin, end), which holds whole valid sequences, skipping what iconv refuses.
+  // Converts utf8[begin, end), which holds whole valid sequences; what iconv refuses becomes
+  // the placeholder.
   auto convert = [&](std::size_t begin, std::size_t end) {
     std::string_view part = utf8.substr(begin, end - begin);
     while (!part.empty() && cd.Run(part, out) != 0) {
       const auto at = static_cast<std::size_t>(part.data() - utf8.data());
       char32_t code = 0;
       const std::size_t n = std::max<std::size_t>(Utf8SequenceLength(utf8, at, code), 1);
-      bad.push_back({at, CodePointName(code) + " has no code page 932 form"});
+      problems.push_back({at, n, EncodingProblem::Kind::kNoCp932Form,
+                          CodePointName(code) + " has no code page 932 form"});
+      out += kCp932Placeholder;
       part.remove_prefix(n);
     }
   };
@@ -272,21 +249,23 @@ std::string Utf8ToCp932(std::string_view utf8, std::vector<UnconvertibleCharacte
     }
     char32_t code = 0;
     const std::size_t n = Utf8SequenceLength(utf8, i, code);
-    std::optional<std::string> refused;
+    const std::size_t length = std::max<std::size_t>(n, 1);
+    std::optional<EncodingProblem> refused;
     if (n == 0) {
       char what[64];
       std::snprintf(what, sizeof what, "the byte 0x%02X is not valid UTF-8",
                     static_cast<unsigned>(static_cast<unsigned char>(utf8[i])));
-      refused = what;
-    } else {
-      refused = AsciiLookalike(code);
+      refused = EncodingProblem{i, 1, EncodingProblem::Kind::kInvalid, what};
+    } else if (std::optional<std::string> why = AsciiLookalike(code)) {
+      refused = EncodingProblem{i, n, EncodingProblem::Kind::kNoCp932Form, std::move(*why)};
     }
     if (refused) {
       convert(run, i);
-      bad.push_back({i, std::move(*refused)});
-      run = i + std::max<std::size_t>(n, 1);
+      problems.push_back(std::move(*refused));
+      out += kCp932Placeholder;
+      run = i + length;
     }
-    i += std::max<std::size_t>(n, 1);
+    i += length;
   }
   convert(run, utf8.size());
   return out;
@@ -368,6 +347,75 @@ class Cp932ToUtf8Table {
 };
 
 }  // namespace
+
+namespace {
+
+std::string ByteName(unsigned char b) {
+  char name[8];
+  std::snprintf(name, sizeof name, "0x%02X", static_cast<unsigned>(b));
+  return name;
+}
+
+// How an ASCII byte taken as the second byte of a character is named in a message.
+std::string AsciiByteName(unsigned char b) {
+  switch (b) {
+    case '\\':
+      return "the backslash";
+    case '\n':
+    case '\r':
+      return "the line end";
+    case '\t':
+      return "the tab";
+    default:
+      if (b < 0x20 || b == 0x7F) return "the control byte " + ByteName(b);
+      return std::string("the \"") + static_cast<char>(b) + "\"";
+  }
+}
+
+}  // namespace
+
+std::vector<EncodingProblem> Cp932Problems(std::string_view cp932, std::size_t begin) {
+  const Cp932ToUtf8Table& table = Cp932ToUtf8Table::Get();
+  std::vector<EncodingProblem> problems;
+  auto report = [&](std::size_t at, std::size_t length, std::string reason) {
+    problems.push_back({at, length, EncodingProblem::Kind::kInvalid, std::move(reason)});
+  };
+  for (std::size_t i = begin; i < cp932.size();) {
+    const auto b = static_cast<unsigned char>(cp932[i]);
+    if (b < 0x80) {
+      ++i;
+      continue;
+    }
+    if (!IsCp932LeadByte(b)) {
+      if (table[b].empty()) report(i, 1, "the byte " + ByteName(b) + " is no code page 932 character");
+      ++i;
+      continue;
+    }
+    if (i + 1 == cp932.size()) {
+      report(i, 1,
+             "the byte " + ByteName(b) +
+                 " begins a double-byte character, but the file ends before its second byte");
+      break;
+    }
+    const auto trail = static_cast<unsigned char>(cp932[i + 1]);
+    if (table[b * 256u + trail].empty()) {
+      // A byte below the trail range, or one that the scan would otherwise take for markup.
+      const bool swallows = trail < 0x40 || trail == '\\' || trail == '[' || trail == ']';
+      if (swallows)
+        report(i, 2,
+               "the byte " + ByteName(b) + " begins a double-byte character, so " +
+                   AsciiByteName(trail) +
+                   " after it is taken as its second byte; remove the byte or write a "
+                   "character there");
+      else
+        report(i, 2,
+               "the bytes " + ByteName(b) + " " + ByteName(trail) +
+                   " are no code page 932 character");
+    }
+    i += 2;
+  }
+  return problems;
+}
 
 Cp932Decoder::Cp932Decoder(const std::string& to, Invalid invalid, bool escape_controls)
     : cd_(to == kUtf8 ? nullptr : std::make_unique<Iconv>(kCp932, to)),

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -33,24 +34,42 @@ enum class EncodingChoice { kAuto, kCp932, kUtf8 };
 // "windows-31j", "sjis", "shift_jis", "shift-jis". None for any other name.
 std::optional<EncodingChoice> EncodingChoiceNamed(std::string_view name);
 
-// How bytes are read under kAuto: a UTF-8 byte order mark, or valid UTF-8 with at least one
-// non-ASCII byte, means UTF-8; anything else is code page 932.
+// How bytes are read under kAuto, on the evidence: a UTF-8 byte order mark means UTF-8; so do
+// bytes of which at least two in three non-ASCII ones form valid UTF-8 sequences (a file that
+// is UTF-8 but for a few bytes); anything else is code page 932.
 Encoding DetectEncoding(std::string_view bytes);
 
 // The UTF-8 byte order mark.
 inline constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
-// A character of a UTF-8 text that has no code page 932 form, or a byte that is not UTF-8.
-struct UnconvertibleCharacter {
-  std::size_t offset;  // in the UTF-8 text
+// A place where the bytes are no character of the file's encoding, or a character that code
+// page 932 cannot hold.
+struct EncodingProblem {
+  enum class Kind : std::uint8_t {
+    kInvalid,      // not a character of the file's encoding
+    kNoCp932Form,  // a Unicode character that code page 932 has no form for
+  };
+  std::size_t offset;  // in the text examined
+  std::size_t length;  // bytes
+  Kind kind;
   std::string reason;  // what it is and what to write instead
 };
 
+// The code page 932 character that stands in for a character without a form there, or for a
+// byte that is no character: 〓 (U+3013 GETA MARK), which no scan takes for anything but text.
+inline constexpr std::string_view kCp932Placeholder = "\x81\xAC";
+
 // utf8 as code page 932, character by character: every code point becomes one code page 932
-// character. Characters that cannot be converted, or only into an ASCII byte that would change
-// the script's meaning (U+00A5 into a backslash, U+203E into a tilde), are appended to bad and
-// left out of the result.
-std::string Utf8ToCp932(std::string_view utf8, std::vector<UnconvertibleCharacter>& bad);
+// character, and so does every byte that is not valid UTF-8. Characters that cannot be
+// converted, or only into an ASCII byte that would change the script's meaning (U+00A5 into a
+// backslash, U+203E into a tilde), and invalid bytes are appended to problems and become
+// kCp932Placeholder.
+std::string Utf8ToCp932(std::string_view utf8, std::vector<EncodingProblem>& problems);
+
+// Every place in cp932[begin, end) that is no code page 932 character: an unassigned pair, a
+// byte that begins none (0x80, 0xA0, 0xFD to 0xFF), a lead byte cut off by the end, and a lead
+// byte that swallows the byte after it (a backslash, a bracket, a line end), named so.
+std::vector<EncodingProblem> Cp932Problems(std::string_view cp932, std::size_t begin);
 
 // Converts code page 932 texts into another encoding without failing: a byte that does not
 // convert becomes U+FFFD (for UTF-8 output) or "\xHH"; control bytes become "\xHH" as well when
@@ -109,21 +128,56 @@ class LineCounter {
 inline bool IsCp932LeadByte(unsigned char b) {
   return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
 }
-// Bytes of the character at i: a UTF-8 lead byte and its continuation bytes, a code page 932
-// lead byte and the byte after it, or one byte. Inline: every walk over a file steps with it.
+// Bytes of the valid UTF-8 sequence at i (shortest form, no surrogate, at most U+10FFFF); 0 when
+// the bytes there are not one. code gets the code point.
+inline std::size_t Utf8SequenceLength(std::string_view text, std::size_t i, char32_t& code) {
+  const auto b0 = static_cast<unsigned char>(text[i]);
+  if (b0 < 0x80) {
+    code = b0;
+    return 1;
+  }
+  std::size_t n = 0;
+  char32_t min = 0;
+  if (b0 >= 0xC2 && b0 <= 0xDF) {
+    n = 2;
+    code = b0 & 0x1Fu;
+    min = 0x80;
+  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+    n = 3;
+    code = b0 & 0x0Fu;
+    min = 0x800;
+  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+    n = 4;
+    code = b0 & 0x07u;
+    min = 0x10000;
+  } else {
+    return 0;
+  }
+  if (i + n > text.size()) return 0;
+  for (std::size_t k = 1; k < n; ++k) {
+    const auto b = static_cast<unsigned char>(text[i + k]);
+    if ((b & 0xC0) != 0x80) return 0;
+    code = (code << 6) | (b & 0x3Fu);
+  }
+  if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+  return n;
+}
+
+// Bytes of the character at i: a valid UTF-8 sequence (a byte that begins none is one
+// character of its own), a code page 932 lead byte and the byte after it, or one byte. Inline:
+// every walk over a file steps with it.
 inline std::size_t CharacterLength(std::string_view text, std::size_t i, Characters characters) {
   const auto b = static_cast<unsigned char>(text[i]);
-  std::size_t n = 1;
-  if (characters == Characters::kCp932 && IsCp932LeadByte(b) && i + 1 < text.size()) n = 2;
-  if (characters == Characters::kUtf8)
-    while (i + n < text.size() && (static_cast<unsigned char>(text[i + n]) & 0xC0) == 0x80) ++n;
-  return n;
+  if (characters == Characters::kCp932 && IsCp932LeadByte(b) && i + 1 < text.size()) return 2;
+  if (characters == Characters::kUtf8 && b >= 0x80) {
+    char32_t code = 0;
+    const std::size_t n = Utf8SequenceLength(text, i, code);
+    return n != 0 ? n : 1;
+  }
+  return 1;
 }
 // A byte that ends a line: LF, or CR (alone or before LF).
 inline bool IsLineEnd(char c) { return c == '\n' || c == '\r'; }
-// Bytes of the valid UTF-8 sequence at i (shortest form, no surrogate, at most U+10FFFF); 0 when
-// the bytes there are not one. code gets the code point.
-std::size_t Utf8SequenceLength(std::string_view text, std::size_t i, char32_t& code);
 
 // Lower-case hex of every byte.
 std::string ToHex(std::string_view bytes);

@@ -1,0 +1,119 @@
+// Checking a file's bytes from end to end: how its encoding is decided, every byte that is no
+// character reported where it stands, zero bytes and UTF-16, and no encoding finding that keeps
+// the other rules from running.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "CodePageGuard.h"
+#include "builtin_elements.h"
+#include "check_file.h"
+
+namespace {
+
+using ssparse::CheckSettings;
+using ssparse::EncodingChoice;
+using ssparse::ScriptCodePage;
+
+struct Case {
+  const char* name;
+  std::string bytes;
+  CheckSettings settings;
+  std::vector<std::string> findings;  // "LINE:COLUMN rule"
+};
+
+std::vector<std::string> FindingsOf(const Case& c) {
+  CodePageGuard guard(932);
+  const ssparse::FileCheck check =
+      ssparse::CheckFileBytes(c.bytes, c.settings, [](std::string_view cp932) {
+        return ssp_bench::BuiltinSetElements(std::string(cp932));
+      });
+  std::vector<std::string> found;
+  for (const ssparse::Finding& f : check.findings)
+    found.push_back(std::to_string(f.at.line) + ":" + std::to_string(f.at.column) + " " + f.rule);
+  return found;
+}
+
+const CheckSettings kAuto{};
+const CheckSettings kForCp932{.script_code_page = ScriptCodePage::kCodePage932, .switches = {}};
+const CheckSettings kReadAsCp932{.input_encoding = EncodingChoice::kCp932,
+                                 .script_code_page = ScriptCodePage::kSameAsFile,
+                                 .switches = {}};
+
+TEST(CheckFileTest, EveryRuleRunsWhateverTheEncodingFindings) {
+  const Case kCases[] = {
+      // UTF-8 with characters that code page 932 lacks (simplified Chinese, an emoji): meant for
+      // UTF-8 they are text, and the script's own findings are all there.
+      {"utf-8 ghost", "\xe8\xbf\x99\xe6\x98\xaf\\y\xf0\x9f\x98\x80\\s[0]%foo\\e", kAuto,
+       {"1:3 unknown-tag", "1:11 unknown-meta"}},
+      {"utf-8 meant for cp932", "\xe8\xbf\x99\\y\xf0\x9f\x98\x80", kForCp932,
+       {"1:1 encoding", "1:2 unknown-tag", "1:4 encoding"}},
+      // Valid UTF-8 but for one byte: UTF-8 with an encoding error there, and the backslashes
+      // after the double-byte-looking characters are still tags.
+      {"utf-8 with a stray byte",
+       "\xe3\x81\x93\\y\\s[0]\xe3\x81\xa7\xe3\x81\x99\\e\n\xff\n", kAuto,
+       {"1:2 unknown-tag", "2:1 encoding"}},
+      // 価格¥100 \y %foo: the yen sign has no safe code page 932 form, and the rest is checked.
+      {"yen sign", "\xe4\xbe\xa1\xe6\xa0\xbc\xc2\xa5" "100 \\y %foo", kForCp932,
+       {"1:3 encoding", "1:8 unknown-tag", "1:11 unknown-meta"}},
+      // Code page 932 that is no character: unassigned pairs, bytes that begin none, a lead
+      // byte cut off by the end, and one that swallows a backslash.
+      {"unassigned pair", "a\x85\x40\\y", kReadAsCp932, {"1:2 encoding", "1:3 unknown-tag"}},
+      {"bytes that are no character", "\xa0" "a\xfd", kReadAsCp932,
+       {"1:1 encoding", "1:3 encoding"}},
+      {"lead byte at the end", "\\h\x82", kReadAsCp932, {"1:3 encoding"}},
+      {"lead byte before a backslash", "\x82\\y", kReadAsCp932, {"1:1 encoding"}},
+      {"valid double-byte characters", "\x83\x5c\x95\x5c\\h", kReadAsCp932, {}},
+      // A zero byte is a finding, and the script on both sides of it is checked.
+      {"zero byte", std::string("\\y\0\\k", 5), kAuto,
+       {"1:1 unknown-tag", "1:3 zero-byte", "1:4 unknown-tag"}},
+      {"utf-16", std::string("\xff\xfe\\\0y\0", 6), kAuto, {"1:1 encoding"}},
+      {"utf-16 without a mark", std::string("\0\\\0y\0a", 6), kAuto, {"1:1 encoding"}},
+  };
+  for (const Case& c : kCases) EXPECT_EQ(FindingsOf(c), c.findings) << c.name;
+}
+
+TEST(CheckFileTest, MessagesNameWhatIsWrongOnOneLine) {
+  CodePageGuard guard(932);
+  const auto messages = [](const std::string& bytes, const CheckSettings& settings) {
+    std::vector<std::string> found;
+    for (const ssparse::Finding& f :
+         ssparse::CheckFileBytes(bytes, settings, [](std::string_view cp932) {
+           return ssp_bench::BuiltinSetElements(std::string(cp932));
+         }).findings)
+      found.push_back(f.message);
+    return found;
+  };
+  EXPECT_EQ(messages("\x82\\y", kReadAsCp932),
+            std::vector<std::string>{"the byte 0x82 begins a double-byte character, so the "
+                                     "backslash after it is taken as its second byte; remove the "
+                                     "byte or write a character there"});
+  EXPECT_EQ(messages("\x85\x40", kReadAsCp932).front(),
+            "the bytes 0x85 0x40 are no code page 932 character");
+  // A backslash before a line end: the line end is escaped, never written raw.
+  EXPECT_EQ(messages("\\y\\\r\n", kAuto).back().find_first_of("\r\n"), std::string::npos);
+  // Mostly invalid: the first finding says which encoding to try.
+  const CheckSettings read_as_utf8{.input_encoding = EncodingChoice::kUtf8,
+                                   .script_code_page = ScriptCodePage::kSameAsFile,
+                                   .switches = {}};
+  const std::vector<std::string> cp932_as_utf8 = messages("\x82\xb1\x82\xea", read_as_utf8);
+  ASSERT_EQ(cp932_as_utf8.size(), 4u);
+  EXPECT_NE(cp932_as_utf8.front().find("--input-encoding cp932"), std::string::npos);
+  EXPECT_EQ(cp932_as_utf8.back().find("--input-encoding"), std::string::npos);
+}
+
+TEST(CheckFileTest, AutoDecidesOnTheEvidence) {
+  const struct {
+    const char* bytes;
+    ssparse::Encoding encoding;
+  } kCases[] = {
+      {"\xe3\x81\x93\\y\xff", ssparse::Encoding::kUtf8},  // UTF-8 but for one byte
+      {"\xe3\x81\x93\xff\xfe", ssparse::Encoding::kCp932},  // as many stray bytes as not
+      {"\x82\xb1\x82\xea\\y", ssparse::Encoding::kCp932},
+      {"\xe3\x81\x82\x82\xa0\x82\xa0", ssparse::Encoding::kCp932},  // one sequence by chance
+  };
+  for (const auto& c : kCases) EXPECT_EQ(ssparse::DetectEncoding(c.bytes), c.encoding) << c.bytes;
+}
+
+}  // namespace

@@ -1,0 +1,93 @@
+#include "check_file.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace ssparse {
+
+std::optional<std::string> Utf16Form(std::string_view bytes) {
+  if (bytes.starts_with("\xFF\xFE")) return "UTF-16LE";
+  if (bytes.starts_with("\xFE\xFF")) return "UTF-16BE";
+  // Text of mostly ASCII in UTF-16 has a zero byte in every pair: at odd offsets little-endian,
+  // at even ones big-endian. Judged on the start of the file, as it holds text if any part does.
+  const std::size_t pairs = std::min<std::size_t>(bytes.size(), 512) / 2;
+  if (pairs < 2) return std::nullopt;
+  std::size_t even_zeros = 0, odd_zeros = 0;
+  for (std::size_t i = 0; i < pairs; ++i) {
+    even_zeros += bytes[2 * i] == '\0';
+    odd_zeros += bytes[2 * i + 1] == '\0';
+  }
+  if (odd_zeros == pairs && even_zeros == 0) return "UTF-16LE";
+  if (even_zeros == pairs && odd_zeros == 0) return "UTF-16BE";
+  return std::nullopt;
+}
+
+bool LooksBinary(std::string_view bytes) {
+  return !Utf16Form(bytes) && bytes.substr(0, 8192).find('\0') != std::string_view::npos;
+}
+
+namespace {
+
+// Whether most of the file's non-ASCII bytes are in problems of an encoding that was asked for
+// while the bytes read as the other one: then the first finding says which one to try.
+bool OtherEncodingLikely(const SourceText& source, const std::vector<EncodingProblem>& problems,
+                         EncodingChoice asked) {
+  if (asked == EncodingChoice::kAuto || DetectEncoding(source.file) == source.encoding)
+    return false;
+  std::size_t invalid = 0;
+  for (const EncodingProblem& p : problems)
+    if (p.kind == EncodingProblem::Kind::kInvalid) invalid += p.length;
+  const auto non_ascii = static_cast<std::size_t>(std::count_if(
+      source.file.begin(), source.file.end(), [](char c) { return (c & 0x80) != 0; }));
+  return invalid != 0 && invalid * 2 > non_ascii;
+}
+
+void HintOtherEncoding(const SourceText& source, std::vector<Finding>& findings) {
+  const bool utf8 = source.encoding == Encoding::kUtf8;
+  for (Finding& f : findings) {
+    if (f.rule != "encoding") continue;
+    f.message += utf8 ? "; most of the file is not UTF-8: if it is code page 932, check it with "
+                        "--input-encoding cp932"
+                      : "; most of the file is not code page 932: if it is UTF-8, check it with "
+                        "--input-encoding utf-8";
+    return;
+  }
+}
+
+void Append(std::vector<Finding>& to, std::vector<Finding> more) {
+  to.insert(to.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+}
+
+}  // namespace
+
+FileCheck CheckFileBytes(std::string bytes, const CheckSettings& settings,
+                         const ElementsOf& elements_of) {
+  FileCheck check;
+  if (const std::optional<std::string> utf16 = Utf16Form(bytes)) {
+    check.source.file = std::move(bytes);
+    check.findings.push_back(WholeFileFinding(
+        check.source, "encoding",
+        "the file is " + *utf16 +
+            ", which scripts are never written in; save it as UTF-8 or as code page 932 "
+            "(Shift_JIS) and check it again"));
+    return check;
+  }
+  std::vector<EncodingProblem> problems;
+  check.source = DecodeSource(std::move(bytes), settings.input_encoding, problems);
+  SourceText& source = check.source;
+  const bool meant_for_cp932 =
+      settings.script_code_page == ScriptCodePage::kCodePage932 ||
+      (settings.script_code_page == ScriptCodePage::kSameAsFile &&
+       source.encoding == Encoding::kCp932);
+  std::vector<Finding> findings = EncodingFindings(source, problems, meant_for_cp932);
+  if (OtherEncodingLikely(source, problems, settings.input_encoding))
+    HintOtherEncoding(source, findings);
+  Append(findings, ZeroByteFindings(source, BlankZeroBytes(source)));
+  Append(findings, CheckScript(source, elements_of(source.Cp932()), settings.switches));
+  std::stable_sort(findings.begin(), findings.end(),
+                   [](const Finding& a, const Finding& b) { return a.offset < b.offset; });
+  check.findings = std::move(findings);
+  return check;
+}
+
+}  // namespace ssparse

@@ -1,0 +1,49 @@
+// Checking one file's bytes from end to end: its encoding, its zero bytes and its script, with
+// every finding placed in the file. The command line and every other front end check through it.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "checker.h"
+#include "script_source.h"
+
+namespace ssparse {
+
+// The code page in which the baseware gets the script: a character without a code page 932
+// form is a finding only when that is code page 932. kSameAsFile takes the file's encoding.
+enum class ScriptCodePage { kSameAsFile, kCodePage932, kUnicode };
+
+struct CheckSettings {
+  EncodingChoice input_encoding = EncodingChoice::kAuto;
+  ScriptCodePage script_code_page = ScriptCodePage::kSameAsFile;
+  ScanSwitches switches;
+};
+
+// The elements of a code page 932 script (through the plug-in, or the engine in tests); what it
+// raises reaches the caller of CheckFileBytes.
+using ElementsOf = std::function<std::vector<Element>(std::string_view cp932)>;
+
+struct FileCheck {
+  SourceText source;
+  std::vector<Finding> findings;  // in file order
+};
+
+// "UTF-16LE" or "UTF-16BE" for bytes that are UTF-16 (a byte order mark, or zero bytes at every
+// other position of the start), else none.
+std::optional<std::string> Utf16Form(std::string_view bytes);
+
+// Whether a folder walk takes bytes for a binary file: a zero byte in the first 8 KiB that is
+// not UTF-16's.
+bool LooksBinary(std::string_view bytes);
+
+// Every finding of bytes: encoding problems (never stopping the other rules), zero bytes (the
+// script around them is still checked), and the script's own findings from its elements. A
+// UTF-16 file is one finding that says how to save it instead.
+FileCheck CheckFileBytes(std::string bytes, const CheckSettings& settings,
+                         const ElementsOf& elements_of);
+
+}  // namespace ssparse
