@@ -192,6 +192,15 @@ $tmp/metas.txt:1:1: warning: a meta line is matched after the percent sign, so i
 $tmp/metas.txt:3:1: warning: this line can never match: an earlier line takes \"user\" first [pattern-unreachable]" \
   "$(printf 'x' | "$ssparse" check - --tags "$tmp/tags.txt" --metas "$tmp/metas.txt" 2>/dev/null | head -7)"
 
+"$ssparse" check "$tmp/scripts" "$tmp/scripts" --tags "$tmp/tags.txt" >"$tmp/out" 2>"$tmp/err"
+check "check a faulty tag file: its findings once, no script checked, exit 2" "rc=2 faulty=1 scripts=0
+ssparse: no script checked: $tmp/tags.txt has tag lines that the plug-in refuses" \
+  "rc=$? faulty=$(grep -c pattern-syntax "$tmp/out") scripts=$(grep -c -e 'scripts/' -e ' in .* file' "$tmp/out")
+$(cat "$tmp/err")"
+printf '\r\n' > "$tmp/empty-tags.txt"
+check "check an empty tag file" "$tmp/empty-tags.txt:1:1: warning: the tag file has no line, so every backslash sequence in a script will be an error; list the tags, one a line [pattern-empty]" \
+  "$(printf 'x' | "$ssparse" check - --tags "$tmp/empty-tags.txt" | head -1)"
+
 # show: the file byte for byte without colour; with colour, stripping the codes gives its text.
 check "show --raw gives back the file" "same" "$("$ssparse" show --raw "$example" | cmp -s - "$example" && echo same)"
 check "show marks bytes that are no character" 'a<82><5C>y<A0>あ\h' \

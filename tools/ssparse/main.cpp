@@ -733,13 +733,6 @@ int Tool::Check() {
   // The pattern files first: the findings of the scripts depend on them.
   std::string tags = ssp::kBuiltinTags, metas = ssp::kBuiltinMetas;
   const std::vector<CheckedPatternFile> patterns = CheckPatternFiles(tags, metas);
-  ssparse::SpSession& sp = Session();
-  sp.SetText("tagset", tags);
-  sp.SetText("metaset", metas);
-  sp.SetInt("leset", options_.no_leave_escape ? 0 : 1);
-  sp.SetInt("eimset", options_.escape_invalid_meta ? 1 : 0);
-  const std::vector<FileReport> reports = CheckScriptFiles(files);
-
   const bool terminal = isatty(STDOUT_FILENO) != 0;
   FindingPrinter printer(EnabledRules(options_), options_.check_format == "jsonl",
                          {.color = ColourWanted(options_.color, terminal),
@@ -747,6 +740,20 @@ int Tool::Check() {
                           .width = TerminalWidth()},
                          options_.max_per_file, options_.column_unit);
   for (const CheckedPatternFile& p : patterns) printer.Print(p.name, p.findings, &p.source);
+  // A tag file that the plug-in refuses would fail every script the same way: said once.
+  for (const CheckedPatternFile& p : patterns)
+    for (const ssparse::Finding& f : p.findings)
+      if (f.rule == "pattern-syntax") {
+        PrintMessage("no script checked: " + p.name + " has tag lines that the plug-in refuses",
+                     terminal_);
+        return kExitUsage;
+      }
+  ssparse::SpSession& sp = Session();
+  sp.SetText("tagset", tags);
+  sp.SetText("metaset", metas);
+  sp.SetInt("leset", options_.no_leave_escape ? 0 : 1);
+  sp.SetInt("eimset", options_.escape_invalid_meta ? 1 : 0);
+  const std::vector<FileReport> reports = CheckScriptFiles(files);
   for (std::size_t i = 0; i < files.size(); ++i) {
     const FileReport& r = reports[i];
     for (const std::string& problem : r.problems) PrintMessage(problem, terminal_);
