@@ -23,17 +23,60 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
+// The edit distance of a and b, or limit + 1 once it is certainly above limit: three rows of
+// the optimal string alignment table (a transposition of neighbours costs 1), on the stack for
+// words of up to 63 bytes, as every catalog word is.
+std::size_t BoundedDistance(std::string_view a, std::string_view b, std::size_t limit) {
+  constexpr std::size_t kShort = 64;
+  std::array<std::size_t, 3 * kShort> rows;  // every cell is written before it is read
+  std::vector<std::size_t> long_rows;
+  std::size_t* store = rows.data();
+  if (b.size() + 1 > kShort) {
+    long_rows.resize(3 * (b.size() + 1));
+    store = long_rows.data();
+  }
+  const std::size_t width = b.size() + 1;
+  std::size_t* before = store;
+  std::size_t* previous = store + width;
+  std::size_t* current = store + 2 * width;
+  for (std::size_t j = 0; j <= b.size(); ++j) previous[j] = j;
+  bool previous_above = false;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    current[0] = i;
+    std::size_t row_min = i;
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t cost = a[i - 1] == b[j - 1] ? 0 : 1;
+      std::size_t best = std::min({previous[j] + 1, current[j - 1] + 1, previous[j - 1] + cost});
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) {
+        best = std::min(best, before[j - 2] + 1);
+      }
+      current[j] = best;
+      row_min = std::min(row_min, best);
+    }
+    // Every later cell comes from the two rows above it: when both exceed the limit, so will
+    // the result.
+    const bool above = row_min > limit;
+    if (above && previous_above) return limit + 1;
+    previous_above = above;
+    std::size_t* oldest = before;
+    before = previous;
+    previous = current;
+    current = oldest;
+  }
+  return std::min(previous[b.size()], limit + 1);
+}
+
 // The distance of the words compared without ASCII case; suggestions never hinge on case.
-std::size_t FoldedDistance(std::string_view a, std::string_view b) {
+std::size_t FoldedDistance(std::string_view a, std::string_view b, std::size_t limit) {
   std::array<char, 64> fa{}, fb{};
-  if (a.size() > fa.size() || b.size() > fb.size()) return EditDistance(a, b);
+  if (a.size() > fa.size() || b.size() > fb.size()) return BoundedDistance(a, b, limit);
   for (std::size_t i = 0; i < a.size(); ++i) {
     fa[i] = static_cast<char>(Lower(static_cast<unsigned char>(a[i])));
   }
   for (std::size_t i = 0; i < b.size(); ++i) {
     fb[i] = static_cast<char>(Lower(static_cast<unsigned char>(b[i])));
   }
-  return EditDistance({fa.data(), a.size()}, {fb.data(), b.size()});
+  return BoundedDistance({fa.data(), a.size()}, {fb.data(), b.size()}, limit);
 }
 
 // How far a suggestion may be from what is written: short words are too easily near another.
@@ -128,23 +171,7 @@ std::span<const std::string_view> WordsAfter(std::string_view path) {
 }
 
 std::size_t EditDistance(std::string_view a, std::string_view b) {
-  // Three rows of the optimal string alignment table; a transposition of neighbours costs 1.
-  std::vector<std::size_t> before(b.size() + 1), previous(b.size() + 1), current(b.size() + 1);
-  for (std::size_t j = 0; j <= b.size(); ++j) previous[j] = j;
-  for (std::size_t i = 1; i <= a.size(); ++i) {
-    current[0] = i;
-    for (std::size_t j = 1; j <= b.size(); ++j) {
-      const std::size_t cost = a[i - 1] == b[j - 1] ? 0 : 1;
-      std::size_t best = std::min({previous[j] + 1, current[j - 1] + 1, previous[j - 1] + cost});
-      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) {
-        best = std::min(best, before[j - 2] + 1);
-      }
-      current[j] = best;
-    }
-    std::swap(before, previous);
-    std::swap(previous, current);
-  }
-  return previous[b.size()];
+  return BoundedDistance(a, b, a.size() + b.size());
 }
 
 std::optional<std::string_view> SuggestWord(std::string_view written,
@@ -162,7 +189,7 @@ std::optional<std::string_view> SuggestWord(std::string_view written,
     const std::size_t gap =
         word.size() > written.size() ? word.size() - written.size() : written.size() - word.size();
     if (gap >= best_distance) continue;
-    const std::size_t distance = FoldedDistance(written, word);
+    const std::size_t distance = FoldedDistance(written, word, best_distance - 1);
     if (distance < best_distance) {
       best = word;
       best_distance = distance;
@@ -186,7 +213,8 @@ std::optional<std::string_view> SuggestName(std::string_view written) {
     const std::size_t gap =
         name.size() > written.size() ? name.size() - written.size() : written.size() - name.size();
     if (gap >= best_distance) continue;
-    const std::size_t distance = FoldedDistance(written.substr(sigil), name.substr(sigil));
+    const std::size_t distance =
+        FoldedDistance(written.substr(sigil), name.substr(sigil), best_distance - 1);
     if (distance < best_distance) {
       best = name;
       best_distance = distance;

@@ -449,6 +449,8 @@ std::optional<Problem> Report(const Written& w, std::span<const Form> forms,
                               std::vector<const Form*>& taken) {
   std::vector<Outcome> outcomes;
   std::vector<const Form*> tried;
+  outcomes.reserve(forms.size());
+  tried.reserve(forms.size());
   for (const Form& f : forms) {
     if (!SameStructure(f, w)) continue;
     Outcome o = Evaluate(f, w);
@@ -463,22 +465,32 @@ std::optional<Problem> Report(const Written& w, std::span<const Form> forms,
   if (outcomes.empty()) return NoFormFits(w, forms);
   std::size_t top = 0;
   for (const Outcome& o : outcomes) top = std::max(top, o.score);
-  // A literal word that differs: suggest among the literal words of every form that failed
-  // there.
-  for (Outcome& o : outcomes) {
-    if (o.score != top || o.failure != Failure::kLiteralFar) continue;
+  // A literal word that differs: suggest among the literal words of every form that failed at
+  // the same place, once per place.
+  for (std::size_t k = 0; k < outcomes.size(); ++k) {
+    const Outcome& o = outcomes[k];
+    if (o.score != top || o.failure != Failure::kLiteralFar || o.suggestion) continue;
+    const auto same_place = [&o, top](const Outcome& p) {
+      return p.score == top && p.failure == Failure::kLiteralFar && p.bracket == o.bracket &&
+             p.field == o.field && p.expected->shape == nullptr;
+    };
     std::vector<std::string_view> words;
-    for (std::size_t k = 0; k < outcomes.size(); ++k) {
-      const Outcome& p = outcomes[k];
-      if (p.score == top && p.failure == Failure::kLiteralFar && p.bracket == o.bracket &&
-          p.field == o.field && p.expected->shape == nullptr) {
+    for (const Outcome& p : outcomes) {
+      // Forms are sorted by leading words, so a word repeats only right after itself.
+      if (same_place(p) && (words.empty() || words.back() != p.expected->text)) {
         words.push_back(p.expected->text);
       }
     }
-    const std::string_view value = w.At(w.brackets[o.bracket].fields[o.field]);
-    if (const auto s = SuggestWord(value, words)) {
-      o.failure = Failure::kLiteralTypo;
-      o.suggestion = s;
+    const auto s = SuggestWord(w.At(w.brackets[o.bracket].fields[o.field]), words);
+    const std::size_t bracket = o.bracket, field = o.field;
+    for (Outcome& p : outcomes) {
+      if (p.bracket != bracket || p.field != field || p.score != top ||
+          p.failure != Failure::kLiteralFar) {
+        continue;
+      }
+      // Marked even without a suggestion, so that the place is weighed once.
+      p.suggestion = s ? s : std::optional<std::string_view>(std::string_view());
+      if (s) p.failure = Failure::kLiteralTypo;
     }
   }
   std::size_t chosen = outcomes.size();
