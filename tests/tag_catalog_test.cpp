@@ -138,8 +138,8 @@ const ProblemCase kProblemCases[] = {
     {"\\q[a,b", "the parameter of \\q is not closed; add a \"]\" where it ends", 2},
     {"\\![raise\n\\e", "the parameter of \\! is not closed; add a \"]\" where it ends", 2},
     {"\\! needs", "\\! needs a command in brackets", 2},
-    {"\\y", "\\y is not a known tag; to show a backslash, write \\\\", 0},
-    {"%Username", "%Username is not a meta word; did you mean %username?", 0},
+    {"\\y", "\\y is not a known tag; to show the backslash as text, write \\\\y", 0},
+    {"%Username", "%Username is not a meta word (did you mean %username?)", 0},
     // A tag name inside a parameter, where the "]" was probably meant to be.
     {"\\q[\xE3\x81\xAF\xE3\x81\x84,OnYes\\n\\q[\xE3\x81\x84\xE3\x81\x84\xE3\x81\x88,OnNo]",
      "the parameter of \\q holds \\n, which looks like the start of a tag; is a \"]\" missing "

@@ -593,15 +593,14 @@ std::vector<Problem> CheckTag(std::string_view text, Encoding encoding) {
   if (!w.known) {
     const auto s = SuggestName(w.name);
     const bool tag = w.name[0] == '\\';
-    if (s) {
+    const std::string near = s ? " (did you mean " + std::string(*s) + "?)" : std::string();
+    if (tag)
       problems.push_back(Error(0, w.end,
-                               std::string(w.name) +
-                                   (tag ? " is not a known tag" : " is not a meta word") +
-                                   "; did you mean " + std::string(*s) + "?"));
-    } else if (tag) {
-      problems.push_back(Error(
-          0, w.end, std::string(w.name) + " is not a known tag; to show a backslash, write \\\\"));
-    }
+                               std::string(w.name) + " is not a known tag" + near +
+                                   "; to show the backslash as text, write \\" +
+                                   std::string(w.name)));
+    else if (s)
+      problems.push_back(Error(0, w.end, std::string(w.name) + " is not a meta word" + near));
     return problems;
   }
   if (!w.brackets.empty() && !w.brackets.back().closed) {
