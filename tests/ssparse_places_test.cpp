@@ -320,7 +320,7 @@ TEST(CheckScriptTest, FindsWhatAuthorsGetWrongAndNothingElse) {
       {"\\q[yes,OnYes\r\n\\q[no,OnNo]", {"1:3 tag-shape"}},
       // Parameters of a shape that their tag does not take, and a typo of a known word.
       {"\\w[500]\\s[]\\s\\_w[abc]",
-       {"1:1 unknown-tag", "1:11 unknown-tag", "1:14 unknown-tag", "1:18 tag-shape"}},
+       {"1:1 unknown-tag", "1:11 unknown-tag", "1:12 unknown-tag", "1:18 tag-shape"}},
       {"\\![quicksection,true]\\![quicksession,true]\\f[bold,ture]",
        {"1:25 tag-shape", "1:51 tag-shape"}},
       // A full-width backslash or yen sign before what would be a tag; not before a price.
