@@ -21,20 +21,10 @@ ParamScan::ParamScan(const unsigned char* text)
     : text_(text), remember_(false), chars_(&CurrentChars()) {}
 
 ParamScan::ParamScan(const unsigned char* text, const CharTable& chars, const StopIndex* stops)
-    : text_(text), chars_(&chars) {
-  Reset(chars, stops);
-}
-
-void ParamScan::Reset(const CharTable& chars, const StopIndex* stops) {
-  chars_ = &chars;
-  stops_ = stops != nullptr && stops->Built() ? stops : nullptr;
-  index_after_open_ = stops_ != nullptr && !chars.IsLead('[');
-  content_spans_.Clear();
-  digit_spans_.Clear();
-  hints_[0] = hints_[1] = kNoSpan;
-  unanchored_.Clear();
-  remembered_until_ = digits_until_ = 0;
-}
+    : text_(text),
+      chars_(&chars),
+      stops_(stops != nullptr && stops->Built() ? stops : nullptr),
+      index_after_open_(stops_ != nullptr && !chars.IsLead('[')) {}
 
 std::size_t ParamScan::RememberedContentEnd(std::size_t at, bool indexed) {
   if (!IsAnchored(at, indexed)) return UnanchoredEnd(at);

@@ -48,10 +48,6 @@ class ParamScan {
   // must outlive the scan. Long scans are remembered.
   ParamScan(const unsigned char* text, const CharTable& chars, const StopIndex* stops);
 
-  // Forgets what earlier scans found, for a text whose lead bytes changed to those of chars;
-  // stops may be null.
-  void Reset(const CharTable& chars, const StopIndex* stops);
-
   // The character table the scans step with.
   const CharTable& Chars() const { return *chars_; }
 
@@ -110,10 +106,6 @@ class ParamScan {
     Span& operator[](std::size_t i) { return spans_[i]; }
     // Adds [begin, end] before span next (kUnknown: at the back).
     void Insert(std::size_t next, std::size_t begin, std::size_t end);
-    void Clear() {
-      spans_.clear();
-      head_ = 0;
-    }
 
    private:
     std::vector<Span> spans_;

@@ -4,7 +4,7 @@
 // on every machine.
 #include <gtest/gtest.h>
 
-#include "CodePageGuard.h"
+#include "LeadBytes.h"
 #include "SsParamScan.h"
 #include "SsParser.h"
 #include "builtin_patterns.h"
@@ -12,8 +12,9 @@
 
 namespace {
 
-std::uint64_t ScanStepsOfParse(const ssp_bench::HostileShape& shape, std::size_t size) {
-  TSsParser parser;
+std::uint64_t ScanStepsOfParse(const ssp_bench::HostileShape& shape, std::size_t size,
+                               unsigned cp) {
+  TSsParser parser(nullptr, codepage::LeadBytesOfCodePage(cp));
   parser.TagPattern().SetText(shape.tags != nullptr ? shape.tags : ssp::kBuiltinTags);
   parser.MetaPattern().SetText(shape.metas != nullptr ? shape.metas : ssp::kBuiltinMetas);
   const std::uint64_t before = ssparser_detail::ScanStepsOfThisThread();
@@ -23,13 +24,12 @@ std::uint64_t ScanStepsOfParse(const ssp_bench::HostileShape& shape, std::size_t
 
 TEST(LinearWorkTest, ScanStepsGrowWithTheInputNotItsSquare) {
   for (unsigned cp : {932u, 1252u}) {
-    CodePageGuard guard(cp);
     std::uint64_t all_shapes = 0;
     for (const ssp_bench::HostileShape& shape : ssp_bench::kHostileShapes) {
       SCOPED_TRACE(testing::Message() << shape.name << " under code page " << cp);
       constexpr std::size_t kSize = 16 << 10;
-      const std::uint64_t small = ScanStepsOfParse(shape, kSize);
-      const std::uint64_t large = ScanStepsOfParse(shape, 4 * kSize);
+      const std::uint64_t small = ScanStepsOfParse(shape, kSize, cp);
+      const std::uint64_t large = ScanStepsOfParse(shape, 4 * kSize, cp);
       // A few steps and bytes passed per byte at most, and the ratio of a linear scan (4) with
       // room for the ends of the input; a step that scans the rest of the input again makes it
       // about 16.
