@@ -340,8 +340,8 @@ TEST(CheckScriptTest, MessagesSayWhatToWriteInUtf8) {
   SourceText source;
   source.file = script;
   std::vector<std::string> messages;
-  for (const ssparse::Finding& f :
-       ssparse::CheckScript(source, ssp_bench::BuiltinSetElements(script, codepage::LeadBytesOfCodePage(932)), {}))
+  for (const ssparse::Finding& f : ssparse::CheckScript(
+           source, ssp_bench::BuiltinSetElements(script, codepage::LeadBytesOfCodePage(932)), {}))
     messages.push_back(f.message);
   ASSERT_EQ(messages.size(), 3u);
   EXPECT_EQ(messages[0], "\\s needs a surface: \\s0\xE2\x80\x93\\s9 or \\s[ID]");
