@@ -9,28 +9,72 @@ namespace ssparse {
 
 const std::vector<Rule>& Rules() {
   static const std::vector<Rule> rules = {
-      {"unknown-tag", Severity::kError, "a backslash sequence that is not a known tag"},
-      {"zero-byte", Severity::kError, "a zero byte: the host's text ends there"},
+      {"unknown-tag", Severity::kError, "a backslash sequence that is not a known tag",
+       "No tag line of the pattern set takes it, so the baseware does not know it either: a "
+       "misspelt tag does nothing of what was meant, and a backslash meant as text must be "
+       "written \\\\.",
+       "\\h\\yこんにちは\\e",
+       "\\h\\\\yこんにちは\\e   (the backslash as text; --fix writes this), or the tag that "
+       "was meant"},
+      {"zero-byte", Severity::kError, "a zero byte: the host's text ends there",
+       "The host hands texts over up to their first zero byte, so the plug-in never sees the "
+       "rest of the script.",
+       "\\h\\s[0]<00>こんにちは\\e",
+       "\\h\\s[0]こんにちは\\e   (a file of zero bytes at every other place is UTF-16: save "
+       "it as code page 932 or UTF-8)"},
       {"encoding", Severity::kError,
        "bytes that are no character of the file's encoding, or a character that the script's "
-       "code page cannot hold"},
+       "code page cannot hold",
+       "The plug-in reads code page 932: a character without a form there cannot reach it, "
+       "and U+00A5 ¥ or U+203E ‾ would become a backslash or a tilde and change the script.",
+       "\\h価格は¥100です\\e   (in a UTF-8 file)", "\\h価格は￥100です\\e   (U+FFE5)"},
       {"unclosed-parameter", Severity::kWarning,
-       "a \"[\" right after a tag, not taken by it, with no \"]\" later on its line"},
+       "a \"[\" right after a tag, not taken by it, with no \"]\" later on its line",
+       "A tag whose parameter is not closed does not take it: the \"[\" and what follows are "
+       "shown as text, and the tag does something else or nothing.",
+       "\\_w[500こんにちは", "\\_w[500]こんにちは"},
       {"missing-bracket", Severity::kWarning,
-       "a parameter that runs on into what looks like script: a line end, a \"[\" or a tag"},
+       "a parameter that runs on into what looks like script: a line end, a \"[\" or a tag",
+       "A \"]\" later on closes the parameter, so the tag takes everything up to it as its "
+       "parameter, and the text and tags in between are never shown.",
+       "\\s[0こんにちは\\w9\\s[5]です", "\\s[0]こんにちは\\w9\\s[5]です"},
       {"unknown-meta", Severity::kWarning,
-       "a \"%\" before a word that is no meta word (write \\% for a percent sign)"},
+       "a \"%\" before a word that is no meta word (write \\% for a percent sign)",
+       "No meta word begins there, so the host shows the percent sign and the word as they "
+       "are: a misspelt meta word is never replaced.",
+       "\\h%usernmeさん\\e",
+       "\\h%usernameさん\\e, or \\h\\%usernmeさん\\e for the text as written (--fix "
+       "writes \\%)"},
       {"open-section", Severity::kWarning,
-       "\\_!, \\_?, \\__q[...] or \\_a[...] not closed by the end of the script"},
+       "\\_!, \\_?, \\__q[...] or \\_a[...] not closed by the end of the script",
+       "Everything after it up to the end of the script stays in the section (shown as it "
+       "stands, or part of a choice or an anchor), which is rarely meant.",
+       "\\h\\_?\\nのまま\\e", "\\h\\_?\\nのまま\\_?\\e"},
       {"pattern-syntax", Severity::kError,
-       "a tag line that begins with neither a backslash nor \"!\""},
-      {"pattern-blank", Severity::kWarning, "a pattern line that begins or ends with a blank"},
+       "a tag line that begins with neither a backslash nor \"!\"",
+       "The plug-in refuses the whole tag list, so no script can be parsed with it.", " h", "\\h"},
+      {"pattern-blank", Severity::kWarning, "a pattern line that begins or ends with a blank",
+       "A pattern matches every byte as written, so the line matches only where the script has "
+       "that blank too.",
+       "\\h   (with a blank after it)", "\\h"},
       {"pattern-empty", Severity::kWarning,
-       "a tag file without a line: every backslash sequence becomes an error"},
-      {"pattern-code", Severity::kWarning, "\"%\" before a letter that is no code"},
-      {"pattern-meta-percent", Severity::kWarning, "a meta line that begins with \"%\""},
+       "a tag file without a line: every backslash sequence becomes an error",
+       "With no tag line, no backslash sequence of any script is a tag: every one is reported "
+       "as unknown.",
+       "(an empty file given as --tags)", "the tag lines, or the built-in set (no --tags)"},
+      {"pattern-code", Severity::kWarning, "\"%\" before a letter that is no code",
+       "Only %d %D %m %M %. %b %c and %% are codes: after any other \"%\" the letter is matched "
+       "as written, which is seldom meant.",
+       "\\s%n", "\\s%d"},
+      {"pattern-meta-percent", Severity::kWarning, "a meta line that begins with \"%\"",
+       "Meta lines are matched after the script's percent sign, so this line matches only two "
+       "percent signs in the script.",
+       "%username", "username"},
       {"pattern-unreachable", Severity::kWarning,
-       "a pattern line that an earlier line always wins against"},
+       "a pattern line that an earlier line always wins against",
+       "The first line that matches wins, and an earlier line without codes takes the first "
+       "bytes of this one first, so this line never matches.",
+       "\\n   (and after it)   \\n%b", "\\n%b   (and after it)   \\n"},
   };
   return rules;
 }
@@ -61,6 +105,12 @@ Finding MakeFinding(const SourceText& source, std::string_view rule, std::string
   f.length = length;
   f.text = source.Utf8At(offset, length);
   return f;
+}
+
+// A backslash inserted at offset: the tag or meta word there becomes the text it is written as.
+// The backslash is ASCII, the same byte in either encoding of the file.
+Edit EscapeAt(std::size_t offset) {
+  return {.offset = offset, .length = 0, .replacement = "\\", .safe = true};
 }
 
 // Sorts findings into file order and gives each its line and column, in one pass over the file.
@@ -157,6 +207,7 @@ void FindUnknownMetas(const SourceText& source, const ElementPlace& place,
                                          "as text, write \\" +
                                          text,
                                      i, word - i));
+      findings.back().edit = EscapeAt(i);
       i = word;
       continue;
     }
@@ -282,6 +333,9 @@ std::vector<Finding> CheckScript(const SourceText& source, const std::vector<Ele
                                          "text, write \\" +
                                          text(),
                                      place.offset, place.length));
+    // A backslash that begins no tag, escaped, is the text that the script shows today.
+    if (e.kind == ElementKind::kError && !unclosed_bracket && file[place.offset] == '\\')
+      findings.back().edit = EscapeAt(place.offset);
     else if (unclosed_bracket)
       findings.push_back(MakeFinding(
           source, "unclosed-parameter",
