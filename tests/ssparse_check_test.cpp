@@ -153,7 +153,7 @@ TEST(RuleLevelsTest, RuleSettingsAreParsedOrExplained) {
 }
 
 ssparse::SourceText Source(std::string bytes) {
-  std::vector<ssparse::UnconvertibleCharacter> bad;
+  std::vector<ssparse::EncodingProblem> bad;
   return ssparse::DecodeSource(std::move(bytes), ssparse::EncodingChoice::kAuto, bad);
 }
 
