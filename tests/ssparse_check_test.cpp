@@ -56,12 +56,35 @@ TEST(PathGlobsTest, ChoosesByTheTable) {
   }
 }
 
-TEST(PathGlobsTest, FilterNeedsAnIncludeWhenGivenAndNoExclude) {
-  const ssparse::PathFilter filter{{"*.txt"}, {"old"}};
-  EXPECT_TRUE(filter.Keeps("a.txt"));
-  EXPECT_FALSE(filter.Keeps("a.md"));
-  EXPECT_FALSE(filter.Keeps("old/a.txt"));
-  EXPECT_TRUE(ssparse::PathFilter{}.Keeps("anything/at.all"));
+TEST(PathGlobsTest, CommandLineGlobsWinEachOverTheFilesOwn) {
+  ssparse::ConfigFile config;
+  config.folder = "project";
+  config.include = std::vector<std::string>{"dialogue/**"};
+  config.exclude = std::vector<std::string>{"*.bak"};
+  ssparse::CommandLineChoices none, include_md, exclude_old;
+  include_md.include = {"*.md"};
+  exclude_old.exclude = {"old"};
+  struct Case {
+    const ssparse::CommandLineChoices* choices;
+    const char* path;      // as walked from "project/dialogue"
+    const char* relative;  // below the folder walked
+    bool kept;
+  };
+  const Case kCases[] = {
+      {&none, "project/dialogue/a.txt", "a.txt", true},
+      {&none, "project/dialogue/a.bak", "a.bak", false},
+      {&none, "project/other/a.txt", "a.txt", false},  // the file's include is from its folder
+      {&include_md, "project/other/a.md", "a.md", true},
+      {&include_md, "project/other/a.txt", "a.txt", false},
+      {&include_md, "project/other/a.bak.md", "a.bak.md", true},
+      {&exclude_old, "project/dialogue/a.bak", "a.bak", true},  // the file's exclude is replaced
+      {&exclude_old, "project/dialogue/old/a.txt", "old/a.txt", false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(ssparse::WalkKeeps(&config, *c.choices, c.path, c.relative), c.kept);
+  }
+  EXPECT_TRUE(ssparse::WalkKeeps(nullptr, none, "x/y.bin", "y.bin"));
 }
 
 ssparse::ConfigFile Parse(const std::string& text) {

@@ -121,7 +121,7 @@ $tmp/scripts/deep/c.txt:1:5: warning: %hoge is not a known meta word; to show th
 $tmp/scripts/deep/c.txt:1:11: warning: \\_a[id] opens a section that is not closed by the end of the script [open-section]
 3 errors, 4 warnings in 4 files; 1 binary file skipped
 rc=1" "$("$ssparse" check "$tmp/scripts" 2>"$tmp/err"; echo "rc=$?" >> "$tmp/err"; cat "$tmp/err")"
-check "check jsonl" '{"path":"<stdin>","path_hex":"3c737464696e3e","line":1,"column":1,"offset":3,"length":2,"severity":"error","rule":"unknown-tag","message":"\\y is not a known tag; to show the backslash as text, write \\\\y","text":"\\y"}' \
+check "check jsonl" '{"path":"<stdin>","path_hex":"3c737464696e3e","line":1,"column":1,"end_line":1,"end_column":3,"offset":3,"length":2,"severity":"error","rule":"unknown-tag","message":"\\y is not a known tag; to show the backslash as text, write \\\\y","text":"\\y"}' \
   "$(printf '\xef\xbb\xbf\\y' | "$ssparse" check - --format jsonl)"
 check "check clean" "0 errors, 0 warnings in 1 file"$'\n'"rc=0" "$(printf '\\h100%%' | "$ssparse" check -; echo "rc=$?")"
 check "check warnings pass unless strict" "0 1" \

@@ -4,6 +4,8 @@
 #include <sstream>
 #include <system_error>
 
+#include "path_globs.h"
+
 // toml++ header-only: the tool needs no shared library of it, on Linux or Windows.
 #define TOML_HEADER_ONLY 1
 #define TOML_ENABLE_FORMATTERS 0
@@ -294,6 +296,61 @@ std::vector<Finding> RuleLevels::Apply(std::vector<Finding> findings) const {
   }
   findings.resize(kept);
   return findings;
+}
+
+FileSettings SettingsFor(const ConfigFile* config, const CommandLineChoices& choices) {
+  FileSettings settings;
+  settings.config = config;
+  if (config != nullptr) {
+    settings.encoding = config->encoding.value_or(settings.encoding);
+    settings.column_unit = config->column_unit.value_or(settings.column_unit);
+  }
+  settings.encoding = choices.encoding.value_or(settings.encoding);
+  settings.column_unit = choices.column_unit.value_or(settings.column_unit);
+  // A set named on the command line is the whole set; the file's lines then count for nothing.
+  for (const bool tags : {true, false}) {
+    std::vector<std::string>& files = tags ? settings.patterns.tags : settings.patterns.metas;
+    const std::string& given = tags ? choices.tags : choices.metas;
+    if (!given.empty()) {
+      files = {given};
+      continue;
+    }
+    if (config != nullptr) {
+      files = tags ? config->extend_tags : config->extend_metas;
+      const std::optional<std::string>& replaced = tags ? config->tags : config->metas;
+      files.push_back(replaced.value_or(""));
+    } else {
+      files = {""};
+    }
+  }
+  return settings;
+}
+
+bool WalkKeeps(const ConfigFile* config, const CommandLineChoices& choices, const std::string& path,
+               const std::string& relative) {
+  // A configuration file is none of the scripts.
+  if (fs::path(path).filename() == kConfigFileName) return false;
+  std::string below_config;
+  if (config != nullptr && (config->include || config->exclude)) {
+    std::error_code ec;
+    below_config = fs::absolute(path, ec)
+                       .lexically_relative(fs::absolute(config->folder, ec))
+                       .generic_string();
+  }
+  const auto chooses = [](const std::vector<std::string>& globs, const std::string& file) {
+    for (const std::string& glob : globs)
+      if (GlobChooses(glob, file)) return true;
+    return false;
+  };
+  bool included = true;
+  if (!choices.include.empty())
+    included = chooses(choices.include, relative);
+  else if (config != nullptr && config->include)
+    included = chooses(*config->include, below_config);
+  if (!included) return false;
+  if (!choices.exclude.empty()) return !chooses(choices.exclude, relative);
+  if (config != nullptr && config->exclude) return !chooses(*config->exclude, below_config);
+  return true;
 }
 
 }  // namespace ssparse

@@ -104,4 +104,38 @@ class RuleLevels {
   std::map<std::string, std::optional<Severity>, std::less<>> levels_;
 };
 
+// What the command line chose for check; what it leaves unset, a configuration file may set.
+struct CommandLineChoices {
+  std::optional<EncodingChoice> encoding;
+  std::optional<ColumnUnit> column_unit;
+  std::string tags, metas;         // pattern files that replace a built-in set; empty: none
+  std::vector<RuleSetting> rules;  // --rule, --warn and --no-warn in the order given
+  bool quiet = false;
+  std::vector<std::string> include, exclude;  // relative to the folder walked
+};
+
+// The files whose lines make the tag and the meta set, in order; an empty name stands for the
+// built-in set.
+struct PatternFiles {
+  std::vector<std::string> tags, metas;
+  bool operator==(const PatternFiles&) const = default;
+};
+
+// How one file is checked: the command line's choices, else its configuration's, else the
+// defaults.
+struct FileSettings {
+  const ConfigFile* config = nullptr;
+  EncodingChoice encoding = EncodingChoice::kAuto;
+  ColumnUnit column_unit = ColumnUnit::kChar;
+  PatternFiles patterns;
+};
+FileSettings SettingsFor(const ConfigFile* config, const CommandLineChoices& choices);
+
+// Whether a folder walk takes the file at path (relative: its path below the folder walked):
+// never an ssparse.toml, and otherwise by the command line's --include and --exclude globs, each
+// where given, else the configuration's, which are matched against the path below the
+// configuration's folder.
+bool WalkKeeps(const ConfigFile* config, const CommandLineChoices& choices, const std::string& path,
+               const std::string& relative);
+
 }  // namespace ssparse

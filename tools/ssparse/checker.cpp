@@ -333,14 +333,14 @@ std::vector<Finding> CheckScript(const SourceText& source, const std::vector<Ele
                                          "text, write \\" +
                                          text(),
                                      place.offset, place.length));
-    // A backslash that begins no tag, escaped, is the text that the script shows today.
-    if (e.kind == ElementKind::kError && !unclosed_bracket && file[place.offset] == '\\')
-      findings.back().edit = EscapeAt(place.offset);
     else if (unclosed_bracket)
       findings.push_back(MakeFinding(
           source, "unclosed-parameter",
           "\"[\" after " + text() + " is not taken by it, and no \"]\" closes it on this line",
           after, 1));
+    // A backslash that begins no tag, escaped, is the text that the script shows today.
+    if (e.kind == ElementKind::kError && !unclosed_bracket && file[place.offset] == '\\')
+      findings.back().edit = EscapeAt(place.offset);
     if (e.kind == ElementKind::kTag && place.length > 2)
       if (std::optional<Finding> f = ParameterRunningOn(source, place))
         findings.push_back(std::move(*f));

@@ -1,6 +1,7 @@
 #include "path_globs.h"
 
 #include <cstddef>
+#include <vector>
 
 namespace ssparse {
 
@@ -120,16 +121,6 @@ bool GlobChooses(std::string_view glob, std::string_view path) {
     if (PartsMatch(glob_parts, 0, leading, 0)) return true;
   }
   return false;
-}
-
-bool PathFilter::Keeps(std::string_view path) const {
-  bool included = include.empty();
-  for (const std::string& glob : include)
-    if (!included && GlobChooses(glob, path)) included = true;
-  if (!included) return false;
-  for (const std::string& glob : exclude)
-    if (GlobChooses(glob, path)) return false;
-  return true;
 }
 
 }  // namespace ssparse

@@ -3,7 +3,6 @@
 
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace ssparse {
 
@@ -18,13 +17,5 @@ bool GlobMatches(std::string_view glob, std::string_view path);
 // glob with one against the path and each of its leading folders ("dialogue/**", "old/a.txt").
 // So a glob that names a folder chooses every file below it.
 bool GlobChooses(std::string_view glob, std::string_view path);
-
-// Include and exclude globs together: a file is kept when no include is given or one chooses
-// it, and no exclude chooses it.
-struct PathFilter {
-  std::vector<std::string> include, exclude;
-
-  bool Keeps(std::string_view path) const;
-};
 
 }  // namespace ssparse
