@@ -210,9 +210,10 @@ const ConfigFile* ConfigFinder::For(const fs::path& file) {
     seen.push_back(folder);
     const fs::path candidate = folder / kConfigFileName;
     if (fs::is_regular_file(candidate, ec)) {
-      // Named as the user would name it: relative to the working folder where that is shorter.
-      fs::path shown = candidate.lexically_proximate(fs::current_path(ec));
-      loaded_.push_back(LoadConfig((ec ? candidate : shown).string()));
+      // Named as the user would name it: relative to the working folder when below it.
+      const fs::path below = candidate.lexically_relative(fs::current_path(ec));
+      const bool is_below = !ec && !below.empty() && *below.begin() != "..";
+      loaded_.push_back(LoadConfig((is_below ? below : candidate).string()));
       found = &loaded_.back();
       break;
     }
