@@ -113,9 +113,9 @@ printf '価格\\h%%hoge \\_a[id]\n' > "$tmp/scripts/deep/c.txt"                 
 printf '\\y' > "$tmp/scripts/.git/hidden.txt"
 printf 'bin\0ary' > "$tmp/scripts/data.bin"
 check "check findings" "$tmp/scripts/a.txt:1:3: error: \\y is not a known tag; to show the backslash as text, write \\\\y [unknown-tag]
-$tmp/scripts/a.txt:1:5: warning: %usernme is not a known meta word; to show the percent sign as text, write \\%usernme [unknown-meta]
+$tmp/scripts/a.txt:1:5: warning: %usernme is not a known meta word (did you mean %username?); to show the percent sign as text, write \\%usernme [unknown-meta]
 $tmp/scripts/a.txt:1:19: warning: \\_? opens a section that is not closed by the end of the script [open-section]
-$tmp/scripts/a2.txt:1:1: error: the parameter of \\i is not closed: no \"]\" follows on its line [unknown-tag]
+$tmp/scripts/a2.txt:1:3: error: the parameter of \\i is not closed; add a \"]\" at the end of its line [unknown-tag]
 $tmp/scripts/deep/b.txt:1:2: error: \\y is not a known tag; to show the backslash as text, write \\\\y [unknown-tag]
 $tmp/scripts/deep/c.txt:1:5: warning: %hoge is not a known meta word; to show the percent sign as text, write \\%hoge [unknown-meta]
 $tmp/scripts/deep/c.txt:1:11: warning: \\_a[id] opens a section that is not closed by the end of the script [open-section]
@@ -289,7 +289,9 @@ rc1=1 rc2=0 rc3=1" \
   "$("$ssparse" check --no-config "$tmp/fmt.txt" --quiet --statistics | grep -v '^/'
      printf '\\_!' | "$ssparse" check --no-config --max-warnings 1 >/dev/null; r=$?
      printf '%%x %%y' | "$ssparse" check --no-config --max-warnings 1 >/dev/null; echo "rc1=1 rc2=$r rc3=$?")"
-check "explain" "unknown-meta (warning)" "$("$ssparse" check --explain unknown-meta | head -1)"
+check "explain: each rule with what it finds, why, an example and its fix" "unknown-meta (warning) 15 15 15" \
+  "$("$ssparse" check --explain unknown-meta | head -1) $(for w in '(error)\|(warning)' '  Why: ' '  Fixed:'; do
+     "$ssparse" check --explain all | grep -c "$w"; done | tr '\n' ' ' | sed 's/ $//')"
 check "bad --rule" "2" "$(status "$ssparse" check --rule unknown-meta=loud "$example")"
 
 # --fix: through a rename in the same folder, the permissions kept, every other byte as it was;
@@ -310,6 +312,8 @@ check "fix: a new file renamed over the old, its permissions kept, no temporary 
   "$(stat -c %a "$tmp/fix.txt") $([ "$(stat -c %i "$tmp/fix.txt")" != "$ino" ] && echo renamed) $(find "$tmp" -name '.fix.txt.ssparse-*' | wc -l)"
 check "diff applies with patch to what --fix wrote" "same" \
   "$(cp "$tmp/fix.orig" "$tmp/patched.txt"; sed "s|$tmp/fix.txt|$tmp/patched.txt|" "$tmp/fix.diff" | patch -s "$tmp/patched.txt" && cmp -s "$tmp/patched.txt" "$tmp/fix.txt" && echo same)"
+check "fix: a \"]\" after the number of a wait never closed; a yen sign only offered" '\_w[500]あ￥w5\e' \
+  "$(printf '\\_w[500あ￥w5\\e' > "$tmp/w.txt"; "$ssparse" check --no-config "$tmp/w.txt" --fix >/dev/null 2>&1; cat "$tmp/w.txt")"
 check "fix refuses standard input" "2" "$(printf '\\y' | status "$ssparse" check --fix)"
 check "fix: an unwritable folder keeps the file, exit 2" "2 same" \
   "$(mkdir "$tmp/ro"; cp "$tmp/fix.orig" "$tmp/ro/f.txt"; chmod 555 "$tmp/ro"

@@ -2,20 +2,26 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 #include <optional>
 #include <set>
 
+#include "tag_catalog.h"
+
 namespace ssparse {
+
+namespace catalog = ssp::catalog;
 
 const std::vector<Rule>& Rules() {
   static const std::vector<Rule> rules = {
       {"unknown-tag", Severity::kError, "a backslash sequence that is not a known tag",
        "No tag line of the pattern set takes it, so the baseware does not know it either: a "
-       "misspelt tag does nothing of what was meant, and a backslash meant as text must be "
+       "misspelt tag, or one whose parameter is never closed, does nothing of what was meant, and "
+       "a backslash meant as text must be "
        "written \\\\.",
-       "\\h\\yこんにちは\\e",
-       "\\h\\\\yこんにちは\\e   (the backslash as text; --fix writes this), or the tag that "
-       "was meant"},
+       "\\h\\yこんにちは\\_w[500です\\e",
+       "\\h\\\\yこんにちは\\_w[500]です\\e   (the backslash as text, and the \"]\" after a "
+       "number: --fix writes both), or the tag that was meant"},
       {"zero-byte", Severity::kError, "a zero byte: the host's text ends there",
        "The host hands texts over up to their first zero byte, so the plug-in never sees the "
        "rest of the script.",
@@ -30,14 +36,28 @@ const std::vector<Rule>& Rules() {
        "\\h価格は¥100です\\e   (in a UTF-8 file)", "\\h価格は￥100です\\e   (U+FFE5)"},
       {"unclosed-parameter", Severity::kWarning,
        "a \"[\" right after a tag, not taken by it, with no \"]\" later on its line",
-       "A tag whose parameter is not closed does not take it: the \"[\" and what follows are "
-       "shown as text, and the tag does something else or nothing.",
-       "\\_w[500こんにちは", "\\_w[500]こんにちは"},
+       "A tag whose parameter is not closed does not take it: the tag stands alone, and the "
+       "\"[\" and what follows are shown as text.",
+       "\\x[noclear\\e", "\\x[noclear]\\e"},
+      {"tag-shape", Severity::kError,
+       "a tag whose parameters no form of it takes: a word a typo away from a known one, a "
+       "parameter missing, empty or not of its shape",
+       "The tag list takes the tag, so nothing shows it as an error, but the baseware reads its "
+       "parameters by their documented form: a misspelt command or value, or a parameter of "
+       "the wrong kind, is ignored or does something else.",
+       "\\![quicksession,true]", "\\![quicksection,true]"},
       {"missing-bracket", Severity::kWarning,
-       "a parameter that runs on into what looks like script: a line end, a \"[\" or a tag",
-       "A \"]\" later on closes the parameter, so the tag takes everything up to it as its "
-       "parameter, and the text and tags in between are never shown.",
+       "a parameter that holds what looks like the start of a tag: a \"]\" is probably "
+       "missing before it",
+       "A \"]\" further on closes the parameter, so the tag takes everything up to it, and the "
+       "text and tags in between are never shown.",
        "\\s[0こんにちは\\w9\\s[5]です", "\\s[0]こんにちは\\w9\\s[5]です"},
+      {"fullwidth-backslash", Severity::kWarning,
+       "a full-width backslash or yen sign typed for the backslash of a tag (\xef\xbc\xbcn, "
+       "\xef\xbf\xa5w5)",
+       "A full-width sign is text: the tag meant never happens, and its name is shown as "
+       "letters.",
+       "\\hこんにちは\xef\xbf\xa5w5です\\e", "\\hこんにちは\\w5です\\e"},
       {"unknown-meta", Severity::kWarning,
        "a \"%\" before a word that is no meta word (write \\% for a percent sign)",
        "No meta word begins there, so the host shows the percent sign and the word as they "
@@ -187,9 +207,133 @@ void TrackSections(std::string_view tag, const ElementPlace& place,
   }
 }
 
-// "%" before letters in a text run: no meta line took it.
-void FindUnknownMetas(const SourceText& source, const ElementPlace& place,
-                      std::vector<Finding>& findings) {
+// The catalog's encoding for a file.
+catalog::Encoding CatalogEncoding(const SourceText& source) {
+  return source.encoding == Encoding::kUtf8 ? catalog::Encoding::kUtf8 : catalog::Encoding::kCp932;
+}
+
+// A catalog message as UTF-8: its own words are, and what it quotes of a code page 932 file is
+// ASCII but for a value that is not, decoded then.
+std::string CatalogMessage(const SourceText& source, std::string message) {
+  if (source.encoding == Encoding::kUtf8 || IsValidUtf8(message)) return message;
+  return Cp932Decoder(kUtf8, Cp932Decoder::Invalid::kReplacementChar, false)(message);
+}
+
+// " (did you mean %username?)" for a name a small edit away from one of the catalog, else "".
+std::string DidYouMean(const std::string& written) {
+  const std::optional<std::string_view> near = catalog::SuggestName(written);
+  return near ? " (did you mean " + std::string(*near) + "?)" : std::string();
+}
+
+// The catalog's verdicts on the tags of one script. A script repeats the same few tags (\h, \e,
+// \s[0], \w9) thousands of times and a verdict depends on the tag's bytes alone, so each
+// distinct short tag is judged once. The memo is bounded, so a script of distinct tags costs
+// what judging each does.
+class TagVerdicts {
+ public:
+  explicit TagVerdicts(catalog::Encoding encoding) : encoding_(encoding) {}
+
+  const std::vector<catalog::Problem>& Of(std::string_view tag) {
+    constexpr std::size_t kLongestKept = 64, kMostKept = 4096;
+    if (const auto it = memo_.find(tag); it != memo_.end()) return it->second;
+    if (tag.size() > kLongestKept || memo_.size() >= kMostKept) {
+      fresh_ = catalog::CheckTag(tag, encoding_);
+      return fresh_;
+    }
+    return memo_.emplace(std::string(tag), catalog::CheckTag(tag, encoding_)).first->second;
+  }
+
+ private:
+  catalog::Encoding encoding_;
+  std::map<std::string, std::vector<catalog::Problem>, std::less<>> memo_;
+  std::vector<catalog::Problem> fresh_;
+};
+
+// The edit of a catalog problem of the tag at offset, if it has a certain one: a backslash
+// before a name that is no tag (what the script shows today), or the "]" where its shape says
+// the parameter ends. Both are ASCII, the same byte in either encoding of the file.
+std::optional<Edit> CatalogEdit(const catalog::Problem& p, std::size_t offset) {
+  if (p.unknown_name) return EscapeAt(offset + p.offset);
+  if (p.close_at)
+    return Edit{.offset = offset + *p.close_at, .length = 0, .replacement = "]", .safe = true};
+  return std::nullopt;
+}
+
+// The catalog's findings for the tag at [offset, offset + length) of the file: a form that does
+// not take it (as rule), or a parameter that looks as if a "]" were missing (missing-bracket).
+// A tag that the tag list takes but the catalog does not know is the list's own, and fine.
+// Returns whether there was one of the first kind.
+bool CatalogFindings(const SourceText& source, std::size_t offset, std::size_t length,
+                     std::string_view rule, TagVerdicts& verdicts, std::vector<Finding>& findings) {
+  const std::string_view text = std::string_view(source.file).substr(offset, length);
+  const bool listed = rule != "unknown-tag";
+  bool wrong = false;
+  for (const catalog::Problem& p : verdicts.Of(text)) {
+    if (listed && p.unknown_name) continue;
+    const bool slip = p.severity == catalog::Severity::kWarning;
+    wrong = wrong || !slip;
+    const std::size_t at = std::min(p.offset, text.size());
+    findings.push_back(MakeFinding(source, slip ? "missing-bracket" : rule,
+                                   CatalogMessage(source, p.message), offset + at,
+                                   std::min(p.length, text.size() - at)));
+    findings.back().edit = CatalogEdit(p, offset);
+  }
+  return wrong;
+}
+
+// The finding for an error tag that the catalog has nothing to say about.
+Finding UnknownTag(const SourceText& source, const Element& e, const ElementPlace& place,
+                   bool unclosed_bracket) {
+  const std::string text = source.Utf8At(place.offset, place.length);
+  if (e.bytes.size() == 2 && static_cast<unsigned char>(e.bytes[1]) < 0x20) {
+    Finding f = MakeFinding(source, "unknown-tag",
+                            std::string("a backslash before ") +
+                                (IsLineEnd(e.bytes[1]) ? "the line end" : "a control byte") +
+                                " begins no tag; to show it as text, write \\\\",
+                            place.offset, 1);
+    f.edit = EscapeAt(place.offset);
+    return f;
+  }
+  if (unclosed_bracket)
+    return MakeFinding(source, "unknown-tag",
+                       "the parameter of " + text + " is not closed: no \"]\" follows on its line",
+                       place.offset, place.length);
+  // A tag of the catalog that the tag list given leaves out.
+  return MakeFinding(source, "unknown-tag",
+                     text + " is not in the tag list; add a line for it, or write \\" + text +
+                         " to show the backslash as text",
+                     place.offset, place.length);
+}
+
+// The most bytes after a full-width backslash or yen sign that are read to tell whether they
+// would make a tag: enough for a tag name and a short parameter, and a bound on the work.
+constexpr std::size_t kFullWidthWindow = 48;
+
+// A full-width backslash (＼) or yen sign (￥) typed for the backslash before a tag, at i of a
+// text run that ends at end: the text after it, after a backslash, is a tag of the catalog.
+// Returns the sign's length, else 0.
+std::size_t FullWidthBackslashAt(const SourceText& source, std::size_t i, std::size_t end) {
+  static constexpr std::string_view kCp932Signs[] = {"\x81\x5f", "\x81\x8f"};
+  static constexpr std::string_view kUtf8Signs[] = {"\xef\xbc\xbc", "\xef\xbf\xa5"};
+  const std::string_view file = source.file;
+  for (const std::string_view sign :
+       source.encoding == Encoding::kUtf8 ? kUtf8Signs : kCp932Signs) {
+    if (file.compare(i, sign.size(), sign) != 0) continue;
+    const std::size_t after = i + sign.size();
+    // A letter, "_" or "!" must follow: "￥100" is a price, not \1 and "00".
+    if (after >= end || !(IsAsciiLetter(file[after]) || file[after] == '_' || file[after] == '!'))
+      return 0;
+    std::string tag = "\\";
+    tag.append(file, after, std::min(kFullWidthWindow, end - after));
+    return catalog::FormOf(tag, CatalogEncoding(source)) != nullptr ? sign.size() : 0;
+  }
+  return 0;
+}
+
+// In a text run: "%" before letters that no meta line took, and a full-width backslash or yen
+// sign typed for the backslash of a tag.
+void FindInText(const SourceText& source, const ElementPlace& place,
+                std::vector<Finding>& findings) {
   const std::string_view file = source.file;
   const std::size_t end = place.offset + place.length;
   for (std::size_t i = place.offset; i < end;) {
@@ -202,82 +346,27 @@ void FindUnknownMetas(const SourceText& source, const ElementPlace& place,
       while (word < end && IsAsciiLetter(file[word])) ++word;
       const std::string text = source.Utf8At(i, word - i);
       findings.push_back(MakeFinding(source, "unknown-meta",
-                                     text +
-                                         " is not a known meta word; to show the percent sign "
-                                         "as text, write \\" +
-                                         text,
+                                     text + " is not a known meta word" + DidYouMean(text) +
+                                         "; to show the percent sign as text, write \\" + text,
                                      i, word - i));
       findings.back().edit = EscapeAt(i);
       i = word;
       continue;
     }
-    i += CharacterLength(file, i, source.FileCharacters());
-  }
-}
-
-// A byte that may follow the backslash of a tag name: what a tag written by mistake inside a
-// parameter begins with.
-bool IsTagNameByte(char c) {
-  return IsAsciiLetter(c) || (c >= '0' && c <= '9') || c == '_' || c == '!' || c == '*' ||
-         c == '&' || c == '-' || c == '+';
-}
-
-// Where a parameter of the tag at place runs on into what looks like script: the first line
-// end or unescaped "[" inside its brackets, or, before that, the first backslash and tag name.
-// The finding stands where the "]" was probably meant to be.
-std::optional<Finding> ParameterRunningOn(const SourceText& source, const ElementPlace& place) {
-  const std::string_view file = source.file;
-  const std::size_t end = place.offset + place.length;
-  std::size_t i = place.offset + 1;
-  while (i < end && file[i] != '[') i += CharacterLength(file, i, source.FileCharacters());
-  const std::string name = source.Utf8At(place.offset, i - place.offset);
-  constexpr std::size_t kNone = static_cast<std::size_t>(-1);
-  std::size_t tag_like = kNone;
-  bool inside = false;
-  while (i < end) {
-    const char c = file[i];
-    if (!inside) {
-      inside = c == '[';
-      ++i;
-      tag_like = kNone;
+    if (const std::size_t sign = FullWidthBackslashAt(source, i, end)) {
+      findings.push_back(MakeFinding(source, "fullwidth-backslash",
+                                     source.Utf8At(i, sign) + " before \"" +
+                                         source.Utf8At(i + sign, 1) +
+                                         "\" is a full-width sign, not the backslash of a tag; "
+                                         "write \\ in its place",
+                                     i, sign));
+      // Offered, not applied: the tag changes what the script does, not only how it is written.
+      findings.back().edit = Edit{.offset = i, .length = sign, .replacement = "\\"};
+      i += sign;
       continue;
-    }
-    if (c == ']') {
-      inside = false;
-      ++i;
-      continue;
-    }
-    if (c == '\\' && i + 1 < end) {
-      if (IsTagNameByte(file[i + 1]) && tag_like == kNone) tag_like = i;
-      i += 1 + CharacterLength(file, i + 1, source.FileCharacters());
-      continue;
-    }
-    if (IsLineEnd(c) || c == '[') {
-      if (tag_like != kNone) {
-        std::size_t word = tag_like + 1;
-        while (word < end && IsTagNameByte(file[word])) ++word;
-        if (word < end && file[word] == '[') ++word;
-        const std::string held = source.Utf8At(tag_like, word - tag_like);
-        return MakeFinding(source, "missing-bracket",
-                           "the parameter of " + name + " holds \"" + held +
-                               "\", which looks like the start of a tag; a \"]\" is probably "
-                               "missing before it",
-                           tag_like, word - tag_like);
-      }
-      if (c == '[')
-        return MakeFinding(
-            source, "missing-bracket",
-            "the parameter of " + name + " holds a \"[\"; a \"]\" is probably missing before it", i,
-            1);
-      return MakeFinding(source, "missing-bracket",
-                         "the parameter of " + name +
-                             " goes on past the end of its line; a \"]\" is probably missing "
-                             "at the line end",
-                         i, 1);
     }
     i += CharacterLength(file, i, source.FileCharacters());
   }
-  return std::nullopt;
 }
 
 // Whether the tag opens or closes a section that shows its content as written (\_? and \_!):
@@ -289,14 +378,19 @@ bool TogglesLiteralSection(std::string_view tag) { return tag == "\\_?" || tag =
 std::vector<Finding> CheckScript(const SourceText& source, const std::vector<Element>& elements,
                                  ScanSwitches switches) {
   std::vector<Finding> findings;
+  std::vector<ElementPlace> places;
+  places.reserve(elements.size());
   ElementPlacer placer(source, switches);
+  for (const Element& e : elements)
+    places.push_back(placer.Next(e.bytes, e.kind == ElementKind::kString));
   LineCloses closes(source);
+  TagVerdicts verdicts(CatalogEncoding(source));
   std::array<std::optional<OpenSection>, kSections.size()> open;
   const std::string_view file = source.file;
   std::string_view literal_section;  // the tag that opened the section shown as written
-  for (const Element& e : elements) {
-    const ElementPlace place = placer.Next(e.bytes, e.kind == ElementKind::kString);
-    auto text = [&] { return source.Utf8At(place.offset, place.length); };
+  for (std::size_t n = 0; n < elements.size(); ++n) {
+    const Element& e = elements[n];
+    const ElementPlace& place = places[n];
     if (!literal_section.empty()) {
       if (e.kind == ElementKind::kTag && e.bytes == literal_section) {
         literal_section = {};
@@ -313,38 +407,25 @@ std::vector<Finding> CheckScript(const SourceText& source, const std::vector<Ele
     const bool unclosed_bracket = (e.kind == ElementKind::kTag || e.kind == ElementKind::kError) &&
                                   after < file.size() && file[after] == '[' &&
                                   !closes.ClosedLaterOnLine(after + 1);
-    if (e.kind == ElementKind::kError && unclosed_bracket)
-      findings.push_back(
-          MakeFinding(source, "unknown-tag",
-                      "the parameter of " + text() + " is not closed: no \"]\" follows on its line",
-                      place.offset, place.length));
-    else if (e.kind == ElementKind::kError && e.bytes.size() == 2 &&
-             static_cast<unsigned char>(e.bytes[1]) < 0x20)
-      findings.push_back(
-          MakeFinding(source, "unknown-tag",
-                      std::string("a backslash before ") +
-                          (IsLineEnd(e.bytes[1]) ? "the line end" : "a control byte") +
-                          " begins no tag; to show it as text, write \\\\",
-                      place.offset, 1));
-    else if (e.kind == ElementKind::kError)
-      findings.push_back(MakeFinding(source, "unknown-tag",
-                                     text() +
-                                         " is not a known tag; to show the backslash as "
-                                         "text, write \\" +
-                                         text(),
-                                     place.offset, place.length));
-    else if (unclosed_bracket)
-      findings.push_back(MakeFinding(
-          source, "unclosed-parameter",
-          "\"[\" after " + text() + " is not taken by it, and no \"]\" closes it on this line",
-          after, 1));
-    // A backslash that begins no tag, escaped, is the text that the script shows today.
-    if (e.kind == ElementKind::kError && !unclosed_bracket && file[place.offset] == '\\')
-      findings.back().edit = EscapeAt(place.offset);
-    if (e.kind == ElementKind::kTag && place.length > 2)
-      if (std::optional<Finding> f = ParameterRunningOn(source, place))
-        findings.push_back(std::move(*f));
-    if (e.kind == ElementKind::kString) FindUnknownMetas(source, place, findings);
+    if (e.kind == ElementKind::kError) {
+      // The catalog reads the error tag with the text run after it, where its brackets are;
+      // each run is read for the one tag before it, so the work stays linear.
+      const bool text_follows =
+          n + 1 < elements.size() && elements[n + 1].kind == ElementKind::kString;
+      const std::size_t length =
+          text_follows ? places[n + 1].offset + places[n + 1].length - place.offset : place.length;
+      if (!CatalogFindings(source, place.offset, length, "unknown-tag", verdicts, findings))
+        findings.push_back(UnknownTag(source, e, place, unclosed_bracket));
+    } else if (unclosed_bracket) {
+      findings.push_back(MakeFinding(source, "unclosed-parameter",
+                                     "\"[\" after " + source.Utf8At(place.offset, place.length) +
+                                         " is not taken by it, and no \"]\" closes it on this "
+                                         "line",
+                                     after, 1));
+    }
+    if (e.kind == ElementKind::kTag)
+      CatalogFindings(source, place.offset, place.length, "tag-shape", verdicts, findings);
+    if (e.kind == ElementKind::kString) FindInText(source, place, findings);
   }
   for (const std::optional<OpenSection>& section : open) {
     if (!section) continue;

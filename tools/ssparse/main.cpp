@@ -751,8 +751,13 @@ void WriteStderr(std::string_view bytes) { std::cerr << bytes; }
 
 int Tool::Check() {
   if (!options_.explain.empty()) {
-    for (const ssparse::Rule& r : ssparse::Rules())
-      if (options_.explain == r.name) std::cout << ssparse::RuleExplanation(r);
+    const bool all = options_.explain == "all";
+    const char* between = "";
+    for (const ssparse::Rule& r : ssparse::Rules()) {
+      if (!all && options_.explain != r.name) continue;
+      std::cout << between << ssparse::RuleExplanation(r);
+      between = "\n";
+    }
     return 0;
   }
   const ssparse::CommandLineChoices choices = CheckChoices();
@@ -1076,8 +1081,9 @@ int main(int argc, char** argv) {
                     "The name shown for standard input, and where its ssparse.toml is looked "
                     "up from");
   check->add_flag("--fix", o.fix,
-                  "Apply the safe fixes (\\y escaped as \\\\y, %x as \\%x) and write each file "
-                  "back in its own encoding; then report what remains");
+                  "Apply the safe fixes (\\y escaped as \\\\y, %x as \\%x, a \"]\" after the "
+                  "number of a parameter never closed, as in \\_w[500) and write each file back "
+                  "in its own encoding; then report what remains");
   check->add_flag("--diff", o.diff,
                   "Print the fixes that --fix would write as a unified diff, and write nothing "
                   "(exit status 1 when there is one)");
