@@ -701,7 +701,7 @@ FileReport Tool::CheckScriptFile(const ssparse::ScriptFile& file,
       if (options_.diff) report.diff = ssparse::UnifiedDiff(file.name, check.source.file, edits);
       if (options_.fix && !edits.empty()) {
         std::string fixed = ssparse::ApplyEdits(check.source.file, edits);
-        ssparse::ReplaceFile(file.path, fixed);
+        ssparse::WriteThroughRename(file.path, fixed);
         report.fixed = edits.size();
         // What is left is what the fixed file holds.
         check = ssparse::CheckFileBytes(std::move(fixed), check_settings, elements_of);
