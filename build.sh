@@ -4,6 +4,7 @@
 #   ./build.sh test           build and test the release preset, then the sanitizer (dev) preset
 #   ./build.sh windows        cross-build the 32-bit Windows modules and test them under Wine
 #   ./build.sh fuzz [SECONDS] build the libFuzzer targets and run each for SECONDS (default 60)
+#   ./build.sh npm            build the WebAssembly npm package build/npm/ssparser-VERSION.tgz
 #   ./build.sh format         check that every C++ source is formatted as .clang-format says
 # SSP_WARNINGS_AS_ERRORS=ON in the environment makes compiler warnings errors (as CI does).
 set -euo pipefail
@@ -13,6 +14,7 @@ base_packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libcli11-dev nloh
                libbenchmark-dev valgrind help2man python3)
 windows_packages=(g++-mingw-w64-i686 wine wine32:i386 locales googletest)
 fuzz_packages=(clang libclang-rt-14-dev)
+npm_packages=(emscripten node-acorn)
 
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo=sudo
@@ -78,6 +80,26 @@ fuzz() {
   [ "$failed" -eq 0 ]
 }
 
+# The WebAssembly module (preset wasm), the TypeScript compiled beside it, and the package
+# packed from them into build/npm.
+npm_package() {
+  install_packages "${base_packages[@]}" "${npm_packages[@]}"
+  # Node and npm as the machine has them, else Debian's.
+  command -v npm >/dev/null || install_packages nodejs npm
+  # emscripten's JS optimizer needs Debian's acorn.
+  export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
+  build wasm
+  local stage=build/npm/package
+  rm -rf "$stage" build/npm/ssparser-*.tgz
+  mkdir -p "$stage"
+  (cd frontends/npm && npm ci --no-audit --no-fund --loglevel=error)
+  frontends/npm/node_modules/.bin/tsc -p frontends/npm --outDir "$stage/dist"
+  cp build/wasm/bin/ssparser.mjs "$stage/dist/"
+  cp frontends/npm/package.json frontends/npm/README.md "$stage/"
+  (cd build/npm && npm pack ./package --loglevel=error >/dev/null)
+  ls build/npm/ssparser-*.tgz
+}
+
 case "${1:-}" in
   main)
     install_packages "${base_packages[@]}"
@@ -99,11 +121,14 @@ case "${1:-}" in
   fuzz)
     fuzz "${2:-60}"
     ;;
+  npm)
+    npm_package
+    ;;
   format)
     format_check
     ;;
   *)
-    echo "usage: $0 main|test|windows|fuzz [SECONDS]|format" >&2
+    echo "usage: $0 main|test|windows|fuzz [SECONDS]|npm|format" >&2
     exit 2
     ;;
 esac
