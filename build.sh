@@ -5,6 +5,7 @@
 #   ./build.sh windows        cross-build the 32-bit Windows modules and test them under Wine
 #   ./build.sh fuzz [SECONDS] build the libFuzzer targets and run each for SECONDS (default 60)
 #   ./build.sh npm            build the WebAssembly npm package build/npm/ssparser-VERSION.tgz
+#   ./build.sh npm-test       build it and run its tests (needs the release build's ssparse)
 #   ./build.sh format         check that every C++ source is formatted as .clang-format says
 # SSP_WARNINGS_AS_ERRORS=ON in the environment makes compiler warnings errors (as CI does).
 set -euo pipefail
@@ -100,6 +101,27 @@ npm_package() {
   ls build/npm/ssparser-*.tgz
 }
 
+# The package's tests under Node's test runner: the packed tarball installed into an empty
+# folder, its results held to the native ssparse of the release build, and a TypeScript program
+# type-checked against its declarations.
+npm_test() {
+  local consumer tarball
+  consumer=$(mktemp -d)
+  tarball=$(ls "$PWD"/build/npm/ssparser-*.tgz)
+  cp frontends/npm/test/*.test.mjs frontends/npm/test/types.ts frontends/npm/test/tsconfig.json \
+     "$consumer/"
+  ./build/release/bin/ssp_make_script 1 "$consumer/generated.txt"
+  (cd "$consumer" && echo '{"name":"consumer","private":true,"type":"module"}' >package.json &&
+     npm install --no-audit --no-fund --loglevel=error "$tarball")
+  "$PWD/frontends/npm/node_modules/.bin/tsc" -p "$consumer/tsconfig.json"
+  echo "npm: types.ts type-checks against the package"
+  local rc=0
+  (cd "$consumer" && SSPARSE="$OLDPWD/build/release/bin/ssparse" SSP_ROOT="$OLDPWD" \
+     SSP_GENERATED="$consumer/generated.txt" node --test) || rc=$?
+  rm -rf "$consumer"
+  return $rc
+}
+
 case "${1:-}" in
   main)
     install_packages "${base_packages[@]}"
@@ -114,6 +136,8 @@ case "${1:-}" in
     ctest --preset release -j "$(nproc)"
     build dev
     ctest --preset dev -j "$(nproc)"
+    npm_package
+    npm_test
     ;;
   windows)
     windows
@@ -124,11 +148,15 @@ case "${1:-}" in
   npm)
     npm_package
     ;;
+  npm-test)
+    npm_package
+    npm_test
+    ;;
   format)
     format_check
     ;;
   *)
-    echo "usage: $0 main|test|windows|fuzz [SECONDS]|npm|format" >&2
+    echo "usage: $0 main|test|windows|fuzz [SECONDS]|npm|npm-test|format" >&2
     exit 2
     ;;
 esac

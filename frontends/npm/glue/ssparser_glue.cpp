@@ -2,6 +2,7 @@
 // ssparse, driven as the command line drives them, with results laid out in flat buffers that
 // the JavaScript reads without a call per element. Texts arrive and leave as UTF-8.
 #include <emscripten/emscripten.h>
+#include <malloc.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -310,5 +311,8 @@ EMSCRIPTEN_KEEPALIVE int ssp_catalog() {
 }
 
 EMSCRIPTEN_KEEPALIVE const char* ssp_helper_text() { return HelperText().data(); }
+
+// Bytes of the module's heap in use, for telling a leak from memory that is kept.
+EMSCRIPTEN_KEEPALIVE int ssp_heap_in_use() { return mallinfo().uordblks; }
 
 }  // extern "C"

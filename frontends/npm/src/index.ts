@@ -398,3 +398,8 @@ export interface CatalogForm {
 /** Every documented form of the tags and meta words, sorted by name. */
 export const catalog: readonly CatalogForm[] = Object.freeze(
   (JSON.parse(helperText(native._ssp_catalog())) as CatalogForm[]).map((f) => Object.freeze(f)));
+
+/** Bytes of the module's memory in use now: what a leak check compares. */
+export function memoryInUse(): number {
+  return native._ssp_heap_in_use();
+}

@@ -25,5 +25,6 @@ export interface NativeModule {
   _ssp_builtin(which: number): number;
   _ssp_catalog(): number;
   _ssp_helper_text(): number;
+  _ssp_heap_in_use(): number;
 }
 export default function createModule(): Promise<NativeModule>;
