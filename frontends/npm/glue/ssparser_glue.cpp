@@ -54,10 +54,17 @@ struct Settings {
   bool leave_escape, escape_invalid_meta, double_byte;
 };
 
+// The code page whose Lead-byte set a parse steps with: 932, or one without double-byte
+// characters.
+unsigned CodePageOf(bool double_byte) { return double_byte ? 932 : 1252; }
+
 // One parser of the package: its pattern lists and switches, and the results of its last call.
 struct Parser {
+  explicit Parser(const Settings& s)
+      : engine(nullptr, codepage::LeadBytesOfCodePage(CodePageOf(s.double_byte))), settings(s) {}
+
   TSsParser engine;
-  Settings settings{};
+  Settings settings;
   // Per element: kind, offset, length, line, column, and where its text begins and ends in
   // text (UTF-16 units).
   std::vector<std::int32_t> records;
@@ -80,10 +87,10 @@ ssparse::ScanSwitches SwitchesOf(const Settings& s) {
           .double_byte = s.double_byte};
 }
 
-// The engine's lead-byte set follows the parser's code page; the process has one set, and
-// JavaScript runs one call at a time.
-void UseCodePage(const Settings& s) {
-  const unsigned code_page = s.double_byte ? 932 : 1252;
+// The engine's static helpers (GetParam, EscapeParam, Match) step with the process's Lead-byte
+// set, so each helper call sets it first; JavaScript runs one call at a time.
+void UseCodePageForHelpers(bool double_byte) {
+  const unsigned code_page = CodePageOf(double_byte);
   if (codepage::CurrentAnsiCodePage() != code_page) codepage::LoadLeadBytesForCodePage(code_page);
 }
 
@@ -116,7 +123,6 @@ std::int32_t Int(std::size_t n) { return static_cast<std::int32_t>(n); }
 
 // Parses source and lays out each element, placed in the file as `ssparse parse` places it.
 void ParseSource(Parser& p, const ssparse::SourceText& source, bool utf16) {
-  UseCodePage(p.settings);
   p.engine.SetInputString(std::string(source.Cp932()));
   ssparse::ElementPlacer placer(source, SwitchesOf(p.settings));
   Utf16Units units(source.file);
@@ -153,7 +159,6 @@ void ParseSource(Parser& p, const ssparse::SourceText& source, bool utf16) {
 
 // The findings of `ssparse check --format jsonl` for bytes, one JSON object a line.
 void CheckBytes(Parser& p, std::string bytes, int encoding, const std::string& path, bool utf16) {
-  UseCodePage(p.settings);
   const ssparse::ElementsOf elements_of = [&p](std::string_view cp932) {
     p.engine.SetInputString(std::string(cp932));
     std::vector<ssparse::Element> elements;
@@ -214,8 +219,7 @@ extern "C" {
 EMSCRIPTEN_KEEPALIVE Parser* ssp_parser_new(const char* tags, int tags_length, const char* metas,
                                             int metas_length, int flags) {
   try {
-    auto* p = new Parser;
-    p->settings = {(flags & 1) != 0, (flags & 2) != 0, (flags & 4) != 0};
+    auto* p = new Parser({(flags & 1) != 0, (flags & 2) != 0, (flags & 4) != 0});
     p->engine.SetLeaveEscape(p->settings.leave_escape);
     p->engine.SetEscapeInvalidMeta(p->settings.escape_invalid_meta);
     p->engine.TagPattern().SetText(Cp932Of({tags, static_cast<std::size_t>(tags_length)}));
@@ -264,12 +268,13 @@ EMSCRIPTEN_KEEPALIVE int ssp_error_text_length(const Parser* p) {
 
 // The helpers below leave their UTF-8 result in one buffer, read by ssp_helper_text.
 EMSCRIPTEN_KEEPALIVE int ssp_get_param(const char* text, int length, int n, int cp932) {
-  codepage::LoadLeadBytesForCodePage(cp932 != 0 ? 932 : 1252);
+  UseCodePageForHelpers(cp932 != 0);
   HelperText() = Utf8Of(TSsParser::GetParam(Cp932Of({text, static_cast<std::size_t>(length)}), n));
   return Int(HelperText().size());
 }
 
-EMSCRIPTEN_KEEPALIVE int ssp_escape_param(const char* text, int length) {
+EMSCRIPTEN_KEEPALIVE int ssp_escape_param(const char* text, int length, int cp932) {
+  UseCodePageForHelpers(cp932 != 0);
   HelperText() = Utf8Of(TSsParser::EscapeParam(Cp932Of({text, static_cast<std::size_t>(length)})));
   return Int(HelperText().size());
 }
@@ -277,7 +282,7 @@ EMSCRIPTEN_KEEPALIVE int ssp_escape_param(const char* text, int length) {
 // Bytes of subject (UTF-8) that the pattern matches at its start, in UTF-16 units of subject.
 EMSCRIPTEN_KEEPALIVE int ssp_match(const char* subject, int subject_length, const char* pattern,
                                    int pattern_length, int cp932) {
-  codepage::LoadLeadBytesForCodePage(cp932 != 0 ? 932 : 1252);
+  UseCodePageForHelpers(cp932 != 0);
   const std::string text = Cp932Of({subject, static_cast<std::size_t>(subject_length)});
   const std::int32_t n =
       TSsParser::Match(text, Cp932Of({pattern, static_cast<std::size_t>(pattern_length)}));

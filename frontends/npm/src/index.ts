@@ -373,9 +373,10 @@ export function getParam(text: string, n: number, codePage?: 932 | 'none'): stri
 }
 
 /** text with every backslash doubled and every "]" escaped, ready to be a parameter. */
-export function escapeParam(text: string): string {
+export function escapeParam(text: string, codePage?: 932 | 'none'): string {
   const bytes = textArgument(text, 'the text');
-  return withBlocks([bytes], ([b]) => helperText(native._ssp_escape_param(b.pointer, b.length)));
+  const flag = codePageFlag(codePage);
+  return withBlocks([bytes], ([b]) => helperText(native._ssp_escape_param(b.pointer, b.length, flag)));
 }
 
 /** How many UTF-16 units at the start of subject the whole pattern matches; 0 for none. */

@@ -19,7 +19,7 @@ export interface NativeModule {
   _ssp_error_text(parser: number): number;
   _ssp_error_text_length(parser: number): number;
   _ssp_get_param(text: number, length: number, n: number, cp932: number): number;
-  _ssp_escape_param(text: number, length: number): number;
+  _ssp_escape_param(text: number, length: number, cp932: number): number;
   _ssp_match(subject: number, subjectLength: number, pattern: number, patternLength: number,
              cp932: number): number;
   _ssp_builtin(which: number): number;

@@ -18,6 +18,21 @@ test('the helpers work on strings as the engine does on bytes', () => {
   assert.ok(catalog.some((f) => f.tag === '\\s' && f.summary.length > 0));
 });
 
+// "表" is 0x95 0x5C in code page 932: its second byte is a backslash only to a single-byte scan.
+test('each call steps with its own code page, whatever the call before it used', () => {
+  const wide = new Parser();
+  const narrow = new Parser({ codePage: 'none' });
+  const script = '表\\h';
+  const asWide = wide.parse(script);
+  assert.notDeepEqual(narrow.parse(script), asWide);
+  assert.deepEqual(wide.parse(script), asWide);
+  wide.dispose();
+  narrow.dispose();
+  assert.equal(getParam('\\q[表]', 1, 'none'), '');
+  assert.equal(escapeParam('表]'), '表\\]');
+  assert.equal(getParam('\\q[表]', 1), '表');
+});
+
 test('a tag line the engine refuses raises SsParserError with its message and bytes', () => {
   let error;
   try {
