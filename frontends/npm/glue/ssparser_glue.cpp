@@ -16,6 +16,7 @@
 #include "builtin_patterns.h"
 #include "check_file.h"
 #include "check_report.h"
+#include "finding_formats.h"
 #include "script_source.h"
 #include "tag_catalog.h"
 #include "text_encoding.h"
@@ -121,6 +122,13 @@ ssparse::ElementKind KindOf(TSsMarkUpType type) {
 
 std::int32_t Int(std::size_t n) { return static_cast<std::int32_t>(n); }
 
+// [offset, offset + length) of a UTF-8 text in UTF-16 units.
+void ToUtf16(Utf16Units& units, std::size_t& offset, std::size_t& length) {
+  const std::size_t end = offset + length;
+  offset = units.At(offset);
+  length = units.At(end) - offset;
+}
+
 // Parses source and lays out each element, placed in the file as `ssparse parse` places it.
 void ParseSource(Parser& p, const ssparse::SourceText& source, bool utf16) {
   p.engine.SetInputString(std::string(source.Cp932()));
@@ -144,10 +152,7 @@ void ParseSource(Parser& p, const ssparse::SourceText& source, bool utf16) {
       text = decoded;
     }
     std::size_t offset = place.offset, length = place.length;
-    if (utf16) {
-      offset = units.At(place.offset);
-      length = units.At(place.offset + place.length) - offset;
-    }
+    if (utf16) ToUtf16(units, offset, length);
     const std::size_t begin = text_units;
     text_units += Utf16Length(text);
     p.text += text;
@@ -155,6 +160,24 @@ void ParseSource(Parser& p, const ssparse::SourceText& source, bool utf16) {
                      {static_cast<std::int32_t>(KindOf(type)), Int(offset), Int(length),
                       Int(place.at.line), Int(place.at.column), Int(begin), Int(text_units)});
   }
+}
+
+// The line of `ssparse check --format jsonl` for f with the fix added that --fix applies (safe)
+// or offers: null, or its range of the file and its replacement as UTF-8.
+std::string FindingLine(const std::string& path, const ssparse::Finding& f, bool cp932_file) {
+  std::string line = ssparse::FindingJson(path, f);
+  line.resize(line.size() - 2);  // the closing "}\n"
+  line += ",\"fix\":";
+  if (!f.edit) {
+    line += "null}\n";
+    return line;
+  }
+  line += "{\"offset\":" + std::to_string(f.edit->offset);
+  line += ",\"length\":" + std::to_string(f.edit->length);
+  line += ",\"replacement\":";
+  ssparse::AppendJsonString(line, cp932_file ? Utf8Of(f.edit->replacement) : f.edit->replacement);
+  line += f.edit->safe ? ",\"safe\":true}}\n" : ",\"safe\":false}}\n";
+  return line;
 }
 
 // The findings of `ssparse check --format jsonl` for bytes, one JSON object a line.
@@ -170,14 +193,15 @@ void CheckBytes(Parser& p, std::string bytes, int encoding, const std::string& p
   const ssparse::CheckSettings settings{ChoiceOf(encoding), ssparse::ScriptCodePage::kSameAsFile,
                                         SwitchesOf(p.settings)};
   ssparse::FileCheck check = ssparse::CheckFileBytes(std::move(bytes), settings, elements_of);
+  ssparse::PlaceFindings(check.source, check.findings, ssparse::ColumnUnit::kChar);
+  const bool cp932_file = check.source.encoding != ssparse::Encoding::kUtf8;
   Utf16Units units(check.source.file);
   for (ssparse::Finding f : check.findings) {
     if (utf16) {
-      const std::size_t end = f.offset + f.length;
-      f.offset = units.At(f.offset);
-      f.length = units.At(end) - f.offset;
+      ToUtf16(units, f.offset, f.length);
+      if (f.edit) ToUtf16(units, f.edit->offset, f.edit->length);
     }
-    p.text += ssparse::FindingJson(path, f);
+    p.text += FindingLine(path, f, cp932_file);
   }
 }
 

@@ -23,18 +23,49 @@ export interface Element {
   column: number;
 }
 
+/** An edit that mends a finding: replace length units at offset by replacement. */
+export interface Fix {
+  offset: number;
+  length: number;
+  replacement: string;
+  /** Whether `ssparse check --fix` applies it; an unsafe fix is only offered. */
+  safe: boolean;
+}
+
 /** One thing that the checker found, as `ssparse check --format jsonl` writes it. */
 export interface Finding {
   rule: string;
   severity: 'error' | 'warning';
   /** What is wrong and how to fix it, in English. */
   message: string;
+  /** Where it begins, in the units of Element.offset. */
+  offset: number;
+  length: number;
+  /** Line and column (from 1) of its first character. */
+  line: number;
+  column: number;
+  /** Line and column just after it. */
+  endLine: number;
+  endColumn: number;
+  /** The script's text at the place. */
+  text: string;
+  /** The edit that mends it, when the checker knows one for certain; else null. */
+  fix: Fix | null;
+}
+
+// A line of the module's findings, named as ssparse writes them.
+interface FindingLine {
+  rule: string;
+  severity: 'error' | 'warning';
+  message: string;
   offset: number;
   length: number;
   line: number;
   column: number;
-  /** The script's text at the place. */
+  end_line: number;
+  end_column: number;
   text: string;
+  fix: Fix | null;
 }
 
 /** Pattern lines: 'builtin' (the default), a text of lines, or the lines one by one. */
@@ -271,9 +302,12 @@ export class Parser {
     const text = heapText(native._ssp_text(handle), native._ssp_text_length(handle));
     const findings: Finding[] = [];
     for (const line of lines(text)) {
-      const { rule, severity, message, offset, length, line: at, column, text: excerpt } =
-        JSON.parse(line) as Finding;
-      findings.push({ rule, severity, message, offset, length, line: at, column, text: excerpt });
+      const f = JSON.parse(line) as FindingLine;
+      findings.push({
+        rule: f.rule, severity: f.severity, message: f.message, offset: f.offset, length: f.length,
+        line: f.line, column: f.column, endLine: f.end_line, endColumn: f.end_column, text: f.text,
+        fix: f.fix,
+      });
     }
     return findings;
   }

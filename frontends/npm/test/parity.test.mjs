@@ -15,13 +15,38 @@ const work = mkdtempSync(join(tmpdir(), 'ssparser-parity-'));
 
 const kindOf = { tag: 'tag', metachar: 'meta', error: 'error', string: 'text' };
 
-// The jsonl lines of ssparse; null when it refuses the file (exit status 2), as `ssparse parse`
-// does a UTF-8 file with characters that code page 932 cannot hold.
-function native(args) {
+// What ssparse prints; null when it refuses the file (exit status 2), as `ssparse parse` does a
+// UTF-8 file with characters that code page 932 cannot hold.
+function nativeOutput(args) {
   const run = spawnSync(ssparse, args, { maxBuffer: 1 << 30 });
   if (run.status === 2) return null;
   assert.ok(run.status === 0 || run.status === 1, `${args.join(' ')}: ${run.stderr}`);
-  return run.stdout.toString('utf8').split('\n').filter((l) => l !== '').map((l) => JSON.parse(l));
+  return run.stdout.toString('utf8');
+}
+
+// The jsonl lines of ssparse, or null.
+function native(args) {
+  return nativeOutput(args)?.split('\n').filter((l) => l !== '').map((l) => JSON.parse(l)) ?? null;
+}
+
+// The findings of `ssparse check` as the package gives them: the fields of its jsonl lines, and
+// the fix of each from its SARIF results (which jsonl leaves out).
+function nativeFindings(file, before, after) {
+  const args = [...before, 'check', file, '--max-per-file', '0', ...after];
+  const lines = native([...args, '--format', 'jsonl']);
+  const results = JSON.parse(nativeOutput([...args, '--format', 'sarif'])).runs[0].results;
+  assert.equal(results.length, lines.length);
+  return lines.map((f, i) => {
+    const fix = results[i].fixes?.[0];
+    const edit = fix?.artifactChanges[0].replacements[0];
+    return {
+      rule: f.rule, severity: f.severity, message: f.message, offset: f.offset, length: f.length,
+      line: f.line, column: f.column, endLine: f.end_line, endColumn: f.end_column, text: f.text,
+      fix: fix ? { offset: edit.deletedRegion.byteOffset, length: edit.deletedRegion.byteLength,
+                   replacement: edit.insertedContent.text,
+                   safe: fix.description.text === 'applied by --fix' } : null,
+    };
+  });
 }
 
 function switchArgs(codePage, leaveEscape, escapeInvalidMeta) {
@@ -52,6 +77,7 @@ const scripts = {
   near_prefixes: repeat('\\_\\__\\_w\\!\\_a\\__q\\_s', 100),
   no_characters: Buffer.from([0x5c, 0x68, 0x80, 0xa0, 0xfd, 0x41, 0x81, 0x0a, 0x5c, 0x6e, 0x83]),
   utf8_beyond_cp932: Buffer.from('\\h\\s[0]絵文字😀は\\n%username\\e\r\n¥ 〜', 'utf8'),
+  utf8_findings: Buffer.from('絵😀\\y 〜 😀%usernam 😀\\q[a\r\n\\s[0\n😀\\ ', 'utf8'),
 };
 
 const combos = [];
@@ -75,32 +101,46 @@ for (const [name, bytes] of Object.entries(scripts)) {
       if (expected) assert.deepEqual(elements, expected, `parse ${label}`);
       else assert.ok(elements.length > 0, `parse ${label}`);
       // ssparse prints at most 200 findings of a file unless told otherwise.
-      const findings = native([...before, 'check', file, '--format', 'jsonl', '--max-per-file', '0',
-                               ...after]).map(
-        ({ rule, severity, message, offset, length, line, column, text }) =>
-          ({ rule, severity, message, offset, length, line, column, text }));
+      const findings = nativeFindings(file, before, after);
       assert.deepEqual(check(new Uint8Array(bytes), options), findings, `check ${label}`);
     }
   });
 }
 
-// A string gives the elements of its UTF-8 bytes, with offsets in UTF-16 units.
-test('a string script is placed in UTF-16 units', () => {
-  const bytes = scripts.utf8_beyond_cp932;
-  const text = bytes.toString('utf8');
+// Where each byte offset of UTF-8 bytes stands in UTF-16 units.
+function utf16Units(bytes) {
   const units = new Array(bytes.length + 1).fill(0);
   for (let i = 0, u = 0; i <= bytes.length; ++i) {
     units[i] = u;
     const b = bytes[i];
     if (b !== undefined && (b & 0xc0) !== 0x80) u += b >= 0xf0 ? 2 : 1;
   }
-  for (const options of combos) {
-    const fromBytes = parse(new Uint8Array(bytes), { ...options, encoding: 'utf-8' });
-    const expected = fromBytes.map((e) => ({
-      ...e, offset: units[e.offset], length: units[e.offset + e.length] - units[e.offset] }));
-    const elements = parse(text, options);
-    assert.deepEqual(elements, expected, JSON.stringify(options));
-    if (options.codePage === 932)
-      for (const e of elements) assert.equal(text.slice(e.offset, e.offset + e.length).length, e.length);
+  return units;
+}
+
+function inUnits(units, range) {
+  return { ...range, offset: units[range.offset],
+           length: units[range.offset + range.length] - units[range.offset] };
+}
+
+// A string gives the elements and findings of its UTF-8 bytes, with offsets in UTF-16 units.
+test('a string script is placed in UTF-16 units', () => {
+  const scriptsOfText = [scripts.utf8_beyond_cp932, scripts.utf8_findings];
+  for (const bytes of scriptsOfText) {
+    const text = bytes.toString('utf8');
+    const units = utf16Units(bytes);
+    for (const options of combos) {
+      const label = `${JSON.stringify(text)} ${JSON.stringify(options)}`;
+      const asBytes = { ...options, encoding: 'utf-8' };
+      const elements = parse(text, options);
+      assert.deepEqual(elements, parse(new Uint8Array(bytes), asBytes).map((e) => inUnits(units, e)),
+                       label);
+      if (options.codePage === 932)
+        for (const e of elements) assert.equal(text.slice(e.offset, e.offset + e.length).length, e.length);
+      const expected = check(new Uint8Array(bytes), asBytes).map((f) =>
+        ({ ...inUnits(units, f), fix: f.fix && inUnits(units, f.fix) }));
+      assert.deepEqual(check(text, options), expected, label);
+    }
   }
+  assert.ok(check(scriptsOfText[1]).some((f) => f.fix !== null));
 });
