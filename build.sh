@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up a Debian machine, builds, and runs the main job or the tests.
 #   ./build.sh main           build the release preset; ssparse parse and check on the example
-#   ./build.sh test           build and test the release preset, then the sanitizer (dev) preset
+#   ./build.sh test           build and test the release preset, the sanitizer (dev) preset and
+#                             the npm package
 #   ./build.sh windows        cross-build the 32-bit Windows modules and test them under Wine
 #   ./build.sh fuzz [SECONDS] build the libFuzzer targets and run each for SECONDS (default 60)
 #   ./build.sh npm            build the WebAssembly npm package build/npm/ssparser-VERSION.tgz
