@@ -95,6 +95,15 @@ void UseCodePageForHelpers(bool double_byte) {
   if (codepage::CurrentAnsiCodePage() != code_page) codepage::LoadLeadBytesForCodePage(code_page);
 }
 
+// A copy of script with the room after it that the engine's parse needs, so that the engine
+// parses it where it lies instead of copying it once more.
+std::string WithRoomAfter(std::string_view script) {
+  std::string copy;
+  copy.reserve(script.size() + TSsParser::kRoomAfterInput);
+  copy = script;
+  return copy;
+}
+
 // UTF-8 text as code page 932; a character without a form there becomes the placeholder.
 std::string Cp932Of(std::string_view utf8) {
   std::vector<ssparse::EncodingProblem> problems;
@@ -131,31 +140,32 @@ void ToUtf16(Utf16Units& units, std::size_t& offset, std::size_t& length) {
 
 // Parses source and lays out each element, placed in the file as `ssparse parse` places it.
 void ParseSource(Parser& p, const ssparse::SourceText& source, bool utf16) {
-  p.engine.SetInputString(std::string(source.Cp932()));
+  p.engine.SetInputString(WithRoomAfter(source.Cp932()));
   ssparse::ElementPlacer placer(source, SwitchesOf(p.settings));
+  // One decoder for every element: one per element made the module's part of a parse of 1 MiB
+  // of the ghost corpus (bench/npm) take 42 ms instead of 33.
+  ssparse::Cp932Decoder to_utf8(ssparse::kUtf8, ssparse::Cp932Decoder::Invalid::kReplacementChar,
+                                false);
   Utf16Units units(source.file);
   const bool utf8_file = source.encoding == ssparse::Encoding::kUtf8;
   const std::int32_t count = p.engine.Count();
   p.records.reserve(static_cast<std::size_t>(count) * kRecordFields);
+  p.text.reserve(source.file.size() + source.file.size() / 2);
   std::size_t text_units = 0;
-  std::string decoded;
   for (std::int32_t i = 0; i < count; ++i) {
     const std::string_view bytes = p.engine.StrView(i);
     const TSsMarkUpType type = p.engine.MarkUpType(i);
     const ssparse::ElementPlace place = placer.Next(bytes, type == mtString);
     const std::optional<std::string>& own = placer.FileText();
-    std::string_view text;
-    if (utf8_file && own) {
-      text = *own;
-    } else {
-      decoded = Utf8Of(bytes);
-      text = decoded;
-    }
+    const std::size_t text_begin = p.text.size();
+    if (utf8_file && own)
+      p.text += *own;
+    else
+      to_utf8.AppendTo(p.text, bytes);
     std::size_t offset = place.offset, length = place.length;
     if (utf16) ToUtf16(units, offset, length);
     const std::size_t begin = text_units;
-    text_units += Utf16Length(text);
-    p.text += text;
+    text_units += Utf16Length(std::string_view(p.text).substr(text_begin));
     p.records.insert(p.records.end(),
                      {static_cast<std::int32_t>(KindOf(type)), Int(offset), Int(length),
                       Int(place.at.line), Int(place.at.column), Int(begin), Int(text_units)});
@@ -183,7 +193,7 @@ std::string FindingLine(const std::string& path, const ssparse::Finding& f, bool
 // The findings of `ssparse check --format jsonl` for bytes, one JSON object a line.
 void CheckBytes(Parser& p, std::string bytes, int encoding, const std::string& path, bool utf16) {
   const ssparse::ElementsOf elements_of = [&p](std::string_view cp932) {
-    p.engine.SetInputString(std::string(cp932));
+    p.engine.SetInputString(WithRoomAfter(cp932));
     std::vector<ssparse::Element> elements;
     elements.reserve(static_cast<std::size_t>(p.engine.Count()));
     for (std::int32_t i = 0; i < p.engine.Count(); ++i)
