@@ -142,7 +142,7 @@ void ToUtf16(Utf16Units& units, std::size_t& offset, std::size_t& length) {
 void ParseSource(Parser& p, const ssparse::SourceText& source, bool utf16) {
   p.engine.SetInputString(WithRoomAfter(source.Cp932()));
   ssparse::ElementPlacer placer(source, SwitchesOf(p.settings));
-  // One decoder for every element: one per element made the module's part of a parse of 1 MiB
+  // One decoder for every element: one per element made the module's share of a parse of 1 MiB
   // of the ghost corpus (bench/npm) take 42 ms instead of 33.
   ssparse::Cp932Decoder to_utf8(ssparse::kUtf8, ssparse::Cp932Decoder::Invalid::kReplacementChar,
                                 false);

@@ -251,23 +251,17 @@ const finalizer =
 /** A parser that keeps its compiled pattern lists for many parses. Call dispose() when done. */
 export class Parser {
   #handle: number;
-  readonly #codePage932: boolean;
 
   constructor(options?: ParserOptions) {
     const o = optionObject<ParserOptions>(options, 'the options');
     checkBoolean(o.leaveEscape, 'leaveEscape');
     checkBoolean(o.escapeInvalidMeta, 'escapeInvalidMeta');
-    if (o.codePage !== undefined && o.codePage !== 932 && o.codePage !== 'none') {
-      if (typeof o.codePage !== 'number' && typeof o.codePage !== 'string')
-        throw new TypeError(`ssparser: option codePage must be 932 or 'none', not ${typeName(o.codePage)}`);
-      throw new RangeError(`ssparser: option codePage is ${String(o.codePage)}; use 932 or 'none'`);
-    }
+    const codePage932 = isCodePage932(o.codePage, 'option codePage');
     checkScriptOptions(o as Partial<ScriptOptions>);
     const tags = utf8Of(patternText(o.tags, builtinTagText, 'tags'), 'the tag patterns');
     const metas = utf8Of(patternText(o.metas, builtinMetaText, 'metas'), 'the meta patterns');
-    this.#codePage932 = (o.codePage ?? 932) === 932;
     const flags =
-      ((o.leaveEscape ?? true) ? 1 : 0) | (o.escapeInvalidMeta ? 2 : 0) | (this.#codePage932 ? 4 : 0);
+      ((o.leaveEscape ?? true) ? 1 : 0) | (o.escapeInvalidMeta ? 2 : 0) | (codePage932 ? 4 : 0);
     this.#handle = withBlocks([tags, metas], ([t, m]) =>
       native._ssp_parser_new(t.pointer, t.length, m.pointer, m.length, flags));
     if (this.#handle === 0) throw new RangeError('ssparser: out of memory for a parser');
@@ -391,10 +385,18 @@ function textArgument(value: unknown, name: string): Uint8Array {
   return utf8Of(value, name);
 }
 
+// Whether codePage (932, the default, or 'none') asks for double-byte characters.
+function isCodePage932(codePage: unknown, name: string): boolean {
+  if (codePage === undefined || codePage === 932) return true;
+  if (codePage === 'none') return false;
+  if (typeof codePage !== 'number' && typeof codePage !== 'string')
+    throw new TypeError(`ssparser: ${name} must be 932 or 'none', not ${typeName(codePage)}`);
+  const shown = typeof codePage === 'string' ? `'${codePage}'` : String(codePage);
+  throw new RangeError(`ssparser: ${name} is ${shown}; use 932 or 'none'`);
+}
+
 function codePageFlag(codePage: unknown): number {
-  if (codePage === undefined || codePage === 932) return 1;
-  if (codePage === 'none') return 0;
-  throw new RangeError(`ssparser: codePage is ${String(codePage)}; use 932 or 'none'`);
+  return isCodePage932(codePage, 'codePage') ? 1 : 0;
 }
 
 /** The content of the n-th bracketed parameter (from 1) of text with its escapes undone. */

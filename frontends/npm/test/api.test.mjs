@@ -57,6 +57,9 @@ const badCalls = [
   ['leaveEscape as a string', () => parse('a', { leaveEscape: 'yes' }), TypeError],
   ['codePage 936', () => parse('a', { codePage: 936 }), RangeError],
   ['codePage as an object', () => parse('a', { codePage: {} }), TypeError],
+  ['codePage as the string 932', () => parse('a', { codePage: '932' }), RangeError],
+  ['getParam with codePage 936', () => getParam('\\q[a]', 1, 936), RangeError],
+  ['escapeParam with codePage as an object', () => escapeParam('a', {}), TypeError],
   ['an unknown encoding', () => parse(new Uint8Array([0x41]), { encoding: 'latin1' }), RangeError],
   ['tags as a number', () => new Parser({ tags: 7 }), TypeError],
   ['a pattern line with a lone surrogate', () => new Parser({ metas: ['\ud800'] }), TypeError],
@@ -67,6 +70,11 @@ const badCalls = [
 ];
 for (const [name, call, type] of badCalls)
   test(`bad input: ${name}`, () => assert.throws(call, type));
+
+test('a value out of range is named as it was given', () => {
+  assert.throws(() => parse('a', { codePage: '932' }), /codePage is '932'; use 932 or 'none'/);
+  assert.throws(() => match('a', 'a', 936), /codePage is 936;/);
+});
 
 test('a disposed parser refuses to parse, and disposing twice is harmless', () => {
   const parser = new Parser();
