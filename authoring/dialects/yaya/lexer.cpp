@@ -49,8 +49,10 @@ class Lexer {
       HereDocument(At(i_ + 2));
     } else if (kPunctuation[static_cast<unsigned char>(c)]) {
       std::size_t length = 1;
-      for (const std::string_view op : kTwoByteOperators)
-        if (s_.compare(i_, 2, op) == 0) length = 2;
+      const char second = At(i_ + 1);
+      if (second == '=' || second == '&' || second == '|' || second == '+' || second == '-')
+        for (const std::string_view op : kTwoByteOperators)
+          if (op[0] == c && op[1] == second) length = 2;
       Emit(TokenKind::kPunct, i_, i_ + length);
       i_ += length;
     } else {

@@ -92,6 +92,16 @@ void Expand(MappedText& line, const std::vector<Macro>& locals, const std::vecto
   Replace(line, "__AYA_SYSTEM_LINE__", std::to_string(line_number), limit);
 }
 
+// Whether a macro's name, or a name that YAYA replaces itself, occurs in the line.
+bool MayExpand(std::string_view line, const std::vector<Macro>& locals,
+               const std::vector<Macro>& globals) {
+  if (line.find("__AYA_SYSTEM_") != std::string_view::npos) return true;
+  for (const std::vector<Macro>* set : {&locals, &globals})
+    for (const Macro& m : *set)
+      if (!m.name.empty() && line.find(m.name) != std::string_view::npos) return true;
+  return false;
+}
+
 }  // namespace
 
 MappedText Preprocess(std::string_view file, std::string_view path, TextEncoding encoding,
@@ -109,6 +119,10 @@ MappedText Preprocess(std::string_view file, std::string_view path, TextEncoding
     bool global = false;
     if (ReadDirective(text, encoding, macro, global)) {
       (global ? globals : locals).push_back(std::move(macro));
+    } else if (!MayExpand(text, locals, globals)) {
+      out.bytes.append(text);
+      for (std::size_t k = 0; k < text.size(); ++k)
+        out.origin.push_back(static_cast<std::uint32_t>(i + k));
     } else {
       MappedText line;
       line.bytes = text;

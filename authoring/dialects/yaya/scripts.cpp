@@ -213,18 +213,17 @@ class Walker {
     while (i < t_.size()) {
       FunctionKind kind;
       std::size_t body = 0;
-      if (FunctionAt(i, kind, body)) {
-        i = Function(body, kind);
-      } else {
-        ++i;
-      }
+      // Where a definition is not, none begins at the modifiers and line ends looked at either.
+      const bool function = FunctionAt(i, kind, body);
+      i = function ? Function(body, kind) : std::max(i + 1, body);
     }
   }
 
   // Whether a function definition begins at i: a name, modifiers after ":", and "{" (on the same
-  // or a later line); body gets the index of the "{".
+  // or a later line); body gets the index of the "{", or of the token where that ends.
   static bool FunctionAt(const std::vector<Token>& t, std::size_t i, FunctionKind& kind,
                          std::size_t& body) {
+    body = i;
     if (t[i].kind != TokenKind::kWord) return false;
     std::size_t j = i + 1;
     while (j + 1 < t.size() && IsPunct(t[j], ":") && t[j + 1].kind == TokenKind::kWord) {
@@ -247,10 +246,19 @@ class Walker {
     pending_.clear();
     pending_of_.clear();
     std::size_t i = open + 1;
+    const std::size_t first = out_.size();
     std::vector<Build> rows = Block(i, 0, kind.all);
     if (!kind.is_void)
       for (Build& row : rows) Emit(std::move(row));
     for (Build& build : pending_) Emit(std::move(build));
+    // A function's outputs are complete at its end, the texts of its calls' arguments before:
+    // into file order.
+    const auto in_file_order = [](const Script& a, const Script& b) {
+      return a.origin.front() < b.origin.front();
+    };
+    const auto begin = out_.begin() + static_cast<std::ptrdiff_t>(first);
+    if (!std::is_sorted(begin, out_.end(), in_file_order))
+      std::stable_sort(begin, out_.end(), in_file_order);
     return i;
   }
 
@@ -294,35 +302,47 @@ class Walker {
     return Outputs(std::move(groups), all);
   }
 
+  static std::uint32_t FirstOrigin(const std::vector<Build>& group) {
+    return group.front().text.origin.empty() ? 0 : group.front().text.origin.front();
+  }
+
+  // The outputs of a block's groups. Each pick of the r-th output takes the r-th candidate of
+  // every group that has one, and one placeholder for each run of groups that have fewer: every
+  // candidate is read once, so the work stays linear in the candidates.
   std::vector<Build> Outputs(std::vector<std::vector<Build>> groups, bool all) const {
-    std::vector<Build> rows;
+    std::erase_if(groups, [](const std::vector<Build>& g) { return g.empty(); });
     if (all) {
       Build joined;
       for (auto& group : groups)
-        for (Build& b : group) {
-          joined.text.AppendRange(b.text, 0, b.text.bytes.size());
-          joined.has_text = joined.has_text || b.has_text;
-        }
-      rows.push_back(std::move(joined));
-      return rows;
+        for (Build& b : group) Append(joined, std::move(b));
+      return {std::move(joined)};
     }
-    if (groups.size() == 1) return std::move(groups.front());
-    // One output per candidate: the r-th takes the r-th candidate of each group, and a placeholder
-    // where a group has fewer, so that every candidate is read once and the work stays linear.
+    if (groups.size() <= 1) return groups.empty() ? std::vector<Build>() : std::move(groups[0]);
+    const std::size_t n = groups.size();
     std::size_t count = 0;
     for (const auto& group : groups) count = std::max(count, group.size());
-    rows.resize(count);
-    for (auto& group : groups) {
-      const std::uint32_t origin = group.empty() || group.front().text.origin.empty()
-                                       ? 0
-                                       : group.front().text.origin.front();
-      for (std::size_t r = 0; r < count; ++r) {
-        if (r < group.size()) {
-          rows[r].text.AppendRange(group[r].text, 0, group[r].text.bytes.size());
-          rows[r].has_text = rows[r].has_text || group[r].has_text;
-        } else {
-          rows[r].text.Append(PlaceholderIn(encoding_), origin);
-        }
+    std::vector<std::vector<std::size_t>> last_in_row(count);
+    for (std::size_t g = 0; g < n; ++g) last_in_row[groups[g].size() - 1].push_back(g);
+    // The groups that have a candidate for the row, in order, as a list linked through n.
+    std::vector<std::size_t> next(n + 1), prev(n + 1);
+    for (std::size_t g = 0; g <= n; ++g) {
+      next[g] = g == n ? 0 : g + 1;
+      prev[g] = g == 0 ? n : g - 1;
+    }
+    std::vector<std::uint32_t> first(n);  // taken before the candidates move into the rows
+    for (std::size_t g = 0; g < n; ++g) first[g] = FirstOrigin(groups[g]);
+    std::vector<Build> rows(count);
+    for (std::size_t r = 0; r < count; ++r) {
+      std::size_t expected = 0;
+      for (std::size_t g = next[n]; g != n; g = next[g]) {
+        if (g != expected) AppendPlaceholder(rows[r], first[expected]);
+        Append(rows[r], std::move(groups[g][r]));
+        expected = g + 1;
+      }
+      if (expected != n) AppendPlaceholder(rows[r], first[expected]);
+      for (const std::size_t g : last_in_row[r]) {
+        next[prev[g]] = next[g];
+        prev[next[g]] = prev[g];
       }
     }
     return rows;
@@ -354,7 +374,7 @@ class Walker {
     if (i < t_.size() && IsPunct(t_[i], "{")) {
       NestedBlock(i, depth, group);
     } else if (i < t_.size() && !IsPunct(t_[i], "}")) {
-      Statement(i, depth, group);
+      Statement(i, depth + 1, group);
     }
   }
 
@@ -368,6 +388,10 @@ class Walker {
   }
 
   void Statement(std::size_t& i, int depth, std::vector<Build>& group) {
+    if (depth >= kMaxDepth) {
+      i = std::max(i + 1, StatementEnd(i));
+      return;
+    }
     const Token& t = t_[i];
     if (IsPunct(t, "{")) {
       NestedBlock(i, depth, group);
@@ -393,7 +417,7 @@ class Walker {
       if (w == "return" || w == "parallel") {
         ++i;
         if (i < t_.size() && t_[i].kind != TokenKind::kEnd && !IsPunct(t_[i], "}"))
-          Statement(i, depth, group);
+          Statement(i, depth + 1, group);
         return;
       }
     }
@@ -479,15 +503,18 @@ class Walker {
       AppendLiteral(literals_[first.literal], b);
       return;
     }
-    if (IsPunct(first, "(") && match_[begin] == end - 1) {
+    const bool nested = expression_depth_ < kMaxDepth;
+    ++expression_depth_;
+    if (nested && IsPunct(first, "(") && match_[begin] == end - 1) {
       Append(b, Expression(begin + 1, end - 1));
-      return;
+    } else {
+      if (nested && first.kind == TokenKind::kWord && end - begin >= 3 &&
+          IsPunct(t_[begin + 1], "(") && match_[begin + 1] == end - 1 &&
+          !IsDataFunction(first.text))
+        Emit(Expression(begin + 2, end - 1));  // the arguments, each a text of its own
+      AppendPlaceholder(b, OriginOf(begin));
     }
-    if (first.kind == TokenKind::kWord && end - begin >= 3 && IsPunct(t_[begin + 1], "(") &&
-        match_[begin + 1] == end - 1 && !IsDataFunction(first.text)) {
-      Emit(Expression(begin + 2, end - 1));  // the arguments, each a text of its own
-    }
-    AppendPlaceholder(b, OriginOf(begin));
+    --expression_depth_;
   }
 
   // A literal's text, with the ghost's own %name (longest match, an index after it included) and
@@ -525,8 +552,10 @@ class Walker {
     if (name == 0) return 0;
     std::size_t j = i + name;
     if (j < s.size() && s[j] == '[') {
-      const std::size_t close = s.find(']', j);
-      if (close != std::string_view::npos) j = close + 1;
+      // The index ends before the next "%", so that no byte is read for two of them.
+      std::size_t close = j + 1;
+      while (close < s.size() && s[close] != ']' && s[close] != '%') ++close;
+      if (close < s.size() && s[close] == ']') j = close + 1;
     }
     return j - i;
   }
@@ -540,6 +569,7 @@ class Walker {
   const NameSet& names_;
   std::vector<Script>& out_;
   FunctionKind kind_;
+  int expression_depth_ = 0;
   std::vector<Build> pending_;  // variables' texts so far, in the order of their first assignment
   std::unordered_map<std::string_view, std::size_t> pending_of_;
 };
@@ -548,15 +578,16 @@ class Walker {
 void CollectNames(const Lexed& lexed, NameSet& names) {
   const std::vector<Token>& t = lexed.tokens;
   int depth = 0;
+  std::size_t looked_to = 0;  // the tokens before it begin no definition
   for (std::size_t i = 0; i < t.size(); ++i) {
     if (IsPunct(t[i], "{")) ++depth;
     if (IsPunct(t[i], "}") && depth > 0) --depth;
     if (t[i].kind != TokenKind::kWord) continue;
     FunctionKind kind;
-    std::size_t body = 0;
-    if ((depth == 0 && Walker::FunctionAt(t, i, kind, body)) ||
-        (i + 1 < t.size() && IsAssignment(t[i + 1])))
-      names.Add(t[i].text);
+    std::size_t body = i;
+    const bool function = depth == 0 && i >= looked_to && Walker::FunctionAt(t, i, kind, body);
+    looked_to = std::max(looked_to, body);
+    if (function || (i + 1 < t.size() && IsAssignment(t[i + 1]))) names.Add(t[i].text);
   }
 }
 
@@ -575,13 +606,7 @@ std::vector<Script> ReadScripts(std::span<const Dictionary> dictionaries) {
   }
   std::vector<Script> scripts;
   for (std::size_t k = 0; k < dictionaries.size(); ++k) {
-    const std::size_t first = scripts.size();
     Walker(lexed[k], k, dictionaries[k].encoding, names, scripts).Run();
-    // A function's outputs are complete at its end, the texts of its calls' arguments before:
-    // into file order.
-    std::stable_sort(
-        scripts.begin() + static_cast<std::ptrdiff_t>(first), scripts.end(),
-        [](const Script& a, const Script& b) { return a.origin.front() < b.origin.front(); });
   }
   return scripts;
 }

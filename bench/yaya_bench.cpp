@@ -1,0 +1,101 @@
+// The YAYA reader on a generated ghost dictionary and on dictionaries made to defeat it, each at
+// two sizes: a linear reader costs about 8 times as much at the larger one.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <functional>
+#include <random>
+#include <string>
+
+#include "yaya.h"
+
+namespace {
+
+using ssp::dialects::Dictionary;
+using ssp::dialects::TextEncoding;
+
+// Functions of dialogue as real ghosts write them: candidates, -- groups, %(...), %names,
+// + chains, here-documents, continued lines, macros, data functions and comments.
+std::string Ghost(std::size_t size) {
+  std::mt19937 random(20261225);
+  std::string out = "#globaldefine SIG \\0\\s[0]\n#define FACE \\s[5]\n";
+  for (std::size_t n = 0; out.size() < size; ++n) {
+    const std::string name = "Talk" + std::to_string(n);
+    out += name + " : nonoverlap\n{\n";
+    out += "\t_url = 'https://example.org/" + std::to_string(random() % 1000) + "'\n";
+    out += "\t\"SIG%(username)さん、こんにちは。\\w9FACE今日は%(month)月%(day)日。\\e\"\n";
+    out += "\t'\\![open,browser,' + _url + ']' + \"\\e\"  // a link\n";
+    out += "\t\"\\1\\s[10]長い台詞を /\n\t\t次の行に続ける。\\n[half]%selfname\\e\"\n";
+    out += "\t--\n\t_t = REPLACE(_t, '\\n', '')\n\tif _t == \"x\" { \"\\0a\" } else { \"\\0b\" }\n";
+    out += "\t<<'\n\t\\0\\s[" + std::to_string(random() % 10) + "]here\\e\n'>>\n";
+    out += "\t/* a comment */ TalkTo(\"\\0\" + " + name + "_sub)\n}\n";
+  }
+  return out;
+}
+
+std::string Repeat(std::string_view head, std::string_view unit, std::string_view tail,
+                   std::size_t size) {
+  std::string out(head);
+  while (out.size() < size) out += unit;
+  return out += tail;
+}
+
+struct Shape {
+  const char* name;
+  std::function<std::string(std::size_t)> make;
+};
+
+const Shape kShapes[] = {
+    {"ghost", Ghost},
+    // Each "%" followed by the start of a long name, an index that never closes.
+    {"names",
+     [](std::size_t n) {
+       return Repeat("abcdefghijklmnopqrstuvwxyz\n{\n\t\"x\"\n}\nF\n{\n\t\"",
+                     "%abcdefghijklmnopqrstuvwxy[", "\"\n}\n", n);
+     }},
+    // One group of many candidates beside many groups of one.
+    {"groups",
+     [](std::size_t n) {
+       std::string out = "F\n{\n";
+       for (std::size_t k = 0; out.size() < n / 2; ++k) out += "\t\"a\"\n";
+       while (out.size() < n) out += "\t--\n\t\"b\"\n";
+       return out + "}\n";
+     }},
+    {"parentheses", [](std::size_t n) { return Repeat("F\n{\n\t", "(", "\"x\"\n}\n", n); }},
+    {"braces", [](std::size_t n) { return Repeat("F\n", "{", "\"x\"\n", n); }},
+    {"modifiers", [](std::size_t n) { return Repeat("F", " : x", "\n", n); }},
+    {"returns", [](std::size_t n) { return Repeat("F\n{\n\t", "return ", "\"x\"\n}\n", n); }},
+    {"embedded", [](std::size_t n) { return Repeat("F\n{\n\t\"", "%(((", "\"\n}\n", n); }},
+    {"unclosed_here_document", [](std::size_t n) { return Repeat("F\n{\n", "\t<<\"\n", "", n); }},
+    {"continuations", [](std::size_t n) { return Repeat("F\n{\n\t\"a", " /\n", "\"\n}\n", n); }},
+    // 64 macros, each found on every line.
+    {"macros",
+     [](std::size_t n) {
+       std::string head;
+       for (int k = 0; k < 64; ++k) head += "#define M" + std::to_string(k) + " x\n";
+       return Repeat(head + "F\n{\n", "\t\"M1 M2 M3 M40\"\n", "}\n", n);
+     }},
+};
+
+void BM_yaya_read(benchmark::State& state, const Shape& shape) {
+  const Dictionary d{"bench.dic", shape.make(static_cast<std::size_t>(state.range(0))),
+                     TextEncoding::kUtf8};
+  for (auto _ : state) {
+    auto scripts = ssp::dialects::yaya::ReadScripts({&d, 1});
+    benchmark::DoNotOptimize(scripts);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(d.bytes.size()));
+}
+
+const bool kRegistered = [] {
+  for (const Shape& shape : kShapes)
+    benchmark::RegisterBenchmark((std::string("BM_yaya_read/") + shape.name).c_str(), BM_yaya_read,
+                                 std::cref(shape))
+        ->Arg(1 << 20)
+        ->Arg(8 << 20)
+        ->Unit(benchmark::kMillisecond);
+  return true;
+}();
+
+}  // namespace
