@@ -1,5 +1,6 @@
 // The YAYA reader on a generated ghost dictionary and on dictionaries made to defeat it, each at
-// two sizes: a linear reader costs about 8 times as much at the larger one.
+// two sizes: a linear reader costs about 8 times as much at the larger one. And the whole check
+// of a 10 MiB generated ghost: reading, the engine and the rules on every script, placing.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -7,6 +8,10 @@
 #include <random>
 #include <string>
 
+#include "LeadBytes.h"
+#include "SsParser.h"
+#include "builtin_patterns.h"
+#include "check_dialect.h"
 #include "yaya.h"
 
 namespace {
@@ -87,6 +92,49 @@ void BM_yaya_read(benchmark::State& state, const Shape& shape) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                           static_cast<std::int64_t>(d.bytes.size()));
 }
+
+// The engine under the built-in pattern set, one parser for every script.
+class Elements {
+ public:
+  Elements() {
+    parser_.TagPattern().SetText(ssp::kBuiltinTags);
+    parser_.MetaPattern().SetText(ssp::kBuiltinMetas);
+  }
+  std::vector<ssparse::Element> operator()(std::string_view cp932) {
+    parser_.SetInputString(std::string(cp932));
+    std::vector<ssparse::Element> elements;
+    for (std::int32_t i = 0; i < parser_.Count(); ++i) {
+      const TSsMarkUp m = parser_.MarkUp(i);
+      const ssparse::ElementKind kind = m.MarkType == mtTag        ? ssparse::ElementKind::kTag
+                                        : m.MarkType == mtMetaChar ? ssparse::ElementKind::kMetaChar
+                                        : m.MarkType == mtError    ? ssparse::ElementKind::kError
+                                                                   : ssparse::ElementKind::kString;
+      elements.push_back({m.Str, kind});
+    }
+    return elements;
+  }
+
+ private:
+  TSsParser parser_;
+};
+
+void BM_yaya_check(benchmark::State& state) {
+  codepage::LoadLeadBytesForCodePage(932);
+  const Dictionary d{"bench.dic", Ghost(static_cast<std::size_t>(state.range(0))),
+                     TextEncoding::kUtf8};
+  Elements elements;
+  const ssparse::ElementsOf elements_of = [&](std::string_view cp932) { return elements(cp932); };
+  std::size_t findings = 0;
+  for (auto _ : state) {
+    const auto checks =
+        ssparse::CheckDictionaries(ssp::dialects::yaya::YayaDialect(), {&d, 1}, {}, elements_of);
+    findings = checks.front().findings.size();
+  }
+  state.counters["findings"] = static_cast<double>(findings);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(d.bytes.size()));
+}
+BENCHMARK(BM_yaya_check)->Arg(10 << 20)->Unit(benchmark::kMillisecond);
 
 const bool kRegistered = [] {
   for (const Shape& shape : kShapes)
