@@ -115,11 +115,10 @@ class Elements {
   }
 
  private:
-  TSsParser parser_;
+  TSsParser parser_{nullptr, codepage::LeadBytesOfCodePage(932)};
 };
 
 void BM_yaya_check(benchmark::State& state) {
-  codepage::LoadLeadBytesForCodePage(932);
   const Dictionary d{"bench.dic", Ghost(static_cast<std::size_t>(state.range(0))),
                      TextEncoding::kUtf8};
   Elements elements;

@@ -14,7 +14,7 @@ using ssp::dialects::Dictionary;
 using ssp::dialects::TextEncoding;
 
 std::vector<ssparse::Element> ElementsOf(std::string_view cp932) {
-  TSsParser parser;
+  TSsParser parser(nullptr, codepage::LeadBytesOfCodePage(932));
   parser.TagPattern().SetText(ssp::kBuiltinTags);
   parser.MetaPattern().SetText(ssp::kBuiltinMetas);
   parser.SetInputString(std::string(cp932));
@@ -32,7 +32,6 @@ std::vector<ssparse::Element> ElementsOf(std::string_view cp932) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  codepage::LoadLeadBytesForCodePage(932);
   FuzzInput in(data, size);
   const TextEncoding first = in.Bool() ? TextEncoding::kCp932 : TextEncoding::kUtf8;
   const TextEncoding second = in.Bool() ? TextEncoding::kCp932 : TextEncoding::kUtf8;

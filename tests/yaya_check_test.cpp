@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "CodePageGuard.h"
+#include "LeadBytes.h"
 #include "builtin_elements.h"
 #include "check_dialect.h"
 #include "yaya.h"
@@ -25,7 +25,6 @@ std::string ReadAll(const fs::path& path) {
 }
 
 TEST(YayaCheck, FindsThePlantedMistakesWhereTheyAreWritten) {
-  CodePageGuard guard(932);
   const fs::path master = fs::path(SSP_YAYA_FIXTURES) / "ghost" / "master";
   const auto ghost = ssp::dialects::yaya::DiscoverGhost(master);
   ASSERT_TRUE(ghost);
@@ -33,8 +32,10 @@ TEST(YayaCheck, FindsThePlantedMistakesWhereTheyAreWritten) {
   for (const auto& f : ghost->loaded)
     dictionaries.push_back({f.path.string(), ReadAll(f.path), f.encoding});
   const std::vector<ssparse::FileCheck> checks = ssparse::CheckDictionaries(
-      ssp::dialects::yaya::YayaDialect(), dictionaries, {},
-      [](std::string_view cp932) { return ssp_bench::BuiltinSetElements(std::string(cp932)); });
+      ssp::dialects::yaya::YayaDialect(), dictionaries, {}, [](std::string_view cp932) {
+        return ssp_bench::BuiltinSetElements(std::string(cp932),
+                                             codepage::LeadBytesOfCodePage(932));
+      });
   std::vector<std::string> found;
   for (std::size_t k = 0; k < checks.size(); ++k)
     for (const ssparse::Finding& f : checks[k].findings)

@@ -48,11 +48,20 @@ std::string_view Trim(std::string_view s) {
   return s;
 }
 
-// The longest catalog name at the start of text, or empty.
+// The longest catalog name at the start of text, or empty. Names are sorted, so those that share
+// text's first two bytes lie side by side; every name is at least that long.
 std::string_view KnownNameAt(std::string_view text) {
+  if (text.size() < 2) return {};
+  const std::string_view head = text.substr(0, 2);
+  const auto first = std::lower_bound(
+      detail::kTags.begin(), detail::kTags.end(), head,
+      [](std::string_view name, std::string_view h) { return name.substr(0, 2) < h; });
+  const auto last = std::upper_bound(
+      first, detail::kTags.end(), head,
+      [](std::string_view h, std::string_view name) { return h < name.substr(0, 2); });
   std::string_view best;
-  for (std::string_view tag : detail::kTags) {
-    if (tag.size() > best.size() && text.starts_with(tag)) best = tag;
+  for (auto it = first; it != last; ++it) {
+    if (it->size() > best.size() && text.starts_with(*it)) best = *it;
   }
   return best;
 }
@@ -391,8 +400,23 @@ std::optional<std::pair<std::size_t, std::string_view>> TagStartIn(const Written
   return std::nullopt;
 }
 
+Problem MakeProblem(std::size_t offset, std::size_t length, Severity severity,
+                    std::string message) {
+  Problem p{};
+  p.offset = offset;
+  p.length = length;
+  p.severity = severity;
+  p.message = std::move(message);
+  return p;
+}
+
 Problem Error(std::size_t offset, std::size_t length, std::string message) {
-  return {offset, length, Severity::kError, std::move(message)};
+  return MakeProblem(offset, length, Severity::kError, std::move(message));
+}
+
+// A problem where a form takes what is written, but it looks like a slip.
+Problem Slip(std::size_t offset, std::size_t length, std::string message) {
+  return MakeProblem(offset, length, Severity::kWarning, std::move(message));
 }
 
 // The report for a known tag that no form of its own digits and bracket count takes.
@@ -432,7 +456,8 @@ std::optional<Problem> NoFormFits(const Written& w, std::span<const Form> forms)
   }
   if (shown.empty()) return std::nullopt;
   std::string message = std::string(w.name) + " needs " + WithArticle(noun);
-  if (brackets) return Error(w.name.size(), 0, message + " in brackets");
+  // The finding stands on the tag's name, which is what was written short.
+  if (brackets) return Error(0, w.name.size(), message + " in brackets");
   message += ": ";
   const std::size_t listed = std::min<std::size_t>(shown.size(), 3);
   for (std::size_t i = 0; i < listed; ++i) {
@@ -440,7 +465,7 @@ std::optional<Problem> NoFormFits(const Written& w, std::span<const Form> forms)
     message += shown[i];
   }
   if (shown.size() > 3) message += ", \xE2\x80\xA6";
-  return Error(w.name.size(), 0, std::move(message));
+  return Error(0, w.name.size(), std::move(message));
 }
 
 // The report for the failure of the form that got furthest, or none; `taken` gets the forms that
@@ -572,6 +597,94 @@ bool MayHoldBackslashes(const std::vector<const Form*>& forms, std::size_t brack
   return false;
 }
 
+// Whether every form taken has a field at (bracket, i) of a shape that has no "[" in it: a number,
+// an ID, a word of a list. A field past the end of a form holds nothing either.
+bool HoldsNoBracket(const std::vector<const Form*>& forms, std::size_t bracket, std::size_t i) {
+  for (const Form* form : forms) {
+    if (bracket >= form->brackets.size()) return false;
+    const std::span<const Field> fields = form->brackets[bracket].fields;
+    const Field* field = i < fields.size()                          ? &fields[i]
+                         : !fields.empty() && fields.back().repeats ? &fields.back()
+                                                                    : nullptr;
+    if (field != nullptr &&
+        (field->shape == nullptr || field->shape->kind == ShapeKind::kText ||
+         field->shape->kind == ShapeKind::kScript || field->shape->kind == ShapeKind::kFile)) {
+      return false;
+    }
+  }
+  return !forms.empty();
+}
+
+// The first "[" of a field that is not escaped, if any.
+std::optional<std::size_t> OpenBracketIn(const Written& w, Span field, Encoding encoding) {
+  for (std::size_t i = field.begin; i < field.end;) {
+    if (w.text[i] == '[') return i;
+    i += w.text[i] == '\\' && i + 1 < field.end ? 1 + CharLength(w.text, i + 1, encoding)
+                                                : CharLength(w.text, i, encoding);
+  }
+  return std::nullopt;
+}
+
+// The bytes of the number at the start of value: a sign, digits and one decimal point.
+std::size_t NumberLength(std::string_view value) {
+  std::size_t i = 0;
+  if (i < value.size() && (value[i] == '+' || value[i] == '-')) ++i;
+  bool point = false;
+  while (i < value.size() &&
+         (IsDigit(static_cast<unsigned char>(value[i])) || (value[i] == '.' && !point))) {
+    point = point || value[i] == '.';
+    ++i;
+  }
+  return LooksLikeNumber(value.substr(0, i)) ? i : 0;
+}
+
+// Where the "]" of the last bracket, which no "]" closes, certainly belongs: after the number it
+// starts with, when every form with this many brackets takes one number there and nothing
+// else. A bracket of any other shape may hold what follows, so it has no certain end.
+std::optional<std::size_t> CertainClose(const Written& w) {
+  const std::size_t index = w.brackets.size() - 1;
+  const WrittenBracket& b = w.brackets.back();
+  if (b.fields.size() != 1) return std::nullopt;
+  bool any = false;
+  for (const Form& f : Lookup(w.name)) {
+    if ((f.attached != nullptr) != w.HasDigits() || f.brackets.size() <= index) continue;
+    const std::span<const Field> fields = f.brackets[index].fields;
+    if (fields.size() != 1 || fields[0].shape == nullptr ||
+        fields[0].shape->kind != ShapeKind::kNumber) {
+      return std::nullopt;
+    }
+    any = true;
+  }
+  const std::size_t number = NumberLength(w.At(b.fields[0]));
+  if (!any || number == 0) return std::nullopt;
+  return b.fields[0].begin + number;
+}
+
+// The finding for a last bracket that no "]" closes: after a number where the shape makes that
+// certain; else, where a tag starts inside it, the "]" was most likely meant before that tag;
+// else it belongs where the line ends.
+Problem NotClosed(const Written& w, Encoding encoding) {
+  const WrittenBracket& b = w.brackets.back();
+  const std::string head = "the parameter of " + std::string(w.name) + " is not closed";
+  if (const std::optional<std::size_t> close = CertainClose(w)) {
+    Problem p = Error(b.open, b.close - b.open,
+                      head + "; add a \"]\" after " +
+                          std::string(w.text.substr(b.open + 1, *close - b.open - 1)));
+    p.close_at = close;
+    return p;
+  }
+  for (const Span field : b.fields) {
+    if (const auto start = TagStartIn(w, field, encoding)) {
+      return Error(start->first, start->second.size(),
+                   head + "; add a \"]\" before " + std::string(start->second));
+    }
+  }
+  const bool line_end = b.close < w.text.size();
+  return Error(
+      b.open, b.close - b.open,
+      head + (line_end ? "; add a \"]\" at the end of its line" : "; add a \"]\" where it ends"));
+}
+
 }  // namespace
 
 std::size_t TagLength(std::string_view text, Encoding encoding) { return Read(text, encoding).end; }
@@ -594,20 +707,18 @@ std::vector<Problem> CheckTag(std::string_view text, Encoding encoding) {
     const auto s = SuggestName(w.name);
     const bool tag = w.name[0] == '\\';
     const std::string near = s ? " (did you mean " + std::string(*s) + "?)" : std::string();
-    if (tag)
+    if (tag) {
       problems.push_back(Error(0, w.end,
                                std::string(w.name) + " is not a known tag" + near +
                                    "; to show the backslash as text, write \\" +
                                    std::string(w.name)));
-    else if (s)
+      problems.back().unknown_name = true;
+    } else if (s)
       problems.push_back(Error(0, w.end, std::string(w.name) + " is not a meta word" + near));
     return problems;
   }
   if (!w.brackets.empty() && !w.brackets.back().closed) {
-    const WrittenBracket& b = w.brackets.back();
-    problems.push_back(Error(
-        b.open, b.close - b.open,
-        "the parameter of " + std::string(w.name) + " is not closed; add a \"]\" where it ends"));
+    problems.push_back(NotClosed(w, encoding));
     return problems;
   }
   std::vector<const Form*> taken;
@@ -618,11 +729,20 @@ std::vector<Problem> CheckTag(std::string_view text, Encoding encoding) {
     for (std::size_t i = 0; i < fields.size(); ++i) {
       if (MayHoldBackslashes(taken, b, i)) continue;
       if (const auto start = TagStartIn(w, fields[i], encoding)) {
-        problems.push_back({start->first, start->second.size(), Severity::kWarning,
-                            "the parameter of " + std::string(w.name) + " holds " +
-                                std::string(start->second) +
-                                ", which looks like the start of a tag; is a \"]\" missing "
-                                "before it?"});
+        problems.push_back(Slip(start->first, start->second.size(),
+                                "the parameter of " + std::string(w.name) + " holds " +
+                                    std::string(start->second) +
+                                    ", which looks like the start of a tag; is a \"]\" missing "
+                                    "before it?"));
+        break;
+      }
+      if (!HoldsNoBracket(taken, b, i)) continue;
+      if (const auto open = OpenBracketIn(w, fields[i], encoding)) {
+        problems.push_back(
+            Slip(*open, 1,
+                 "the parameter of " + std::string(w.name) +
+                     " holds a \"[\", which this value never has; is a \"]\" missing "
+                     "before it, or is the \"[\" one too many?"));
         break;
       }
     }

@@ -49,6 +49,7 @@ Finding InDictionary(Finding f, const dialects::Script& script, const SourceText
   f.offset = std::min(begin, file.size());
   f.length = std::min(end, file.size()) - f.offset;
   f.text = dictionary.Utf8At(f.offset, f.length);
+  f.edit.reset();  // made for the script's text, not the dictionary's
   return f;
 }
 
