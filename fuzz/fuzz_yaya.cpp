@@ -1,6 +1,6 @@
 // The YAYA reader and the check of its scripts on fuzzed dictionaries: whatever the bytes, every
-// byte of every script comes from a byte of its dictionary, and every finding stands inside the
-// dictionary, in file order.
+// byte of every script comes from a byte of its dictionary, and every finding and its edit stand
+// inside the dictionary, in file order.
 #include "LeadBytes.h"
 #include "SsParser.h"
 #include "builtin_patterns.h"
@@ -49,6 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const ssparse::Finding& f : check.findings) {
       FUZZ_CHECK(f.offset >= last && f.offset + f.length <= check.source.file.size());
       last = f.offset;
+      // An edit stays in the dictionary and replaces what the script has there.
+      if (f.edit) FUZZ_CHECK(f.edit->offset + f.edit->length <= check.source.file.size());
     }
   }
   return 0;

@@ -55,4 +55,38 @@ TEST(YayaCheck, FindsThePlantedMistakesWhereTheyAreWritten) {
                    }));
 }
 
+// The edits that findings in a dictionary carry: only those wholly inside one literal's text,
+// moved to the dictionary's bytes; "" where none is offered.
+TEST(YayaCheck, OffersEditsOnlyInsideALiteral) {
+  struct Case {
+    const char* dictionary;
+    const char* edits;  // "OFFSET+REPLACEMENT" of each finding's edit, in order
+  };
+  const Case kCases[] = {
+      {"F\n{\n\t\"\\0\\y\"\n}\n", "8+\\"},            // \y escaped where it is written
+      {"#define Q a\\y\nF\n{\n\t\"\\0Q\"\n}\n", ""},  // inside a macro's text
+      {"F\n{\n\t\"\\0\" + \"a\\y\"\n}\n", "14+\\"},   // inside the second piece
+      {"F\n{\n\t\"\\0\" + \"\\y\"\n}\n", ""},         // at the join of two pieces
+      {"F\n{\n\t\"a\"\"\\y\"\n}\n", ""},              // after a doubled quote
+      {"F\n{\n\t\"\\_w[500x\\e\"\n}\n", "13+]"},      // a "]" after the number
+      {"F\n{\n\t\"\\_w[500\"\n}\n", ""},              // at the script's end: the quote may follow
+      {"F\n{\n\t\"\\0\" + _x + \"\\y\"\n}\n", ""},    // after a value
+      {"F\n{\n\t\"\\0a /\n\t  \\y\"\n}\n", ""},       // at the start of a continued line
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.dictionary);
+    const ssp::dialects::Dictionary d{"d.dic", c.dictionary, ssp::dialects::TextEncoding::kUtf8};
+    const std::vector<ssparse::FileCheck> checks = ssparse::CheckDictionaries(
+        ssp::dialects::yaya::YayaDialect(), {&d, 1}, {}, [](std::string_view cp932) {
+          return ssp_bench::BuiltinSetElements(std::string(cp932),
+                                               codepage::LeadBytesOfCodePage(932));
+        });
+    std::string edits;
+    for (const ssparse::Finding& f : checks.front().findings)
+      if (f.edit) edits += std::to_string(f.edit->offset) + "+" + f.edit->replacement;
+    EXPECT_EQ(edits, c.edits);
+    ASSERT_FALSE(checks.front().findings.empty());
+  }
+}
+
 }  // namespace

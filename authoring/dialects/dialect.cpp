@@ -40,6 +40,12 @@ const Dialect* DialectNamed(std::string_view name) {
   return nullptr;
 }
 
+std::vector<std::string_view> DialectNames() {
+  std::vector<std::string_view> names;
+  for (const Dialect* d : Dialects()) names.push_back(d->Name());
+  return names;
+}
+
 const Dialect* DialectOfFolder(const std::filesystem::path& folder) {
   for (const Dialect* d : Dialects())
     if (d->Discover(folder)) return d;

@@ -54,6 +54,7 @@ struct GhostFile {
 
 // What a ghost's configuration loads, in its order, and what it leaves aside.
 struct GhostFiles {
+  std::filesystem::path master;  // the ghost's master folder, which holds its configuration
   std::vector<GhostFile> loaded;
   std::vector<std::filesystem::path> not_loaded;  // dictionaries in the folder that nothing loads
   // What could not be followed (a missing dictionary, an unknown charset, an encrypted file),
@@ -80,6 +81,9 @@ class Dialect {
 
 // The dialect with that name, or null.
 const Dialect* DialectNamed(std::string_view name);
+
+// The names of every dialect, plain first.
+std::vector<std::string_view> DialectNames();
 
 // The dialect whose ghost folder is; null when it is no ghost of a known dialect.
 const Dialect* DialectOfFolder(const std::filesystem::path& folder);

@@ -31,8 +31,28 @@ bool TouchesPlaceholder(const std::vector<std::size_t>& placeholders, std::size_
   return it != placeholders.end() && *it <= offset + length;
 }
 
+// The edit of a script's finding as an edit of its dictionary, when it falls inside one
+// literal's text: the bytes it replaces, with the one before them and the one after them (the
+// one it inserts before), are consecutive bytes of the dictionary, the same bytes. An edit at
+// either end of a script, beside a macro's text or an embedded value, at a join of pieces, a
+// doubled quote or a continued line could change the code around the literal: none is made.
+std::optional<Edit> EditInDictionary(const Edit& e, const dialects::Script& script,
+                                     std::string_view file) {
+  const std::vector<std::uint32_t>& origin = script.origin;
+  const std::size_t after = e.offset + e.length;  // the byte after, or the one inserted before
+  if (e.offset == 0 || after >= origin.size()) return std::nullopt;
+  for (std::size_t i = e.offset - 1; i < after; ++i)
+    if (origin[i + 1] != origin[i] + 1) return std::nullopt;
+  const std::size_t at = origin[e.offset];
+  if (file.substr(at, e.length) != std::string_view(script.text).substr(e.offset, e.length))
+    return std::nullopt;
+  Edit moved = e;
+  moved.offset = at;
+  return moved;
+}
+
 // The finding f of script moved to the dictionary: its offset and length there, its text read
-// there.
+// there, its edit where it stays inside a literal.
 Finding InDictionary(Finding f, const dialects::Script& script, const SourceText& dictionary) {
   const std::vector<std::uint32_t>& origin = script.origin;
   const Characters characters = dictionary.FileCharacters();
@@ -49,7 +69,7 @@ Finding InDictionary(Finding f, const dialects::Script& script, const SourceText
   f.offset = std::min(begin, file.size());
   f.length = std::min(end, file.size()) - f.offset;
   f.text = dictionary.Utf8At(f.offset, f.length);
-  f.edit.reset();  // made for the script's text, not the dictionary's
+  if (f.edit) f.edit = EditInDictionary(*f.edit, script, file);
   return f;
 }
 
@@ -108,6 +128,47 @@ std::vector<FileCheck> CheckDictionaries(const dialects::Dialect& dialect,
     for (Finding& f : findings) f.at = lines.At(f.offset);
   }
   return checks;
+}
+
+GhostFinder::Place GhostFinder::For(const std::filesystem::path& file) {
+  std::error_code error;
+  const std::filesystem::path path = std::filesystem::absolute(file, error).lexically_normal();
+  if (error) return {};
+  for (std::filesystem::path folder = path.parent_path();; folder = folder.parent_path()) {
+    if (const FoundGhost* ghost = GhostOf(folder)) {
+      const auto it = ghost->index.find(path);
+      if (it != ghost->index.end()) return {ghost, it->second};
+      const std::filesystem::path below = path.lexically_relative(ghost->files.master);
+      if (!below.empty() && *below.begin() != "..")
+        return {ghost, std::nullopt, ghost->not_loaded.contains(path)};
+    }
+    if (folder == folder.parent_path()) return {};
+  }
+}
+
+const FoundGhost* GhostFinder::GhostOf(const std::filesystem::path& folder) {
+  const auto known = by_folder_.find(folder);
+  if (known != by_folder_.end()) return known->second;
+  const FoundGhost* ghost = nullptr;
+  for (const std::string_view name : dialects::DialectNames()) {
+    const dialects::Dialect* dialect = dialects::DialectNamed(name);
+    std::optional<dialects::GhostFiles> files = dialect->Discover(folder);
+    if (!files) continue;
+    // A ghost folder and its master folder are one ghost.
+    const auto same = by_master_.find(files->master);
+    if (same != by_master_.end()) {
+      ghost = same->second;
+      break;
+    }
+    FoundGhost& found = found_.emplace_back(FoundGhost{dialect, std::move(*files), {}, {}});
+    for (std::size_t k = 0; k < found.files.loaded.size(); ++k)
+      found.index.emplace(found.files.loaded[k].path, k);
+    found.not_loaded.insert(found.files.not_loaded.begin(), found.files.not_loaded.end());
+    ghost = by_master_[found.files.master] = &found;
+    break;
+  }
+  by_folder_[folder] = ghost;
+  return ghost;
 }
 
 }  // namespace ssparse

@@ -257,6 +257,7 @@ std::optional<GhostFiles> DiscoverGhost(const fs::path& folder) {
   if (!config) config = ConfigInFolder(master);
   if (!config) return std::nullopt;
   GhostFiles ghost;
+  ghost.master = master;
   ConfigReader reader(master, ghost);
   reader.Read(*config, master, 0);
   reader.Finish();
