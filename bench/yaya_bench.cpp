@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <random>
 #include <string>
 
 #include "LeadBytes.h"
@@ -13,30 +12,12 @@
 #include "builtin_patterns.h"
 #include "check_dialect.h"
 #include "yaya.h"
+#include "yaya_ghost.h"
 
 namespace {
 
 using ssp::dialects::Dictionary;
 using ssp::dialects::TextEncoding;
-
-// Functions of dialogue as real ghosts write them: candidates, -- groups, %(...), %names,
-// + chains, here-documents, continued lines, macros, data functions and comments.
-std::string Ghost(std::size_t size) {
-  std::mt19937 random(20261225);
-  std::string out = "#globaldefine SIG \\0\\s[0]\n#define FACE \\s[5]\n";
-  for (std::size_t n = 0; out.size() < size; ++n) {
-    const std::string name = "Talk" + std::to_string(n);
-    out += name + " : nonoverlap\n{\n";
-    out += "\t_url = 'https://example.org/" + std::to_string(random() % 1000) + "'\n";
-    out += "\t\"SIG%(username)さん、こんにちは。\\w9FACE今日は%(month)月%(day)日。\\e\"\n";
-    out += "\t'\\![open,browser,' + _url + ']' + \"\\e\"  // a link\n";
-    out += "\t\"\\1\\s[10]長い台詞を /\n\t\t次の行に続ける。\\n[half]%selfname\\e\"\n";
-    out += "\t--\n\t_t = REPLACE(_t, '\\n', '')\n\tif _t == \"x\" { \"\\0a\" } else { \"\\0b\" }\n";
-    out += "\t<<'\n\t\\0\\s[" + std::to_string(random() % 10) + "]here\\e\n'>>\n";
-    out += "\t/* a comment */ TalkTo(\"\\0\" + " + name + "_sub)\n}\n";
-  }
-  return out;
-}
 
 std::string Repeat(std::string_view head, std::string_view unit, std::string_view tail,
                    std::size_t size) {
@@ -51,7 +32,7 @@ struct Shape {
 };
 
 const Shape kShapes[] = {
-    {"ghost", Ghost},
+    {"ghost", ssp_bench::YayaGhost},
     // Each "%" followed by the start of a long name, an index that never closes.
     {"names",
      [](std::size_t n) {
@@ -119,7 +100,7 @@ class Elements {
 };
 
 void BM_yaya_check(benchmark::State& state) {
-  const Dictionary d{"bench.dic", Ghost(static_cast<std::size_t>(state.range(0))),
+  const Dictionary d{"bench.dic", ssp_bench::YayaGhost(static_cast<std::size_t>(state.range(0))),
                      TextEncoding::kUtf8};
   Elements elements;
   const ssparse::ElementsOf elements_of = [&](std::string_view cp932) { return elements(cp932); };
