@@ -290,7 +290,7 @@ rc1=1 rc2=0 rc3=1" \
   "$("$ssparse" check --no-config "$tmp/fmt.txt" --quiet --statistics | grep -v '^/'
      printf '\\_!' | "$ssparse" check --no-config --max-warnings 1 >/dev/null; r=$?
      printf '%%x %%y' | "$ssparse" check --no-config --max-warnings 1 >/dev/null; echo "rc1=1 rc2=$r rc3=$?")"
-check "explain: each rule with what it finds, why, an example and its fix" "unknown-meta (warning) 15 15 15" \
+check "explain: each rule with what it finds, why, an example and its fix" "unknown-meta (warning) 16 16 16" \
   "$("$ssparse" check --explain unknown-meta | head -1) $(for w in '(error)\|(warning)' '  Why: ' '  Fixed:'; do
      "$ssparse" check --explain all | grep -c "$w"; done | tr '\n' ' ' | sed 's/ $//')"
 check "bad --rule" "2" "$(status "$ssparse" check --rule unknown-meta=loud "$example")"
@@ -336,9 +336,10 @@ $planted:11:24: warning: [unknown-meta]
 $planted:12:6: error: [unknown-tag]
 $planted:14:6: error: [unknown-tag]
 $planted:17:4: error: [unknown-tag]
-5 errors, 2 warnings in 7 files; 2 dictionaries not loaded
+$planted:19:5: warning: [verbatim-expression]
+5 errors, 3 warnings in 7 files; 2 dictionaries not loaded
 rc=1" "$("$ssparse" check --no-config . | sed -e 's|^\./||' -e 's/: \(error\|warning\): .* \[/: \1: [/'; echo "rc=${PIPESTATUS[0]}")"
-check "yaya: named with its ghost above it, the same; plain reads it as one script" "7 11" \
+check "yaya: named with its ghost above it, the same; plain reads it as one script" "8 11" \
   "$("$ssparse" check --no-config $planted | grep -c "^$planted:") $("$ssparse" check --no-config --dialect plain $planted | grep -c "^$planted:")"
 check "yaya: data and computed text give nothing" "" \
   "$("$ssparse" check --no-config . | grep -E "$planted:(7|8|9|10):")"
@@ -352,7 +353,7 @@ check "yaya: the dictionary in its declared charset (Shift_JIS beside UTF-8)" "0
   "$("$ssparse" check --no-config ghost/master/talk/kana.txt --format jsonl | wc -l)"
 check "yaya: the formats" "jsonl 4 13 4 15
 ::error file=$planted,line=4,col=13,endLine=4,endColumn=15,title=unknown-tag::
-sarif 7" \
+sarif 8" \
   "jsonl $("$ssparse" check --no-config $planted --format jsonl | head -1 | sed 's/.*"line":\([0-9]*\),"column":\([0-9]*\),"end_line":\([0-9]*\),"end_column":\([0-9]*\).*/\1 \2 \3 \4/')
 $("$ssparse" check --no-config $planted --format github | head -1 | sed 's/::[^:]*$/::/')
 sarif $("$ssparse" check --no-config . --format sarif | python3 -c 'import json,sys; d=json.load(sys.stdin); print(len(d["runs"][0]["results"]))')"
@@ -377,7 +378,7 @@ cp $planted "$tmp/planted.orig"
 fix_out=$("$ssparse" check --no-config . --fix 2>&1 | tail -2)
 # Not after the macro's text on line 12, nor at the start of the continued line 14.
 check "yaya: --fix escapes inside literals only, every other byte as it was" \
-  "4 errors, 1 warning in 7 files; 2 dictionaries not loaded
+  "4 errors, 2 warnings in 7 files; 2 dictionaries not loaded
 ssparse: fixed 2 findings in 1 file
 4c4
 < 	\"\\0\\s[0]Hi \\y there.\\e\"

@@ -43,7 +43,8 @@ TEST(YayaCheck, FindsThePlantedMistakesWhereTheyAreWritten) {
                       std::to_string(f.at.line) + ":" + std::to_string(f.at.column) + " " + f.rule +
                       " " + f.text);
   // planted.dic also holds a link built with +, %(...) in a tag's brackets and after a backslash,
-  // the ghost's %username, text and file functions' arguments: none of them is reported.
+  // the ghost's %username, text and file functions' arguments, and a '...' literal handed to
+  // EVAL: none of them is reported.
   EXPECT_EQ(found, (std::vector<std::string>{
                        "talk/planted.dic:4:13 unknown-tag \\y",
                        "talk/planted.dic:5:8 unknown-tag ",  // \s[] has an empty parameter
@@ -52,6 +53,7 @@ TEST(YayaCheck, FindsThePlantedMistakesWhereTheyAreWritten) {
                        "talk/planted.dic:12:6 unknown-tag \\y",         // after a macro's text
                        "talk/planted.dic:14:6 unknown-tag \\y",         // on a continued line
                        "talk/planted.dic:17:4 unknown-tag [Yes,OnYes",  // in a here-document
+                       "talk/planted.dic:19:5 verbatim-expression %(username)",  // in '...'
                    }));
 }
 

@@ -223,3 +223,28 @@ TEST(YayaGhost, ReadsTheLoadedDictionariesTogether) {
 }
 
 }  // namespace
+
+// %(...) that YAYA leaves as written: in '...', or joined from pieces at run time; never the
+// %(...) of a "..." literal, and a "%(" without its ")" reaches to the line's end.
+TEST(YayaReader, ExpressionsLeftAsWrittenAreRemarked) {
+  struct Remarked {
+    const char* dictionary;
+    std::vector<std::string> remarked;
+  };
+  const Remarked cases[] = {
+      {"F\n{\n\t\"\\0%(name)\\e\"\n}\n", {}},
+      {"F\n{\n\t'\\0%(name)\\e'\n}\n", {"%(name)"}},
+      {"F\n{\n\t'%(a)%(b)' + \"%(c)\"\n}\n", {"%(a)", "%(b)"}},
+      {"F\n{\n\t'%' + '(x)'\n}\n", {"%(x)"}},
+      {"F\n{\n\t'\\0%(name\\e'\n}\n", {"%(name\\e"}},
+      {"F\n{\n\t_r = EVAL('%(x)')\n}\n", {}},
+  };
+  for (const Remarked& c : cases) {
+    const Dictionary dictionaries[] = {{"case.dic", c.dictionary, TextEncoding::kUtf8}};
+    std::vector<std::string> remarked;
+    for (const Script& s : ReadScripts(dictionaries))
+      for (const ssp::dialects::ScriptRemark& r : ssp::dialects::yaya::VerbatimExpressions(s))
+        remarked.push_back(s.text.substr(r.offset, r.length));
+    EXPECT_EQ(remarked, c.remarked) << c.dictionary;
+  }
+}

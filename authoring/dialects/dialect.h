@@ -45,6 +45,15 @@ struct Script {
   std::vector<std::uint32_t> origin;
 };
 
+// What a dialect itself finds wrong in one of its scripts, where the checker's rules see nothing:
+// at [offset, offset + length) of the script's text, under one of the checker's rule names, with
+// an English message.
+struct ScriptRemark {
+  std::size_t offset = 0, length = 0;
+  std::string_view rule;
+  std::string_view message;
+};
+
 // A file that a ghost's configuration names.
 struct GhostFile {
   std::filesystem::path path;
@@ -77,6 +86,10 @@ class Dialect {
   // Every script in the dictionaries, read together in their order (later ones see what earlier
   // ones define), in dictionary and then file order.
   virtual std::vector<Script> Scripts(std::span<const Dictionary> dictionaries) const = 0;
+
+  // What the dialect finds wrong in one of its scripts beyond the checker's rules, in the
+  // script's order; none unless the dialect knows of such mistakes.
+  virtual std::vector<ScriptRemark> Remarks(const Script&) const { return {}; }
 };
 
 // The dialect with that name, or null.

@@ -73,6 +73,18 @@ Finding InDictionary(Finding f, const dialects::Script& script, const SourceText
   return f;
 }
 
+// A dialect's remark as a finding of the script, with its rule's severity.
+Finding RemarkFinding(const dialects::ScriptRemark& remark) {
+  Finding f{.severity = Severity::kWarning,
+            .rule = std::string(remark.rule),
+            .message = std::string(remark.message),
+            .offset = remark.offset,
+            .length = remark.length};
+  for (const Rule& r : Rules())
+    if (r.name == remark.rule) f.severity = r.severity;
+  return f;
+}
+
 // The findings of one script, as the checker gives them for a file that holds only it.
 std::vector<Finding> ScriptFindings(const dialects::Script& script, dialects::TextEncoding encoding,
                                     const CheckSettings& settings, const ElementsOf& elements_of) {
@@ -112,6 +124,8 @@ std::vector<FileCheck> CheckDictionaries(const dialects::Dialect& dialect,
     for (Finding& f : ScriptFindings(script, encoding, settings, elements_of))
       if (!TouchesPlaceholder(placeholders, placeholder.size(), f.offset, f.length))
         check.findings.push_back(InDictionary(std::move(f), script, check.source));
+    for (const dialects::ScriptRemark& remark : dialect.Remarks(script))
+      check.findings.push_back(InDictionary(RemarkFinding(remark), script, check.source));
   }
   for (FileCheck& check : checks) {
     std::vector<Finding>& findings = check.findings;

@@ -65,6 +65,12 @@ const std::vector<Rule>& Rules() {
        "\\h%usernmeさん\\e",
        "\\h%usernameさん\\e, or \\h\\%usernmeさん\\e for the text as written (--fix "
        "writes \\%)"},
+      {"verbatim-expression", Severity::kWarning,
+       "%(...) in a script of a YAYA dictionary that YAYA passes on as written: it stands in a "
+       "'...' literal or a <<'...'>> here-document, or is joined from pieces",
+       "YAYA puts in the value of an embedded expression only inside a \"...\" literal; "
+       "anywhere else the baseware gets the text \"%(...)\" and shows it.",
+       "'\\h%(username)さん\\e'", "\"\\h%(username)さん\\e\""},
       {"open-section", Severity::kWarning,
        "\\_!, \\_?, \\__q[...] or \\_a[...] not closed by the end of the script",
        "Everything after it up to the end of the script stays in the section (shown as it "

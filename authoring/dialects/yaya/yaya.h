@@ -22,6 +22,12 @@ std::optional<GhostFiles> DiscoverGhost(const std::filesystem::path& folder);
 // functions, conditions and labels left out.
 std::vector<Script> ReadScripts(std::span<const Dictionary> dictionaries);
 
+// Each "%(" of a script with what follows it up to its ")" (on the same line): YAYA evaluates
+// %(...) only in a "..." literal, where the reader has already made it a placeholder, so one left
+// in a script was written in '...' or <<'...'>>, or joined from pieces at run time, and the
+// baseware shows it as written.
+std::vector<ScriptRemark> VerbatimExpressions(const Script& script);
+
 // The dialect object for the registry.
 const Dialect& YayaDialect();
 
