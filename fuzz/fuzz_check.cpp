@@ -3,12 +3,12 @@
 // and the checker, its excerpts and its jsonl never fail.
 #include <algorithm>
 
-#include "LeadBytes.h"
 #include "SsParser.h"
 #include "builtin_patterns.h"
 #include "check_file.h"
 #include "check_report.h"
 #include "checker.h"
+#include "code_pages.h"
 #include "fuzz_input.h"
 #include "script_source.h"
 
@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   BlankZeroBytes(source);
 
   const auto elements_of = [&](std::string_view cp932) {
-    TSsParser parser(nullptr, codepage::LeadBytesOfCodePage(double_byte ? 932 : 1252));
+    TSsParser parser(nullptr, ssp::language::LeadBytesOfCodePage(double_byte ? 932 : 1252));
     parser.TagPattern().SetText(ssp::kBuiltinTags);
     parser.MetaPattern().SetText(ssp::kBuiltinMetas);
     parser.SetLeaveEscape(switches.leave_escape);

@@ -1,7 +1,7 @@
 // The tokenizer on fuzzed pattern lists, switches and input, with a hook that answers fuzzed
 // Len, MarkType and Extra. The element invariants hold, or one of the parser's errors is raised.
-#include "LeadBytes.h"
 #include "SsParser.h"
+#include "code_pages.h"
 #include "fuzz_input.h"
 
 namespace {
@@ -24,7 +24,7 @@ struct HookReply {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzInput in(data, size);
-  TSsParser parser(nullptr, codepage::LeadBytesOfCodePage(in.Bool() ? 932 : 1252));
+  TSsParser parser(nullptr, ssp::language::LeadBytesOfCodePage(in.Bool() ? 932 : 1252));
   parser.SetLeaveEscape(in.Bool());
   parser.SetEscapeInvalidMeta(in.Bool());
   parser.TagPattern().SetText(in.Text());

@@ -2,10 +2,8 @@
 // byte of the Lead-byte set, which with the byte after it is one character), whether it is a
 // digit, and which stretches of text it ends. The tokenizer, the matcher, the parameter scans,
 // the parameter helpers and the pattern index all ask it, and the stop index and the block
-// classifier are built from it.
-//
-// A text ends at its zero byte (a NUL-terminated subject) or at its size (a byte string, where a
-// zero byte is content); a lead byte that the end cuts off is a character of one byte.
+// classifier are built from it. The two kinds of text and the length of a character are the
+// language's (code_pages.h).
 #pragma once
 
 #include <array>
@@ -13,21 +11,12 @@
 #include <cstdint>
 #include <string_view>
 
+#include "code_pages.h"
+
 namespace ssparser_detail {
 
-// A text that ends at its first zero byte.
-struct ZeroEndedText {
-  const unsigned char* bytes;
-  unsigned char operator[](std::size_t i) const { return bytes[i]; }
-  bool EndsAt(std::size_t i) const { return bytes[i] == 0; }
-};
-
-// A byte string, which ends at its size; a zero byte in it is content.
-struct SizedText {
-  std::string_view bytes;
-  unsigned char operator[](std::size_t i) const { return static_cast<unsigned char>(bytes[i]); }
-  bool EndsAt(std::size_t i) const { return i >= bytes.size(); }
-};
+using ssp::language::SizedText;
+using ssp::language::ZeroEndedText;
 
 // Where one step through the content of a bracketed parameter leads: the next character, or,
 // when done, the end of the content (its "]" or the end of the text).
@@ -61,7 +50,7 @@ class CharTable {
   // cuts off is a character of one byte.
   template <typename Text>
   std::size_t CharLength(const Text& text, std::size_t i) const {
-    return IsLead(text[i]) && !text.EndsAt(i + 1) ? 2 : 1;
+    return ssp::language::CharLength(text, i, [this](unsigned char b) { return IsLead(b); });
   }
   std::size_t CharLength(const unsigned char* p) const { return CharLength(ZeroEndedText{p}, 0); }
   std::size_t CharLength(std::string_view text, std::size_t i) const {

@@ -4,6 +4,7 @@
 #include "CodePageGuard.h"
 #include "LeadBytes.h"
 #include "SsParser.h"
+#include "code_pages.h"
 
 namespace {
 
@@ -120,7 +121,7 @@ const TokenizerCase kCases[] = {
 TEST(TokenizerTest, CasesUnderCodePage932) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
-    TSsParser parser(nullptr, codepage::LeadBytesOfCodePage(932));
+    TSsParser parser(nullptr, ssp::language::LeadBytesOfCodePage(932));
     parser.TagPattern().SetText(c.tags);
     parser.MetaPattern().SetText(c.metas);
     parser.SetLeaveEscape(c.leave_escape);
@@ -131,7 +132,7 @@ TEST(TokenizerTest, CasesUnderCodePage932) {
 }
 
 TEST(TokenizerTest, WithoutLeadBytesSecondByteBackslashStartsATag) {
-  TSsParser parser(nullptr, codepage::LeadBytesOfCodePage(1252));
+  TSsParser parser(nullptr, ssp::language::LeadBytesOfCodePage(1252));
   parser.TagPattern().SetText("\\h");
   parser.SetInputString("\x83\\h\\\x82\xa0");
   EXPECT_EQ(Elements(parser), (std::vector<El>{{mtString, 0, "\x83"},
@@ -162,13 +163,13 @@ TEST(TokenizerTest, ElementListGrowsPastItsFirstSize) {
 // which steps with the parser's new set.
 TEST(TokenizerTest, AParseKeepsTheLeadBytesItBeganWith) {
   CodePageGuard system(932);
-  TSsParser parser(nullptr, codepage::LeadBytesOfCodePage(932));
+  TSsParser parser(nullptr, ssp::language::LeadBytesOfCodePage(932));
   parser.TagPattern().SetText("\\h");
   int calls = 0;
   parser.SetOnParse(
       [&](classlib::TObject*, std::string_view, std::int32_t&, TSsMarkUpType&, std::string&) {
         if (calls++ > 0) return;
-        parser.SetLeadBytes(codepage::LeadBytesOfCodePage(1252));
+        parser.SetLeadBytes(ssp::language::LeadBytesOfCodePage(1252));
         codepage::LoadLeadBytesForCodePage(1252);
       });
   parser.SetInputString("\\a\x83\\h");  // "ソ" and "h" under 932
@@ -177,11 +178,11 @@ TEST(TokenizerTest, AParseKeepsTheLeadBytesItBeganWith) {
   parser.Parse();
   EXPECT_EQ(Elements(parser),
             (std::vector<El>{{mtError, 0, "\\a"}, {mtString, 2, "\x83"}, {mtTag, 3, "\\h"}}));
-  EXPECT_EQ(parser.LeadBytes(), codepage::LeadBytesOfCodePage(1252));
+  EXPECT_EQ(parser.LeadBytes(), ssp::language::LeadBytesOfCodePage(1252));
 }
 
 TEST(TokenizerTest, FaultyTagLineRaisesOnlyWhenReached) {
-  TSsParser parser(nullptr, codepage::LeadBytesOfCodePage(932));
+  TSsParser parser(nullptr, ssp::language::LeadBytesOfCodePage(932));
   parser.TagPattern().SetText("\r\n x\r\n\\h");
   parser.SetInputString("a\\\\b\\%c");  // escape pairs only: no tag step
   EXPECT_EQ(parser.Count(), 1);
@@ -204,7 +205,7 @@ TEST(TokenizerTest, FaultyTagLineRaisesOnlyWhenReached) {
 
 TEST(TokenizerTest, PatternListsAreIndexedWithoutChangingWhichLineWins) {
   // Lines of many shapes, so that each is found only under the bytes its second element allows.
-  TSsParser parser(nullptr, codepage::LeadBytesOfCodePage(932));
+  TSsParser parser(nullptr, ssp::language::LeadBytesOfCodePage(932));
   parser.TagPattern().SetText(
       "\\%d\r\n\\%D!\r\n\\%b\r\n\\%m%m\r\n\\%M\r\n\\%.x\r\n\\%cz\r\n\\%%\r\n\\%q\r\n!a\r\n\\a");
   parser.MetaPattern().SetText("%d\r\n%Mq\r\nb%b\r\n%c]\r\n%.%.%.");
@@ -266,7 +267,7 @@ class HookTest : public ::testing::Test {
     });
   }
 
-  TSsParser parser_{nullptr, codepage::LeadBytesOfCodePage(932)};
+  TSsParser parser_{nullptr, ssp::language::LeadBytesOfCodePage(932)};
   std::vector<Reply> replies_;
   std::size_t calls_ = 0;
   std::vector<std::string> scripts_;

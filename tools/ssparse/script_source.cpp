@@ -157,9 +157,8 @@ std::size_t ElementPlacer::TextRunLength(std::string_view element) {
         rewritten("\\%", 1);
         continue;
       }
-    } else if (switches_.double_byte && IsCp932LeadByte(static_cast<unsigned char>(b)) &&
-               at + 1 < cp932_.size()) {
-      count = 2;
+    } else if (switches_.double_byte) {
+      count = Cp932CharLength(cp932_, at);
     }
     if (element.substr(written, count) != cp932_.substr(at, count)) throw mismatch();
     written += count;

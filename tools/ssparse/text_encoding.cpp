@@ -457,7 +457,7 @@ void AppendMarked(std::string& out, std::string_view bytes, Encoding from, bool 
       }
       continue;
     }
-    const std::size_t n = IsCp932LeadByte(b) && i + 1 < bytes.size() ? 2 : 1;
+    const std::size_t n = Cp932CharLength(bytes, i);
     const std::string_view utf8 =
         n == 2 ? table[b * 256u + static_cast<unsigned char>(bytes[i + 1])] : table[b];
     if (!utf8.empty()) {
@@ -528,10 +528,9 @@ void Cp932Decoder::AppendFromTable(std::string& out, std::string_view cp932) con
       continue;
     }
     std::string_view utf8;
-    std::size_t length = 1;
-    if (IsCp932LeadByte(b) && i + 1 < cp932.size()) {
+    const std::size_t length = Cp932CharLength(cp932, i);
+    if (length == 2) {
       utf8 = table[b * 256u + static_cast<unsigned char>(cp932[i + 1])];
-      length = 2;
     } else if (b >= 0x80) {
       utf8 = table[b];
     }
