@@ -5,6 +5,7 @@
 #include "LeadBytes.h"
 #include "SsParser.h"
 #include "code_pages.h"
+#include "engine_messages.h"
 
 namespace {
 
@@ -38,10 +39,7 @@ std::vector<El> Elements(const TSsParser& parser) {
   return out;
 }
 
-const char kTagPatternLine2[] = "TagPattern\225\134\213L\203~\203X 2 \215s\226\332";
-const char kWrongElementType[] =
-    "\220\263\202\265\202\242\203G\203\214\203\201\203\223\203g\203^\203C\203v\202\360\225\324"
-    "\202\265\202\304\202\255\202\276\202\263\202\242";
+using ssp::language::kWrongElementType;
 
 struct TokenizerCase {
   const char* name;
@@ -190,7 +188,7 @@ TEST(TokenizerTest, FaultyTagLineRaisesOnlyWhenReached) {
     parser.SetInputString("ab\\h");
     FAIL() << "no error";
   } catch (const ESsParserError& e) {
-    EXPECT_EQ(e.Message(), kTagPatternLine2);
+    EXPECT_EQ(e.Message(), ssp::language::FaultyTagLineMessage(2));
   }
   EXPECT_EQ(parser.InputString(), "ab\\h");  // kept although the parse failed
   EXPECT_EQ(parser.Count(), 0);              // the pending "ab" is lost

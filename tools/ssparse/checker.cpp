@@ -6,6 +6,7 @@
 #include <optional>
 #include <set>
 
+#include "engine_messages.h"
 #include "tag_catalog.h"
 
 namespace ssparse {
@@ -495,16 +496,15 @@ std::vector<Finding> CheckPatternFile(const SourceText& source, bool tags) {
   std::set<std::string, std::less<>> literal_lines;
   for (const PatternLine& line : lines) {
     if (line.bytes.empty()) continue;
-    const std::string number = std::to_string(line.number);
     const bool faulty = tags && line.bytes[0] != '\\' && line.bytes[0] != '!';
     const bool meta_percent = !tags && line.bytes[0] == '%';
     if (faulty)
-      findings.push_back(MakeFinding(source, "pattern-syntax",
-                                     "TagPattern\xE8\xA1\xA8\xE8\xA8\x98\xE3\x83\x9F\xE3\x82\xB9 " +
-                                         number +
-                                         " \xE8\xA1\x8C\xE7\x9B\xAE: a tag line must begin with a "
-                                         "backslash (a tag) or \"!\" (an error tag)",
-                                     line.offset, line.bytes.size()));
+      findings.push_back(MakeFinding(
+          source, "pattern-syntax",
+          Cp932Decoder(kUtf8, Cp932Decoder::Invalid::kReplacementChar, false)(
+              ssp::language::FaultyTagLineMessage(static_cast<long long>(line.number))) +
+              ": a tag line must begin with a backslash (a tag) or \"!\" (an error tag)",
+          line.offset, line.bytes.size()));
     if (meta_percent)
       findings.push_back(MakeFinding(
           source, "pattern-meta-percent",

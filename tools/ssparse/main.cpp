@@ -29,6 +29,7 @@
 #include "check_output.h"
 #include "check_report.h"
 #include "checker.h"
+#include "engine_messages.h"
 #include "finding_formats.h"
 #include "fixes.h"
 #include "row_writer.h"
@@ -62,16 +63,6 @@ class PluginFailure : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
-
-// The plug-in's message for a faulty tag line ("TagPattern表記ミス N 行目"), in code page 932.
-constexpr std::string_view kTagLineFaultPrefix = "TagPattern\225\134\213L\203~\203X ";
-
-// The line number in the plug-in's message for a faulty tag line; 0 for any other message.
-long FaultyTagLine(std::string_view cp932_message) {
-  if (!cp932_message.starts_with(kTagLineFaultPrefix)) return 0;
-  const std::string digits(cp932_message.substr(kTagLineFaultPrefix.size()));
-  return std::strtol(digits.c_str(), nullptr, 10);
-}
 
 // The pattern language, for "ssparse patterns --help".
 constexpr const char* kPatternLanguageHelp = R"(The pattern language, one pattern a line:
@@ -450,7 +441,7 @@ ssparse::SpSession& Tool::RunParse(std::string script) {
     sp.Parse(std::move(script));
   } catch (const druvo::ScriptError& e) {
     // A faulty tag line: say where it is and what is wrong with it, after the plug-in's words.
-    const long line = FaultyTagLine(e.what());
+    const long line = ssp::language::FaultyTagLineOf(e.what());
     if (line <= 0) throw;
     const std::string file = options_.tags_file.empty() ? "<built-in tags>" : options_.tags_file;
     throw PluginFailure(file + ":" + std::to_string(line) + ": " +
