@@ -27,19 +27,6 @@ void ShowEach(const SourceText& source, const std::vector<Finding>& findings) {
   }
 }
 
-ElementKind KindOf(TSsMarkUpType type) {
-  switch (type) {
-    case mtTag:
-      return ElementKind::kTag;
-    case mtMetaChar:
-      return ElementKind::kMetaChar;
-    case mtError:
-      return ElementKind::kError;
-    default:
-      return ElementKind::kString;
-  }
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -69,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<Element> elements;
     for (std::int32_t i = 0; i < parser.Count(); ++i) {
       const TSsMarkUp m = parser.MarkUp(i);
-      elements.push_back({m.Str, KindOf(m.MarkType)});
+      elements.push_back({m.Str, ssp::language::KindOfMarkType(m.MarkType)});
     }
     return elements;
   };

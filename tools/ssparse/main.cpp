@@ -29,6 +29,7 @@
 #include "check_output.h"
 #include "check_report.h"
 #include "checker.h"
+#include "element_kinds.h"
 #include "engine_messages.h"
 #include "finding_formats.h"
 #include "fixes.h"
@@ -370,7 +371,7 @@ class Tool {
 
 using ssparse::ElementKind;
 using namespace std::string_view_literals;
-constexpr std::array<std::string_view, 4> kKindNames = {"tag", "metachar", "error", "string"};
+using ssp::language::kKindNames;
 
 // Whether text is the constant label; its length known here makes the compare a word or two.
 template <const std::string_view& kLabel>
@@ -381,13 +382,13 @@ bool IsLabel(std::string_view text) {
 
 // The kind that the host's kind label (code page 932) names.
 ElementKind KindOfLabel(std::string_view label) {
-  if (IsLabel<sp_cmd::kTagLabel>(label)) return ElementKind::kTag;
-  if (IsLabel<sp_cmd::kMetaCharLabel>(label)) return ElementKind::kMetaChar;
-  if (IsLabel<sp_cmd::kErrorLabel>(label)) return ElementKind::kError;
+  if (IsLabel<ssp::language::kTagLabel>(label)) return ElementKind::kTag;
+  if (IsLabel<ssp::language::kMetaCharLabel>(label)) return ElementKind::kMetaChar;
+  if (IsLabel<ssp::language::kErrorLabel>(label)) return ElementKind::kError;
   return ElementKind::kString;
 }
 
-std::string_view KindName(ElementKind kind) { return kKindNames[static_cast<std::size_t>(kind)]; }
+using ssp::language::KindName;
 
 // "LINE:COLUMN", the kind and the text, in columns. A text from the file gets its control
 // characters escaped here; a decoded one has them escaped already.
