@@ -6,6 +6,7 @@
 
 #include "catalog_data.h"
 #include "code_pages.h"
+#include "lines.h"
 #include "tag_catalog.h"
 
 namespace ssp::catalog {
@@ -38,7 +39,7 @@ std::size_t CharLength(std::string_view text, std::size_t i, Encoding encoding) 
   return encoding == Encoding::kCp932 ? language::Cp932CharLength(text, i) : 1;
 }
 
-bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
+using language::IsLineEnd;
 
 std::string_view Trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "engine_messages.h"
+#include "lines.h"
 #include "tag_catalog.h"
 
 namespace ssparse {
@@ -450,15 +451,10 @@ struct PatternLine {
 // The lines of a pattern file as the plug-in splits them: at CR LF, LF or a lone CR.
 std::vector<PatternLine> LinesOf(const SourceText& source) {
   std::vector<PatternLine> lines;
-  const std::string_view file = source.file;
-  std::size_t begin = source.text_begin;
-  for (std::size_t number = 1; begin < file.size(); ++number) {
-    std::size_t end = begin;
-    while (end < file.size() && !IsLineEnd(file[end])) ++end;
-    lines.push_back({number, begin, file.substr(begin, end - begin)});
-    if (end + 1 < file.size() && file[end] == '\r' && file[end + 1] == '\n') ++end;
-    begin = end + 1;
-  }
+  ssp::language::ForEachLine(std::string_view(source.file).substr(source.text_begin),
+                             [&](std::string_view bytes, std::size_t at) {
+                               lines.push_back({lines.size() + 1, source.text_begin + at, bytes});
+                             });
   return lines;
 }
 

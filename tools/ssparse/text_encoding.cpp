@@ -169,8 +169,7 @@ TextPosition LineCounter::At(std::size_t offset) {
   while (offset_ < offset) {
     const char b = text_[offset_];
     // CR LF ends its line at the LF; a lone CR ends it at once.
-    const bool line_end =
-        b == '\n' || (b == '\r' && (offset_ + 1 == text_.size() || text_[offset_ + 1] != '\n'));
+    const bool line_end = ssp::language::EndsLine(text_, offset_);
     const std::size_t length =
         line_end || b == '\r' ? 1 : CharacterLength(text_, offset_, characters_);
     if (offset_ + length > offset) break;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "code_pages.h"
+#include "lines.h"
 
 namespace ssparse {
 
@@ -199,8 +200,7 @@ inline std::size_t CharacterLength(std::string_view text, std::size_t i, Charact
   }
   return 1;
 }
-// A byte that ends a line: LF, or CR (alone or before LF).
-inline bool IsLineEnd(char c) { return c == '\n' || c == '\r'; }
+using ssp::language::IsLineEnd;
 
 // Lower-case hex of every byte.
 std::string ToHex(std::string_view bytes);
