@@ -8,6 +8,7 @@
 
 #include "engine_messages.h"
 #include "lines.h"
+#include "pattern_codes.h"
 #include "tag_catalog.h"
 
 namespace ssparse {
@@ -472,7 +473,7 @@ std::string UnknownCodeMessage(char letter) {
 // The bytes of line up to its first code: what it matches literally before anything varies.
 // literal tells whether the whole line is that.
 std::string_view LiteralStart(std::string_view line, bool& literal) {
-  const std::size_t percent = line.find('%');
+  const std::size_t percent = line.find(ssp::language::kCodeSign);
   literal = percent == std::string_view::npos;
   return line.substr(0, literal ? line.size() : percent);
 }
@@ -492,14 +493,14 @@ std::vector<Finding> CheckPatternFile(const SourceText& source, bool tags) {
   std::set<std::string, std::less<>> literal_lines;
   for (const PatternLine& line : lines) {
     if (line.bytes.empty()) continue;
-    const bool faulty = tags && line.bytes[0] != '\\' && line.bytes[0] != '!';
+    const bool faulty = tags && !ssp::language::IsTagLineStart(line.bytes[0]);
     const bool meta_percent = !tags && line.bytes[0] == '%';
     if (faulty)
       findings.push_back(MakeFinding(
           source, "pattern-syntax",
           Cp932Decoder(kUtf8, Cp932Decoder::Invalid::kReplacementChar, false)(
               ssp::language::FaultyTagLineMessage(static_cast<long long>(line.number))) +
-              ": a tag line must begin with a backslash (a tag) or \"!\" (an error tag)",
+              ": " + std::string(ssp::language::kTagLineStartRule),
           line.offset, line.bytes.size()));
     if (meta_percent)
       findings.push_back(MakeFinding(
@@ -513,12 +514,12 @@ std::vector<Finding> CheckPatternFile(const SourceText& source, bool tags) {
                                      "match",
                                      line.offset, line.bytes.size()));
     for (std::size_t i = meta_percent ? 2 : 0; i < line.bytes.size();) {
-      if (line.bytes[i] != '%') {
+      if (line.bytes[i] != ssp::language::kCodeSign) {
         i += CharacterLength(line.bytes, i, source.FileCharacters());
         continue;
       }
       if (i + 1 < line.bytes.size() && IsAsciiLetter(line.bytes[i + 1]) &&
-          std::string_view("dDmMbc").find(line.bytes[i + 1]) == std::string_view::npos)
+          !ssp::language::IsCodeLetter(static_cast<unsigned char>(line.bytes[i + 1])))
         findings.push_back(MakeFinding(source, "pattern-code",
                                        UnknownCodeMessage(line.bytes[i + 1]), line.offset + i, 2));
       i += 2;

@@ -33,6 +33,7 @@
 #include "engine_messages.h"
 #include "finding_formats.h"
 #include "fixes.h"
+#include "pattern_codes.h"
 #include "row_writer.h"
 #include "script_source.h"
 #include "sp_cmd_texts.h"
@@ -447,7 +448,7 @@ ssparse::SpSession& Tool::RunParse(std::string script) {
     const std::string file = options_.tags_file.empty() ? "<built-in tags>" : options_.tags_file;
     throw PluginFailure(file + ":" + std::to_string(line) + ": " +
                         Cp932Decoder(terminal_, Cp932Decoder::Invalid::kHexEscape, true)(e.what()) +
-                        ": a tag line must begin with a backslash (a tag) or \"!\" (an error tag)");
+                        ": " + std::string(ssp::language::kTagLineStartRule));
   }
   return sp;
 }
