@@ -12,18 +12,14 @@
 #include <string_view>
 
 #include "code_pages.h"
+#include "escapes.h"
 
 namespace ssparser_detail {
 
 using ssp::language::SizedText;
 using ssp::language::ZeroEndedText;
 
-// Where one step through the content of a bracketed parameter leads: the next character, or,
-// when done, the end of the content (its "]" or the end of the text).
-struct ContentStep {
-  std::size_t at;
-  bool done;
-};
+using ssp::language::ContentStep;
 
 class CharTable {
  public:
@@ -57,20 +53,10 @@ class CharTable {
     return CharLength(SizedText{text}, i);
   }
 
-  // The rule of parameter content, from q, a character start in it: the first "]" that is one
-  // character of its own ends the content, and so does the end of the text; a backslash makes
-  // the character after it content ("\\]" is no end).
+  // The rule of parameter content (escapes.h), from q, a character start in it.
   template <typename Text>
   ContentStep StepContent(const Text& text, std::size_t q) const {
-    if (text.EndsAt(q)) return {q, true};
-    if (!IsLead(text[q])) {
-      if (text[q] == ']') return {q, true};
-      if (text[q] == '\\') {
-        if (text.EndsAt(q + 1)) return {q + 1, true};
-        ++q;
-      }
-    }
-    return StepOverChar(text, q);
+    return ssp::language::StepContent(text, q, [this](unsigned char b) { return IsLead(b); });
   }
 
   // From q, a character start in parameter content, its end: where StepContent is done.
@@ -96,14 +82,6 @@ class CharTable {
   }
 
  private:
-  // Past the character at q, which the text does not end at; at the end, and done, when the end
-  // cuts off a lead byte there.
-  template <typename Text>
-  ContentStep StepOverChar(const Text& text, std::size_t q) const {
-    if (!IsLead(text[q])) return {q + 1, false};
-    return text.EndsAt(q + 1) ? ContentStep{q + 1, true} : ContentStep{q + 2, false};
-  }
-
   void Add(char b, Class c) { classes_[static_cast<unsigned char>(b)] |= c; }
 
   std::array<std::uint8_t, 256> classes_{};

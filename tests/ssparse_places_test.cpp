@@ -300,6 +300,10 @@ TEST(CheckScriptTest, FindsWhatAuthorsGetWrongAndNothingElse) {
       {"\\h[a\r\n]", {"1:3 unclosed-parameter"}},
       {"\\h[a\\]", {"1:3 unclosed-parameter", "1:5 unknown-tag"}},
       {"\\h[\x83\x5d", {"1:3 unclosed-parameter"}},
+      // A backslash escapes a whole double-byte character, as in the engine's parameter content:
+      // the "]" after it closes, and one that is the second byte of the next character does not.
+      {"\\h[\\\x83\x81]", {"1:4 unknown-tag"}},
+      {"\\h[\\\x83\x81\x83]", {"1:3 unclosed-parameter", "1:4 unknown-tag"}},
       {"\\h[a]", {}},
       // Many tags before one far "]" on the same line: each is closed, each line read once.
       {"\\h[\\h[\\h[a]", {}},

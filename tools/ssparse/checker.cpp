@@ -7,6 +7,7 @@
 #include <set>
 
 #include "engine_messages.h"
+#include "escapes.h"
 #include "lines.h"
 #include "pattern_codes.h"
 #include "tag_catalog.h"
@@ -148,7 +149,8 @@ std::vector<Finding> Placed(const SourceText& source, std::vector<Finding> findi
 }
 
 // Whether a "]" stands after a given offset on its line, for offsets asked in increasing order:
-// each line is read once, for the place of its last "]" that no single backslash escapes.
+// each line is read once, for the place of its last "]" that no backslash escapes. An escaped
+// line end is content, so such a line reads on into the next.
 class LineCloses {
  public:
   explicit LineCloses(const SourceText& source) : source_(source), line_end_(source.text_begin) {}
@@ -164,15 +166,20 @@ class LineCloses {
 
   void ReadLineFrom(std::size_t begin) {
     const std::string_view file = source_.file;
+    // In UTF-8 no byte of a multi-byte character is ASCII, so stepping bytes finds the same "]".
+    const bool cp932 = source_.FileCharacters() == Characters::kCp932;
+    const auto is_lead = [cp932](unsigned char b) { return cp932 && IsCp932LeadByte(b); };
     last_close_ = kNone;
     std::size_t i = begin;
     while (i < file.size() && !IsLineEnd(file[i])) {
-      if (file[i] == '\\') {
-        i += 2;  // a backslash makes the next character content
-        continue;
+      const ssp::language::ContentStep step =
+          ssp::language::StepContent(ssp::language::SizedText{file}, i, is_lead);
+      if (step.done && step.at < file.size()) {
+        last_close_ = step.at;  // a "]" of its own
+        i = step.at + 1;
+      } else {
+        i = step.at;
       }
-      if (file[i] == ']') last_close_ = i;
-      i += CharacterLength(file, i, source_.FileCharacters());
     }
     // The line end itself belongs to the line: an offset there has nothing after it.
     line_end_ = std::min(i + 1, file.size() + 1);
