@@ -21,11 +21,7 @@ inline std::vector<ssparse::Element> BuiltinSetElements(const std::string& scrip
   std::vector<ssparse::Element> elements;
   for (std::int32_t i = 0; i < parser.Count(); ++i) {
     const TSsMarkUp m = parser.MarkUp(i);
-    const ssparse::ElementKind kind = m.MarkType == mtTag        ? ssparse::ElementKind::kTag
-                                      : m.MarkType == mtMetaChar ? ssparse::ElementKind::kMetaChar
-                                      : m.MarkType == mtError    ? ssparse::ElementKind::kError
-                                                                 : ssparse::ElementKind::kString;
-    elements.push_back({m.Str, kind});
+    elements.push_back({m.Str, ssp::language::KindOfMarkType(m.MarkType)});
   }
   return elements;
 }

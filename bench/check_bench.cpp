@@ -3,10 +3,10 @@
 // for every finding. Linear work costs about 16 times as much at 1 MiB as at 64 KiB.
 #include <benchmark/benchmark.h>
 
-#include "LeadBytes.h"
 #include "builtin_elements.h"
 #include "check_report.h"
 #include "checker.h"
+#include "code_pages.h"
 #include "ghost_script.h"
 #include "hostile_scripts.h"
 #include "shape_benchmarks.h"
@@ -33,7 +33,7 @@ void BM_check(benchmark::State& state, const CheckShape& shape) {
   ssparse::SourceText source;
   source.file = shape.make(static_cast<std::size_t>(state.range(0)));
   const std::vector<ssparse::Element> elements =
-      ssp_bench::BuiltinSetElements(source.file, codepage::LeadBytesOfCodePage(932));
+      ssp_bench::BuiltinSetElements(source.file, ssp::language::LeadBytesOfCodePage(932));
   std::size_t findings = 0;
   for (auto _ : state) {
     const std::vector<ssparse::Finding> found = ssparse::CheckScript(source, elements, {});

@@ -7,10 +7,10 @@
 #include <functional>
 #include <string>
 
-#include "LeadBytes.h"
 #include "SsParser.h"
 #include "builtin_patterns.h"
 #include "check_dialect.h"
+#include "code_pages.h"
 #include "yaya.h"
 #include "yaya_ghost.h"
 
@@ -86,17 +86,14 @@ class Elements {
     std::vector<ssparse::Element> elements;
     for (std::int32_t i = 0; i < parser_.Count(); ++i) {
       const TSsMarkUp m = parser_.MarkUp(i);
-      const ssparse::ElementKind kind = m.MarkType == mtTag        ? ssparse::ElementKind::kTag
-                                        : m.MarkType == mtMetaChar ? ssparse::ElementKind::kMetaChar
-                                        : m.MarkType == mtError    ? ssparse::ElementKind::kError
-                                                                   : ssparse::ElementKind::kString;
+      const ssparse::ElementKind kind = ssp::language::KindOfMarkType(m.MarkType);
       elements.push_back({m.Str, kind});
     }
     return elements;
   }
 
  private:
-  TSsParser parser_{nullptr, codepage::LeadBytesOfCodePage(932)};
+  TSsParser parser_{nullptr, ssp::language::LeadBytesOfCodePage(932)};
 };
 
 void BM_yaya_check(benchmark::State& state) {

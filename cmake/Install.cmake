@@ -7,7 +7,7 @@ install(TARGETS ssparse druvo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
 set_target_properties(vozizirozeda PROPERTIES INSTALL_RPATH "$ORIGIN/..")
 install(TARGETS vozizirozeda LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/ssparser
                              RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(TARGETS ssp_parser ssp_classlib ssp_codepage EXPORT ssparserTargets
+install(TARGETS ssp_parser ssp_classlib ssp_codepage ssp_language EXPORT ssparserTargets
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
         PUBLIC_HEADER DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/ssparser)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/patterns/ DESTINATION ${CMAKE_INSTALL_DATADIR}/ssparser/patterns)

@@ -3,12 +3,12 @@
 // and the checker, its excerpts and its jsonl never fail.
 #include <algorithm>
 
-#include "LeadBytes.h"
 #include "SsParser.h"
 #include "builtin_patterns.h"
 #include "check_file.h"
 #include "check_report.h"
 #include "checker.h"
+#include "code_pages.h"
 #include "fuzz_input.h"
 #include "script_source.h"
 
@@ -24,19 +24,6 @@ void ShowEach(const SourceText& source, const std::vector<Finding>& findings) {
     last = f.offset;
     FUZZ_CHECK(!FindingText("f", f, &excerpt, {.color = true, .show_source = true}).empty());
     FUZZ_CHECK(!FindingJson("f", f).empty());
-  }
-}
-
-ElementKind KindOf(TSsMarkUpType type) {
-  switch (type) {
-    case mtTag:
-      return ElementKind::kTag;
-    case mtMetaChar:
-      return ElementKind::kMetaChar;
-    case mtError:
-      return ElementKind::kError;
-    default:
-      return ElementKind::kString;
   }
 }
 
@@ -60,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   BlankZeroBytes(source);
 
   const auto elements_of = [&](std::string_view cp932) {
-    TSsParser parser(nullptr, codepage::LeadBytesOfCodePage(double_byte ? 932 : 1252));
+    TSsParser parser(nullptr, ssp::language::LeadBytesOfCodePage(double_byte ? 932 : 1252));
     parser.TagPattern().SetText(ssp::kBuiltinTags);
     parser.MetaPattern().SetText(ssp::kBuiltinMetas);
     parser.SetLeaveEscape(switches.leave_escape);
@@ -69,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<Element> elements;
     for (std::int32_t i = 0; i < parser.Count(); ++i) {
       const TSsMarkUp m = parser.MarkUp(i);
-      elements.push_back({m.Str, KindOf(m.MarkType)});
+      elements.push_back({m.Str, ssp::language::KindOfMarkType(m.MarkType)});
     }
     return elements;
   };

@@ -6,6 +6,7 @@
 
 #include "druvo_host.h"
 #include "druvo_import_types.h"
+#include "engine_messages.h"
 #include "fuzz_input.h"
 #include "sp_cmd_texts.h"
 
@@ -29,7 +30,7 @@ bool IsSystemMessage(const std::string& m) {
   };
   for (const char* known : kMessages)
     if (m == known) return true;
-  return m.rfind("TagPattern\225\134\213L\203~\203X ", 0) == 0 || m.rfind("druvo: ", 0) == 0;
+  return ssp::language::FaultyTagLineOf(m) > 0 || m.rfind("druvo: ", 0) == 0;
 }
 
 const char* const kSubcommands[] = {"create",   "eimset",   "eimget",  "leset", "leget",  "tagset",

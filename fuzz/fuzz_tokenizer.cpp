@@ -1,18 +1,11 @@
 // The tokenizer on fuzzed pattern lists, switches and input, with a hook that answers fuzzed
 // Len, MarkType and Extra. The element invariants hold, or one of the parser's errors is raised.
-#include "LeadBytes.h"
 #include "SsParser.h"
+#include "code_pages.h"
+#include "engine_messages.h"
 #include "fuzz_input.h"
 
 namespace {
-
-const char kWrongElementType[] =
-    "\220\263\202\265\202\242\203G\203\214\203\201\203\223\203g\203^\203C\203v\202\360\225\324"
-    "\202\265\202\304\202\255\202\276\202\263\202\242";
-
-bool IsTagPatternError(const std::string& m) {
-  return m.rfind("TagPattern\225\134\213L\203~\203X ", 0) == 0;
-}
 
 struct HookReply {
   std::int32_t len;
@@ -24,7 +17,7 @@ struct HookReply {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzInput in(data, size);
-  TSsParser parser(nullptr, codepage::LeadBytesOfCodePage(in.Bool() ? 932 : 1252));
+  TSsParser parser(nullptr, ssp::language::LeadBytesOfCodePage(in.Bool() ? 932 : 1252));
   parser.SetLeaveEscape(in.Bool());
   parser.SetEscapeInvalidMeta(in.Bool());
   parser.TagPattern().SetText(in.Text());
@@ -59,7 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     parser.SetInputString(input);
   } catch (const ESsParserError& e) {
-    FUZZ_CHECK(e.Message() == kWrongElementType || IsTagPatternError(e.Message()));
+    FUZZ_CHECK(e.Message() == ssp::language::kWrongElementType ||
+               ssp::language::FaultyTagLineOf(e.Message()) > 0);
     failed = true;
   }
   FUZZ_CHECK(parser.InputString() == input);

@@ -1,10 +1,10 @@
 // The YAYA reader and the check of its scripts on fuzzed dictionaries: whatever the bytes, every
 // byte of every script comes from a byte of its dictionary, and every finding and its edit stand
 // inside the dictionary, in file order.
-#include "LeadBytes.h"
 #include "SsParser.h"
 #include "builtin_patterns.h"
 #include "check_dialect.h"
+#include "code_pages.h"
 #include "fuzz_input.h"
 #include "yaya.h"
 
@@ -14,17 +14,14 @@ using ssp::dialects::Dictionary;
 using ssp::dialects::TextEncoding;
 
 std::vector<ssparse::Element> ElementsOf(std::string_view cp932) {
-  TSsParser parser(nullptr, codepage::LeadBytesOfCodePage(932));
+  TSsParser parser(nullptr, ssp::language::LeadBytesOfCodePage(932));
   parser.TagPattern().SetText(ssp::kBuiltinTags);
   parser.MetaPattern().SetText(ssp::kBuiltinMetas);
   parser.SetInputString(std::string(cp932));
   std::vector<ssparse::Element> elements;
   for (std::int32_t i = 0; i < parser.Count(); ++i) {
     const TSsMarkUp m = parser.MarkUp(i);
-    elements.push_back({m.Str, m.MarkType == mtTag        ? ssparse::ElementKind::kTag
-                               : m.MarkType == mtMetaChar ? ssparse::ElementKind::kMetaChar
-                               : m.MarkType == mtError    ? ssparse::ElementKind::kError
-                                                          : ssparse::ElementKind::kString});
+    elements.push_back({m.Str, ssp::language::KindOfMarkType(m.MarkType)});
   }
   return elements;
 }

@@ -2,10 +2,8 @@
 // byte of the Lead-byte set, which with the byte after it is one character), whether it is a
 // digit, and which stretches of text it ends. The tokenizer, the matcher, the parameter scans,
 // the parameter helpers and the pattern index all ask it, and the stop index and the block
-// classifier are built from it.
-//
-// A text ends at its zero byte (a NUL-terminated subject) or at its size (a byte string, where a
-// zero byte is content); a lead byte that the end cuts off is a character of one byte.
+// classifier are built from it. The two kinds of text and the length of a character are the
+// language's (code_pages.h).
 #pragma once
 
 #include <array>
@@ -13,28 +11,15 @@
 #include <cstdint>
 #include <string_view>
 
+#include "code_pages.h"
+#include "escapes.h"
+
 namespace ssparser_detail {
 
-// A text that ends at its first zero byte.
-struct ZeroEndedText {
-  const unsigned char* bytes;
-  unsigned char operator[](std::size_t i) const { return bytes[i]; }
-  bool EndsAt(std::size_t i) const { return bytes[i] == 0; }
-};
+using ssp::language::SizedText;
+using ssp::language::ZeroEndedText;
 
-// A byte string, which ends at its size; a zero byte in it is content.
-struct SizedText {
-  std::string_view bytes;
-  unsigned char operator[](std::size_t i) const { return static_cast<unsigned char>(bytes[i]); }
-  bool EndsAt(std::size_t i) const { return i >= bytes.size(); }
-};
-
-// Where one step through the content of a bracketed parameter leads: the next character, or,
-// when done, the end of the content (its "]" or the end of the text).
-struct ContentStep {
-  std::size_t at;
-  bool done;
-};
+using ssp::language::ContentStep;
 
 class CharTable {
  public:
@@ -61,27 +46,17 @@ class CharTable {
   // cuts off is a character of one byte.
   template <typename Text>
   std::size_t CharLength(const Text& text, std::size_t i) const {
-    return IsLead(text[i]) && !text.EndsAt(i + 1) ? 2 : 1;
+    return ssp::language::CharLength(text, i, [this](unsigned char b) { return IsLead(b); });
   }
   std::size_t CharLength(const unsigned char* p) const { return CharLength(ZeroEndedText{p}, 0); }
   std::size_t CharLength(std::string_view text, std::size_t i) const {
     return CharLength(SizedText{text}, i);
   }
 
-  // The rule of parameter content, from q, a character start in it: the first "]" that is one
-  // character of its own ends the content, and so does the end of the text; a backslash makes
-  // the character after it content ("\\]" is no end).
+  // The rule of parameter content (escapes.h), from q, a character start in it.
   template <typename Text>
   ContentStep StepContent(const Text& text, std::size_t q) const {
-    if (text.EndsAt(q)) return {q, true};
-    if (!IsLead(text[q])) {
-      if (text[q] == ']') return {q, true};
-      if (text[q] == '\\') {
-        if (text.EndsAt(q + 1)) return {q + 1, true};
-        ++q;
-      }
-    }
-    return StepOverChar(text, q);
+    return ssp::language::StepContent(text, q, [this](unsigned char b) { return IsLead(b); });
   }
 
   // From q, a character start in parameter content, its end: where StepContent is done.
@@ -107,14 +82,6 @@ class CharTable {
   }
 
  private:
-  // Past the character at q, which the text does not end at; at the end, and done, when the end
-  // cuts off a lead byte there.
-  template <typename Text>
-  ContentStep StepOverChar(const Text& text, std::size_t q) const {
-    if (!IsLead(text[q])) return {q + 1, false};
-    return text.EndsAt(q + 1) ? ContentStep{q + 1, true} : ContentStep{q + 2, false};
-  }
-
   void Add(char b, Class c) { classes_[static_cast<unsigned char>(b)] |= c; }
 
   std::array<std::uint8_t, 256> classes_{};

@@ -11,6 +11,7 @@
 #include "SsChars.h"
 #include "SsMatcherScan.h"
 #include "SsParser.h"
+#include "pattern_codes.h"
 
 namespace {
 
@@ -22,38 +23,22 @@ using ssparser_detail::ParamScan;
 std::size_t MatchCode(Byte code, const Byte* s, ParamScan& scan) {
   const CharTable& chars = scan.Chars();
   switch (code) {
-    case 'd':
+    case ssp::language::kCodeDigit:
       return chars.IsDigit(*s) ? 1 : 0;
-    case 'D':
+    case ssp::language::kCodeDigits:
       return scan.Digits(s);
-    case 'm':
+    case ssp::language::kCodeSingleByte:
       return chars.IsLead(*s) ? 0 : 1;
-    case 'M':
+    case ssp::language::kCodeDoubleByte:
       return chars.CharLength(s) == 2 ? 2 : 0;
-    case '.':
+    case ssp::language::kCodeAnyChar:
       return chars.CharLength(s);
-    case 'b':
+    case ssp::language::kCodeBracketed:
       return scan.Bracketed(s);
-    case 'c':
+    case ssp::language::kCodeContent:
       return scan.Content(s);
     default:  // "%%", and "%" before any other byte or at the end of the pattern
       return *s == '%' ? 1 : 0;
-  }
-}
-
-bool IsCodeLetter(Byte code) {
-  switch (code) {
-    case '%':
-    case 'd':
-    case 'D':
-    case 'm':
-    case 'M':
-    case '.':
-    case 'b':
-    case 'c':
-      return true;
-    default:
-      return false;
   }
 }
 
@@ -64,7 +49,7 @@ std::int32_t ssparser_detail::MatchWith(const char* text, const char* pattern, P
   const Byte* p = reinterpret_cast<const Byte*>(pattern);
   const Byte* const start = s;
   while (*p != 0) {
-    if (*p != '%') {
+    if (*p != ssp::language::kCodeSign) {
       if (*s != *p) return 0;
       ++s;
       ++p;
@@ -74,7 +59,7 @@ std::int32_t ssparser_detail::MatchWith(const char* text, const char* pattern, P
     const std::size_t used = MatchCode(p[1], s, scan);
     if (used == 0) return 0;
     s += used;
-    p += IsCodeLetter(p[1]) ? 2 : 1;
+    p += ssp::language::IsCodeLetter(p[1]) ? 2 : 1;
   }
   return static_cast<std::int32_t>(s - start);
 }

@@ -4,6 +4,13 @@
 #include "SsChars.h"
 #include "SsParserState.h"
 #include "SsParserStrings.h"
+#include "element_kinds.h"
+
+// The element types are the language's kinds, in its order.
+static_assert(ssp::language::KindOfMarkType(mtTag) == ssp::language::ElementKind::kTag &&
+              ssp::language::KindOfMarkType(mtMetaChar) == ssp::language::ElementKind::kMetaChar &&
+              ssp::language::KindOfMarkType(mtError) == ssp::language::ElementKind::kError &&
+              ssp::language::KindOfMarkType(mtString) == ssp::language::ElementKind::kString);
 
 TSsParser::TSsParser(classlib::TComponent* owner, const TSsLeadBytes& lead_bytes)
     : classlib::TComponent(owner),

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "SsChars.h"
+#include "pattern_codes.h"
 
 namespace ssparser_detail {
 
@@ -19,26 +20,27 @@ std::bitset<256> FirstBytes(const Byte* pattern, const CharTable& chars) {
   auto add_range = [&set](unsigned first, unsigned last) {
     for (unsigned b = first; b <= last; ++b) set.set(b);
   };
-  if (pattern[0] != '%') {
+  if (pattern[0] != ssp::language::kCodeSign) {
     set.set(pattern[0]);
     return set;
   }
   switch (pattern[1]) {
-    case 'd':
-    case 'D':
+    case ssp::language::kCodeDigit:
+    case ssp::language::kCodeDigits:
       add_range('0', '9');
       break;
-    case 'm':
-    case 'M':
-    case '.':
+    case ssp::language::kCodeSingleByte:
+    case ssp::language::kCodeDoubleByte:
+    case ssp::language::kCodeAnyChar:
       for (unsigned b = 1; b < 256; ++b)
-        if (pattern[1] == '.' || chars.IsLead(static_cast<Byte>(b)) == (pattern[1] == 'M'))
+        if (pattern[1] == ssp::language::kCodeAnyChar ||
+            chars.IsLead(static_cast<Byte>(b)) == (pattern[1] == ssp::language::kCodeDoubleByte))
           set.set(b);
       break;
-    case 'b':
+    case ssp::language::kCodeBracketed:
       set.set('[');
       break;
-    case 'c':
+    case ssp::language::kCodeContent:
       add_range(1, 255);
       set.reset(']');
       break;
@@ -54,18 +56,18 @@ std::bitset<256> SecondBytes(const Byte* pattern, const CharTable& chars) {
   std::bitset<256> all;
   all.set();
   const Byte* rest = pattern + 1;
-  if (pattern[0] == '%') {
+  if (pattern[0] == ssp::language::kCodeSign) {
     switch (pattern[1]) {
-      case '%':
-      case 'd':
-      case 'm':
-      case '.':
+      case ssp::language::kCodePercent:
+      case ssp::language::kCodeDigit:
+      case ssp::language::kCodeSingleByte:
+      case ssp::language::kCodeAnyChar:
         rest = pattern + 2;
         break;
-      case 'D':
-      case 'M':
-      case 'b':
-      case 'c':
+      case ssp::language::kCodeDigits:
+      case ssp::language::kCodeDoubleByte:
+      case ssp::language::kCodeBracketed:
+      case ssp::language::kCodeContent:
         return all;
       default:  // "%" matches one "%", and the byte after it is a literal
         break;
@@ -88,8 +90,6 @@ void AddToSet(std::vector<Ref> (&lines)[256], const std::bitset<256>& set, const
     if (set[b]) lines[b].push_back(line);
 }
 
-bool IsTagLineStart(char c) { return c == '\\' || c == '!'; }
-
 // The "%b" at the start of rest: how many (0 when more than 255), and whether they are all of it.
 struct LeadingParameters {
   std::uint8_t count;
@@ -97,7 +97,7 @@ struct LeadingParameters {
 };
 LeadingParameters ParametersAtStart(std::string_view rest) {
   std::size_t count = 0;
-  for (; rest.starts_with("%b"); rest.remove_prefix(2)) ++count;
+  for (; rest.starts_with(ssp::language::kBracketedCode); rest.remove_prefix(2)) ++count;
   if (count > 255) return {0, false};
   return {static_cast<std::uint8_t>(count), rest.empty()};
 }
@@ -109,14 +109,15 @@ LineShape ShapeOf(const char* pattern, std::size_t prefix, bool faulty) {
   if (rest.empty()) return kLiteral;
   if (const LeadingParameters params = ParametersAtStart(rest); params.count > 0)
     return params.whole ? kBracket : kBracketThen;
-  if (rest == "%d") return kDigit;
+  if (rest == ssp::language::kDigitCode) return kDigit;
   return kGeneral;
 }
 
 }  // namespace
 
 LineRef LineRef::Make(const char* pattern, std::uint32_t number, bool error, bool faulty) {
-  const std::size_t prefix = std::strcspn(pattern, "%");
+  constexpr char kSign[] = {ssp::language::kCodeSign, '\0'};
+  const std::size_t prefix = std::strcspn(pattern, kSign);
   LineRef ref{pattern,
               number,
               static_cast<std::uint32_t>(prefix),
@@ -131,7 +132,8 @@ LineRef LineRef::Make(const char* pattern, std::uint32_t number, bool error, boo
     std::memcpy(bytes, pattern, compared);
     std::memset(mask, 0xFF, compared);
     // A parameter begins with "[", so a subject without one there is ruled out by the words.
-    if (prefix < kPrefixWords && pattern[prefix] == '%' && pattern[prefix + 1] == 'b') {
+    if (prefix < kPrefixWords && pattern[prefix] == ssp::language::kCodeSign &&
+        pattern[prefix + 1] == ssp::language::kCodeBracketed) {
       bytes[prefix] = '[';
       mask[prefix] = 0xFF;
     }
@@ -164,8 +166,9 @@ PatternIndex& FreshIndex(std::unique_ptr<PatternIndex>& index, const classlib::T
     // line stays in every group, so it raises exactly when the list order reaches it; a line of
     // one byte matches every backslash.
     const Byte* rest = pattern + 1;
-    const bool faulty = !IsTagLineStart(line[0]);
-    const LineRef ref = LineRef::Make(line.c_str() + 1, i, line[0] == '!', faulty);
+    const bool faulty = !ssp::language::IsTagLineStart(line[0]);
+    const LineRef ref =
+        LineRef::Make(line.c_str() + 1, i, line[0] == ssp::language::kErrorTagStart, faulty);
     if (faulty || *rest == 0) {
       AddToAll(index->lines, ref);
     } else {

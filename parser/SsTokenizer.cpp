@@ -14,6 +14,7 @@
 #include "SsParserStrings.h"
 #include "SsPatternIndex.h"
 #include "SsStopIndex.h"
+#include "escapes.h"
 
 namespace {
 
@@ -154,7 +155,7 @@ class TSsParser::Scan {
       at = PlainRunEnd(at);
       const Byte c = w_[at];
       if (c == '\\') {
-        if (w_[at + 1] == '\\' || w_[at + 1] == '%')
+        if (ssp::language::IsEscapePair(c, w_[at + 1]))
           at = EscapePair(at);
         else
           at = TagStep<kHooked>(tags, at);
@@ -287,7 +288,7 @@ class TSsParser::Scan {
   std::size_t KeepPercentSign(std::size_t at) {
     if (parser_.escape_invalid_meta_) {
       CopyPending(at);
-      state_.rewritten.append("\\%", 2);
+      state_.rewritten.append(ssp::language::kEscapedPercent);
       text_begin_ = at + 1;
     }
     return at + 1;

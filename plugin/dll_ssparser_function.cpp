@@ -6,14 +6,15 @@
 
 #include "dll_plugin_helper.h"
 #include "druvo_import.h"
+#include "element_kinds.h"
 #include "sp_cmd_texts.h"
 
 namespace {
 
 using sp_cmd::kElementsMember;
-using sp_cmd::kKindLabels;
 using sp_cmd::kKindsMember;
 using sp_cmd::kObjectMember;
+using ssp::language::kKindLabels;
 
 // The command layer's messages, in code page 932.
 const char kObjectNotFound[] =  // オブジェクトが特定できません。

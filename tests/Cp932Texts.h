@@ -23,7 +23,5 @@ inline constexpr char kDuplicateSpCmd[] =  // 『SP_CMD』(tag=0)が重複して
 inline constexpr char kDescription[] =  // さくらスクリプト解析
     "\202\263\202\255\202\347\203X\203N\203\212\203v\203g\211\360\220\315";
 inline constexpr char kDefinition[] = "{\203O\203\213\201[\203v}A,B,C";  // {グループ}A,B,C
-inline constexpr char kTagPatternLine2[] =  // TagPattern表記ミス 2 行目
-    "TagPattern\225\134\213L\203~\203X 2 \215s\226\332";
-inline constexpr char kSo[] = "\203\\";  // ソ
+inline constexpr char kSo[] = "\203\\";                                  // ソ
 }  // namespace cp932

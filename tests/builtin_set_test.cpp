@@ -2,9 +2,9 @@
 // family, must come out as one tag (or one meta word).
 #include <gtest/gtest.h>
 
-#include "LeadBytes.h"
 #include "SsParser.h"
 #include "builtin_patterns.h"
+#include "code_pages.h"
 
 namespace {
 
@@ -383,7 +383,7 @@ void UseBuiltinSet(TSsParser& parser) {
 }
 
 TEST(BuiltinSetTest, EveryDocumentedFormIsOneElementOfItsKind) {
-  TSsParser parser(nullptr, codepage::LeadBytesOfCodePage(932));
+  TSsParser parser(nullptr, ssp::language::LeadBytesOfCodePage(932));
   UseBuiltinSet(parser);
   for (const char* form : kForms) {
     parser.SetInputString(form);
@@ -393,7 +393,7 @@ TEST(BuiltinSetTest, EveryDocumentedFormIsOneElementOfItsKind) {
 }
 
 TEST(BuiltinSetTest, AnEmptySurfaceIsAnErrorAndTheTagsAroundTheNewFormsKeepTheirMeaning) {
-  TSsParser parser(nullptr, codepage::LeadBytesOfCodePage(932));
+  TSsParser parser(nullptr, ssp::language::LeadBytesOfCodePage(932));
   UseBuiltinSet(parser);
   const struct {
     const char* input;

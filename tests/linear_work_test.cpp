@@ -4,17 +4,17 @@
 // on every machine.
 #include <gtest/gtest.h>
 
-#include "LeadBytes.h"
 #include "SsParamScan.h"
 #include "SsParser.h"
 #include "builtin_patterns.h"
+#include "code_pages.h"
 #include "hostile_scripts.h"
 
 namespace {
 
 std::uint64_t ScanStepsOfParse(const ssp_bench::HostileShape& shape, std::size_t size,
                                unsigned cp) {
-  TSsParser parser(nullptr, codepage::LeadBytesOfCodePage(cp));
+  TSsParser parser(nullptr, ssp::language::LeadBytesOfCodePage(cp));
   parser.TagPattern().SetText(shape.tags != nullptr ? shape.tags : ssp::kBuiltinTags);
   parser.MetaPattern().SetText(shape.metas != nullptr ? shape.metas : ssp::kBuiltinMetas);
   const std::uint64_t before = ssparser_detail::ScanStepsOfThisThread();

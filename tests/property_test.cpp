@@ -3,6 +3,7 @@
 
 #include "CodePageGuard.h"
 #include "SsParser.h"
+#include "code_pages.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ TEST(PropertyTest, ElementTextsJoinedGiveBackTheInput) {
   for (unsigned cp : {932u, 1252u}) {
     std::mt19937 rng(20261222 + cp);
     for (int round = 0; round < 3000; ++round) {
-      TSsParser parser(nullptr, codepage::LeadBytesOfCodePage(cp));
+      TSsParser parser(nullptr, ssp::language::LeadBytesOfCodePage(cp));
       parser.TagPattern().SetText(RandomPatternLines(rng, true));
       parser.MetaPattern().SetText(RandomPatternLines(rng, false));
       const std::string input = RandomText(rng, 40);
@@ -143,7 +144,7 @@ TEST(PropertyTest, IndexedListsPickTheSameLineAsTryingEveryLine) {
     CodePageGuard guard(cp);  // for MatchAt, the oracle
     std::mt19937 rng(99 + cp);
     for (int round = 0; round < 1500; ++round) {
-      TSsParser parser(nullptr, codepage::LeadBytesOfCodePage(cp));
+      TSsParser parser(nullptr, ssp::language::LeadBytesOfCodePage(cp));
       std::string tags, metas;
       for (int i = 0; i < 6; ++i) tags += RandomPatternLines(rng, true);
       for (int i = 0; i < 6; ++i) metas += RandomPatternLines(rng, false);

@@ -8,6 +8,7 @@
 
 #include "Cp932Texts.h"
 #include "druvo_host.h"
+#include "engine_messages.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -315,7 +316,7 @@ TEST_F(SpCmdTest, ParserErrorsPassThroughIssetUnchanged) {
   Sp("tagset", "\r\n x");
   EXPECT_EQ(SpError("isset", "a\\\\b"), "");  // escape pairs never reach the faulty line
   Sp("isset", "kept");
-  EXPECT_EQ(SpError("isset", "ab\\h"), cp932::kTagPatternLine2);
+  EXPECT_EQ(SpError("isset", "ab\\h"), ssp::language::FaultyTagLineMessage(2));
   EXPECT_EQ(SpText("isget"), "ab\\h");
   EXPECT_THAT(Texts(elements_), ElementsAre("kept"));  // members untouched by the failed parse
   EXPECT_THAT(Texts(kinds_), ElementsAre(cp932::kString));

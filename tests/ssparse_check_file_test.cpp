@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "LeadBytes.h"
 #include "builtin_elements.h"
 #include "check_file.h"
+#include "code_pages.h"
 
 namespace {
 
@@ -27,7 +27,7 @@ std::vector<std::string> FindingsOf(const Case& c) {
   const ssparse::FileCheck check =
       ssparse::CheckFileBytes(c.bytes, c.settings, [](std::string_view cp932) {
         return ssp_bench::BuiltinSetElements(std::string(cp932),
-                                             codepage::LeadBytesOfCodePage(932));
+                                             ssp::language::LeadBytesOfCodePage(932));
       });
   std::vector<std::string> found;
   for (const ssparse::Finding& f : check.findings)
@@ -93,7 +93,7 @@ TEST(CheckFileTest, MessagesNameWhatIsWrongOnOneLine) {
     for (const ssparse::Finding& f :
          ssparse::CheckFileBytes(bytes, settings, [](std::string_view cp932) {
            return ssp_bench::BuiltinSetElements(std::string(cp932),
-                                                codepage::LeadBytesOfCodePage(932));
+                                                ssp::language::LeadBytesOfCodePage(932));
          }).findings)
       found.push_back(f.message);
     return found;

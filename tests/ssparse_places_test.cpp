@@ -7,11 +7,11 @@
 #include <random>
 
 #include "CodePageGuard.h"
-#include "LeadBytes.h"
 #include "SsParser.h"
 #include "builtin_elements.h"
 #include "builtin_patterns.h"
 #include "checker.h"
+#include "code_pages.h"
 #include "script_source.h"
 
 namespace {
@@ -77,7 +77,7 @@ Script RandomCp932Script(std::mt19937& rng) {
 // Every element placed where the engine says it begins, covering the file up to the next one.
 void ExpectPlacesAsTheEngineRecords(const Script& script, Encoding encoding,
                                     ScanSwitches switches) {
-  TSsParser parser(nullptr, codepage::LeadBytesOfCodePage(switches.double_byte ? 932 : 1252));
+  TSsParser parser(nullptr, ssp::language::LeadBytesOfCodePage(switches.double_byte ? 932 : 1252));
   parser.TagPattern().SetText(ssp::kBuiltinTags);
   parser.MetaPattern().SetText(ssp::kBuiltinMetas);
   parser.SetLeaveEscape(switches.leave_escape);
@@ -279,7 +279,7 @@ namespace {
 // The findings of script (code page 932) under the built-in set: "LINE:COLUMN rule" each.
 std::vector<std::string> FindingsOf(const std::string& script) {
   const std::vector<ssparse::Element> elements =
-      ssp_bench::BuiltinSetElements(script, codepage::LeadBytesOfCodePage(932));
+      ssp_bench::BuiltinSetElements(script, ssp::language::LeadBytesOfCodePage(932));
   SourceText source;
   source.file = script;
   std::vector<std::string> found;
@@ -300,6 +300,10 @@ TEST(CheckScriptTest, FindsWhatAuthorsGetWrongAndNothingElse) {
       {"\\h[a\r\n]", {"1:3 unclosed-parameter"}},
       {"\\h[a\\]", {"1:3 unclosed-parameter", "1:5 unknown-tag"}},
       {"\\h[\x83\x5d", {"1:3 unclosed-parameter"}},
+      // A backslash escapes a whole double-byte character, as in the engine's parameter content:
+      // the "]" after it closes, and one that is the second byte of the next character does not.
+      {"\\h[\\\x83\x81]", {"1:4 unknown-tag"}},
+      {"\\h[\\\x83\x81\x83]", {"1:3 unclosed-parameter", "1:4 unknown-tag"}},
       {"\\h[a]", {}},
       // Many tags before one far "]" on the same line: each is closed, each line read once.
       {"\\h[\\h[\\h[a]", {}},
@@ -341,7 +345,8 @@ TEST(CheckScriptTest, MessagesSayWhatToWriteInUtf8) {
   source.file = script;
   std::vector<std::string> messages;
   for (const ssparse::Finding& f : ssparse::CheckScript(
-           source, ssp_bench::BuiltinSetElements(script, codepage::LeadBytesOfCodePage(932)), {}))
+           source, ssp_bench::BuiltinSetElements(script, ssp::language::LeadBytesOfCodePage(932)),
+           {}))
     messages.push_back(f.message);
   ASSERT_EQ(messages.size(), 3u);
   EXPECT_EQ(messages[0], "\\s needs a surface: \\s0\xE2\x80\x93\\s9 or \\s[ID]");

@@ -4,6 +4,8 @@
 #include "CodePageGuard.h"
 #include "LeadBytes.h"
 #include "SsParser.h"
+#include "code_pages.h"
+#include "engine_messages.h"
 
 namespace {
 
@@ -37,10 +39,7 @@ std::vector<El> Elements(const TSsParser& parser) {
   return out;
 }
 
-const char kTagPatternLine2[] = "TagPattern\225\134\213L\203~\203X 2 \215s\226\332";
-const char kWrongElementType[] =
-    "\220\263\202\265\202\242\203G\203\214\203\201\203\223\203g\203^\203C\203v\202\360\225\324"
-    "\202\265\202\304\202\255\202\276\202\263\202\242";
+using ssp::language::kWrongElementType;
 
 struct TokenizerCase {
   const char* name;
@@ -120,7 +119,7 @@ const TokenizerCase kCases[] = {
 TEST(TokenizerTest, CasesUnderCodePage932) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
-    TSsParser parser(nullptr, codepage::LeadBytesOfCodePage(932));
+    TSsParser parser(nullptr, ssp::language::LeadBytesOfCodePage(932));
     parser.TagPattern().SetText(c.tags);
     parser.MetaPattern().SetText(c.metas);
     parser.SetLeaveEscape(c.leave_escape);
@@ -131,7 +130,7 @@ TEST(TokenizerTest, CasesUnderCodePage932) {
 }
 
 TEST(TokenizerTest, WithoutLeadBytesSecondByteBackslashStartsATag) {
-  TSsParser parser(nullptr, codepage::LeadBytesOfCodePage(1252));
+  TSsParser parser(nullptr, ssp::language::LeadBytesOfCodePage(1252));
   parser.TagPattern().SetText("\\h");
   parser.SetInputString("\x83\\h\\\x82\xa0");
   EXPECT_EQ(Elements(parser), (std::vector<El>{{mtString, 0, "\x83"},
@@ -162,13 +161,13 @@ TEST(TokenizerTest, ElementListGrowsPastItsFirstSize) {
 // which steps with the parser's new set.
 TEST(TokenizerTest, AParseKeepsTheLeadBytesItBeganWith) {
   CodePageGuard system(932);
-  TSsParser parser(nullptr, codepage::LeadBytesOfCodePage(932));
+  TSsParser parser(nullptr, ssp::language::LeadBytesOfCodePage(932));
   parser.TagPattern().SetText("\\h");
   int calls = 0;
   parser.SetOnParse(
       [&](classlib::TObject*, std::string_view, std::int32_t&, TSsMarkUpType&, std::string&) {
         if (calls++ > 0) return;
-        parser.SetLeadBytes(codepage::LeadBytesOfCodePage(1252));
+        parser.SetLeadBytes(ssp::language::LeadBytesOfCodePage(1252));
         codepage::LoadLeadBytesForCodePage(1252);
       });
   parser.SetInputString("\\a\x83\\h");  // "ソ" and "h" under 932
@@ -177,11 +176,11 @@ TEST(TokenizerTest, AParseKeepsTheLeadBytesItBeganWith) {
   parser.Parse();
   EXPECT_EQ(Elements(parser),
             (std::vector<El>{{mtError, 0, "\\a"}, {mtString, 2, "\x83"}, {mtTag, 3, "\\h"}}));
-  EXPECT_EQ(parser.LeadBytes(), codepage::LeadBytesOfCodePage(1252));
+  EXPECT_EQ(parser.LeadBytes(), ssp::language::LeadBytesOfCodePage(1252));
 }
 
 TEST(TokenizerTest, FaultyTagLineRaisesOnlyWhenReached) {
-  TSsParser parser(nullptr, codepage::LeadBytesOfCodePage(932));
+  TSsParser parser(nullptr, ssp::language::LeadBytesOfCodePage(932));
   parser.TagPattern().SetText("\r\n x\r\n\\h");
   parser.SetInputString("a\\\\b\\%c");  // escape pairs only: no tag step
   EXPECT_EQ(parser.Count(), 1);
@@ -189,7 +188,7 @@ TEST(TokenizerTest, FaultyTagLineRaisesOnlyWhenReached) {
     parser.SetInputString("ab\\h");
     FAIL() << "no error";
   } catch (const ESsParserError& e) {
-    EXPECT_EQ(e.Message(), kTagPatternLine2);
+    EXPECT_EQ(e.Message(), ssp::language::FaultyTagLineMessage(2));
   }
   EXPECT_EQ(parser.InputString(), "ab\\h");  // kept although the parse failed
   EXPECT_EQ(parser.Count(), 0);              // the pending "ab" is lost
@@ -204,7 +203,7 @@ TEST(TokenizerTest, FaultyTagLineRaisesOnlyWhenReached) {
 
 TEST(TokenizerTest, PatternListsAreIndexedWithoutChangingWhichLineWins) {
   // Lines of many shapes, so that each is found only under the bytes its second element allows.
-  TSsParser parser(nullptr, codepage::LeadBytesOfCodePage(932));
+  TSsParser parser(nullptr, ssp::language::LeadBytesOfCodePage(932));
   parser.TagPattern().SetText(
       "\\%d\r\n\\%D!\r\n\\%b\r\n\\%m%m\r\n\\%M\r\n\\%.x\r\n\\%cz\r\n\\%%\r\n\\%q\r\n!a\r\n\\a");
   parser.MetaPattern().SetText("%d\r\n%Mq\r\nb%b\r\n%c]\r\n%.%.%.");
@@ -266,7 +265,7 @@ class HookTest : public ::testing::Test {
     });
   }
 
-  TSsParser parser_{nullptr, codepage::LeadBytesOfCodePage(932)};
+  TSsParser parser_{nullptr, ssp::language::LeadBytesOfCodePage(932)};
   std::vector<Reply> replies_;
   std::size_t calls_ = 0;
   std::vector<std::string> scripts_;

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "LeadBytes.h"
 #include "builtin_elements.h"
 #include "check_dialect.h"
+#include "code_pages.h"
 #include "yaya.h"
 
 namespace {
@@ -34,7 +34,7 @@ TEST(YayaCheck, FindsThePlantedMistakesWhereTheyAreWritten) {
   const std::vector<ssparse::FileCheck> checks = ssparse::CheckDictionaries(
       ssp::dialects::yaya::YayaDialect(), dictionaries, {}, [](std::string_view cp932) {
         return ssp_bench::BuiltinSetElements(std::string(cp932),
-                                             codepage::LeadBytesOfCodePage(932));
+                                             ssp::language::LeadBytesOfCodePage(932));
       });
   std::vector<std::string> found;
   for (std::size_t k = 0; k < checks.size(); ++k)
@@ -81,7 +81,7 @@ TEST(YayaCheck, OffersEditsOnlyInsideALiteral) {
     const std::vector<ssparse::FileCheck> checks = ssparse::CheckDictionaries(
         ssp::dialects::yaya::YayaDialect(), {&d, 1}, {}, [](std::string_view cp932) {
           return ssp_bench::BuiltinSetElements(std::string(cp932),
-                                               codepage::LeadBytesOfCodePage(932));
+                                               ssp::language::LeadBytesOfCodePage(932));
         });
     std::string edits;
     for (const ssparse::Finding& f : checks.front().findings)

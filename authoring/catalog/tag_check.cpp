@@ -5,6 +5,8 @@
 #include <algorithm>
 
 #include "catalog_data.h"
+#include "code_pages.h"
+#include "lines.h"
 #include "tag_catalog.h"
 
 namespace ssp::catalog {
@@ -34,13 +36,10 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
 // every byte of a multi-byte character is above 0x7F, so stepping byte by byte finds the same
 // ASCII bytes.
 std::size_t CharLength(std::string_view text, std::size_t i, Encoding encoding) {
-  const auto c = static_cast<unsigned char>(text[i]);
-  const bool lead =
-      encoding == Encoding::kCp932 && ((c >= 0x81 && c <= 0x9F) || c >= 0xE0) && c <= 0xFC;
-  return lead && i + 1 < text.size() ? 2 : 1;
+  return encoding == Encoding::kCp932 ? language::Cp932CharLength(text, i) : 1;
 }
 
-bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
+using language::IsLineEnd;
 
 std::string_view Trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);

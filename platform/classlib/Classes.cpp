@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "lines.h"
+
 namespace classlib {
 
 TComponent::TComponent(TComponent* owner) : owner_(owner) {
@@ -36,16 +38,8 @@ void TLineList::Assign(const TLineList& other) {
 void TLineList::SetText(std::string_view text) {
   lines_.clear();
   ++version_;
-  text = text.substr(0, text.find('\0'));
-  size_t pos = 0;
-  while (pos < text.size()) {
-    size_t end = text.find_first_of("\r\n", pos);
-    if (end == std::string_view::npos) end = text.size();
-    lines_.emplace_back(text.substr(pos, end - pos));
-    pos = end;
-    if (pos < text.size() && text[pos] == '\r') ++pos;
-    if (pos < text.size() && text[pos] == '\n') ++pos;
-  }
+  ssp::language::ForEachLine(text.substr(0, text.find('\0')),
+                             [this](std::string_view line, size_t) { lines_.emplace_back(line); });
 }
 
 std::string TLineList::Text() const {

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "code_pages.h"
+
 #ifdef _WIN32
 #include <windows.h>
 #endif
@@ -17,17 +19,6 @@ unsigned g_code_page = 1252;
 namespace {
 
 using detail::g_code_page;
-
-struct ByteRange {
-  unsigned char first, last;
-};
-
-std::array<bool, 256> Ranges(std::initializer_list<ByteRange> ranges) {
-  std::array<bool, 256> set{};
-  for (const auto& r : ranges)
-    for (unsigned b = r.first; b <= r.last; ++b) set[b] = true;
-  return set;
-}
 
 #ifdef _WIN32
 void FillFromSystem() {
@@ -70,23 +61,10 @@ std::string_view LocaleNameFromEnvironment() {
   return {};
 }
 
-std::array<bool, 256> LeadBytesOfCodePage(unsigned cp) {
-  switch (cp) {
-    case 932:
-      return Ranges({{0x81, 0x9F}, {0xE0, 0xFC}});
-    case 936:
-    case 949:
-    case 950:
-      return Ranges({{0x81, 0xFE}});
-    default:
-      return {};
-  }
-}
-
 void LoadLeadBytesForCodePage(unsigned cp) {
   (void)g_filled_at_startup;
   g_code_page = cp;
-  detail::g_lead_bytes = LeadBytesOfCodePage(cp);
+  detail::g_lead_bytes = ssp::language::LeadBytesOfCodePage(cp);
 }
 
 }  // namespace codepage

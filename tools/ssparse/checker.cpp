@@ -6,6 +6,10 @@
 #include <optional>
 #include <set>
 
+#include "engine_messages.h"
+#include "escapes.h"
+#include "lines.h"
+#include "pattern_codes.h"
 #include "tag_catalog.h"
 
 namespace ssparse {
@@ -151,7 +155,8 @@ std::vector<Finding> Placed(const SourceText& source, std::vector<Finding> findi
 }
 
 // Whether a "]" stands after a given offset on its line, for offsets asked in increasing order:
-// each line is read once, for the place of its last "]" that no single backslash escapes.
+// each line is read once, for the place of its last "]" that no backslash escapes. An escaped
+// line end is content, so such a line reads on into the next.
 class LineCloses {
  public:
   explicit LineCloses(const SourceText& source) : source_(source), line_end_(source.text_begin) {}
@@ -167,15 +172,20 @@ class LineCloses {
 
   void ReadLineFrom(std::size_t begin) {
     const std::string_view file = source_.file;
+    // In UTF-8 no byte of a multi-byte character is ASCII, so stepping bytes finds the same "]".
+    const bool cp932 = source_.FileCharacters() == Characters::kCp932;
+    const auto is_lead = [cp932](unsigned char b) { return cp932 && IsCp932LeadByte(b); };
     last_close_ = kNone;
     std::size_t i = begin;
     while (i < file.size() && !IsLineEnd(file[i])) {
-      if (file[i] == '\\') {
-        i += 2;  // a backslash makes the next character content
-        continue;
+      const ssp::language::ContentStep step =
+          ssp::language::StepContent(ssp::language::SizedText{file}, i, is_lead);
+      if (step.done && step.at < file.size()) {
+        last_close_ = step.at;  // a "]" of its own
+        i = step.at + 1;
+      } else {
+        i = step.at;
       }
-      if (file[i] == ']') last_close_ = i;
-      i += CharacterLength(file, i, source_.FileCharacters());
     }
     // The line end itself belongs to the line: an offset there has nothing after it.
     line_end_ = std::min(i + 1, file.size() + 1);
@@ -455,15 +465,10 @@ struct PatternLine {
 // The lines of a pattern file as the plug-in splits them: at CR LF, LF or a lone CR.
 std::vector<PatternLine> LinesOf(const SourceText& source) {
   std::vector<PatternLine> lines;
-  const std::string_view file = source.file;
-  std::size_t begin = source.text_begin;
-  for (std::size_t number = 1; begin < file.size(); ++number) {
-    std::size_t end = begin;
-    while (end < file.size() && !IsLineEnd(file[end])) ++end;
-    lines.push_back({number, begin, file.substr(begin, end - begin)});
-    if (end + 1 < file.size() && file[end] == '\r' && file[end + 1] == '\n') ++end;
-    begin = end + 1;
-  }
+  ssp::language::ForEachLine(std::string_view(source.file).substr(source.text_begin),
+                             [&](std::string_view bytes, std::size_t at) {
+                               lines.push_back({lines.size() + 1, source.text_begin + at, bytes});
+                             });
   return lines;
 }
 
@@ -481,7 +486,7 @@ std::string UnknownCodeMessage(char letter) {
 // The bytes of line up to its first code: what it matches literally before anything varies.
 // literal tells whether the whole line is that.
 std::string_view LiteralStart(std::string_view line, bool& literal) {
-  const std::size_t percent = line.find('%');
+  const std::size_t percent = line.find(ssp::language::kCodeSign);
   literal = percent == std::string_view::npos;
   return line.substr(0, literal ? line.size() : percent);
 }
@@ -501,16 +506,15 @@ std::vector<Finding> CheckPatternFile(const SourceText& source, bool tags) {
   std::set<std::string, std::less<>> literal_lines;
   for (const PatternLine& line : lines) {
     if (line.bytes.empty()) continue;
-    const std::string number = std::to_string(line.number);
-    const bool faulty = tags && line.bytes[0] != '\\' && line.bytes[0] != '!';
+    const bool faulty = tags && !ssp::language::IsTagLineStart(line.bytes[0]);
     const bool meta_percent = !tags && line.bytes[0] == '%';
     if (faulty)
-      findings.push_back(MakeFinding(source, "pattern-syntax",
-                                     "TagPattern\xE8\xA1\xA8\xE8\xA8\x98\xE3\x83\x9F\xE3\x82\xB9 " +
-                                         number +
-                                         " \xE8\xA1\x8C\xE7\x9B\xAE: a tag line must begin with a "
-                                         "backslash (a tag) or \"!\" (an error tag)",
-                                     line.offset, line.bytes.size()));
+      findings.push_back(MakeFinding(
+          source, "pattern-syntax",
+          Cp932Decoder(kUtf8, Cp932Decoder::Invalid::kReplacementChar, false)(
+              ssp::language::FaultyTagLineMessage(static_cast<long long>(line.number))) +
+              ": " + std::string(ssp::language::kTagLineStartRule),
+          line.offset, line.bytes.size()));
     if (meta_percent)
       findings.push_back(MakeFinding(
           source, "pattern-meta-percent",
@@ -523,12 +527,12 @@ std::vector<Finding> CheckPatternFile(const SourceText& source, bool tags) {
                                      "match",
                                      line.offset, line.bytes.size()));
     for (std::size_t i = meta_percent ? 2 : 0; i < line.bytes.size();) {
-      if (line.bytes[i] != '%') {
+      if (line.bytes[i] != ssp::language::kCodeSign) {
         i += CharacterLength(line.bytes, i, source.FileCharacters());
         continue;
       }
       if (i + 1 < line.bytes.size() && IsAsciiLetter(line.bytes[i + 1]) &&
-          std::string_view("dDmMbc").find(line.bytes[i + 1]) == std::string_view::npos)
+          !ssp::language::IsCodeLetter(static_cast<unsigned char>(line.bytes[i + 1])))
         findings.push_back(MakeFinding(source, "pattern-code",
                                        UnknownCodeMessage(line.bytes[i + 1]), line.offset + i, 2));
       i += 2;

@@ -9,11 +9,12 @@
 #include <string_view>
 #include <vector>
 
+#include "element_kinds.h"
 #include "script_source.h"
 
 namespace ssparse {
 
-enum class ElementKind : std::uint8_t { kTag, kMetaChar, kError, kString };
+using ElementKind = ssp::language::ElementKind;
 
 struct Element {
   std::string bytes;  // code page 932, as the plug-in returned it

@@ -30,8 +30,11 @@
 #include "check_output.h"
 #include "check_report.h"
 #include "checker.h"
+#include "element_kinds.h"
+#include "engine_messages.h"
 #include "finding_formats.h"
 #include "fixes.h"
+#include "pattern_codes.h"
 #include "row_writer.h"
 #include "script_source.h"
 #include "sp_cmd_texts.h"
@@ -63,16 +66,6 @@ class PluginFailure : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
-
-// The plug-in's message for a faulty tag line ("TagPattern表記ミス N 行目"), in code page 932.
-constexpr std::string_view kTagLineFaultPrefix = "TagPattern\225\134\213L\203~\203X ";
-
-// The line number in the plug-in's message for a faulty tag line; 0 for any other message.
-long FaultyTagLine(std::string_view cp932_message) {
-  if (!cp932_message.starts_with(kTagLineFaultPrefix)) return 0;
-  const std::string digits(cp932_message.substr(kTagLineFaultPrefix.size()));
-  return std::strtol(digits.c_str(), nullptr, 10);
-}
 
 // The pattern language, for "ssparse patterns --help".
 constexpr const char* kPatternLanguageHelp = R"(The pattern language, one pattern a line:
@@ -391,7 +384,7 @@ class Tool {
 
 using ssparse::ElementKind;
 using namespace std::string_view_literals;
-constexpr std::array<std::string_view, 4> kKindNames = {"tag", "metachar", "error", "string"};
+using ssp::language::kKindNames;
 
 // Whether text is the constant label; its length known here makes the compare a word or two.
 template <const std::string_view& kLabel>
@@ -402,13 +395,13 @@ bool IsLabel(std::string_view text) {
 
 // The kind that the host's kind label (code page 932) names.
 ElementKind KindOfLabel(std::string_view label) {
-  if (IsLabel<sp_cmd::kTagLabel>(label)) return ElementKind::kTag;
-  if (IsLabel<sp_cmd::kMetaCharLabel>(label)) return ElementKind::kMetaChar;
-  if (IsLabel<sp_cmd::kErrorLabel>(label)) return ElementKind::kError;
+  if (IsLabel<ssp::language::kTagLabel>(label)) return ElementKind::kTag;
+  if (IsLabel<ssp::language::kMetaCharLabel>(label)) return ElementKind::kMetaChar;
+  if (IsLabel<ssp::language::kErrorLabel>(label)) return ElementKind::kError;
   return ElementKind::kString;
 }
 
-std::string_view KindName(ElementKind kind) { return kKindNames[static_cast<std::size_t>(kind)]; }
+using ssp::language::KindName;
 
 // "LINE:COLUMN", the kind and the text, in columns. A text from the file gets its control
 // characters escaped here; a decoded one has them escaped already.
@@ -462,12 +455,12 @@ ssparse::SpSession& Tool::RunParse(std::string script) {
     sp.Parse(std::move(script));
   } catch (const druvo::ScriptError& e) {
     // A faulty tag line: say where it is and what is wrong with it, after the plug-in's words.
-    const long line = FaultyTagLine(e.what());
+    const long line = ssp::language::FaultyTagLineOf(e.what());
     if (line <= 0) throw;
     const std::string file = options_.tags_file.empty() ? "<built-in tags>" : options_.tags_file;
     throw PluginFailure(file + ":" + std::to_string(line) + ": " +
                         Cp932Decoder(terminal_, Cp932Decoder::Invalid::kHexEscape, true)(e.what()) +
-                        ": a tag line must begin with a backslash (a tag) or \"!\" (an error tag)");
+                        ": " + std::string(ssp::language::kTagLineStartRule));
   }
   return sp;
 }

@@ -3,6 +3,8 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "escapes.h"
+
 namespace ssparse {
 
 namespace {
@@ -146,20 +148,20 @@ std::size_t ElementPlacer::TextRunLength(std::string_view element) {
     const char b = cp932_[at];
     const char after = at + 1 < cp932_.size() ? cp932_[at + 1] : '\0';
     std::size_t count = 1;
-    if (b == '\\' && (after == '\\' || after == '%')) {
+    if (ssp::language::IsEscapePair(static_cast<unsigned char>(b),
+                                    static_cast<unsigned char>(after))) {
       if (!switches_.leave_escape) {
-        rewritten(std::string_view(&cp932_[at + 1], 1), 2);
+        rewritten(ssp::language::EscapePairText(cp932_.substr(at, 2), switches_.leave_escape), 2);
         continue;
       }
       count = 2;
     } else if (b == '%') {
       if (switches_.escape_invalid_meta) {
-        rewritten("\\%", 1);
+        rewritten(ssp::language::kEscapedPercent, 1);
         continue;
       }
-    } else if (switches_.double_byte && IsCp932LeadByte(static_cast<unsigned char>(b)) &&
-               at + 1 < cp932_.size()) {
-      count = 2;
+    } else if (switches_.double_byte) {
+      count = Cp932CharLength(cp932_, at);
     }
     if (element.substr(written, count) != cp932_.substr(at, count)) throw mismatch();
     written += count;

@@ -171,8 +171,7 @@ TextPosition LineCounter::At(std::size_t offset) {
   while (offset_ < offset) {
     const char b = text_[offset_];
     // CR LF ends its line at the LF; a lone CR ends it at once.
-    const bool line_end =
-        b == '\n' || (b == '\r' && (offset_ + 1 == text_.size() || text_[offset_ + 1] != '\n'));
+    const bool line_end = ssp::language::EndsLine(text_, offset_);
     const std::size_t length =
         line_end || b == '\r' ? 1 : CharacterLength(text_, offset_, characters_);
     if (offset_ + length > offset) break;
@@ -469,7 +468,7 @@ void AppendMarked(std::string& out, std::string_view bytes, Encoding from, bool 
       }
       continue;
     }
-    const std::size_t n = IsCp932LeadByte(b) && i + 1 < bytes.size() ? 2 : 1;
+    const std::size_t n = Cp932CharLength(bytes, i);
     const std::string_view utf8 =
         n == 2 ? table[b * 256u + static_cast<unsigned char>(bytes[i + 1])] : table[b];
     if (!utf8.empty()) {
@@ -540,10 +539,9 @@ void Cp932Decoder::AppendFromTable(std::string& out, std::string_view cp932) con
       continue;
     }
     std::string_view utf8;
-    std::size_t length = 1;
-    if (IsCp932LeadByte(b) && i + 1 < cp932.size()) {
+    const std::size_t length = Cp932CharLength(cp932, i);
+    if (length == 2) {
       utf8 = table[b * 256u + static_cast<unsigned char>(cp932[i + 1])];
-      length = 2;
     } else if (b >= 0x80) {
       utf8 = table[b];
     }

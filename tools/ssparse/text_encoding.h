@@ -11,6 +11,9 @@
 #include <string_view>
 #include <vector>
 
+#include "code_pages.h"
+#include "lines.h"
+
 namespace ssparse {
 
 // A text that has no form in the target encoding; the message names where.
@@ -136,9 +139,9 @@ class LineCounter {
   TextPosition at_{1, 1};
 };
 
-inline bool IsCp932LeadByte(unsigned char b) {
-  return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
-}
+using ssp::language::Cp932CharLength;
+using ssp::language::IsCp932LeadByte;
+
 // Bytes of the valid UTF-8 sequence at i (shortest form, no surrogate, at most U+10FFFF); 0 when
 // the bytes there are not one. code gets the code point.
 inline std::size_t Utf8SequenceLength(std::string_view text, std::size_t i, char32_t& code) {
@@ -189,8 +192,8 @@ inline bool IsValidUtf8(std::string_view text) {
 // character of its own), a code page 932 lead byte and the byte after it, or one byte. Inline:
 // every walk over a file steps with it.
 inline std::size_t CharacterLength(std::string_view text, std::size_t i, Characters characters) {
+  if (characters == Characters::kCp932) return Cp932CharLength(text, i);
   const auto b = static_cast<unsigned char>(text[i]);
-  if (characters == Characters::kCp932 && IsCp932LeadByte(b) && i + 1 < text.size()) return 2;
   if (characters == Characters::kUtf8 && b >= 0x80) {
     char32_t code = 0;
     const std::size_t n = Utf8SequenceLength(text, i, code);
@@ -198,8 +201,7 @@ inline std::size_t CharacterLength(std::string_view text, std::size_t i, Charact
   }
   return 1;
 }
-// A byte that ends a line: LF, or CR (alone or before LF).
-inline bool IsLineEnd(char c) { return c == '\n' || c == '\r'; }
+using ssp::language::IsLineEnd;
 
 // Lower-case hex of every byte.
 std::string ToHex(std::string_view bytes);

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "code_pages.h"
 #include "dialect.h"
 
 namespace ssp::dialects::yaya {
@@ -37,8 +38,7 @@ struct MappedText {
 // a backslash, a bracket or a brace); every other byte is stepped alone, as only ASCII bytes
 // mean anything to YAYA's syntax and UTF-8 never uses them inside a character.
 inline std::size_t CharLength(std::string_view text, std::size_t i, TextEncoding encoding) {
-  const auto b = static_cast<unsigned char>(text[i]);
-  const bool lead = (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+  const bool lead = ssp::language::IsCp932LeadByte(static_cast<unsigned char>(text[i]));
   return encoding == TextEncoding::kCp932 && lead && i + 1 < text.size() ? 2 : 1;
 }
 

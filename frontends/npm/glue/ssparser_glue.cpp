@@ -16,6 +16,7 @@
 #include "builtin_patterns.h"
 #include "check_file.h"
 #include "check_report.h"
+#include "code_pages.h"
 #include "finding_formats.h"
 #include "script_source.h"
 #include "tag_catalog.h"
@@ -62,7 +63,8 @@ unsigned CodePageOf(bool double_byte) { return double_byte ? 932 : 1252; }
 // One parser of the package: its pattern lists and switches, and the results of its last call.
 struct Parser {
   explicit Parser(const Settings& s)
-      : engine(nullptr, codepage::LeadBytesOfCodePage(CodePageOf(s.double_byte))), settings(s) {}
+      : engine(nullptr, ssp::language::LeadBytesOfCodePage(CodePageOf(s.double_byte))),
+        settings(s) {}
 
   TSsParser engine;
   Settings settings;
@@ -115,20 +117,6 @@ std::string Utf8Of(std::string_view cp932) {
                                false)(cp932);
 }
 
-ssparse::ElementKind KindOf(TSsMarkUpType type) {
-  switch (type) {
-    case mtTag:
-      return ssparse::ElementKind::kTag;
-    case mtMetaChar:
-      return ssparse::ElementKind::kMetaChar;
-    case mtError:
-      return ssparse::ElementKind::kError;
-    case mtString:
-      break;
-  }
-  return ssparse::ElementKind::kString;
-}
-
 std::int32_t Int(std::size_t n) { return static_cast<std::int32_t>(n); }
 
 // [offset, offset + length) of a UTF-8 text in UTF-16 units.
@@ -166,9 +154,10 @@ void ParseSource(Parser& p, const ssparse::SourceText& source, bool utf16) {
     if (utf16) ToUtf16(units, offset, length);
     const std::size_t begin = text_units;
     text_units += Utf16Length(std::string_view(p.text).substr(text_begin));
-    p.records.insert(p.records.end(),
-                     {static_cast<std::int32_t>(KindOf(type)), Int(offset), Int(length),
-                      Int(place.at.line), Int(place.at.column), Int(begin), Int(text_units)});
+    p.records.insert(
+        p.records.end(),
+        {static_cast<std::int32_t>(ssp::language::KindOfMarkType(type)), Int(offset), Int(length),
+         Int(place.at.line), Int(place.at.column), Int(begin), Int(text_units)});
   }
 }
 
@@ -197,7 +186,8 @@ void CheckBytes(Parser& p, std::string bytes, int encoding, const std::string& p
     std::vector<ssparse::Element> elements;
     elements.reserve(static_cast<std::size_t>(p.engine.Count()));
     for (std::int32_t i = 0; i < p.engine.Count(); ++i)
-      elements.push_back({std::string(p.engine.StrView(i)), KindOf(p.engine.MarkUpType(i))});
+      elements.push_back({std::string(p.engine.StrView(i)),
+                          ssp::language::KindOfMarkType(p.engine.MarkUpType(i))});
     return elements;
   };
   const ssparse::CheckSettings settings{ChoiceOf(encoding), ssparse::ScriptCodePage::kSameAsFile,
