@@ -25,6 +25,7 @@
 #include "checker.h"
 #include "row_writer.h"
 #include "script_source.h"
+#include "server.h"
 #include "sp_cmd_texts.h"
 #include "sp_session.h"
 #include "text_encoding.h"
@@ -273,6 +274,7 @@ class Tool {
   int EscParam();
   int Patterns();
   int Info();
+  int Lsp();
 
  private:
   ssparse::SpSession& Session() {
@@ -660,8 +662,8 @@ FileReport Tool::CheckScriptFile(const ssparse::ScriptFile& file, std::mutex& pl
   };
   try {
     ssparse::FileCheck check = ssparse::CheckFileBytes(
-        std::move(bytes),
-        {options_.input_encoding, options_.script_code_page, Switches()}, elements_of);
+        std::move(bytes), {options_.input_encoding, options_.script_code_page, Switches()},
+        elements_of);
     report.source.emplace(std::move(check.source));
     report.findings = std::move(check.findings);
   } catch (const druvo::ScriptError& e) {
@@ -759,6 +761,41 @@ int Tool::Info() {
             << "\n";
   std::cout << "module " << plugin.path() << "\n";
   return 0;
+}
+
+// The language server on standard input and output, parsing through the plug-in.
+int Tool::Lsp() {
+  ssparse::SpSession& sp = Session();
+  std::optional<ssparse::lsp::ParseSetup> set;  // what the parser object was last given
+  ssparse::lsp::ServerOptions server{
+      .parse =
+          [&](std::string_view cp932, const ssparse::lsp::ParseSetup& setup) {
+            try {
+              if (!set || set->tags != setup.tags) sp.SetText("tagset", setup.tags);
+              if (!set || set->metas != setup.metas) sp.SetText("metaset", setup.metas);
+              sp.SetInt("leset", setup.leave_escape ? 1 : 0);
+              sp.SetInt("eimset", setup.escape_invalid_meta ? 1 : 0);
+              set = setup;
+              sp.Parse(std::string(cp932));
+            } catch (const druvo::ScriptError& e) {
+              set.reset();
+              throw std::runtime_error(
+                  Cp932Decoder(ssparse::kUtf8, Cp932Decoder::Invalid::kHexEscape, true)(e.what()));
+            }
+            const std::span<const druvo_value> texts = sp.ElementValues();
+            const std::span<const druvo_value> kinds = sp.KindValues();
+            std::vector<ssparse::Element> elements;
+            elements.reserve(texts.size());
+            for (std::size_t i = 0; i < texts.size(); ++i)
+              elements.push_back({std::string(druvo::StringView(texts[i])),
+                                  KindOfLabel(druvo::StringView(kinds[i]))});
+            return elements;
+          },
+      .builtin_tags = ssp::kBuiltinTags,
+      .builtin_metas = ssp::kBuiltinMetas,
+      .double_byte = options_.codepage == "932",
+      .version = SSP_VERSION};
+  return ssparse::lsp::RunStdio(std::move(server));
 }
 
 // rc, unless what was printed could not all be written: then exit status 2 with the system's
@@ -890,11 +927,10 @@ int main(int argc, char** argv) {
           "--script-encoding",
           [&o](const std::string& name) {
             const ssparse::EncodingChoice choice = *ssparse::EncodingChoiceNamed(name);
-            o.script_code_page = choice == ssparse::EncodingChoice::kCp932
-                                     ? ssparse::ScriptCodePage::kCodePage932
-                                 : choice == ssparse::EncodingChoice::kUtf8
-                                     ? ssparse::ScriptCodePage::kUnicode
-                                     : ssparse::ScriptCodePage::kSameAsFile;
+            o.script_code_page =
+                choice == ssparse::EncodingChoice::kCp932  ? ssparse::ScriptCodePage::kCodePage932
+                : choice == ssparse::EncodingChoice::kUtf8 ? ssparse::ScriptCodePage::kUnicode
+                                                           : ssparse::ScriptCodePage::kSameAsFile;
           },
           "The encoding in which the baseware gets the scripts: cp932 makes every character "
           "without a code page 932 form an encoding error; auto (default) takes each file's own")
@@ -942,7 +978,10 @@ int main(int argc, char** argv) {
 
   CLI::App* info = app.add_subcommand("info", "The plug-in's information entry points");
 
-  for (CLI::App* sub : {parse, check, show, match, getparam, escparam, patterns, info})
+  CLI::App* lsp = app.add_subcommand(
+      "lsp", "Run the language server on standard input and output (Language Server Protocol)");
+
+  for (CLI::App* sub : {parse, check, show, match, getparam, escparam, patterns, info, lsp})
     sub->fallthrough();
 
   if (const std::optional<std::string> command = UnknownCommand(app, argc, argv)) {
@@ -974,6 +1013,8 @@ int main(int argc, char** argv) {
       rc = tool.EscParam();
     else if (*patterns)
       rc = tool.Patterns();
+    else if (*lsp)
+      rc = tool.Lsp();
     else
       rc = tool.Info();
     return FinishOutput(rc);

@@ -1,0 +1,836 @@
+#include "server.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+#include <utility>
+
+#include "script_source.h"
+#include "text_encoding.h"
+
+namespace ssparse::lsp {
+
+namespace {
+
+// A request that cannot be answered with a result: the error code and message to answer with.
+class ProtocolError : public std::runtime_error {
+ public:
+  ProtocolError(int code, const std::string& message) : std::runtime_error(message), code_(code) {}
+  int code() const { return code_; }
+
+ private:
+  int code_;
+};
+
+[[noreturn]] void BadParams(const std::string& message) {
+  throw ProtocolError(error_code::kInvalidParams, message);
+}
+
+// The fields of params, each read with a check of its type: a missing or wrong-typed field is
+// an InvalidParams error that names it.
+const Json& Field(const Json& object, const char* key) {
+  if (!object.is_object()) BadParams(std::string("an object with \"") + key + "\" was expected");
+  const auto it = object.find(key);
+  if (it == object.end()) BadParams(std::string("\"") + key + "\" is missing");
+  return *it;
+}
+
+const Json* OptionalField(const Json& object, const char* key) {
+  if (!object.is_object()) return nullptr;
+  const auto it = object.find(key);
+  return it == object.end() || it->is_null() ? nullptr : &*it;
+}
+
+const Json& ObjectField(const Json& object, const char* key) {
+  const Json& value = Field(object, key);
+  if (!value.is_object()) BadParams(std::string("\"") + key + "\" must be an object");
+  return value;
+}
+
+const std::string& StringField(const Json& object, const char* key) {
+  const Json& value = Field(object, key);
+  if (!value.is_string()) BadParams(std::string("\"") + key + "\" must be a string");
+  return value.get_ref<const std::string&>();
+}
+
+std::size_t UnsignedValue(const Json& value, const char* key) {
+  if (!value.is_number_unsigned() && !(value.is_number_integer() && value.get<std::int64_t>() >= 0))
+    BadParams(std::string("\"") + key + "\" must be an unsigned integer");
+  const auto n = value.get<std::uint64_t>();
+  return n > std::numeric_limits<std::size_t>::max() ? std::numeric_limits<std::size_t>::max()
+                                                     : static_cast<std::size_t>(n);
+}
+
+std::size_t UnsignedField(const Json& object, const char* key) {
+  return UnsignedValue(Field(object, key), key);
+}
+
+std::int64_t IntegerField(const Json& object, const char* key) {
+  const Json& value = Field(object, key);
+  if (value.is_number_unsigned()) {
+    const auto n = value.get<std::uint64_t>();
+    if (n > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+      BadParams(std::string("\"") + key + "\" is too large");
+    return static_cast<std::int64_t>(n);
+  }
+  if (!value.is_number_integer()) BadParams(std::string("\"") + key + "\" must be an integer");
+  return value.get<std::int64_t>();
+}
+
+Position PositionField(const Json& object, const char* key) {
+  const Json& value = ObjectField(object, key);
+  return {UnsignedField(value, "line"), UnsignedField(value, "character")};
+}
+
+Range RangeField(const Json& object, const char* key) {
+  const Json& value = ObjectField(object, key);
+  return {PositionField(value, "start"), PositionField(value, "end")};
+}
+
+Json PositionJson(Position p) { return Json{{"line", p.line}, {"character", p.character}}; }
+
+// The request id as a key of the set of cancelled ones: numbers and strings kept apart.
+std::string IdKey(const Json& id) {
+  std::string key(1, id.is_string() ? 's' : 'n');
+  key += id.is_string() ? id.get_ref<const std::string&>() : id.dump();
+  return key;
+}
+
+bool IsId(const Json& id) { return id.is_string() || id.is_number_integer(); }
+
+// The semantic token types, in the order of the legend.
+enum TokenType : std::uint32_t {
+  kTokenTag,
+  kTokenMetaWord,
+  kTokenErrorTag,
+  kTokenText,
+  kTokenParameter,
+  kTokenEscape,
+};
+const char* const kTokenTypes[] = {"keyword", "variable",  "errorTag",
+                                   "string",  "parameter", "escapeSequence"};
+
+// Semantic tokens in the protocol's relative form, one line at most each.
+class TokenWriter {
+ public:
+  TokenWriter(std::string_view text, PositionEncoding encoding)
+      : text_(text), walker_(text, encoding) {}
+
+  // The bytes [begin, end) as tokens of type, cut at line ends; begins are never before the end
+  // of the last token.
+  void Add(std::size_t begin, std::size_t end, TokenType type) {
+    while (begin < end) {
+      std::size_t stop = begin;
+      while (stop < end && !IsLineEnd(text_[stop])) ++stop;
+      if (stop > begin) {
+        const Position from = walker_.At(begin);
+        const Position to = walker_.At(stop);
+        if (to.character > from.character) {
+          const std::size_t delta_line = from.line - last_.line;
+          data_.push_back(delta_line);
+          data_.push_back(delta_line == 0 ? from.character - last_.character : from.character);
+          data_.push_back(to.character - from.character);
+          data_.push_back(type);
+          data_.push_back(0);
+          last_ = from;
+        }
+      }
+      begin = stop;
+      while (begin < end && IsLineEnd(text_[begin])) ++begin;
+    }
+  }
+
+  std::vector<std::size_t> Take() { return std::move(data_); }
+
+ private:
+  std::string_view text_;
+  PositionWalker walker_;
+  Position last_;
+  std::vector<std::size_t> data_;
+};
+
+// The tokens of one element: a tag's name, its bracketed parameters and the escapes in them; a
+// text run with its \\ and \% pairs as escapes.
+void AddElementTokens(TokenWriter& tokens, std::string_view text, const ElementSpan& span) {
+  const std::size_t begin = span.offset, end = std::size_t{span.offset} + span.length;
+  switch (span.kind) {
+    case ElementKind::kMetaChar:
+      tokens.Add(begin, end, kTokenMetaWord);
+      return;
+    case ElementKind::kError:
+      tokens.Add(begin, end, kTokenErrorTag);
+      return;
+    case ElementKind::kString: {
+      std::size_t run = begin;
+      for (std::size_t i = begin; i < end; ++i) {
+        if (text[i] != '\\' || i + 1 >= end || (text[i + 1] != '\\' && text[i + 1] != '%'))
+          continue;
+        tokens.Add(run, i, kTokenText);
+        tokens.Add(i, i + 2, kTokenEscape);
+        run = ++i + 1;
+      }
+      tokens.Add(run, end, kTokenText);
+      return;
+    }
+    case ElementKind::kTag:
+      break;
+  }
+  // A tag: its name up to the first "[", then each parameter's content between its brackets.
+  std::size_t i = begin + 1;
+  while (i < end && text[i] != '[') ++i;
+  tokens.Add(begin, i, kTokenTag);
+  while (i < end) {
+    if (text[i] != '[') {
+      const std::size_t from = i;
+      while (i < end && text[i] != '[') ++i;
+      tokens.Add(from, i, kTokenTag);
+      continue;
+    }
+    tokens.Add(i, i + 1, kTokenTag);
+    std::size_t run = ++i;
+    while (i < end && text[i] != ']') {
+      if (text[i] == '\\' && i + 1 < end) {
+        tokens.Add(run, i, kTokenParameter);
+        tokens.Add(i, i + 2, kTokenEscape);
+        i += 2;
+        run = i;
+        continue;
+      }
+      ++i;
+    }
+    tokens.Add(run, i, kTokenParameter);
+    if (i < end) {
+      tokens.Add(i, i + 1, kTokenTag);
+      ++i;
+    }
+  }
+}
+
+std::optional<ScriptCodePage> ScriptCodePageNamed(std::string_view name) {
+  const std::optional<EncodingChoice> choice = EncodingChoiceNamed(name);
+  if (!choice) return std::nullopt;
+  return *choice == EncodingChoice::kCp932  ? ScriptCodePage::kCodePage932
+         : *choice == EncodingChoice::kUtf8 ? ScriptCodePage::kUnicode
+                                            : ScriptCodePage::kSameAsFile;
+}
+
+std::set<std::string> AllRules() {
+  std::set<std::string> names;
+  for (const Rule& r : Rules()) names.insert(r.name);
+  return names;
+}
+
+// A file's bytes; none when it cannot be read.
+std::optional<std::string> ReadFileBytes(const std::string& path) {
+  std::ifstream in(std::filesystem::path(path), std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (in.bad()) return std::nullopt;
+  return bytes;
+}
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+}  // namespace
+
+std::optional<std::string> PathOfUri(std::string_view uri) {
+  constexpr std::string_view kScheme = "file://";
+  if (uri.size() < kScheme.size() ||
+      !std::equal(kScheme.begin(), kScheme.end(), uri.begin(),
+                  [](char a, char b) { return a == (b >= 'A' && b <= 'Z' ? b + 32 : b); }))
+    return std::nullopt;
+  uri.remove_prefix(kScheme.size());
+  const std::size_t slash = uri.find('/');
+  if (slash == std::string_view::npos) return std::nullopt;
+  uri.remove_prefix(slash);  // the authority, "localhost" or none
+  std::string path;
+  for (std::size_t i = 0; i < uri.size(); ++i) {
+    if (uri[i] == '%' && i + 2 < uri.size() + 0 && HexValue(uri[i + 1]) >= 0 &&
+        HexValue(uri[i + 2]) >= 0) {
+      path += static_cast<char>(HexValue(uri[i + 1]) * 16 + HexValue(uri[i + 2]));
+      i += 2;
+    } else {
+      path += uri[i];
+    }
+  }
+#ifdef _WIN32
+  if (path.size() >= 3 && path[0] == '/' && path[2] == ':') path.erase(0, 1);
+#endif
+  return path;
+}
+
+std::string UriOfPath(std::string_view path) {
+  std::string uri = "file://";
+#ifdef _WIN32
+  uri += '/';
+#endif
+  constexpr const char* kHex = "0123456789ABCDEF";
+  for (const char c : path) {
+    const auto b = static_cast<unsigned char>(c);
+    const bool plain = (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') ||
+                       c == '/' || c == '-' || c == '_' || c == '.' || c == '~';
+#ifdef _WIN32
+    if (c == '\\') {
+      uri += '/';
+      continue;
+    }
+    if (c == ':') {
+      uri += c;
+      continue;
+    }
+#endif
+    if (plain) {
+      uri += c;
+    } else {
+      uri += '%';
+      uri += kHex[b >> 4];
+      uri += kHex[b & 15];
+    }
+  }
+  return uri;
+}
+
+Server::Server(ServerOptions options, std::function<void(const std::string&)> send)
+    : options_(std::move(options)), send_(std::move(send)) {
+  settings_.enabled_rules = AllRules();
+  setup_.tags = options_.builtin_tags;
+  setup_.metas = options_.builtin_metas;
+}
+
+void Server::HandleBatch(const std::vector<Frame>& frames) {
+  // Each frame's message, or the parse error to answer it with.
+  std::vector<std::pair<Json, const char*>> messages;
+  std::set<std::string> cancelled;
+  for (const Frame& frame : frames) {
+    if (frame.bad_header) {
+      messages.emplace_back(nullptr, "the header has no readable Content-Length");
+      continue;
+    }
+    Json message = Json::parse(frame.body, nullptr, false);
+    if (message.is_discarded()) {
+      messages.emplace_back(nullptr, "the body is not JSON");
+      continue;
+    }
+    // A cancellation applies to its request wherever in the batch that stands.
+    if (message.is_object()) {
+      const auto method = message.find("method");
+      const auto params = message.find("params");
+      if (method != message.end() && *method == "$/cancelRequest" && params != message.end() &&
+          params->is_object()) {
+        const auto id = params->find("id");
+        if (id != params->end() && IsId(*id)) cancelled.insert(IdKey(*id));
+      }
+    }
+    messages.emplace_back(std::move(message), nullptr);
+  }
+  for (const auto& [message, parse_error] : messages) {
+    if (exited_) return;
+    if (parse_error != nullptr)
+      Send(ErrorResponse(nullptr, error_code::kParseError, parse_error));
+    else
+      HandleMessage(message, cancelled);
+  }
+  if (!exited_) PublishPending();
+}
+
+void Server::HandleMessage(const Json& message, const std::set<std::string>& cancelled) {
+  if (!message.is_object()) {
+    Send(ErrorResponse(nullptr, error_code::kInvalidRequest, "a message must be a JSON object"));
+    return;
+  }
+  const auto method_it = message.find("method");
+  const auto id_it = message.find("id");
+  if (method_it == message.end()) {
+    if (id_it != message.end() && (message.contains("result") || message.contains("error"))) {
+      HandleResponse(message);
+      return;
+    }
+    Send(ErrorResponse(id_it != message.end() && IsId(*id_it) ? *id_it : Json(nullptr),
+                       error_code::kInvalidRequest, "a message needs a \"method\""));
+    return;
+  }
+  if (!method_it->is_string() || (id_it != message.end() && !IsId(*id_it))) {
+    Send(ErrorResponse(id_it != message.end() && IsId(*id_it) ? *id_it : Json(nullptr),
+                       error_code::kInvalidRequest,
+                       "\"method\" must be a string and \"id\" a number or a string"));
+    return;
+  }
+  const std::string& method = method_it->get_ref<const std::string&>();
+  static const Json kNoParams = Json::object();
+  const auto params_it = message.find("params");
+  const Json& params = params_it != message.end() ? *params_it : kNoParams;
+
+  if (id_it == message.end()) {
+    try {
+      HandleNotification(method, params);
+    } catch (const ProtocolError& e) {
+      ShowMessage(1, method + ": " + e.what());
+    }
+    return;
+  }
+  const Json& id = *id_it;
+  if (cancelled.contains(IdKey(id))) {
+    Send(ErrorResponse(id, error_code::kRequestCancelled, "the request was cancelled"));
+    return;
+  }
+  if (!initialized_ && method != "initialize") {
+    Send(ErrorResponse(id, error_code::kServerNotInitialized,
+                       "the server has not been initialized"));
+    return;
+  }
+  try {
+    Send(Response(id, HandleRequest(method, params)));
+  } catch (const ProtocolError& e) {
+    Send(ErrorResponse(id, e.code(), e.what()));
+  } catch (const std::exception& e) {
+    Send(ErrorResponse(id, error_code::kInternalError, e.what()));
+  }
+}
+
+Json Server::HandleRequest(const std::string& method, const Json& params) {
+  if (method == "initialize") {
+    if (initialized_) throw ProtocolError(error_code::kInvalidRequest, "initialize was sent twice");
+    return Initialize(params);
+  }
+  if (shut_down_) throw ProtocolError(error_code::kInvalidRequest, "the server has been shut down");
+  if (method == "shutdown") {
+    shut_down_ = true;
+    return nullptr;
+  }
+  if (method == "textDocument/semanticTokens/full") return SemanticTokens(params, false);
+  if (method == "textDocument/semanticTokens/range") return SemanticTokens(params, true);
+  throw ProtocolError(error_code::kMethodNotFound, "no method " + method);
+}
+
+void Server::HandleNotification(const std::string& method, const Json& params) {
+  if (method == "exit") {
+    exited_ = true;
+    exit_code_ = shut_down_ ? 0 : 1;
+    return;
+  }
+  // Before initialize, and after shutdown, notifications are dropped.
+  if (!initialized_ || shut_down_) return;
+  if (method == "initialized") {
+    if (configuration_capable_) AskConfiguration();
+  } else if (method == "textDocument/didOpen") {
+    DidOpen(params);
+  } else if (method == "textDocument/didChange") {
+    DidChange(params);
+  } else if (method == "textDocument/didClose") {
+    DidClose(params);
+  } else if (method == "textDocument/didSave") {
+    DidSave(params);
+  } else if (method == "workspace/didChangeConfiguration") {
+    if (configuration_capable_) {
+      AskConfiguration();
+    } else if (const Json* settings = OptionalField(params, "settings")) {
+      if (const Json* ours = OptionalField(*settings, "ssparse"))
+        ApplySettings(SettingsFrom(*ours));
+    }
+  } else if (method == "workspace/didChangeWatchedFiles") {
+    const Json& changes = Field(params, "changes");
+    if (!changes.is_array()) BadParams("\"changes\" must be an array");
+    for (const Json& change : changes)
+      if (pattern_uris_.contains(StringField(change, "uri"))) {
+        ApplySettings(settings_);
+        break;
+      }
+  }
+  // Any other notification ($/setTrace, $/progress, ...) needs nothing.
+}
+
+void Server::HandleResponse(const Json& message) {
+  const Json& id = message["id"];
+  if (!id.is_number_integer()) return;
+  const std::int64_t n = id.get<std::int64_t>();
+  if (configuration_requests_.erase(n) == 0) return;
+  // The newest answer is the one that counts; an error leaves the settings as they are.
+  const auto result = message.find("result");
+  if (result == message.end() || !result->is_array() || result->empty()) return;
+  const Json& ours = (*result)[0];
+  if (!ours.is_object()) return;
+  try {
+    ApplySettings(SettingsFrom(ours));
+  } catch (const ProtocolError& e) {
+    ShowMessage(1, std::string("ssparse settings: ") + e.what());
+  }
+}
+
+Json Server::Initialize(const Json& params) {
+  if (!params.is_object()) BadParams("the parameters of initialize must be an object");
+  Settings settings = settings_;
+  if (const Json* options = OptionalField(params, "initializationOptions")) {
+    if (!options->is_object()) BadParams("\"initializationOptions\" must be an object");
+    settings = SettingsFrom(*options);
+  }
+  PositionEncoding encoding = PositionEncoding::kUtf16;
+  bool configuration = false;
+  if (const Json* capabilities = OptionalField(params, "capabilities")) {
+    if (!capabilities->is_object()) BadParams("\"capabilities\" must be an object");
+    if (const Json* general = OptionalField(*capabilities, "general")) {
+      if (const Json* encodings = OptionalField(*general, "positionEncodings")) {
+        if (!encodings->is_array()) BadParams("\"positionEncodings\" must be an array");
+        for (const Json& e : *encodings)
+          if (e == "utf-8") encoding = PositionEncoding::kUtf8;
+      }
+    }
+    if (const Json* workspace = OptionalField(*capabilities, "workspace")) {
+      if (const Json* c = OptionalField(*workspace, "configuration"))
+        configuration = c->is_boolean() && c->get<bool>();
+    }
+  }
+  std::string root;
+  if (const Json* uri = OptionalField(params, "rootUri")) {
+    if (!uri->is_string()) BadParams("\"rootUri\" must be a string");
+    root = PathOfUri(uri->get<std::string>()).value_or("");
+  } else if (const Json* path = OptionalField(params, "rootPath")) {
+    if (!path->is_string()) BadParams("\"rootPath\" must be a string");
+    root = path->get<std::string>();
+  }
+  initialized_ = true;
+  encoding_ = encoding;
+  configuration_capable_ = configuration;
+  root_path_ = root;
+  ApplySettings(std::move(settings));
+
+  Json legend_types = Json::array();
+  for (const char* t : kTokenTypes) legend_types.push_back(t);
+  return Json{{"capabilities",
+               {{"positionEncoding", encoding_ == PositionEncoding::kUtf8 ? "utf-8" : "utf-16"},
+                {"textDocumentSync",
+                 {{"openClose", true}, {"change", 2}, {"save", {{"includeText", false}}}}},
+                {"semanticTokensProvider",
+                 {{"legend", {{"tokenTypes", legend_types}, {"tokenModifiers", Json::array()}}},
+                  {"full", true},
+                  {"range", true}}}}},
+              {"serverInfo", {{"name", "ssparse"}, {"version", options_.version}}}};
+}
+
+Settings Server::SettingsFrom(const Json& object) const {
+  Settings s = settings_;
+  if (!object.is_object()) BadParams("the settings must be an object");
+  const auto string_of = [&](const char* key) -> const std::string* {
+    const Json* v = OptionalField(object, key);
+    if (v == nullptr) return nullptr;
+    if (!v->is_string()) BadParams(std::string("setting \"") + key + "\" must be a string");
+    return &v->get_ref<const std::string&>();
+  };
+  const auto bool_of = [&](const char* key, bool& to) {
+    const Json* v = OptionalField(object, key);
+    if (v == nullptr) return;
+    if (!v->is_boolean()) BadParams(std::string("setting \"") + key + "\" must be true or false");
+    to = v->get<bool>();
+  };
+  if (const std::string* name = string_of("scriptEncoding")) {
+    const std::optional<ScriptCodePage> page = ScriptCodePageNamed(*name);
+    if (!page)
+      BadParams("setting \"scriptEncoding\": '" + *name +
+                "' is no encoding; use auto, cp932 or utf-8");
+    s.script_code_page = *page;
+  }
+  if (const std::string* tags = string_of("tags")) s.tags_file = *tags;
+  if (const std::string* metas = string_of("metas")) s.metas_file = *metas;
+  bool no_leave_escape = !s.leave_escape;
+  bool_of("noLeaveEscape", no_leave_escape);
+  s.leave_escape = !no_leave_escape;
+  bool_of("escapeInvalidMeta", s.escape_invalid_meta);
+  const std::set<std::string> all = AllRules();
+  for (const auto& [key, on] : {std::pair{"noWarn", false}, std::pair{"warn", true}}) {
+    const Json* list = OptionalField(object, key);
+    if (list == nullptr) continue;
+    if (!list->is_array()) BadParams(std::string("setting \"") + key + "\" must be an array");
+    for (const Json& name : *list) {
+      if (!name.is_string() || (name != "all" && !all.contains(name.get<std::string>())))
+        BadParams(std::string("setting \"") + key + "\" holds " + name.dump() +
+                  ", which is no rule");
+      const std::string& rule = name.get_ref<const std::string&>();
+      if (rule == "all")
+        s.enabled_rules = on ? all : std::set<std::string>{};
+      else if (on)
+        s.enabled_rules.insert(rule);
+      else
+        s.enabled_rules.erase(rule);
+    }
+  }
+  if (const Json* max = OptionalField(object, "maxPerFile"))
+    s.max_per_file = UnsignedValue(*max, "maxPerFile");
+  return s;
+}
+
+void Server::ApplySettings(Settings settings) {
+  settings_ = std::move(settings);
+  setup_.leave_escape = settings_.leave_escape;
+  setup_.escape_invalid_meta = settings_.escape_invalid_meta;
+  LoadPatterns();
+  for (auto& [uri, open] : documents_) open.analysed = open.published = false;
+}
+
+void Server::LoadPatterns() {
+  for (const std::string& uri : pattern_uris_) Publish(uri, Json::array(), nullptr);
+  pattern_uris_.clear();
+  setup_.tags = options_.builtin_tags;
+  setup_.metas = options_.builtin_metas;
+  for (const bool tags : {true, false}) {
+    const std::string& name = tags ? settings_.tags_file : settings_.metas_file;
+    if (name.empty()) continue;
+    std::filesystem::path path = std::filesystem::path(name);
+    if (path.is_relative() && !root_path_.empty()) path = std::filesystem::path(root_path_) / path;
+    const std::optional<std::string> bytes = ReadFileBytes(path.string());
+    if (!bytes) {
+      ShowMessage(1, "ssparse: cannot read the pattern file " + path.string() +
+                         "; the built-in set is used");
+      continue;
+    }
+    std::vector<EncodingProblem> problems;
+    const SourceText source = DecodeSource(*bytes, EncodingChoice::kAuto, problems);
+    (tags ? setup_.tags : setup_.metas) = std::string(source.Cp932());
+    // The pattern file's own findings, as check reports them, on the file.
+    std::vector<Finding> findings = CheckPatternFile(source, tags);
+    const std::string uri = UriOfPath(path.lexically_normal().string());
+    pattern_uris_.insert(uri);
+    Json diagnostics = Json::array();
+    PositionWalker walker(source.file, encoding_);
+    for (const Finding& f : findings) {
+      if (!settings_.enabled_rules.contains(f.rule)) continue;
+      const Position start = walker.At(f.offset);
+      Position end = start;
+      end.character += 1;
+      diagnostics.push_back(
+          {{"range", {{"start", PositionJson(start)}, {"end", PositionJson(end)}}},
+           {"severity", f.severity == Severity::kError ? 1 : 2},
+           {"code", f.rule},
+           {"source", "ssparse"},
+           {"message", f.message}});
+    }
+    Publish(uri, diagnostics, nullptr);
+  }
+}
+
+void Server::AskConfiguration() {
+  const std::int64_t id = next_request_id_++;
+  configuration_requests_.insert(id);
+  Send(Request(id, "workspace/configuration",
+               Json{{"items", Json::array({Json{{"section", "ssparse"}}})}}));
+}
+
+Server::OpenDocument& Server::DocumentAt(const Json& params) {
+  const std::string& uri = StringField(ObjectField(params, "textDocument"), "uri");
+  const auto it = documents_.find(uri);
+  if (it == documents_.end()) BadParams("the document " + uri + " is not open");
+  return it->second;
+}
+
+void Server::DidOpen(const Json& params) {
+  const Json& item = ObjectField(params, "textDocument");
+  const std::string& uri = StringField(item, "uri");
+  const std::string& text = StringField(item, "text");
+  const std::int64_t version = IntegerField(item, "version");
+  OpenDocument& open = documents_[uri];
+  open = OpenDocument{};
+  open.text = text;
+  open.version = version;
+}
+
+void Server::DidChange(const Json& params) {
+  OpenDocument& open = DocumentAt(params);
+  const std::int64_t version = IntegerField(ObjectField(params, "textDocument"), "version");
+  const Json& changes = Field(params, "contentChanges");
+  if (!changes.is_array()) BadParams("\"contentChanges\" must be an array");
+  // Every change is read before any is applied, so that a bad one leaves the text as it was.
+  std::vector<std::pair<std::optional<Range>, const std::string*>> edits;
+  for (const Json& change : changes) {
+    std::optional<Range> range;
+    if (OptionalField(change, "range") != nullptr) range = RangeField(change, "range");
+    edits.emplace_back(range, &StringField(change, "text"));
+  }
+  for (const auto& [range, text] : edits) ApplyChange(open.text, range, *text, encoding_);
+  open.version = version;
+  open.analysed = open.published = false;
+}
+
+void Server::DidClose(const Json& params) {
+  const std::string& uri = StringField(ObjectField(params, "textDocument"), "uri");
+  if (documents_.erase(uri) != 0) Publish(uri, Json::array(), nullptr);
+}
+
+void Server::DidSave(const Json& params) {
+  const std::string& uri = StringField(ObjectField(params, "textDocument"), "uri");
+  // A pattern file in use that was saved changes what every document parses into.
+  if (pattern_uris_.contains(uri)) ApplySettings(settings_);
+}
+
+void Server::Analyse(OpenDocument& open) {
+  open.analysed = true;
+  open.published = false;
+  open.spans.clear();
+  open.diagnostics = Json::array();
+  const std::string& text = open.text;
+  const ScanSwitches switches{.leave_escape = setup_.leave_escape,
+                              .escape_invalid_meta = setup_.escape_invalid_meta,
+                              .double_byte = options_.double_byte};
+  std::vector<Element> elements;
+  const ElementsOf elements_of = [&](std::string_view cp932) {
+    elements = options_.parse(cp932, setup_);
+    return elements;
+  };
+  FileCheck check;
+  try {
+    check = CheckFileBytes(text, {EncodingChoice::kUtf8, settings_.script_code_page, switches},
+                           elements_of);
+  } catch (const std::exception& e) {
+    // The parse raised (a faulty pattern line) or its elements do not cover the text.
+    open.diagnostics.push_back(
+        {{"range", {{"start", PositionJson({})}, {"end", PositionJson({})}}},
+         {"severity", 1},
+         {"source", "ssparse"},
+         {"message", std::string("the document could not be parsed: ") + e.what()}});
+    return;
+  }
+
+  // Where each element stands, for highlighting; the elements stay the parse's own.
+  try {
+    ElementPlacer placer(check.source, switches);
+    open.spans.reserve(elements.size());
+    for (const Element& e : elements) {
+      const ElementPlace place = placer.Next(e.bytes, e.kind == ElementKind::kString);
+      open.spans.push_back({static_cast<std::uint32_t>(place.offset),
+                            static_cast<std::uint32_t>(place.length), e.kind});
+    }
+  } catch (const std::logic_error&) {
+    open.spans.clear();  // a text with zero bytes: the check stands, the highlighting does not
+  }
+  elements = {};
+
+  // Every start and end placed in one pass over the text: the ends are not in order, as a
+  // finding may reach past the start of the next.
+  std::vector<const Finding*> shown;
+  for (const Finding& f : check.findings) {
+    if (!settings_.enabled_rules.contains(f.rule)) continue;
+    if (settings_.max_per_file != 0 && shown.size() == settings_.max_per_file) break;
+    shown.push_back(&f);
+  }
+  std::vector<std::pair<std::size_t, std::size_t>> offsets;  // offset, 2 * finding (+1: its end)
+  offsets.reserve(2 * shown.size());
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    offsets.emplace_back(shown[i]->offset, 2 * i);
+    offsets.emplace_back(shown[i]->offset + shown[i]->length, 2 * i + 1);
+  }
+  std::sort(offsets.begin(), offsets.end());
+  std::vector<Position> positions(offsets.size());
+  PositionWalker walker(text, encoding_);
+  for (const auto& [offset, slot] : offsets) positions[slot] = walker.At(offset);
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    const Finding& f = *shown[i];
+    open.diagnostics.push_back(
+        {{"range",
+          {{"start", PositionJson(positions[2 * i])}, {"end", PositionJson(positions[2 * i + 1])}}},
+         {"severity", f.severity == Severity::kError ? 1 : 2},
+         {"code", f.rule},
+         {"source", "ssparse"},
+         {"message", f.message}});
+  }
+}
+
+void Server::PublishPending() {
+  for (auto& [uri, open] : documents_) {
+    if (open.published) continue;
+    if (!open.analysed) Analyse(open);
+    Publish(uri, open.diagnostics, open.version);
+    open.published = true;
+    open.diagnostics = Json();
+  }
+}
+
+void Server::Publish(const std::string& uri, const Json& diagnostics, const Json& version) {
+  Json params{{"uri", uri}, {"diagnostics", diagnostics}};
+  if (!version.is_null()) params["version"] = version;
+  Send(Notification("textDocument/publishDiagnostics", std::move(params)));
+}
+
+void Server::ShowMessage(int type, const std::string& text) {
+  Send(Notification("window/showMessage", Json{{"type", type}, {"message", text}}));
+}
+
+Json Server::SemanticTokens(const Json& params, bool ranged) {
+  OpenDocument& open = DocumentAt(params);
+  if (!open.analysed) Analyse(open);
+  const std::string& text = open.text;
+  std::size_t begin = 0, end = text.size();
+  if (ranged) {
+    const Range range = RangeField(params, "range");
+    begin = OffsetOf(text, range.start, encoding_);
+    end = std::max(begin, OffsetOf(text, range.end, encoding_));
+  }
+  TokenWriter tokens(text, encoding_);
+  // Spans are in file order: the first one that reaches into the range is found by halving.
+  auto it = std::partition_point(open.spans.begin(), open.spans.end(), [&](const ElementSpan& s) {
+    return std::size_t{s.offset} + s.length <= begin;
+  });
+  for (; it != open.spans.end() && it->offset < end; ++it) AddElementTokens(tokens, text, *it);
+  return Json{{"data", tokens.Take()}};
+}
+
+namespace {
+
+// Frames read by a thread of its own, so that the server can take every message that has come
+// in before it checks: a blocking read of standard input cannot be asked how much is waiting.
+struct Inbox {
+  std::mutex mutex;
+  std::condition_variable ready;
+  std::vector<Frame> frames;
+  bool closed = false;
+};
+
+}  // namespace
+
+int RunStdio(ServerOptions options) {
+  const auto inbox = std::make_shared<Inbox>();
+  std::thread([inbox] {
+    MessageReader reader;
+    std::vector<char> buffer(1 << 16);
+    for (;;) {
+      const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), stdin);
+      if (n != 0) reader.Feed(std::string_view(buffer.data(), n));
+      std::vector<Frame> frames;
+      while (std::optional<Frame> frame = reader.Next()) frames.push_back(std::move(*frame));
+      const std::lock_guard<std::mutex> lock(inbox->mutex);
+      for (Frame& f : frames) inbox->frames.push_back(std::move(f));
+      if (n == 0) inbox->closed = true;
+      inbox->ready.notify_one();
+      if (n == 0) return;
+    }
+  }).detach();
+
+  Server server(std::move(options), [](const std::string& framed) {
+    std::fwrite(framed.data(), 1, framed.size(), stdout);
+    std::fflush(stdout);
+  });
+  for (;;) {
+    std::vector<Frame> frames;
+    bool closed = false;
+    {
+      std::unique_lock<std::mutex> lock(inbox->mutex);
+      inbox->ready.wait(lock, [&] { return !inbox->frames.empty() || inbox->closed; });
+      frames.swap(inbox->frames);
+      closed = inbox->closed;
+    }
+    server.HandleBatch(frames);
+    if (server.exited()) return server.exit_code();
+    if (closed) return 1;  // the client went away without exit
+  }
+}
+
+}  // namespace ssparse::lsp

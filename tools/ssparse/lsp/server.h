@@ -1,0 +1,141 @@
+// The language server: JSON-RPC requests and notifications of the Language Server Protocol
+// (3.17) answered over the authoring core. Documents are checked by CheckFileBytes, the function
+// that `ssparse check` uses, so that the editor shows what the command line prints.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "check_file.h"
+#include "checker.h"
+#include "documents.h"
+#include "json_rpc.h"
+
+namespace ssparse::lsp {
+
+// The pattern lists and switches under which a script is parsed.
+struct ParseSetup {
+  std::string tags, metas;  // code page 932 pattern lines
+  bool leave_escape = true;
+  bool escape_invalid_meta = false;
+};
+
+// The elements of a code page 932 script under setup (through the plug-in in ssparse, the
+// engine in tests). What it raises becomes a diagnostic of the document; its message is UTF-8.
+using ParseScript =
+    std::function<std::vector<Element>(std::string_view cp932, const ParseSetup& setup)>;
+
+struct ServerOptions {
+  ParseScript parse;
+  std::string builtin_tags, builtin_metas;  // code page 932: used where no file is set
+  bool double_byte = true;  // the module steps over code page 932 double-byte characters
+  std::string version;      // shown as serverInfo.version
+};
+
+// What the client may set, through initializationOptions or workspace/configuration (section
+// "ssparse"); every key is optional:
+//   scriptEncoding     "auto" | "cp932" | "utf-8": the code page the baseware gets the script in
+//                      (auto: a character without a code page 932 form is no error)
+//   tags, metas        pattern files, relative to the workspace root (built-in sets)
+//   noLeaveEscape      drop the backslash of \\ and \% (false)
+//   escapeInvalidMeta  write a % that begins no meta word as \% (false)
+//   warn, noWarn       rule names (or "all") turned on or off, as check's --warn and --no-warn
+//   maxPerFile         diagnostics published for one document, 0 for all (200)
+struct Settings {
+  ScriptCodePage script_code_page = ScriptCodePage::kSameAsFile;
+  std::string tags_file, metas_file;
+  bool leave_escape = true;
+  bool escape_invalid_meta = false;
+  std::set<std::string> enabled_rules;  // every rule unless turned off
+  std::size_t max_per_file = 200;
+};
+
+// Where each element of a document stands (byte offsets in its UTF-8 text), for highlighting.
+struct ElementSpan {
+  std::uint32_t offset, length;
+  ElementKind kind;
+};
+
+class Server {
+ public:
+  // send gets each framed message that the server writes.
+  Server(ServerOptions options, std::function<void(const std::string&)> send);
+
+  // Handles frames read together, in order, then checks every document they changed and
+  // publishes its diagnostics once: changes that come faster than a check are coalesced. A
+  // request that a $/cancelRequest among them names is answered with RequestCancelled.
+  void HandleBatch(const std::vector<Frame>& frames);
+
+  bool exited() const { return exited_; }
+  // 0 after shutdown then exit, 1 after an exit without shutdown.
+  int exit_code() const { return exit_code_; }
+
+ private:
+  struct OpenDocument {
+    std::string text;  // UTF-8
+    std::int64_t version = 0;
+    bool analysed = false;   // spans and diagnostics are those of the text
+    bool published = false;  // the diagnostics of the text were sent
+    std::vector<ElementSpan> spans;
+    Json diagnostics;
+  };
+
+  void HandleMessage(const Json& message, const std::set<std::string>& cancelled);
+  Json HandleRequest(const std::string& method, const Json& params);
+  void HandleNotification(const std::string& method, const Json& params);
+  void HandleResponse(const Json& message);
+
+  Json Initialize(const Json& params);
+  Json SemanticTokens(const Json& params, bool ranged);
+  void DidOpen(const Json& params);
+  void DidChange(const Json& params);
+  void DidClose(const Json& params);
+  void DidSave(const Json& params);
+
+  // The settings in object, over the current ones; raises ParamsError for a wrong-typed key.
+  Settings SettingsFrom(const Json& object) const;
+  void ApplySettings(Settings settings);
+  void LoadPatterns();
+  void AskConfiguration();
+
+  OpenDocument& DocumentAt(const Json& params);
+  void Analyse(OpenDocument& open);
+  void PublishPending();
+  void Publish(const std::string& uri, const Json& diagnostics, const Json& version);
+  void Send(const Json& message) { send_(Framed(message)); }
+  void ShowMessage(int type, const std::string& text);
+
+  ServerOptions options_;
+  std::function<void(const std::string&)> send_;
+  bool initialized_ = false;
+  bool shut_down_ = false;
+  bool exited_ = false;
+  int exit_code_ = 1;
+  PositionEncoding encoding_ = PositionEncoding::kUtf16;
+  bool configuration_capable_ = false;
+  std::string root_path_;
+  Settings settings_;
+  ParseSetup setup_;
+  std::set<std::string> pattern_uris_;  // URIs of the pattern files in use
+  std::map<std::string, OpenDocument> documents_;
+  std::int64_t next_request_id_ = 1;
+  std::set<std::int64_t> configuration_requests_;
+};
+
+// The path of a file: URI (percent escapes decoded; "/C:/x" is "C:/x" on Windows); none for
+// another scheme.
+std::optional<std::string> PathOfUri(std::string_view uri);
+// The file: URI of an absolute path.
+std::string UriOfPath(std::string_view path);
+
+// Runs the server on standard input and output until exit (or the end of the input); returns
+// the exit status.
+int RunStdio(ServerOptions options);
+
+}  // namespace ssparse::lsp
