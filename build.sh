@@ -10,7 +10,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 base_packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libcli11-dev nlohmann-json3-dev
-               libbenchmark-dev valgrind help2man)
+               libbenchmark-dev valgrind help2man python3)
 windows_packages=(g++-mingw-w64-i686 wine wine32:i386 locales googletest)
 fuzz_packages=(clang libclang-rt-14-dev)
 

@@ -37,7 +37,7 @@ void BM_check(benchmark::State& state, const CheckShape& shape) {
   std::size_t findings = 0;
   for (auto _ : state) {
     const std::vector<ssparse::Finding> found = ssparse::CheckScript(source, elements, {});
-    ssparse::SourceExcerpt excerpt(source);
+    ssparse::SourceExcerpt excerpt(source, 80);
     std::size_t written = 0;
     for (const ssparse::Finding& f : found)
       written += ssparse::FindingText("f", f, &excerpt, {.show_source = true}).size();

@@ -17,7 +17,7 @@ namespace {
 using namespace ssparse;
 
 void ShowEach(const SourceText& source, const std::vector<Finding>& findings) {
-  SourceExcerpt excerpt(source);
+  SourceExcerpt excerpt(source, 80);
   std::size_t last = 0;
   for (const Finding& f : findings) {
     FUZZ_CHECK(f.offset >= last && f.offset + f.length <= source.file.size());

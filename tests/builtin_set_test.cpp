@@ -140,6 +140,8 @@ const char* const kForms[] = {
     "\\q[1,script:1]",
     "\\q[ID][1]",
     "\\q*[ID][1]",
+    "\\q0[ID][1]",
+    "\\q12[ID][1]",
     "\\z",
     "\\__q[ID]",
     "\\*",
@@ -402,6 +404,8 @@ TEST_F(Cp932Test, AnEmptySurfaceIsAnErrorAndTheTagsAroundTheNewFormsKeepTheirMea
       // \x takes only [noclear]: another bracket after it is text.
       {"\\x[noclear]\\x[a]", {{mtTag, "\\x[noclear]"}, {mtTag, "\\x"}, {mtString, "[a]"}}},
       {"\\q*[ID][t]\\*", {{mtTag, "\\q*[ID][t]"}, {mtTag, "\\*"}}},
+      // The numbered choice takes both brackets; a number with one bracket is no choice.
+      {"\\q1[ID][t]\\q2[ID]", {{mtTag, "\\q1[ID][t]"}, {mtError, "\\q"}, {mtString, "2[ID]"}}},
       {"\\__v\\_v[a.wav]\\4\\5",
        {{mtTag, "\\__v"}, {mtTag, "\\_v[a.wav]"}, {mtTag, "\\4"}, {mtTag, "\\5"}}},
       {"%*%month", {{mtMetaChar, "%*"}, {mtMetaChar, "%month"}}},

@@ -51,7 +51,7 @@ check "table" '1:1       string   a
 1:19      string   \x0d\x0a
 2:1       error    \y
 2:3       string   \xff' "$("$ssparse" parse --format table < "$tmp/s.txt")"
-check "table in an ASCII terminal" '1:1       string   \x82\xa0' \
+check "table in the C locale, which means UTF-8" '1:1       string   あ' \
   "$(printf '\x82\xa0' | LC_ALL=C "$ssparse" parse --format table)"
 check "switches" '1:1       string   a\b%c\%d' \
   "$(printf 'a\\\\b\\%%c%%d' | "$ssparse" parse --format table --no-leave-escape --escape-invalid-meta)"
@@ -127,7 +127,12 @@ check "check clean" "0 errors, 0 warnings in 1 file"$'\n'"rc=0" "$(printf '\\h10
 check "check warnings pass unless strict" "0 1" \
   "$(printf '\\_!' | "$ssparse" check - >/dev/null; echo -n "$? "; printf '\\_!' | "$ssparse" check --strict - >/dev/null; echo $?)"
 check "check without a rule" "0 errors, 0 warnings in 1 file" \
-  "$(printf '\\_!%%x' | "$ssparse" check --no-warn open-section --no-warn unknown-meta -)"
+  "$(printf '%%x\\_!' | "$ssparse" check --no-warn open-section --no-warn unknown-meta -)"
+check "check rules as comma lists, the last given winning" "<stdin>:1:3: warning: \\_! opens a section that is not closed by the end of the script [open-section]" \
+  "$(printf '%%x\\_!' | "$ssparse" check --no-warn open-section,unknown-meta --warn all --no-warn unknown-meta - | head -1)"
+check "check an unknown rule" "2" "$(status "$ssparse" check --no-warn unknown-meta,bogus -)"
+check "check columns in bytes" "<stdin>:1:7: warning:" \
+  "$(printf '価格%%x' | "$ssparse" check --column-unit byte - | head -1 | cut -d' ' -f1-2)"
 check "check only a rule" "<stdin>:1:2: warning: %x is not a known meta word; to show the percent sign as text, write \\%x [unknown-meta]" \
   "$(printf 'a%%x\\y\\_!' | "$ssparse" check --no-warn all --warn unknown-meta - | head -1)"
 check "check source and caret" "<stdin>:1:3: warning: %x is not a known meta word; to show the percent sign as text, write \\%x [unknown-meta]
@@ -187,11 +192,24 @@ $tmp/metas.txt:1:1: warning: a meta line is matched after the percent sign, so i
 $tmp/metas.txt:3:1: warning: this line can never match: an earlier line takes \"user\" first [pattern-unreachable]" \
   "$(printf 'x' | "$ssparse" check - --tags "$tmp/tags.txt" --metas "$tmp/metas.txt" 2>/dev/null | head -7)"
 
+"$ssparse" check "$tmp/scripts" "$tmp/scripts" --tags "$tmp/tags.txt" >"$tmp/out" 2>"$tmp/err"
+check "check a faulty tag file: its findings once, no script checked, exit 2" "rc=2 faulty=1 scripts=0
+ssparse: no script checked: $tmp/tags.txt has tag lines that the plug-in refuses" \
+  "rc=$? faulty=$(grep -c pattern-syntax "$tmp/out") scripts=$(grep -c -e 'scripts/' -e ' in .* file' "$tmp/out")
+$(cat "$tmp/err")"
+printf '\r\n' > "$tmp/empty-tags.txt"
+check "check an empty tag file" "$tmp/empty-tags.txt:1:1: warning: the tag file has no line, so every backslash sequence in a script will be an error; list the tags, one a line [pattern-empty]" \
+  "$(printf 'x' | "$ssparse" check - --tags "$tmp/empty-tags.txt" | head -1)"
+
 # show: the file byte for byte without colour; with colour, stripping the codes gives its text.
-check "show gives back the file" "same" "$("$ssparse" show "$example" | cmp -s - "$example" && echo same)"
+check "show --raw gives back the file" "same" "$("$ssparse" show --raw "$example" | cmp -s - "$example" && echo same)"
+check "show marks bytes that are no character" 'a<82><5C>y<A0>あ\h' \
+  "$(printf 'a\x82\\y\xa0\x82\xa0\\h' | "$ssparse" show -)"
+check "show in reverse video with colour" $'\e[7m<82>\e[27m\e[7m<5C>\e[27my\e[7m<A0>\e[27m' \
+  "$(printf '\x82\\y\xa0' | "$ssparse" show --color always -)"
 printf '\xef\xbb\xbf価格\\h%%username\r\n\\y' > "$tmp/u8.txt"
-check "show gives back a UTF-8 file" "same" "$("$ssparse" show "$tmp/u8.txt" | cmp -s - "$tmp/u8.txt" && echo same)"
-check "show colours" $'\xef\xbb\xbf価格\e[36m\\h\e[0m\e[32m%username\e[0m\r\n\e[1;31;40m\\y\e[0m' \
+check "show gives back a UTF-8 file" "same" "$("$ssparse" show --raw "$tmp/u8.txt" | cmp -s - "$tmp/u8.txt" && echo same)"
+check "show colours" $'価格\e[36m\\h\e[0m\e[32m%username\e[0m\r\n\e[1;31;40m\\y\e[0m' \
   "$("$ssparse" show --color always "$tmp/u8.txt")"
 check "show in colour, stripped, is the text" "$(iconv -f CP932 -t UTF-8 "$example")" \
   "$("$ssparse" show --color always "$example" | sed 's/\x1b\[[0-9;]*m//g')"

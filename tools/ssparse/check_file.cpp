@@ -75,10 +75,9 @@ FileCheck CheckFileBytes(std::string bytes, const CheckSettings& settings,
   std::vector<EncodingProblem> problems;
   check.source = DecodeSource(std::move(bytes), settings.input_encoding, problems);
   SourceText& source = check.source;
-  const bool meant_for_cp932 =
-      settings.script_code_page == ScriptCodePage::kCodePage932 ||
-      (settings.script_code_page == ScriptCodePage::kSameAsFile &&
-       source.encoding == Encoding::kCp932);
+  const bool meant_for_cp932 = settings.script_code_page == ScriptCodePage::kCodePage932 ||
+                               (settings.script_code_page == ScriptCodePage::kSameAsFile &&
+                                source.encoding == Encoding::kCp932);
   std::vector<Finding> findings = EncodingFindings(source, problems, meant_for_cp932);
   if (OtherEncodingLikely(source, problems, settings.input_encoding))
     HintOtherEncoding(source, findings);

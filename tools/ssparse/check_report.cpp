@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "display_width.h"
+
 namespace ssparse {
 
 namespace fs = std::filesystem;
@@ -52,16 +54,6 @@ std::vector<std::string> FilesUnder(const fs::path& folder, std::vector<std::str
   return files;
 }
 
-// The number of terminal cells that the UTF-8 character starting with code takes: two for the
-// wide East Asian ranges, one otherwise.
-std::size_t CellsOf(char32_t code) {
-  const bool wide = (code >= 0x1100 && code <= 0x115F) || (code >= 0x2E80 && code <= 0xA4CF) ||
-                    (code >= 0xAC00 && code <= 0xD7A3) || (code >= 0xF900 && code <= 0xFAFF) ||
-                    (code >= 0xFE30 && code <= 0xFE4F) || (code >= 0xFF00 && code <= 0xFF60) ||
-                    (code >= 0xFFE0 && code <= 0xFFE6) || code >= 0x20000;
-  return wide ? 2 : 1;
-}
-
 // The cells that put a caret under the character after text (UTF-8): tabs kept as tabs.
 std::string CaretIndent(std::string_view text) {
   std::string indent;
@@ -71,10 +63,21 @@ std::string CaretIndent(std::string_view text) {
     if (text[i] == '\t')
       indent += '\t';
     else
-      indent.append(CellsOf(code), ' ');
+      indent.append(DisplayWidth(code), ' ');
     i += n;
   }
   return indent;
+}
+
+// The cells that the character of length bytes at i of source's file takes on a terminal; a
+// byte that is no character takes one.
+std::size_t CellsAt(const SourceText& source, std::size_t i, std::size_t length) {
+  const std::string_view character = std::string_view(source.file).substr(i, length);
+  char32_t code = 0;
+  if (source.encoding == Encoding::kUtf8)
+    return Utf8SequenceLength(character, 0, code) != 0 ? DisplayWidth(code) : 1;
+  code = Cp932CodePoint(character);
+  return code != 0 ? DisplayWidth(code) : 1;
 }
 
 const char* SeverityName(Severity s) { return s == Severity::kError ? "error" : "warning"; }
@@ -106,8 +109,10 @@ std::vector<ScriptFile> CollectScripts(const std::vector<std::string>& paths,
   return scripts;
 }
 
-SourceExcerpt::SourceExcerpt(const SourceText& source)
+SourceExcerpt::SourceExcerpt(const SourceText& source, std::size_t width)
     : source_(source),
+      // Two cells of indent and "..." on either side leave the rest to the two sides.
+      side_cells_(std::max<std::size_t>(width, 24) / 2 - 5),
       line_begin_(source.text_begin),
       line_end_(source.text_begin),
       cursor_(source.text_begin) {}
@@ -126,22 +131,33 @@ std::string SourceExcerpt::At(std::size_t offset, bool color, const char* caret_
     while (line_end_ < file.size() && !IsLineEnd(file[line_end_])) ++line_end_;
     cursor_ = begin;
     recent_.clear();
+    recent_cells_ = 0;
     read_a_line_ = true;
   }
-  // Up to kContext characters on either side of offset, stepping forward only.
+  // The characters before offset that fit in side_cells_, stepping forward only.
   while (cursor_ < offset) {
-    recent_.push_back(cursor_);
-    if (recent_.size() > kContext) recent_.pop_front();
-    cursor_ += CharacterLength(file, cursor_, characters);
+    const std::size_t length = CharacterLength(file, cursor_, characters);
+    const std::size_t cells = CellsAt(source_, cursor_, length);
+    recent_.push_back({cursor_, cells});
+    recent_cells_ += cells;
+    while (recent_cells_ > side_cells_) {
+      recent_cells_ -= recent_.front().cells;
+      recent_.pop_front();
+    }
+    cursor_ += length;
   }
   const std::size_t here = std::min(offset, line_end_);
-  const std::size_t begin = recent_.size() == kContext ? recent_.front() : line_begin_;
+  const std::size_t begin = recent_.empty() ? here : recent_.front().offset;
+  const bool cut_before = begin > line_begin_;
   std::size_t end = here;
-  for (std::size_t n = 0; n < kContext && end < line_end_; ++n)
-    end += CharacterLength(file, end, characters);
+  for (std::size_t cells = 0; end < line_end_;) {
+    const std::size_t length = CharacterLength(file, end, characters);
+    cells += CellsAt(source_, end, length);
+    if (cells > side_cells_) break;
+    end += length;
+  }
   end = std::min(end, line_end_);
-  const std::string before =
-      (begin > line_begin_ ? "..." : "") + source_.Utf8At(begin, here - begin);
+  const std::string before = (cut_before ? "..." : "") + source_.Utf8At(begin, here - begin);
   std::string out =
       "  " + before + source_.Utf8At(here, end - here) + (end < line_end_ ? "..." : "") + "\n";
   out += "  " + CaretIndent(before);

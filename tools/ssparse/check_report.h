@@ -26,26 +26,32 @@ std::vector<ScriptFile> CollectScripts(const std::vector<std::string>& paths,
 struct ReportStyle {
   bool color = false;
   bool show_source = false;
+  std::size_t width = 120;  // the terminal's columns, which source excerpts fit in
 };
 
-// The source lines of findings, each shown as the part of its line around the finding (up to
-// kContext characters on either side) with a caret under it. Findings are asked for in file
-// order, so that every byte of the file is read a bounded number of times however many
-// findings share a line.
+// The source lines of findings, each shown as the part of its line around the finding that fits
+// in a width of terminal cells (wide characters, emoji among them, taking two) with a caret
+// under it. Findings are asked for in file order, so that every byte of the file is read a
+// bounded number of times however many findings share a line.
 class SourceExcerpt {
  public:
-  static constexpr std::size_t kContext = 60;
-
-  explicit SourceExcerpt(const SourceText& source);
+  // width: the terminal's columns; the excerpt and its indent fit in them.
+  SourceExcerpt(const SourceText& source, std::size_t width);
   // Two lines: the source around offset and the caret under it.
   std::string At(std::size_t offset, bool color, const char* caret_color);
 
  private:
+  struct Start {
+    std::size_t offset, cells;
+  };
+
   const SourceText& source_;
+  std::size_t side_cells_;  // shown on either side of a finding
   bool read_a_line_ = false;
   std::size_t line_begin_, line_end_;  // the line of the last finding
   std::size_t cursor_;                 // the character start reached on that line
-  std::deque<std::size_t> recent_;     // the last kContext character starts before cursor_
+  std::deque<Start> recent_;           // the characters before cursor_ that fit in side_cells_
+  std::size_t recent_cells_ = 0;
 };
 
 // One finding in the compilers' form "PATH:LINE:COLUMN: error: MESSAGE [RULE]", then, with

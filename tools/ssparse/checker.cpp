@@ -25,6 +25,8 @@ const std::vector<Rule>& Rules() {
       {"pattern-syntax", Severity::kError,
        "a tag line that begins with neither a backslash nor \"!\""},
       {"pattern-blank", Severity::kWarning, "a pattern line that begins or ends with a blank"},
+      {"pattern-empty", Severity::kWarning,
+       "a tag file without a line: every backslash sequence becomes an error"},
       {"pattern-code", Severity::kWarning, "\"%\" before a letter that is no code"},
       {"pattern-meta-percent", Severity::kWarning, "a meta line that begins with \"%\""},
       {"pattern-unreachable", Severity::kWarning,
@@ -39,13 +41,11 @@ bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 
 
 // text with every control character written as "\xHH", so that a message stays on one line.
 std::string OneLine(std::string text) {
-  const auto is_control = [](char c) {
-    return static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
-  };
+  const auto is_control = [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; };
   if (std::none_of(text.begin(), text.end(), is_control)) return text;
   std::string escaped(text.size() * kHexEscapeLength, '\0');
-  escaped.resize(static_cast<std::size_t>(PutControlsEscaped(escaped.data(), text) -
-                                          escaped.data()));
+  escaped.resize(
+      static_cast<std::size_t>(PutControlsEscaped(escaped.data(), text) - escaped.data()));
   return escaped;
 }
 
@@ -152,8 +152,9 @@ void FindUnknownMetas(const SourceText& source, const ElementPlace& place,
       while (word < end && IsAsciiLetter(file[word])) ++word;
       const std::string text = source.Utf8At(i, word - i);
       findings.push_back(MakeFinding(source, "unknown-meta",
-                                     text + " is not a known meta word; to show the percent sign "
-                                            "as text, write \\" +
+                                     text +
+                                         " is not a known meta word; to show the percent sign "
+                                         "as text, write \\" +
                                          text,
                                      i, word - i));
       i = word;
@@ -213,10 +214,10 @@ std::optional<Finding> ParameterRunningOn(const SourceText& source, const Elemen
                            tag_like, word - tag_like);
       }
       if (c == '[')
-        return MakeFinding(source, "missing-bracket",
-                           "the parameter of " + name +
-                               " holds a \"[\"; a \"]\" is probably missing before it",
-                           i, 1);
+        return MakeFinding(
+            source, "missing-bracket",
+            "the parameter of " + name + " holds a \"[\"; a \"]\" is probably missing before it", i,
+            1);
       return MakeFinding(source, "missing-bracket",
                          "the parameter of " + name +
                              " goes on past the end of its line; a \"]\" is probably missing "
@@ -258,25 +259,27 @@ std::vector<Finding> CheckScript(const SourceText& source, const std::vector<Ele
       continue;
     }
     const std::size_t after = place.offset + place.length;
-    const bool unclosed_bracket =
-        (e.kind == ElementKind::kTag || e.kind == ElementKind::kError) && after < file.size() &&
-        file[after] == '[' && !closes.ClosedLaterOnLine(after + 1);
+    const bool unclosed_bracket = (e.kind == ElementKind::kTag || e.kind == ElementKind::kError) &&
+                                  after < file.size() && file[after] == '[' &&
+                                  !closes.ClosedLaterOnLine(after + 1);
     if (e.kind == ElementKind::kError && unclosed_bracket)
-      findings.push_back(MakeFinding(source, "unknown-tag",
-                                     "the parameter of " + text() +
-                                         " is not closed: no \"]\" follows on its line",
-                                     place.offset, place.length));
+      findings.push_back(
+          MakeFinding(source, "unknown-tag",
+                      "the parameter of " + text() + " is not closed: no \"]\" follows on its line",
+                      place.offset, place.length));
     else if (e.kind == ElementKind::kError && e.bytes.size() == 2 &&
              static_cast<unsigned char>(e.bytes[1]) < 0x20)
-      findings.push_back(MakeFinding(source, "unknown-tag",
-                                     std::string("a backslash before ") +
-                                         (IsLineEnd(e.bytes[1]) ? "the line end" : "a control byte") +
-                                         " begins no tag; to show it as text, write \\\\",
-                                     place.offset, 1));
+      findings.push_back(
+          MakeFinding(source, "unknown-tag",
+                      std::string("a backslash before ") +
+                          (IsLineEnd(e.bytes[1]) ? "the line end" : "a control byte") +
+                          " begins no tag; to show it as text, write \\\\",
+                      place.offset, 1));
     else if (e.kind == ElementKind::kError)
       findings.push_back(MakeFinding(source, "unknown-tag",
-                                     text() + " is not a known tag; to show the backslash as "
-                                              "text, write \\" +
+                                     text() +
+                                         " is not a known tag; to show the backslash as "
+                                         "text, write \\" +
                                          text(),
                                      place.offset, place.length));
     else if (unclosed_bracket)
@@ -346,10 +349,16 @@ std::string_view LiteralStart(std::string_view line, bool& literal) {
 
 std::vector<Finding> CheckPatternFile(const SourceText& source, bool tags) {
   std::vector<Finding> findings;
+  const std::vector<PatternLine> lines = LinesOf(source);
+  if (tags && std::all_of(lines.begin(), lines.end(),
+                          [](const PatternLine& line) { return line.bytes.empty(); }))
+    findings.push_back(WholeFileFinding(source, "pattern-empty",
+                                        "the tag file has no line, so every backslash sequence in "
+                                        "a script will be an error; list the tags, one a line"));
   // Fully literal lines so far (a tag line's "!" written as a backslash): a later line that
   // begins with one of them can never match, as that earlier line takes its first bytes first.
   std::set<std::string, std::less<>> literal_lines;
-  for (const PatternLine& line : LinesOf(source)) {
+  for (const PatternLine& line : lines) {
     if (line.bytes.empty()) continue;
     const std::string number = std::to_string(line.number);
     const bool faulty = tags && line.bytes[0] != '\\' && line.bytes[0] != '!';

@@ -1,6 +1,9 @@
 // ssparse: parses Sakura Script through the vozizirozeda plug-in, loaded and driven the way a
 // host loads and drives it (dynamic loader, information entry points, ImportRuvoFunction, SP_CMD).
 #include <unistd.h>
+#ifndef _WIN32
+#include <sys/ioctl.h>
+#endif
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
@@ -244,8 +247,11 @@ struct Options {
   std::string check_format = "text";
   bool strict = false;
   bool show_source = false;
+  bool raw = false;  // show
   std::string color = "auto";
-  std::vector<std::string> warn, no_warn;
+  // --warn and --no-warn, in the order given: (rule or "all", on).
+  std::vector<std::pair<std::string, bool>> rule_switches;
+  ssparse::Characters column_unit = ssparse::Characters::kUtf8;  // kUtf8: characters
   unsigned jobs = 0;
   ssparse::ScriptCodePage script_code_page = ssparse::ScriptCodePage::kSameAsFile;
   std::size_t max_per_file = 200;
@@ -253,6 +259,23 @@ struct Options {
 
 struct FileReport;
 struct CheckedPatternFile;
+
+// The columns of the terminal on standard output; else COLUMNS, else 120.
+std::size_t TerminalWidth() {
+#ifdef _WIN32
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (GetConsoleScreenBufferInfo(GetStdHandle(STD_OUTPUT_HANDLE), &info))
+    return static_cast<std::size_t>(info.srWindow.Right - info.srWindow.Left + 1);
+#else
+  winsize size{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col != 0) return size.ws_col;
+#endif
+  if (const char* columns = std::getenv("COLUMNS")) {
+    const long n = std::strtol(columns, nullptr, 10);
+    if (n > 0) return static_cast<std::size_t>(n);
+  }
+  return 120;
+}
 
 // Colour for "auto" (on a terminal, unless NO_COLOR is set and not empty), "always" or "never".
 bool ColourWanted(const std::string& choice, bool terminal) {
@@ -438,13 +461,11 @@ int Tool::Show() {
   const std::span<const druvo_value> elements = sp.ElementValues();
   const std::span<const druvo_value> kinds = sp.KindValues();
   const bool color = ColourWanted(options_.color, isatty(STDOUT_FILENO) != 0);
-  // Without colour the file's bytes go out as they are; with it, in the terminal's encoding.
-  const bool convert =
-      color && (source.encoding == ssparse::Encoding::kUtf8 ? terminal_ != ssparse::kUtf8
-                                                            : terminal_ != ssparse::kCp932);
-  Cp932Decoder decode(terminal_, Cp932Decoder::Invalid::kHexEscape, false);
+  // In the terminal's encoding, bytes that are no character marked; with --raw as they are.
+  const bool raw = options_.raw;
   ssparse::ElementPlacer placer(source, Switches());
-  std::string out(source.file, 0, source.text_begin);
+  std::string out(source.file, 0, raw ? source.text_begin : 0);
+  std::string shown;
   for (std::size_t i = 0; i < elements.size(); ++i) {
     const ElementKind kind = KindOfLabel(druvo::StringView(kinds[i]));
     const ssparse::ElementPlace place =
@@ -452,12 +473,13 @@ int Tool::Show() {
     const std::string_view bytes = std::string_view(source.file).substr(place.offset, place.length);
     const char* colour = color ? ShowColour(kind) : nullptr;
     if (colour != nullptr) out += std::string("\x1b[") + colour + "m";
-    if (!convert)
+    if (raw) {
       out += bytes;
-    else if (source.encoding == ssparse::Encoding::kCp932)
-      decode.AppendTo(out, bytes);
-    else
-      out += ToTerminalLenient(bytes, terminal_);
+    } else {
+      shown.clear();
+      ssparse::AppendMarked(shown, bytes, source.encoding, color);
+      out += ToTerminalLenient(shown, terminal_);
+    }
     if (colour != nullptr) out += "\x1b[0m";
     if (out.size() >= (1 << 16)) {
       WriteStdout(out);
@@ -539,8 +561,7 @@ std::set<std::string> EnabledRules(const Options& o) {
       }
   };
   apply("all", true);
-  for (const std::string& name : o.no_warn) apply(name, false);
-  for (const std::string& name : o.warn) apply(name, true);
+  for (const auto& [name, on] : o.rule_switches) apply(name, on);
   return enabled;
 }
 
@@ -565,18 +586,27 @@ struct CheckedPatternFile {
 class FindingPrinter {
  public:
   // At most max_per_file findings of a file are printed (0: all); the rest are counted.
+  // Columns count characters, or bytes with column_unit kBytes.
   FindingPrinter(std::set<std::string> enabled, bool jsonl, ssparse::ReportStyle style,
-                 std::size_t max_per_file)
-      : enabled_(std::move(enabled)), jsonl_(jsonl), style_(style), max_per_file_(max_per_file) {}
+                 std::size_t max_per_file, ssparse::Characters column_unit)
+      : enabled_(std::move(enabled)),
+        jsonl_(jsonl),
+        style_(style),
+        max_per_file_(max_per_file),
+        column_unit_(column_unit) {}
 
   void Print(const std::string& name, const std::vector<ssparse::Finding>& found,
              const ssparse::SourceText* source) {
     std::optional<ssparse::SourceExcerpt> excerpt;
-    if (source != nullptr) excerpt.emplace(*source);
+    if (source != nullptr) excerpt.emplace(*source, style_.width);
     std::string out;
     std::size_t printed = 0, held_back = 0;
-    for (const ssparse::Finding& f : found) {
+    std::optional<ssparse::LineCounter> bytes;
+    if (source != nullptr && column_unit_ == ssparse::Characters::kBytes)
+      bytes.emplace(source->file, ssparse::Characters::kBytes, source->text_begin);
+    for (ssparse::Finding f : found) {
       if (!enabled_.contains(f.rule)) continue;
+      if (bytes) f.at = bytes->At(f.offset);
       ++(f.severity == ssparse::Severity::kError ? errors_ : warnings_);
       if (max_per_file_ != 0 && printed == max_per_file_) {
         ++held_back;
@@ -612,6 +642,7 @@ class FindingPrinter {
   bool jsonl_;
   ssparse::ReportStyle style_;
   std::size_t max_per_file_;
+  ssparse::Characters column_unit_;
   std::size_t errors_ = 0, warnings_ = 0;
 };
 
@@ -704,19 +735,27 @@ int Tool::Check() {
   // The pattern files first: the findings of the scripts depend on them.
   std::string tags = ssp::kBuiltinTags, metas = ssp::kBuiltinMetas;
   const std::vector<CheckedPatternFile> patterns = CheckPatternFiles(tags, metas);
+  const bool terminal = isatty(STDOUT_FILENO) != 0;
+  FindingPrinter printer(EnabledRules(options_), options_.check_format == "jsonl",
+                         {.color = ColourWanted(options_.color, terminal),
+                          .show_source = options_.show_source || terminal,
+                          .width = TerminalWidth()},
+                         options_.max_per_file, options_.column_unit);
+  for (const CheckedPatternFile& p : patterns) printer.Print(p.name, p.findings, &p.source);
+  // A tag file that the plug-in refuses would fail every script the same way: said once.
+  for (const CheckedPatternFile& p : patterns)
+    for (const ssparse::Finding& f : p.findings)
+      if (f.rule == "pattern-syntax") {
+        PrintMessage("no script checked: " + p.name + " has tag lines that the plug-in refuses",
+                     terminal_);
+        return kExitUsage;
+      }
   ssparse::SpSession& sp = Session();
   sp.SetText("tagset", tags);
   sp.SetText("metaset", metas);
   sp.SetInt("leset", options_.no_leave_escape ? 0 : 1);
   sp.SetInt("eimset", options_.escape_invalid_meta ? 1 : 0);
   const std::vector<FileReport> reports = CheckScriptFiles(files);
-
-  const bool terminal = isatty(STDOUT_FILENO) != 0;
-  FindingPrinter printer(EnabledRules(options_), options_.check_format == "jsonl",
-                         {.color = ColourWanted(options_.color, terminal),
-                          .show_source = options_.show_source || terminal},
-                         options_.max_per_file);
-  for (const CheckedPatternFile& p : patterns) printer.Print(p.name, p.findings, &p.source);
   for (std::size_t i = 0; i < files.size(); ++i) {
     const FileReport& r = reports[i];
     for (const std::string& problem : r.problems) PrintMessage(problem, terminal_);
@@ -844,10 +883,41 @@ void AddParseOptions(CLI::App& command, Options& o, const std::string& patterns_
   AddInputEncodingOption(command, o);
 }
 
-std::vector<std::string> RuleNames() {
-  std::vector<std::string> names = {"all"};
-  for (const ssparse::Rule& r : ssparse::Rules()) names.emplace_back(r.name);
+// The names of a comma list.
+std::vector<std::string> CommaList(const std::string& list) {
+  std::vector<std::string> names;
+  std::size_t begin = 0;
+  while (begin <= list.size()) {
+    const std::size_t end = std::min(list.find(',', begin), list.size());
+    names.push_back(list.substr(begin, end - begin));
+    begin = end + 1;
+  }
   return names;
+}
+
+// An option that takes a comma list of rules, each switched on or off in the order given on
+// the command line, so that the last one given wins.
+void AddRuleSwitch(CLI::App& command, Options& o, const std::string& name, bool on,
+                   const std::string& help) {
+  command
+      .add_option_function<std::string>(
+          name,
+          [&o, on](const std::string& list) {
+            for (std::string& rule : CommaList(list)) o.rule_switches.emplace_back(rule, on);
+          },
+          help)
+      ->trigger_on_parse()
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+      ->check(
+          [](const std::string& list) {
+            for (const std::string& rule : CommaList(list)) {
+              bool known = rule == "all";
+              for (const ssparse::Rule& r : ssparse::Rules()) known = known || rule == r.name;
+              if (!known) return "'" + rule + "' is no rule; 'ssparse check --help' lists them";
+            }
+            return std::string();
+          },
+          "RULE[,RULE...]");
 }
 
 // The rules, for "ssparse check --help".
@@ -917,10 +987,20 @@ int main(int argc, char** argv) {
       ->check(CLI::IsMember({"auto", "always", "never"}));
   std::string rule_names = "all";
   for (const ssparse::Rule& r : ssparse::Rules()) rule_names += std::string(", ") + r.name;
-  check->add_option("--warn", o.warn, "Report RULE (" + rule_names + ")")
-      ->check(CLI::IsMember(RuleNames()));
-  check->add_option("--no-warn", o.no_warn, "Do not report RULE")
-      ->check(CLI::IsMember(RuleNames()));
+  AddRuleSwitch(*check, o, "--warn", true,
+                "Report these rules (" + rule_names + "); of --warn and --no-warn the last wins");
+  AddRuleSwitch(*check, o, "--no-warn", false, "Do not report these rules");
+  check
+      ->add_option_function<std::string>(
+          "--column-unit",
+          [&o](const std::string& unit) {
+            o.column_unit =
+                unit == "byte" ? ssparse::Characters::kBytes : ssparse::Characters::kUtf8;
+          },
+          "What a column counts: char (default: characters, a double-byte character or a UTF-8 "
+          "code point as one) or byte (bytes from the line's start, as vim's quickfix reads "
+          "them)")
+      ->check(CLI::IsMember({"char", "byte"}));
   check->add_option("-j,--jobs", o.jobs, "Files read and checked at once (default: the cores)");
   check
       ->add_option_function<std::string>(
@@ -951,9 +1031,11 @@ int main(int argc, char** argv) {
   show->add_option("file", o.file, "Script file, or - for standard input (default)");
   AddParseOptions(*show, o, "");
   show->add_option("--color", o.color,
-                   "auto (default: on a terminal, unless NO_COLOR is set), always or never; "
-                   "without colour the file is printed byte for byte")
+                   "auto (default: on a terminal, unless NO_COLOR is set), always or never")
       ->check(CLI::IsMember({"auto", "always", "never"}));
+  show->add_flag("--raw", o.raw,
+                 "Print the file's bytes as they are instead of in the terminal's encoding (where "
+                 "a byte that is no character is shown as <HH>)");
 
   const char* const kHexHelp = "Arguments and result as hex bytes";
   CLI::App* match = app.add_subcommand("match", "Bytes of SUBJECT matched by PATTERN at its start");

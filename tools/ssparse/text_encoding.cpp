@@ -277,9 +277,9 @@ std::string TerminalEncoding() {
   return "CP" + std::to_string(console != 0 ? console : GetACP());
 #else
   std::setlocale(LC_CTYPE, "");
-  std::string codeset = nl_langinfo(CODESET);
-  // The C locale reports ASCII; show what it cannot as escapes instead of failing.
-  return codeset.empty() ? "ANSI_X3.4-1968" : codeset;
+  const std::string codeset = nl_langinfo(CODESET);
+  // The C and POSIX locales report ASCII; as current tools do, they mean UTF-8 output.
+  return codeset.empty() || codeset == "ANSI_X3.4-1968" ? kUtf8 : codeset;
 #endif
 }
 
@@ -387,7 +387,8 @@ std::vector<EncodingProblem> Cp932Problems(std::string_view cp932, std::size_t b
       continue;
     }
     if (!IsCp932LeadByte(b)) {
-      if (table[b].empty()) report(i, 1, "the byte " + ByteName(b) + " is no code page 932 character");
+      if (table[b].empty())
+        report(i, 1, "the byte " + ByteName(b) + " is no code page 932 character");
       ++i;
       continue;
     }
@@ -408,13 +409,64 @@ std::vector<EncodingProblem> Cp932Problems(std::string_view cp932, std::size_t b
                    " after it is taken as its second byte; remove the byte or write a "
                    "character there");
       else
-        report(i, 2,
-               "the bytes " + ByteName(b) + " " + ByteName(trail) +
-                   " are no code page 932 character");
+        report(
+            i, 2,
+            "the bytes " + ByteName(b) + " " + ByteName(trail) + " are no code page 932 character");
     }
     i += 2;
   }
   return problems;
+}
+
+char32_t Cp932CodePoint(std::string_view character) {
+  if (character.empty()) return 0;
+  const auto b = static_cast<unsigned char>(character[0]);
+  if (b < 0x80) return b;
+  const std::string_view utf8 =
+      character.size() == 2
+          ? Cp932ToUtf8Table::Get()[b * 256u + static_cast<unsigned char>(character[1])]
+          : Cp932ToUtf8Table::Get()[b];
+  char32_t code = 0;
+  return utf8.empty() || Utf8SequenceLength(utf8, 0, code) == 0 ? 0 : code;
+}
+
+void AppendMarked(std::string& out, std::string_view bytes, Encoding from, bool reverse) {
+  const Cp932ToUtf8Table& table = Cp932ToUtf8Table::Get();
+  auto mark = [&](unsigned char b) {
+    char text[16];
+    std::snprintf(text, sizeof text, reverse ? "\x1b[7m<%02X>\x1b[27m" : "<%02X>",
+                  static_cast<unsigned>(b));
+    out += text;
+  };
+  for (std::size_t i = 0; i < bytes.size();) {
+    const auto b = static_cast<unsigned char>(bytes[i]);
+    if (b < 0x80) {
+      out += static_cast<char>(b);
+      ++i;
+      continue;
+    }
+    if (from == Encoding::kUtf8) {
+      char32_t code = 0;
+      const std::size_t n = Utf8SequenceLength(bytes, i, code);
+      if (n == 0) {
+        mark(b);
+        ++i;
+      } else {
+        out.append(bytes, i, n);
+        i += n;
+      }
+      continue;
+    }
+    const std::size_t n = IsCp932LeadByte(b) && i + 1 < bytes.size() ? 2 : 1;
+    const std::string_view utf8 =
+        n == 2 ? table[b * 256u + static_cast<unsigned char>(bytes[i + 1])] : table[b];
+    if (!utf8.empty()) {
+      out += utf8;
+    } else {
+      for (std::size_t k = 0; k < n; ++k) mark(static_cast<unsigned char>(bytes[i + k]));
+    }
+    i += n;
+  }
 }
 
 Cp932Decoder::Cp932Decoder(const std::string& to, Invalid invalid, bool escape_controls)

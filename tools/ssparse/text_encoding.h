@@ -97,6 +97,16 @@ class Cp932Decoder {
   bool escape_controls_;
 };
 
+// The code point of one code page 932 character (one byte, or a lead byte and its second); 0
+// when the bytes are no character.
+char32_t Cp932CodePoint(std::string_view character);
+
+// Appends bytes (of the encoding from) to out as UTF-8 for a person to read: every character
+// decoded, and every byte that is no character written "<HH>" (in reverse video when reverse
+// is set), so that it cannot be taken for text or a tag. Both bytes of a code page 932 pair that
+// is no character are marked, as the plug-in steps over them as one.
+void AppendMarked(std::string& out, std::string_view bytes, Encoding from, bool reverse);
+
 // Where a byte offset stands in a text, from 1. A line ends at CR LF, LF or a lone CR; a column
 // counts characters: UTF-8 code points, code page 932 characters (a double-byte one as one), or
 // bytes.

@@ -1,0 +1,634 @@
+// The check of a written tag against its catalog forms: read the name, its digits and brackets
+// once, then try every form of the name on the fields and report the failure of the form that
+// got furthest. Where no form takes what is written but nothing is certainly wrong (a command the
+// catalog does not know and no known one is near), nothing is reported.
+#include <algorithm>
+
+#include "catalog_data.h"
+#include "tag_catalog.h"
+
+namespace ssp::catalog {
+namespace {
+
+bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+
+bool IsAlnum(unsigned char c) {
+  return IsDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+unsigned char Lower(unsigned char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c - 'A' + 'a') : c;
+}
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (Lower(static_cast<unsigned char>(a[i])) != Lower(static_cast<unsigned char>(b[i]))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The bytes of the character at i: a code page 932 lead byte takes the byte after it; in UTF-8
+// every byte of a multi-byte character is above 0x7F, so stepping byte by byte finds the same
+// ASCII bytes.
+std::size_t CharLength(std::string_view text, std::size_t i, Encoding encoding) {
+  const auto c = static_cast<unsigned char>(text[i]);
+  const bool lead =
+      encoding == Encoding::kCp932 && ((c >= 0x81 && c <= 0x9F) || c >= 0xE0) && c <= 0xFC;
+  return lead && i + 1 < text.size() ? 2 : 1;
+}
+
+bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
+// The longest catalog name at the start of text, or empty.
+std::string_view KnownNameAt(std::string_view text) {
+  std::string_view best;
+  for (std::string_view tag : detail::kTags) {
+    if (tag.size() > best.size() && text.starts_with(tag)) best = tag;
+  }
+  return best;
+}
+
+// The forms and wrong forms of one tag.
+std::span<const Form> MistakesOf(std::string_view tag) {
+  const auto first = std::find_if(detail::kMistakes.begin(), detail::kMistakes.end(),
+                                  [tag](const Form& f) { return f.tag == tag; });
+  const auto last =
+      std::find_if(first, detail::kMistakes.end(), [tag](const Form& f) { return f.tag != tag; });
+  return {first, last};
+}
+
+struct Span {
+  std::size_t begin = 0, end = 0;
+};
+
+struct WrittenBracket {
+  std::size_t open = 0;   // the "["
+  std::size_t close = 0;  // the "]", or the line end or text end where it is not closed
+  bool closed = false;
+  std::vector<Span> fields;
+};
+
+// A tag as written: its name, the digits after it and its brackets, in offsets into the text.
+struct Written {
+  std::string_view text;
+  std::string_view name;
+  bool known = false;
+  Span digits;
+  std::vector<WrittenBracket> brackets;
+  std::size_t end = 0;
+
+  std::string_view At(Span s) const { return text.substr(s.begin, s.end - s.begin); }
+  bool HasDigits() const { return digits.end > digits.begin; }
+};
+
+// Reads one bracket from text[open], which is "[": its fields at unescaped commas (a field that
+// begins with a double quote runs to the next double quote), up to the unescaped "]" or the line
+// end.
+WrittenBracket ReadBracket(std::string_view text, std::size_t open, Encoding encoding) {
+  WrittenBracket b;
+  b.open = open;
+  std::size_t i = open + 1;
+  std::size_t field = i;
+  bool quoted = false;
+  while (i < text.size() && !IsLineEnd(text[i])) {
+    const char c = text[i];
+    if (c == '\\' && i + 1 < text.size() && !IsLineEnd(text[i + 1])) {
+      i += 1 + CharLength(text, i + 1, encoding);
+      continue;
+    }
+    if (c == '"' && (quoted || i == field)) {
+      quoted = !quoted;
+    } else if (!quoted && c == ',') {
+      b.fields.push_back({field, i});
+      field = i + 1;
+    } else if (!quoted && c == ']') {
+      break;
+    }
+    i += CharLength(text, i, encoding);
+  }
+  if (quoted && (i >= text.size() || IsLineEnd(text[i]))) {
+    // A quote left open does not hide the "]": read the bracket again without quotes.
+    b.fields.clear();
+    field = open + 1;
+    for (i = open + 1; i < text.size() && !IsLineEnd(text[i]) && text[i] != ']';) {
+      if (text[i] == '\\' && i + 1 < text.size() && !IsLineEnd(text[i + 1])) {
+        i += 1 + CharLength(text, i + 1, encoding);
+        continue;
+      }
+      if (text[i] == ',') {
+        b.fields.push_back({field, i});
+        field = i + 1;
+      }
+      i += CharLength(text, i, encoding);
+    }
+  }
+  b.fields.push_back({field, std::min(i, text.size())});
+  b.close = std::min(i, text.size());
+  b.closed = i < text.size() && text[i] == ']';
+  return b;
+}
+
+Written Read(std::string_view text, Encoding encoding) {
+  Written w;
+  w.text = text;
+  if (text.empty() || (text[0] != '\\' && text[0] != '%')) return w;
+  w.name = KnownNameAt(text);
+  w.known = !w.name.empty();
+  if (!w.known) {
+    std::size_t i = 1;
+    if (text[0] == '\\') {
+      while (i < text.size() && i < 3 && text[i] == '_') ++i;
+      if (i < text.size()) i += CharLength(text, i, encoding);
+    } else {
+      while (i < text.size() &&
+             (IsAlnum(static_cast<unsigned char>(text[i])) || text[i] == '_' || text[i] == '?')) {
+        ++i;
+      }
+    }
+    w.name = text.substr(0, std::min(i, text.size()));
+    w.end = w.name.size();
+    return w;
+  }
+  std::size_t i = w.name.size();
+  // The digits after the name: a run where a form reads a number there, else one digit.
+  const std::span<const Form> forms = Lookup(w.name);
+  bool one_digit = false, run = false;
+  for (const Form& f : forms) {
+    if (f.attached == nullptr) continue;
+    (f.attached->shape->kind == ShapeKind::kNumber ? run : one_digit) = true;
+  }
+  w.digits = {i, i};
+  while ((run || one_digit) && i < text.size() && IsDigit(static_cast<unsigned char>(text[i]))) {
+    ++i;
+    if (!run) break;
+  }
+  w.digits.end = i;
+  // As many brackets as the forms (and wrong forms) with the same digits take.
+  std::size_t reach = 0;
+  const auto widen = [&](std::span<const Form> list) {
+    for (const Form& f : list) {
+      if ((f.attached != nullptr) == w.HasDigits()) reach = std::max(reach, f.brackets.size());
+    }
+  };
+  widen(forms);
+  widen(MistakesOf(w.name));
+  while (w.brackets.size() < reach && i < text.size() && text[i] == '[') {
+    w.brackets.push_back(ReadBracket(text, i, encoding));
+    const WrittenBracket& b = w.brackets.back();
+    i = b.closed ? b.close + 1 : b.close;
+    if (!b.closed) break;
+  }
+  w.end = i;
+  return w;
+}
+
+// How a form fails on what is written, in the order a report prefers them.
+enum class Failure : std::uint8_t {
+  kNone,
+  kLiteralTypo,  // a literal word of the form is a small typo away
+  kWordTypo,     // a word of the shape's list is a small typo away
+  kEmpty,        // a parameter that must hold something is empty
+  kNotNumber,    // a number is written as something else
+  kMissing,      // a field the form needs is not written
+  kLiteralFar,   // a literal word differs and none is near: maybe a newer word, not reported
+};
+
+struct Outcome {
+  Failure failure = Failure::kNone;
+  std::size_t score = 0;    // fields that matched before the failure
+  std::size_t bracket = 0;  // where it failed
+  std::size_t field = 0;
+  const Field* expected = nullptr;
+  std::optional<std::string_view> suggestion;
+};
+
+bool LooksLikeNumber(std::string_view s) {
+  std::size_t i = 0;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+  bool digits = false, point = false;
+  for (; i < s.size(); ++i) {
+    if (IsDigit(static_cast<unsigned char>(s[i]))) {
+      digits = true;
+    } else if (s[i] == '.' && !point) {
+      point = true;
+    } else {
+      return false;
+    }
+  }
+  return digits;
+}
+
+// Whether a value is written in plain ASCII letters, digits, signs and points: only then is it
+// certainly not a number. Anything else may be filled in before the baseware reads it.
+bool IsPlain(std::string_view s) {
+  return std::all_of(s.begin(), s.end(), [](char c) {
+    return IsAlnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.';
+  });
+}
+
+Failure CheckValue(const Field& field, std::string_view value, Outcome& out) {
+  if (field.shape == nullptr) {
+    if (EqualsIgnoringCase(field.text, value)) return Failure::kNone;
+    return Failure::kLiteralFar;
+  }
+  const std::string_view v = Trim(value);
+  switch (field.shape->kind) {
+    case ShapeKind::kText:
+      return Failure::kNone;
+    case ShapeKind::kScript:
+      return value.starts_with("script:") ? Failure::kNone : Failure::kLiteralFar;
+    case ShapeKind::kId:
+    case ShapeKind::kFile:
+      return v.empty() ? Failure::kEmpty : Failure::kNone;
+    case ShapeKind::kDigit:
+    case ShapeKind::kNumber:
+      if (v.empty()) return Failure::kEmpty;
+      return !IsPlain(v) || LooksLikeNumber(v) ? Failure::kNone : Failure::kNotNumber;
+    case ShapeKind::kWords:
+      if (v.empty()) return Failure::kEmpty;
+      for (std::string_view word : field.shape->words) {
+        if (EqualsIgnoringCase(word, v)) return Failure::kNone;
+      }
+      out.suggestion = SuggestWord(v, field.shape->words);
+      return out.suggestion ? Failure::kWordTypo : Failure::kNone;
+  }
+  return Failure::kNone;
+}
+
+// Whether a field left out of a form is certainly missing: a literal word, or a parameter that
+// must hold something.
+bool Needed(const Field& field) {
+  return !field.repeats && (field.shape == nullptr || field.shape->kind != ShapeKind::kText);
+}
+
+bool SameStructure(const Form& form, const Written& w) {
+  return (form.attached != nullptr) == w.HasDigits() && form.brackets.size() == w.brackets.size();
+}
+
+Outcome Evaluate(const Form& form, const Written& w) {
+  Outcome out;
+  for (std::size_t b = 0; b < form.brackets.size(); ++b) {
+    const std::span<const Field> fields = form.brackets[b].fields;
+    const std::vector<Span>& written = w.brackets[b].fields;
+    const std::size_t count = std::max(fields.size(), written.size());
+    for (std::size_t i = 0; i < count; ++i) {
+      const Field* field = i < fields.size()                          ? &fields[i]
+                           : !fields.empty() && fields.back().repeats ? &fields.back()
+                                                                      : nullptr;
+      if (field == nullptr) break;  // fields after the form's last are ignored
+      out.bracket = b;
+      out.field = i;
+      out.expected = field;
+      if (i >= written.size()) {
+        if (Needed(*field)) {
+          out.failure = Failure::kMissing;
+          return out;
+        }
+        continue;
+      }
+      out.failure = CheckValue(*field, w.At(written[i]), out);
+      if (out.failure != Failure::kNone) return out;
+      ++out.score;
+    }
+  }
+  out.failure = Failure::kNone;
+  return out;
+}
+
+std::string WithArticle(std::string_view noun) {
+  const char c = noun.empty() ? 'x' : noun[0];
+  const bool vowel = c == 'a' || c == 'e' || c == 'i' || c == 'o' || c == 'u';
+  return std::string(vowel ? "an " : "a ") + std::string(noun);
+}
+
+// A form as messages show it: labels without angle brackets, "\s0–\s9" for one digit.
+std::string Display(const Form& form) {
+  std::string out(form.tag);
+  if (form.attached != nullptr) {
+    if (form.attached->shape->kind == ShapeKind::kNumber) {
+      out += "0";
+    } else {
+      out += "0\xE2\x80\x93";  // an en dash
+      out += form.tag;
+      out += "9";
+    }
+  }
+  for (const Bracket& bracket : form.brackets) {
+    out += '[';
+    for (std::size_t i = 0; i < bracket.fields.size(); ++i) {
+      if (i > 0) out += ',';
+      out += bracket.fields[i].text;
+      if (bracket.fields[i].repeats) out += "...";
+    }
+    out += ']';
+  }
+  return out;
+}
+
+// The tag and the leading words of the form: "\![raise]", "\f[bold]", or the tag alone.
+std::string Where(const Form& form) {
+  std::string out(form.tag);
+  if (form.leading_words == 0) return out;
+  out += '[';
+  for (std::size_t i = 0; i < form.leading_words; ++i) {
+    if (i > 0) out += ',';
+    out += form.brackets[0].fields[i].text;
+  }
+  return out + "]";
+}
+
+// The tag as written up to and including field `last` of the first bracket: "\![quicksession …]".
+std::string WrittenUpTo(const Written& w, std::size_t bracket, std::size_t last) {
+  std::string out(w.name);
+  const WrittenBracket& b = w.brackets[bracket];
+  out += '[';
+  for (std::size_t i = 0; i <= last && i < b.fields.size(); ++i) {
+    if (i > 0) out += ',';
+    out += w.At(b.fields[i]);
+  }
+  const bool more = last + 1 < b.fields.size() || bracket + 1 < w.brackets.size();
+  return out + (more ? " \xE2\x80\xA6]" : "]");
+}
+
+// What messages call the word at field `field` of the first bracket.
+std::string_view KeywordNoun(const Written& w, std::size_t field) {
+  std::string path(w.name);
+  if (field > 0) {
+    path += '[';
+    for (std::size_t i = 0; i < field; ++i) {
+      if (i > 0) path += ',';
+      path += w.At(w.brackets[0].fields[i]);
+    }
+  }
+  for (const detail::WordList& k : detail::kKeywords) {
+    if (EqualsIgnoringCase(k.path, path)) return k.noun;
+  }
+  return "word";
+}
+
+// The first place in the bracket's content, outside file names and scripts, where an unescaped
+// backslash begins a catalog tag name; the name there.
+std::optional<std::pair<std::size_t, std::string_view>> TagStartIn(const Written& w, Span field,
+                                                                   Encoding encoding) {
+  for (std::size_t i = field.begin; i < field.end;) {
+    if (w.text[i] == '\\' && i + 1 < field.end) {
+      const std::string_view name = KnownNameAt(w.text.substr(i, field.end - i));
+      if (!name.empty()) return std::pair{i, name};
+      i += 1 + CharLength(w.text, i + 1, encoding);
+      continue;
+    }
+    i += CharLength(w.text, i, encoding);
+  }
+  return std::nullopt;
+}
+
+Problem Error(std::size_t offset, std::size_t length, std::string message) {
+  return {offset, length, Severity::kError, std::move(message)};
+}
+
+// The report for a known tag that no form of its own digits and bracket count takes.
+std::optional<Problem> NoFormFits(const Written& w, std::span<const Form> forms) {
+  for (const Form& mistake : MistakesOf(w.name)) {
+    if (!SameStructure(mistake, w)) continue;
+    std::string message(mistake.summary);
+    const std::size_t at = message.find("{1}");
+    if (at != std::string::npos) {
+      const std::string_view first = w.brackets.empty() || w.brackets[0].fields.empty()
+                                         ? std::string_view()
+                                         : w.At(w.brackets[0].fields[0]);
+      message.replace(at, 3, first);
+    }
+    return Error(0, w.end, std::move(message));
+  }
+  // Written with fewer brackets (or without the digits) than every form: say what it needs.
+  std::vector<std::string> shown;
+  std::string_view noun;
+  bool brackets = false;
+  for (const Form& f : forms) {
+    if (f.brackets.size() < w.brackets.size()) continue;
+    if (f.brackets.size() == w.brackets.size() && (f.attached != nullptr) == w.HasDigits()) {
+      continue;
+    }
+    const Field* first = f.attached != nullptr ? f.attached
+                         : !f.brackets.empty() && !f.brackets[0].fields.empty()
+                             ? &f.brackets[0].fields[0]
+                             : nullptr;
+    if (first == nullptr) continue;
+    if (noun.empty()) {
+      noun = first->shape != nullptr ? first->shape->noun : KeywordNoun(w, 0);
+      brackets = first->shape == nullptr;
+    }
+    std::string d = Display(f);
+    if (std::find(shown.begin(), shown.end(), d) == shown.end()) shown.push_back(std::move(d));
+  }
+  if (shown.empty()) return std::nullopt;
+  std::string message = std::string(w.name) + " needs " + WithArticle(noun);
+  if (brackets) return Error(w.name.size(), 0, message + " in brackets");
+  message += ": ";
+  const std::size_t listed = std::min<std::size_t>(shown.size(), 3);
+  for (std::size_t i = 0; i < listed; ++i) {
+    if (i > 0) message += i + 1 == listed && shown.size() <= 3 ? " or " : ", ";
+    message += shown[i];
+  }
+  if (shown.size() > 3) message += ", \xE2\x80\xA6";
+  return Error(w.name.size(), 0, std::move(message));
+}
+
+// The report for the failure of the form that got furthest, or none; `taken` gets the forms that
+// take what is written, or else the form whose failure is reported.
+std::optional<Problem> Report(const Written& w, std::span<const Form> forms,
+                              std::vector<const Form*>& taken) {
+  std::vector<Outcome> outcomes;
+  std::vector<const Form*> tried;
+  outcomes.reserve(forms.size());
+  tried.reserve(forms.size());
+  for (const Form& f : forms) {
+    if (!SameStructure(f, w)) continue;
+    Outcome o = Evaluate(f, w);
+    if (o.failure == Failure::kNone) {
+      taken.push_back(&f);
+    } else {
+      outcomes.push_back(o);
+      tried.push_back(&f);
+    }
+  }
+  if (!taken.empty()) return std::nullopt;
+  if (outcomes.empty()) return NoFormFits(w, forms);
+  std::size_t top = 0;
+  for (const Outcome& o : outcomes) top = std::max(top, o.score);
+  // A literal word that differs: suggest among the literal words of every form that failed at
+  // the same place, once per place.
+  for (std::size_t k = 0; k < outcomes.size(); ++k) {
+    const Outcome& o = outcomes[k];
+    if (o.score != top || o.failure != Failure::kLiteralFar || o.suggestion) continue;
+    const auto same_place = [&o, top](const Outcome& p) {
+      return p.score == top && p.failure == Failure::kLiteralFar && p.bracket == o.bracket &&
+             p.field == o.field && p.expected->shape == nullptr;
+    };
+    std::vector<std::string_view> words;
+    for (const Outcome& p : outcomes) {
+      // Forms are sorted by leading words, so a word repeats only right after itself.
+      if (same_place(p) && (words.empty() || words.back() != p.expected->text)) {
+        words.push_back(p.expected->text);
+      }
+    }
+    const auto s = SuggestWord(w.At(w.brackets[o.bracket].fields[o.field]), words);
+    const std::size_t bracket = o.bracket, field = o.field;
+    for (Outcome& p : outcomes) {
+      if (p.bracket != bracket || p.field != field || p.score != top ||
+          p.failure != Failure::kLiteralFar) {
+        continue;
+      }
+      // Marked even without a suggestion, so that the place is weighed once.
+      p.suggestion = s ? s : std::optional<std::string_view>(std::string_view());
+      if (s) p.failure = Failure::kLiteralTypo;
+    }
+  }
+  std::size_t chosen = outcomes.size();
+  for (std::size_t k = 0; k < outcomes.size(); ++k) {
+    if (outcomes[k].score != top) continue;
+    if (chosen == outcomes.size() || outcomes[k].failure < outcomes[chosen].failure) chosen = k;
+  }
+  const Outcome& o = outcomes[chosen];
+  const Form& form = *tried[chosen];
+  taken.push_back(&form);
+  const WrittenBracket& b = w.brackets[o.bracket];
+  const Span at = o.field < b.fields.size() ? b.fields[o.field] : Span{b.close, b.close};
+  const std::string_view value = w.At(at);
+  const std::size_t length = at.end - at.begin;
+  switch (o.failure) {
+    case Failure::kLiteralTypo:
+    case Failure::kWordTypo: {
+      const std::string_view noun = o.failure == Failure::kWordTypo ? o.expected->shape->noun
+                                    : o.bracket == 0                ? KeywordNoun(w, o.field)
+                                                                    : std::string_view("word");
+      return Error(at.begin, length,
+                   WrittenUpTo(w, o.bracket, o.field) + ": no such " + std::string(noun) +
+                       "; did you mean " + std::string(*o.suggestion) + "?");
+    }
+    case Failure::kEmpty:
+      return Error(
+          at.begin, 0,
+          "the " + std::string(o.expected->shape->noun) + " of " + Where(form) + " is empty");
+    case Failure::kNotNumber:
+      return Error(at.begin, length,
+                   "the " + std::string(o.expected->shape->noun) + " of " + Where(form) +
+                       " should be a number, not \"" + std::string(value) + "\"");
+    case Failure::kMissing: {
+      if (o.expected->shape != nullptr) {
+        return Error(
+            at.begin, 0,
+            Where(form) + " needs " + WithArticle(o.expected->shape->noun) + ": " + Display(form));
+      }
+      // A literal word is missing: list the words that may come there.
+      std::string message =
+          (o.field > 0 ? WrittenUpTo(w, o.bracket, o.field - 1) : std::string(w.name)) + " needs " +
+          WithArticle(o.bracket == 0 ? KeywordNoun(w, o.field) : "word") + ": ";
+      std::vector<std::string_view> words;
+      for (std::size_t k = 0; k < outcomes.size(); ++k) {
+        const Outcome& p = outcomes[k];
+        if (p.score == top && p.failure == Failure::kMissing && p.expected->shape == nullptr &&
+            std::find(words.begin(), words.end(), p.expected->text) == words.end()) {
+          words.push_back(p.expected->text);
+        }
+      }
+      for (std::size_t k = 0; k < words.size() && k < 4; ++k) {
+        if (k > 0) message += ", ";
+        message += words[k];
+      }
+      if (words.size() > 4) message += ", \xE2\x80\xA6";
+      return Error(at.begin, 0, std::move(message));
+    }
+    case Failure::kNone:
+    case Failure::kLiteralFar:
+      break;
+  }
+  return std::nullopt;
+}
+
+// Whether field i of a bracket is a file name or a script in one of the forms: a backslash there
+// is no slip.
+bool MayHoldBackslashes(const std::vector<const Form*>& forms, std::size_t bracket, std::size_t i) {
+  for (const Form* form : forms) {
+    if (bracket >= form->brackets.size()) continue;
+    const std::span<const Field> fields = form->brackets[bracket].fields;
+    const Field* field = i < fields.size()                          ? &fields[i]
+                         : !fields.empty() && fields.back().repeats ? &fields.back()
+                                                                    : nullptr;
+    if (field != nullptr && field->shape != nullptr &&
+        (field->shape->kind == ShapeKind::kFile || field->shape->kind == ShapeKind::kScript)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+std::size_t TagLength(std::string_view text, Encoding encoding) { return Read(text, encoding).end; }
+
+const Form* FormOf(std::string_view text, Encoding encoding) {
+  const Written w = Read(text, encoding);
+  if (!w.known || (!w.brackets.empty() && !w.brackets.back().closed)) return nullptr;
+  std::vector<const Form*> taken;
+  if (Report(w, Lookup(w.name), taken) || taken.empty()) return nullptr;
+  return taken.front();
+}
+
+std::vector<Problem> CheckTag(std::string_view text, Encoding encoding) {
+  std::vector<Problem> problems;
+  // A doubled backslash and a backslash before a percent sign are text, not tags.
+  if (text.starts_with("\\\\") || text.starts_with("\\%")) return problems;
+  const Written w = Read(text, encoding);
+  if (w.name.empty()) return problems;
+  if (!w.known) {
+    const auto s = SuggestName(w.name);
+    const bool tag = w.name[0] == '\\';
+    if (s) {
+      problems.push_back(Error(0, w.end,
+                               std::string(w.name) +
+                                   (tag ? " is not a known tag" : " is not a meta word") +
+                                   "; did you mean " + std::string(*s) + "?"));
+    } else if (tag) {
+      problems.push_back(Error(
+          0, w.end, std::string(w.name) + " is not a known tag; to show a backslash, write \\\\"));
+    }
+    return problems;
+  }
+  if (!w.brackets.empty() && !w.brackets.back().closed) {
+    const WrittenBracket& b = w.brackets.back();
+    problems.push_back(Error(
+        b.open, b.close - b.open,
+        "the parameter of " + std::string(w.name) + " is not closed; add a \"]\" where it ends"));
+    return problems;
+  }
+  std::vector<const Form*> taken;
+  if (auto p = Report(w, Lookup(w.name), taken)) problems.push_back(std::move(*p));
+  // A tag name inside a parameter: most often a "]" left out before it.
+  for (std::size_t b = 0; b < w.brackets.size(); ++b) {
+    const std::vector<Span>& fields = w.brackets[b].fields;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+      if (MayHoldBackslashes(taken, b, i)) continue;
+      if (const auto start = TagStartIn(w, fields[i], encoding)) {
+        problems.push_back({start->first, start->second.size(), Severity::kWarning,
+                            "the parameter of " + std::string(w.name) + " holds " +
+                                std::string(start->second) +
+                                ", which looks like the start of a tag; is a \"]\" missing "
+                                "before it?"});
+        break;
+      }
+    }
+  }
+  return problems;
+}
+
+}  // namespace ssp::catalog

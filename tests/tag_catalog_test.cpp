@@ -1,0 +1,320 @@
+// The tag catalog: its lookups and suggestions, the messages of its check, its data file, and
+// its agreement with the built-in pattern set and with a realistic script.
+#include "tag_catalog.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "CodePageGuard.h"
+#include "SsParser.h"
+#include "builtin_patterns.h"
+
+namespace {
+
+namespace cat = ssp::catalog;
+
+std::string ReadFile(const char* path) {
+  std::ifstream in(path, std::ios::binary);
+  EXPECT_TRUE(in) << path;
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+std::string Suggested(std::optional<std::string_view> s) { return s ? std::string(*s) : "-"; }
+
+TEST(TagCatalog, LookupsFindTheFormsOfANameAndNothingElse) {
+  const struct {
+    const char* name;
+    std::size_t forms;
+    const char* first;  // the syntax of the first form found
+  } kCases[] = {
+      {"\\s", 2, "\\s<ID:surface>"},
+      {"\\_w", 1, "\\_w[<ms>]"},
+      {"\\__w", 2, "\\__w[<ms>]"},
+      {"\\![raise", 1, "\\![raise,<event>,<r:text>...]"},
+      {"\\![set,scaling", 3, "\\![set,scaling,<ratio:text>]"},
+      {"\\![quicksection", 4, "\\![quicksection,0]"},  // by leading words
+      {"\\__q", 2, "\\__q[<ID:choice>,<r:text>...]"},
+      {"\\f[bold", 1, "\\f[bold,<on:flag>]"},
+      {"\\q", 7, "\\q[<title>,<ID:choice>]"},
+      {"%username", 1, "%username"},
+      {"%property", 1, "%property[<name:property>]"},
+      {"\\y", 0, ""},
+      {"\\![quicksession", 0, ""},
+      {"%Username", 0, ""},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const auto forms = cat::Lookup(c.name);
+    ASSERT_EQ(forms.size(), c.forms);
+    if (!forms.empty()) {
+      EXPECT_EQ(forms[0].syntax, c.first);
+    }
+  }
+  EXPECT_EQ(cat::Lookup("\\!").size(), 201u);
+  EXPECT_EQ(cat::Lookup("\\f").size(), 48u);
+}
+
+TEST(TagCatalog, SuggestionsAreNearAndNeverForShortOrExactWords) {
+  const auto commands = cat::WordsAfter("\\!");
+  const auto flag = cat::FindShape("flag")->words;
+  const struct {
+    const char* written;
+    std::span<const std::string_view> words;  // empty: over the catalog's names
+    const char* expected;                     // "-" for none
+  } kCases[] = {
+      {"%Username", {}, "%username"},
+      {"%usrname", {}, "%username"},
+      {"\\![quicksession", {}, "\\![quicksection"},
+      {"\\![excute", {}, "\\![execute"},
+      {"\\_W", {}, "\\_w"},
+      {"%username", {}, "-"},
+      {"\\y", {}, "-"},
+      {"%e", {}, "-"},  // \e is one letter away, but a tag is no meta word
+      {"quicksession", commands, "quicksection"},
+      {"excute", commands, "execute"},
+      {"RAISE", commands, "raise"},
+      {"frobnicate", commands, "-"},
+      {"ture", flag, "true"},
+      {"fasle", flag, "false"},
+      {"on", flag, "-"},
+      {"true", flag, "-"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.written);
+    const auto s =
+        c.words.empty() ? cat::SuggestName(c.written) : cat::SuggestWord(c.written, c.words);
+    EXPECT_EQ(Suggested(s), c.expected);
+  }
+  EXPECT_EQ(cat::EditDistance("ture", "true"), 1u);
+  EXPECT_EQ(cat::EditDistance("quicksession", "quicksection"), 2u);
+  EXPECT_EQ(cat::EditDistance("", "abc"), 3u);
+  const auto fonts = cat::WordsAfter("\\f");
+  EXPECT_NE(std::find(fonts.begin(), fonts.end(), "anchorvisitedmethod"), fonts.end());
+  const auto settings = cat::WordsAfter("\\![set");
+  EXPECT_NE(std::find(settings.begin(), settings.end(), "scaling"), settings.end());
+  EXPECT_TRUE(cat::WordsAfter("\\s").empty());
+}
+
+struct ProblemCase {
+  const char* text;
+  const char* message;  // "" for no problem
+  std::size_t offset;
+  cat::Encoding encoding = cat::Encoding::kUtf8;
+};
+
+// Tags as people write them. Each row gives the one problem the check must report, or none.
+const ProblemCase kProblemCases[] = {
+    {"\\w[500]", "\\w takes one digit; for milliseconds write \\_w[500]", 0},
+    {"\\s", "\\s needs a surface: \\s0\xE2\x80\x93\\s9 or \\s[ID]", 2},
+    {"\\s[]", "the surface of \\s is empty", 3},
+    {"\\_w[]", "the wait in milliseconds of \\_w is empty", 4},
+    {"\\_w[abc]", "the wait in milliseconds of \\_w should be a number, not \"abc\"", 4},
+    {"\\_b[,0,0]", "the file name of \\_b is empty", 4},
+    {"\\![quicksession,true]",
+     "\\![quicksession \xE2\x80\xA6]: no such command; did you mean quicksection?", 3},
+    {"\\![excute,createnar]", "\\![excute \xE2\x80\xA6]: no such command; did you mean execute?",
+     3},
+    {"\\![quicksection,ture]", "\\![quicksection,ture]: no such word; did you mean true?", 16},
+    {"\\![set,scalling,50]",
+     "\\![set,scalling \xE2\x80\xA6]: no such setting; did you mean scaling?", 7},
+    {"\\f[bld,true]", "\\f[bld \xE2\x80\xA6]: no such font setting; did you mean bold?", 3},
+    {"\\f[bold,ture]", "\\f[bold,ture]: no such value; did you mean true?", 8},
+    {"\\n[hlaf]", "\\n[hlaf]: no such word; did you mean half?", 3},
+    {"\\![raise]", "\\![raise] needs an event name: \\![raise,event,r...]", 8},
+    {"\\![raise,]", "the event name of \\![raise] is empty", 9},
+    {"\\![set]",
+     "\\![set] needs a setting: alignmentondesktop, alignmenttodesktop, alpha, "
+     "autoscroll, \xE2\x80\xA6",
+     6},
+    {"\\q[Yes]", "\\q needs a choice ID: \\q[title,ID]", 6},
+    {"\\q[a,b", "the parameter of \\q is not closed; add a \"]\" where it ends", 2},
+    {"\\![raise\n\\e", "the parameter of \\! is not closed; add a \"]\" where it ends", 2},
+    {"\\! needs", "\\! needs a command in brackets", 2},
+    {"\\y", "\\y is not a known tag; to show a backslash, write \\\\", 0},
+    {"%Username", "%Username is not a meta word; did you mean %username?", 0},
+    // A tag name inside a parameter, where the "]" was probably meant to be.
+    {"\\q[\xE3\x81\xAF\xE3\x81\x84,OnYes\\n\\q[\xE3\x81\x84\xE3\x81\x84\xE3\x81\x88,OnNo]",
+     "the parameter of \\q holds \\n, which looks like the start of a tag; is a \"]\" missing "
+     "before it?",
+     15},
+    {"\\s[0\x82\xB1\x82\xF1\\w9\\s[5]",
+     "the parameter of \\s holds \\w, which looks like the start of a tag; is a \"]\" missing "
+     "before it?",
+     8, cat::Encoding::kCp932},
+    // Written as real ghosts write them: no problem.
+    {"\\s0", "", 0},
+    {"\\s[10]", "", 0},
+    {"\\s[-1]", "", 0},
+    {"\\s[smile]", "", 0},
+    {"\\w9", "", 0},
+    {"\\w5[note]", "", 0},  // the bracket is text after \w5
+    {"\\_w[1500]", "", 0},
+    {"\\_w[%(wait)]", "", 0},  // filled in before the baseware reads it
+    {"\\q0[OnZero][Zero]", "", 0},
+    {"\\q[Yes][OnYes]", "", 0},
+    {"\\q[\"a,b\",OnComma]", "", 0},
+    {"\\q[Run,script:\\s[5\\]hello]", "", 0},
+    {"\\![raise,OnTest,a,b]", "", 0},
+    {"\\![Raise,OnTest]", "", 0},
+    {"\\![move,--X=100,--time=500]", "", 0},
+    {"\\![frobnicate,1]", "", 0},  // no known command is near: maybe a newer one
+    {"\\![set,windowstate,!stayontop]", "", 0},
+    {"\\![set,zorder,1,0]", "", 0},
+    {"\\![sound,stop]", "", 0},
+    {"\\f[bold,on]", "", 0},
+    {"\\f[color,255,0,0]", "", 0},
+    {"\\f[height,+2]", "", 0},
+    {"\\_b[img\\new.png,0,0]", "", 0},
+    {"\\_l[@10,0]", "", 0},
+    {"\\n[150]", "", 0},
+    {"\\x[noclear]", "", 0},
+    {"\\__q", "", 0},
+    {"\\_a", "", 0},
+    {"\\\\", "", 0},
+    {"\\%username", "", 0},
+    {"%month", "", 0},
+    {"%m?", "", 0},
+    {"%property[system.year]", "", 0},
+    {"%foo", "", 0},                                  // a percent sign before a word is text
+    {"\\s[\x83\x5C]", "", 0, cat::Encoding::kCp932},  // the second byte of a character
+};
+
+TEST(TagCatalog, CheckReportsWhatToChangeAndNothingForRealUsage) {
+  for (const ProblemCase& c : kProblemCases) {
+    SCOPED_TRACE(Printable(c.text));
+    const auto problems = cat::CheckTag(c.text, c.encoding);
+    if (*c.message == '\0') {
+      EXPECT_TRUE(problems.empty()) << problems[0].message;
+      continue;
+    }
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_EQ(problems[0].message, c.message);
+    EXPECT_EQ(problems[0].offset, c.offset);
+    const bool warning = std::string_view(c.message).find("looks like") != std::string_view::npos;
+    EXPECT_EQ(problems[0].severity, warning ? cat::Severity::kWarning : cat::Severity::kError);
+  }
+}
+
+TEST(TagCatalog, TagLengthReadsTheNameItsDigitsAndItsBrackets) {
+  const struct {
+    const char* text;
+    std::size_t length;
+  } kCases[] = {
+      {"\\s12", 3},        {"\\s[1][2]", 5},      {"\\q[a][b]c", 8}, {"\\q12[a][b]", 10},
+      {"\\e[x]", 2},       {"\\w[500]x", 7},      {"\\__w[9]", 7},   {"\\![raise\nx", 8},
+      {"%selfname2x", 10}, {"%property[a]b", 12}, {"\\y", 2},        {"\\_!x", 3},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(cat::TagLength(c.text, cat::Encoding::kUtf8), c.length) << c.text;
+  }
+}
+
+TEST(TagCatalog, TheDataFileHoldsEveryFormOnceAndTheTablesHoldThemAll) {
+  std::istringstream in(ReadFile(SSP_CATALOG_FORMS));
+  std::map<std::string, int> lines;
+  std::set<std::string> shapes_of_forms;
+  int number = 0, forms = 0;
+  for (std::string line; std::getline(in, line);) {
+    ++number;
+    const std::string head = line.substr(0, line.find(' '));
+    if (head.empty() || head[0] == '#' || head == "shape" || head == "family" ||
+        head == "keyword" || head == "mistake") {
+      continue;
+    }
+    ++forms;
+    EXPECT_TRUE(lines.emplace(head, number).second)
+        << head << " on line " << number << " and line " << lines[head];
+  }
+  EXPECT_EQ(cat::AllForms().size(), static_cast<std::size_t>(forms));
+  // No two forms take the same parameters: the same syntax but for the labels.
+  std::map<std::string, std::string> by_shape;
+  for (const cat::Form& form : cat::AllForms()) {
+    EXPECT_FALSE(form.summary.empty()) << form.syntax;
+    std::string shape(form.tag);
+    const auto add = [&shape](const cat::Field& f) {
+      if (f.shape == nullptr) {
+        shape += f.text;
+      } else {
+        shape += '<';
+        shape += f.shape->name;
+        shape += '>';
+      }
+      shape += f.repeats ? "...," : ",";
+    };
+    if (form.attached != nullptr) add(*form.attached);
+    for (const cat::Bracket& b : form.brackets) {
+      shape += '[';
+      for (const cat::Field& f : b.fields) add(f);
+      shape += ']';
+    }
+    const auto [it, fresh] = by_shape.emplace(shape, std::string(form.syntax));
+    EXPECT_TRUE(fresh) << form.syntax << " takes what " << it->second << " takes";
+  }
+}
+
+// The forms whose written-out sample the built-in pattern set does not take as one element.
+const char* const kNotInBuiltinSet[] = {""};
+
+TEST_F(Cp932Test, EveryFormWrittenOutIsOneElementOfTheBuiltinSetAndPassesItsOwnCheck) {
+  TSsParser parser;
+  parser.TagPattern().SetText(ssp::kBuiltinTags);
+  parser.MetaPattern().SetText(ssp::kBuiltinMetas);
+  std::set<std::string> missed;
+  for (const cat::Form& form : cat::AllForms()) {
+    const std::string sample = cat::WriteSample(form);
+    SCOPED_TRACE(sample);
+    parser.SetInputString(sample);
+    const bool meta = sample[0] == '%';
+    if (parser.Count() != 1 || parser.MarkUpType(0) != (meta ? mtMetaChar : mtTag)) {
+      missed.insert(std::string(form.syntax));
+    }
+    const auto problems = cat::CheckTag(sample, cat::Encoding::kCp932);
+    EXPECT_TRUE(problems.empty()) << problems[0].message;
+    EXPECT_EQ(cat::TagLength(sample, cat::Encoding::kCp932), sample.size());
+  }
+  std::set<std::string> expected;
+  for (const char* syntax : kNotInBuiltinSet) {
+    if (*syntax != '\0') expected.insert(syntax);
+  }
+  EXPECT_EQ(missed, expected);
+}
+
+// A script of realistic talks that uses every family: the built-in set finds no error tag in it
+// and the catalog no problem.
+TEST(TagCatalog, ARealisticScriptHasNoProblem) {
+  CodePageGuard utf8_has_no_lead_bytes(1252);
+  TSsParser parser;
+  parser.TagPattern().SetText(ssp::kBuiltinTags);
+  parser.MetaPattern().SetText(ssp::kBuiltinMetas);
+  std::istringstream in(ReadFile(SSP_REALISTIC_SCRIPT));
+  std::set<cat::Family> families;
+  int number = 0;
+  for (std::string line; std::getline(in, line);) {
+    ++number;
+    parser.SetInputString(line);
+    for (std::int32_t i = 0; i < parser.Count(); ++i) {
+      const TSsMarkUp m = parser.MarkUp(i);
+      SCOPED_TRACE(testing::Message() << "line " << number << ": " << m.Str);
+      EXPECT_NE(m.MarkType, mtError);
+      if (m.MarkType != mtTag && m.MarkType != mtMetaChar) continue;
+      for (const cat::Problem& p : cat::CheckTag(m.Str, cat::Encoding::kUtf8)) {
+        ADD_FAILURE() << p.message;
+      }
+      const cat::Form* form = cat::FormOf(m.Str, cat::Encoding::kUtf8);
+      EXPECT_NE(form, nullptr);
+      if (form != nullptr) families.insert(form->family);
+    }
+  }
+  EXPECT_GE(number, 200);
+  EXPECT_EQ(families.size(), 13u);
+}
+
+}  // namespace
