@@ -13,6 +13,7 @@
 #include <thread>
 #include <utility>
 
+#include "authoring.h"
 #include "script_source.h"
 #include "text_encoding.h"
 
@@ -412,6 +413,8 @@ Json Server::HandleRequest(const std::string& method, const Json& params) {
   }
   if (method == "textDocument/semanticTokens/full") return SemanticTokens(params, false);
   if (method == "textDocument/semanticTokens/range") return SemanticTokens(params, true);
+  if (method == "textDocument/hover") return Hover(params);
+  if (method == "textDocument/completion") return Completion(params);
   throw ProtocolError(error_code::kMethodNotFound, "no method " + method);
 }
 
@@ -512,6 +515,9 @@ Json Server::Initialize(const Json& params) {
                {{"positionEncoding", encoding_ == PositionEncoding::kUtf8 ? "utf-8" : "utf-16"},
                 {"textDocumentSync",
                  {{"openClose", true}, {"change", 2}, {"save", {{"includeText", false}}}}},
+                {"hoverProvider", true},
+                {"completionProvider",
+                 {{"triggerCharacters", Json::array({"\\", "_", "!", "%", "[", ","})}}},
                 {"semanticTokensProvider",
                  {{"legend", {{"tokenTypes", legend_types}, {"tokenModifiers", Json::array()}}},
                   {"full", true},
@@ -781,6 +787,76 @@ Json Server::SemanticTokens(const Json& params, bool ranged) {
   });
   for (; it != open.spans.end() && it->offset < end; ++it) AddElementTokens(tokens, text, *it);
   return Json{{"data", tokens.Take()}};
+}
+
+// The units of text in the negotiated encoding.
+std::size_t Server::UnitsOf(std::string_view text) const {
+  std::size_t units = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    std::size_t bytes = 0;
+    units += CharacterUnits(text, i, encoding_, bytes);
+    i += bytes;
+  }
+  return units;
+}
+
+Json Server::Hover(const Json& params) {
+  OpenDocument& open = DocumentAt(params);
+  const Position position = PositionField(params, "position");
+  if (!open.analysed) Analyse(open);
+  const std::string& text = open.text;
+  const std::size_t offset = OffsetOf(text, position, encoding_);
+  // The element under the cursor, or the one that ends right before it.
+  auto it = std::partition_point(open.spans.begin(), open.spans.end(), [&](const ElementSpan& s) {
+    return std::size_t{s.offset} + s.length <= offset;
+  });
+  if (it == open.spans.end() || it->offset > offset || it->kind == ElementKind::kString) {
+    if (it == open.spans.begin()) return nullptr;
+    --it;
+    if (std::size_t{it->offset} + it->length != offset || it->kind == ElementKind::kString)
+      return nullptr;
+  }
+  const std::string_view element = std::string_view(text).substr(it->offset, it->length);
+  const std::string markdown = HoverMarkdown(element, it->kind, offset - it->offset);
+  if (markdown.empty()) return nullptr;
+  PositionWalker walker(text, encoding_);
+  const Position start = walker.At(it->offset);
+  const Position end = walker.At(std::size_t{it->offset} + it->length);
+  return Json{{"contents", {{"kind", "markdown"}, {"value", markdown}}},
+              {"range", {{"start", PositionJson(start)}, {"end", PositionJson(end)}}}};
+}
+
+Json Server::Completion(const Json& params) {
+  OpenDocument& open = DocumentAt(params);
+  const Position position = PositionField(params, "position");
+  const std::string& text = open.text;
+  const std::size_t offset = OffsetOf(text, position, encoding_);
+  const std::size_t line_begin = LineOffset(text, position.line);
+  const std::string_view line_before =
+      std::string_view(text).substr(line_begin, offset - std::min(offset, line_begin));
+  // The events that the open documents raise or offer, from their parsed tags.
+  std::vector<std::string> events;
+  for (auto& [uri, doc] : documents_) {
+    if (!doc.analysed) Analyse(doc);
+    for (const ElementSpan& s : doc.spans)
+      if (s.kind == ElementKind::kTag && s.length > 3)
+        EventsOfTag(std::string_view(doc.text).substr(s.offset, s.length), events);
+  }
+  std::size_t replace_from = line_before.size();
+  const std::vector<CompletionCandidate> candidates =
+      CompletionsAt(line_before, events, replace_from);
+  Position from = position;
+  from.character -= std::min(from.character, UnitsOf(line_before.substr(replace_from)));
+  const Json range{{"start", PositionJson(from)}, {"end", PositionJson(position)}};
+  Json items = Json::array();
+  for (const CompletionCandidate& c : candidates)
+    items.push_back({{"label", c.label},
+                     {"kind", c.is_event ? 23 : 15},
+                     {"detail", c.detail},
+                     {"filterText", c.filter},
+                     {"insertTextFormat", 2},
+                     {"textEdit", {{"range", range}, {"newText", c.snippet}}}});
+  return Json{{"isIncomplete", false}, {"items", std::move(items)}};
 }
 
 namespace {

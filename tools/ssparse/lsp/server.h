@@ -93,6 +93,9 @@ class Server {
 
   Json Initialize(const Json& params);
   Json SemanticTokens(const Json& params, bool ranged);
+  Json Hover(const Json& params);
+  Json Completion(const Json& params);
+  std::size_t UnitsOf(std::string_view text) const;
   void DidOpen(const Json& params);
   void DidChange(const Json& params);
   void DidClose(const Json& params);
