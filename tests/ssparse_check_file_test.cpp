@@ -25,10 +25,9 @@ struct Case {
 
 std::vector<std::string> FindingsOf(const Case& c) {
   CodePageGuard guard(932);
-  const ssparse::FileCheck check =
-      ssparse::CheckFileBytes(c.bytes, c.settings, [](std::string_view cp932) {
-        return ssp_bench::BuiltinSetElements(std::string(cp932));
-      });
+  const ssparse::FileCheck check = ssparse::CheckFileBytes(
+      c.bytes, c.settings,
+      [](std::string_view cp932) { return ssp_bench::BuiltinSetElements(std::string(cp932)); });
   std::vector<std::string> found;
   for (const ssparse::Finding& f : check.findings)
     found.push_back(std::to_string(f.at.line) + ":" + std::to_string(f.at.column) + " " + f.rule);
@@ -45,28 +44,41 @@ TEST(CheckFileTest, EveryRuleRunsWhateverTheEncodingFindings) {
   const Case kCases[] = {
       // UTF-8 with characters that code page 932 lacks (simplified Chinese, an emoji): meant for
       // UTF-8 they are text, and the script's own findings are all there.
-      {"utf-8 ghost", "\xe8\xbf\x99\xe6\x98\xaf\\y\xf0\x9f\x98\x80\\s[0]%foo\\e", kAuto,
+      {"utf-8 ghost",
+       "\xe8\xbf\x99\xe6\x98\xaf\\y\xf0\x9f\x98\x80\\s[0]%foo\\e",
+       kAuto,
        {"1:3 unknown-tag", "1:11 unknown-meta"}},
-      {"utf-8 meant for cp932", "\xe8\xbf\x99\\y\xf0\x9f\x98\x80", kForCp932,
+      {"utf-8 meant for cp932",
+       "\xe8\xbf\x99\\y\xf0\x9f\x98\x80",
+       kForCp932,
        {"1:1 encoding", "1:2 unknown-tag", "1:4 encoding"}},
       // Valid UTF-8 but for one byte: UTF-8 with an encoding error there, and the backslashes
       // after the double-byte-looking characters are still tags.
       {"utf-8 with a stray byte",
-       "\xe3\x81\x93\\y\\s[0]\xe3\x81\xa7\xe3\x81\x99\\e\n\xff\n", kAuto,
+       "\xe3\x81\x93\\y\\s[0]\xe3\x81\xa7\xe3\x81\x99\\e\n\xff\n",
+       kAuto,
        {"1:2 unknown-tag", "2:1 encoding"}},
       // 価格¥100 \y %foo: the yen sign has no safe code page 932 form, and the rest is checked.
-      {"yen sign", "\xe4\xbe\xa1\xe6\xa0\xbc\xc2\xa5" "100 \\y %foo", kForCp932,
+      {"yen sign",
+       "\xe4\xbe\xa1\xe6\xa0\xbc\xc2\xa5"
+       "100 \\y %foo",
+       kForCp932,
        {"1:3 encoding", "1:8 unknown-tag", "1:11 unknown-meta"}},
       // Code page 932 that is no character: unassigned pairs, bytes that begin none, a lead
       // byte cut off by the end, and one that swallows a backslash.
       {"unassigned pair", "a\x85\x40\\y", kReadAsCp932, {"1:2 encoding", "1:3 unknown-tag"}},
-      {"bytes that are no character", "\xa0" "a\xfd", kReadAsCp932,
+      {"bytes that are no character",
+       "\xa0"
+       "a\xfd",
+       kReadAsCp932,
        {"1:1 encoding", "1:3 encoding"}},
       {"lead byte at the end", "\\h\x82", kReadAsCp932, {"1:3 encoding"}},
       {"lead byte before a backslash", "\x82\\y", kReadAsCp932, {"1:1 encoding"}},
       {"valid double-byte characters", "\x83\x5c\x95\x5c\\h", kReadAsCp932, {}},
       // A zero byte is a finding, and the script on both sides of it is checked.
-      {"zero byte", std::string("\\y\0\\k", 5), kAuto,
+      {"zero byte",
+       std::string("\\y\0\\k", 5),
+       kAuto,
        {"1:1 unknown-tag", "1:3 zero-byte", "1:4 unknown-tag"}},
       {"utf-16", std::string("\xff\xfe\\\0y\0", 6), kAuto, {"1:1 encoding"}},
       {"utf-16 without a mark", std::string("\0\\\0y\0a", 6), kAuto, {"1:1 encoding"}},
@@ -108,7 +120,7 @@ TEST(CheckFileTest, AutoDecidesOnTheEvidence) {
     const char* bytes;
     ssparse::Encoding encoding;
   } kCases[] = {
-      {"\xe3\x81\x93\\y\xff", ssparse::Encoding::kUtf8},  // UTF-8 but for one byte
+      {"\xe3\x81\x93\\y\xff", ssparse::Encoding::kUtf8},    // UTF-8 but for one byte
       {"\xe3\x81\x93\xff\xfe", ssparse::Encoding::kCp932},  // as many stray bytes as not
       {"\x82\xb1\x82\xea\\y", ssparse::Encoding::kCp932},
       {"\xe3\x81\x82\x82\xa0\x82\xa0", ssparse::Encoding::kCp932},  // one sequence by chance

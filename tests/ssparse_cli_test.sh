@@ -113,9 +113,9 @@ printf '価格\\h%%hoge \\_a[id]\n' > "$tmp/scripts/deep/c.txt"                 
 printf '\\y' > "$tmp/scripts/.git/hidden.txt"
 printf 'bin\0ary' > "$tmp/scripts/data.bin"
 check "check findings" "$tmp/scripts/a.txt:1:3: error: \\y is not a known tag; to show the backslash as text, write \\\\y [unknown-tag]
-$tmp/scripts/a.txt:1:5: warning: %usernme is not a known meta word; to show the percent sign as text, write \\%usernme [unknown-meta]
+$tmp/scripts/a.txt:1:5: warning: %usernme is not a known meta word (did you mean %username?); to show the percent sign as text, write \\%usernme [unknown-meta]
 $tmp/scripts/a.txt:1:19: warning: \\_? opens a section that is not closed by the end of the script [open-section]
-$tmp/scripts/a2.txt:1:1: error: the parameter of \\i is not closed: no \"]\" follows on its line [unknown-tag]
+$tmp/scripts/a2.txt:1:3: error: the parameter of \\i is not closed; add a \"]\" at the end of its line [unknown-tag]
 $tmp/scripts/deep/b.txt:1:2: error: \\y is not a known tag; to show the backslash as text, write \\\\y [unknown-tag]
 $tmp/scripts/deep/c.txt:1:5: warning: %hoge is not a known meta word; to show the percent sign as text, write \\%hoge [unknown-meta]
 $tmp/scripts/deep/c.txt:1:11: warning: \\_a[id] opens a section that is not closed by the end of the script [open-section]

@@ -310,18 +310,44 @@ TEST(CheckScriptTest, FindsWhatAuthorsGetWrongAndNothingElse) {
       // The content of \_? and \_! is shown as written: nothing in it is a finding.
       {"\\_?\\y%x\\q[\\_?\\_!\\k\\_!\\y", {"1:22 unknown-tag"}},
       // A "[" that no "]" closes on its line: after an unknown tag, one finding for both.
-      {"\x82\xa0\\y\n\\q[a,b", {"1:2 unknown-tag", "2:1 unknown-tag"}},
+      {"\x82\xa0\\y\n\\q[a,b", {"1:2 unknown-tag", "2:3 unknown-tag"}},
       // A parameter that a later "]" closes after it ran on into script: the finding stands
       // where the "]" was probably meant to go.
       {"\\q[yes,OnYes\\n\\q[no,OnNo]\\e", {"1:13 missing-bracket"}},
       {"\\s[0\x83\x5c\\w9\\s[5]a", {"1:6 missing-bracket"}},
-      {"\\q[\\s[0]yes,OnYes]", {"1:4 missing-bracket"}},
-      {"\\q[a[b]", {"1:5 missing-bracket"}},
-      {"\\q[yes,OnYes\r\n\\q[no,OnNo]", {"1:13 missing-bracket"}},
+      {"\\q[\\s[0]yes,OnYes]", {"1:4 missing-bracket", "1:8 tag-shape"}},
+      // One that runs past its line end is not closed where a script can see it.
+      {"\\q[yes,OnYes\r\n\\q[no,OnNo]", {"1:3 tag-shape"}},
+      // Parameters of a shape that their tag does not take, and a typo of a known word.
+      {"\\w[500]\\s[]\\s\\_w[abc]",
+       {"1:1 unknown-tag", "1:11 unknown-tag", "1:12 unknown-tag", "1:18 tag-shape"}},
+      {"\\![quicksection,true]\\![quicksession,true]\\f[bold,ture]",
+       {"1:25 tag-shape", "1:51 tag-shape"}},
+      // A full-width backslash or yen sign before what would be a tag; not before a price.
+      {"\x81\x8fw5\x81\x5fn \x81\x8f"
+       "100",
+       {"1:1 fullwidth-backslash", "1:4 fullwidth-backslash"}},
       // Escapes and double-byte characters inside a parameter are content.
       {"\\q[a\\]\\\\\x83\x5c,OnYes]\\![raise,On\\,X]\\_a[http://a/b?c=1]x\\_a", {}},
   };
   for (const auto& c : kCases) EXPECT_EQ(FindingsOf(c.script), c.findings) << Printable(c.script);
+}
+
+// Messages are UTF-8 whatever the script's encoding: the catalog's own text is not read as
+// code page 932 (its en dash would turn into two unrelated characters).
+TEST(CheckScriptTest, MessagesSayWhatToWriteInUtf8) {
+  CodePageGuard guard(932);
+  const std::string script = "\x82\xa0\\s \\w[500] %Username";
+  SourceText source;
+  source.file = script;
+  std::vector<std::string> messages;
+  for (const ssparse::Finding& f :
+       ssparse::CheckScript(source, ssp_bench::BuiltinSetElements(script), {}))
+    messages.push_back(f.message);
+  ASSERT_EQ(messages.size(), 3u);
+  EXPECT_EQ(messages[0], "\\s needs a surface: \\s0\xE2\x80\x93\\s9 or \\s[ID]");
+  EXPECT_NE(messages[1].find("_w[500]"), std::string::npos) << messages[1];
+  EXPECT_NE(messages[2].find("did you mean %username?"), std::string::npos) << messages[2];
 }
 
 TEST(CheckPatternFileTest, FindsLinesThatCannotWorkAsWritten) {

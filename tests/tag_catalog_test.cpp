@@ -113,7 +113,7 @@ struct ProblemCase {
 // Tags as people write them. Each row gives the one problem the check must report, or none.
 const ProblemCase kProblemCases[] = {
     {"\\w[500]", "\\w takes one digit; for milliseconds write \\_w[500]", 0},
-    {"\\s", "\\s needs a surface: \\s0\xE2\x80\x93\\s9 or \\s[ID]", 2},
+    {"\\s", "\\s needs a surface: \\s0\xE2\x80\x93\\s9 or \\s[ID]", 0},
     {"\\s[]", "the surface of \\s is empty", 3},
     {"\\_w[]", "the wait in milliseconds of \\_w is empty", 4},
     {"\\_w[abc]", "the wait in milliseconds of \\_w should be a number, not \"abc\"", 4},
@@ -136,10 +136,15 @@ const ProblemCase kProblemCases[] = {
      6},
     {"\\q[Yes]", "\\q needs a choice ID: \\q[title,ID]", 6},
     {"\\q[a,b", "the parameter of \\q is not closed; add a \"]\" where it ends", 2},
-    {"\\![raise\n\\e", "the parameter of \\! is not closed; add a \"]\" where it ends", 2},
-    {"\\! needs", "\\! needs a command in brackets", 2},
-    {"\\y", "\\y is not a known tag; to show a backslash, write \\\\", 0},
-    {"%Username", "%Username is not a meta word; did you mean %username?", 0},
+    {"\\![raise\n\\e", "the parameter of \\! is not closed; add a \"]\" at the end of its line", 2},
+    {"\\q[yes,OnYes\\n", "the parameter of \\q is not closed; add a \"]\" before \\n", 12},
+    {"\\! needs", "\\! needs a command in brackets", 0},
+    {"\\f[color,[255,0,0]",
+     "the parameter of \\f holds a \"[\", which this value never has; is a \"]\" missing before "
+     "it, or is the \"[\" one too many?",
+     9},
+    {"\\y", "\\y is not a known tag; to show the backslash as text, write \\\\y", 0},
+    {"%Username", "%Username is not a meta word (did you mean %username?)", 0},
     // A tag name inside a parameter, where the "]" was probably meant to be.
     {"\\q[\xE3\x81\xAF\xE3\x81\x84,OnYes\\n\\q[\xE3\x81\x84\xE3\x81\x84\xE3\x81\x88,OnNo]",
      "the parameter of \\q holds \\n, which looks like the start of a tag; is a \"]\" missing "
@@ -183,6 +188,8 @@ const ProblemCase kProblemCases[] = {
     {"%month", "", 0},
     {"%m?", "", 0},
     {"%property[system.year]", "", 0},
+    {"\\f[color,255,0,0]", "", 0},
+    {"\\q[[a\\]b,OnX]", "", 0},                       // a "[" in a title is text
     {"%foo", "", 0},                                  // a percent sign before a word is text
     {"\\s[\x83\x5C]", "", 0, cat::Encoding::kCp932},  // the second byte of a character
 };
@@ -198,7 +205,8 @@ TEST(TagCatalog, CheckReportsWhatToChangeAndNothingForRealUsage) {
     ASSERT_EQ(problems.size(), 1u);
     EXPECT_EQ(problems[0].message, c.message);
     EXPECT_EQ(problems[0].offset, c.offset);
-    const bool warning = std::string_view(c.message).find("looks like") != std::string_view::npos;
+    const bool warning =
+        std::string_view(c.message).find("missing before") != std::string_view::npos;
     EXPECT_EQ(problems[0].severity, warning ? cat::Severity::kWarning : cat::Severity::kError);
   }
 }

@@ -432,7 +432,8 @@ std::optional<Problem> NoFormFits(const Written& w, std::span<const Form> forms)
   }
   if (shown.empty()) return std::nullopt;
   std::string message = std::string(w.name) + " needs " + WithArticle(noun);
-  if (brackets) return Error(w.name.size(), 0, message + " in brackets");
+  // The finding stands on the tag's name, which is what was written short.
+  if (brackets) return Error(0, w.name.size(), message + " in brackets");
   message += ": ";
   const std::size_t listed = std::min<std::size_t>(shown.size(), 3);
   for (std::size_t i = 0; i < listed; ++i) {
@@ -440,7 +441,7 @@ std::optional<Problem> NoFormFits(const Written& w, std::span<const Form> forms)
     message += shown[i];
   }
   if (shown.size() > 3) message += ", \xE2\x80\xA6";
-  return Error(w.name.size(), 0, std::move(message));
+  return Error(0, w.name.size(), std::move(message));
 }
 
 // The report for the failure of the form that got furthest, or none; `taken` gets the forms that
@@ -572,6 +573,51 @@ bool MayHoldBackslashes(const std::vector<const Form*>& forms, std::size_t brack
   return false;
 }
 
+// Whether every form taken has a field at (bracket, i) of a shape that has no "[" in it: a number,
+// an ID, a word of a list. A field past the end of a form holds nothing either.
+bool HoldsNoBracket(const std::vector<const Form*>& forms, std::size_t bracket, std::size_t i) {
+  for (const Form* form : forms) {
+    if (bracket >= form->brackets.size()) return false;
+    const std::span<const Field> fields = form->brackets[bracket].fields;
+    const Field* field = i < fields.size()                          ? &fields[i]
+                         : !fields.empty() && fields.back().repeats ? &fields.back()
+                                                                    : nullptr;
+    if (field != nullptr &&
+        (field->shape == nullptr || field->shape->kind == ShapeKind::kText ||
+         field->shape->kind == ShapeKind::kScript || field->shape->kind == ShapeKind::kFile)) {
+      return false;
+    }
+  }
+  return !forms.empty();
+}
+
+// The first "[" of a field that is not escaped, if any.
+std::optional<std::size_t> OpenBracketIn(const Written& w, Span field, Encoding encoding) {
+  for (std::size_t i = field.begin; i < field.end;) {
+    if (w.text[i] == '[') return i;
+    i += w.text[i] == '\\' && i + 1 < field.end ? 1 + CharLength(w.text, i + 1, encoding)
+                                                : CharLength(w.text, i, encoding);
+  }
+  return std::nullopt;
+}
+
+// The finding for a last bracket that no "]" closes: where a tag starts inside it, the "]" was
+// most likely meant before that tag; else it belongs where the line ends.
+Problem NotClosed(const Written& w, Encoding encoding) {
+  const WrittenBracket& b = w.brackets.back();
+  const std::string head = "the parameter of " + std::string(w.name) + " is not closed";
+  for (const Span field : b.fields) {
+    if (const auto start = TagStartIn(w, field, encoding)) {
+      return Error(start->first, start->second.size(),
+                   head + "; add a \"]\" before " + std::string(start->second));
+    }
+  }
+  const bool line_end = b.close < w.text.size();
+  return Error(
+      b.open, b.close - b.open,
+      head + (line_end ? "; add a \"]\" at the end of its line" : "; add a \"]\" where it ends"));
+}
+
 }  // namespace
 
 std::size_t TagLength(std::string_view text, Encoding encoding) { return Read(text, encoding).end; }
@@ -593,22 +639,18 @@ std::vector<Problem> CheckTag(std::string_view text, Encoding encoding) {
   if (!w.known) {
     const auto s = SuggestName(w.name);
     const bool tag = w.name[0] == '\\';
-    if (s) {
+    const std::string near = s ? " (did you mean " + std::string(*s) + "?)" : std::string();
+    if (tag)
       problems.push_back(Error(0, w.end,
-                               std::string(w.name) +
-                                   (tag ? " is not a known tag" : " is not a meta word") +
-                                   "; did you mean " + std::string(*s) + "?"));
-    } else if (tag) {
-      problems.push_back(Error(
-          0, w.end, std::string(w.name) + " is not a known tag; to show a backslash, write \\\\"));
-    }
+                               std::string(w.name) + " is not a known tag" + near +
+                                   "; to show the backslash as text, write \\" +
+                                   std::string(w.name)));
+    else if (s)
+      problems.push_back(Error(0, w.end, std::string(w.name) + " is not a meta word" + near));
     return problems;
   }
   if (!w.brackets.empty() && !w.brackets.back().closed) {
-    const WrittenBracket& b = w.brackets.back();
-    problems.push_back(Error(
-        b.open, b.close - b.open,
-        "the parameter of " + std::string(w.name) + " is not closed; add a \"]\" where it ends"));
+    problems.push_back(NotClosed(w, encoding));
     return problems;
   }
   std::vector<const Form*> taken;
@@ -624,6 +666,14 @@ std::vector<Problem> CheckTag(std::string_view text, Encoding encoding) {
                                 std::string(start->second) +
                                 ", which looks like the start of a tag; is a \"]\" missing "
                                 "before it?"});
+        break;
+      }
+      if (!HoldsNoBracket(taken, b, i)) continue;
+      if (const auto open = OpenBracketIn(w, fields[i], encoding)) {
+        problems.push_back({*open, 1, Severity::kWarning,
+                            "the parameter of " + std::string(w.name) +
+                                " holds a \"[\", which this value never has; is a \"]\" missing "
+                                "before it, or is the \"[\" one too many?"});
         break;
       }
     }

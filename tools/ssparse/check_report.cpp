@@ -182,14 +182,7 @@ std::string FindingText(const std::string& path, const Finding& f, SourceExcerpt
 }
 
 std::string PathAsUtf8(std::string_view path) {
-  bool utf8 = true;
-  for (std::size_t i = 0; i < path.size() && utf8;) {
-    char32_t code = 0;
-    const std::size_t n = Utf8SequenceLength(path, i, code);
-    utf8 = n != 0;
-    i += n;
-  }
-  if (utf8) return std::string(path);
+  if (IsValidUtf8(path)) return std::string(path);
   return Cp932Decoder(kUtf8, Cp932Decoder::Invalid::kReplacementChar, false)(path);
 }
 

@@ -5,7 +5,11 @@
 #include <optional>
 #include <set>
 
+#include "tag_catalog.h"
+
 namespace ssparse {
+
+namespace catalog = ssp::catalog;
 
 const std::vector<Rule>& Rules() {
   static const std::vector<Rule> rules = {
@@ -16,8 +20,15 @@ const std::vector<Rule>& Rules() {
        "code page cannot hold"},
       {"unclosed-parameter", Severity::kWarning,
        "a \"[\" right after a tag, not taken by it, with no \"]\" later on its line"},
+      {"tag-shape", Severity::kError,
+       "a tag whose parameters no form of it takes: a word a typo away from a known one, a "
+       "parameter missing, empty or not of its shape"},
       {"missing-bracket", Severity::kWarning,
-       "a parameter that runs on into what looks like script: a line end, a \"[\" or a tag"},
+       "a parameter that holds what looks like the start of a tag: a \"]\" is probably "
+       "missing before it"},
+      {"fullwidth-backslash", Severity::kWarning,
+       "a full-width backslash or yen sign typed for the backslash of a tag (\xef\xbc\xbcn, "
+       "\xef\xbf\xa5w5)"},
       {"unknown-meta", Severity::kWarning,
        "a \"%\" before a word that is no meta word (write \\% for a percent sign)"},
       {"open-section", Severity::kWarning,
@@ -137,9 +148,92 @@ void TrackSections(std::string_view tag, const ElementPlace& place,
   }
 }
 
-// "%" before letters in a text run: no meta line took it.
-void FindUnknownMetas(const SourceText& source, const ElementPlace& place,
-                      std::vector<Finding>& findings) {
+// The catalog's encoding for a file.
+catalog::Encoding CatalogEncoding(const SourceText& source) {
+  return source.encoding == Encoding::kUtf8 ? catalog::Encoding::kUtf8 : catalog::Encoding::kCp932;
+}
+
+// A catalog message as UTF-8: its own words are, and what it quotes of a code page 932 file is
+// ASCII but for a value that is not, decoded then.
+std::string CatalogMessage(const SourceText& source, std::string message) {
+  if (source.encoding == Encoding::kUtf8 || IsValidUtf8(message)) return message;
+  return Cp932Decoder(kUtf8, Cp932Decoder::Invalid::kReplacementChar, false)(message);
+}
+
+// " (did you mean %username?)" for a name a small edit away from one of the catalog, else "".
+std::string DidYouMean(const std::string& written) {
+  const std::optional<std::string_view> near = catalog::SuggestName(written);
+  return near ? " (did you mean " + std::string(*near) + "?)" : std::string();
+}
+
+// The catalog's findings for the tag at [offset, offset + length) of the file: a form that does
+// not take it (as rule), or a parameter that looks as if a "]" were missing (missing-bracket).
+// Returns whether there was one of the first kind.
+bool CatalogFindings(const SourceText& source, std::size_t offset, std::size_t length,
+                     std::string_view rule, std::vector<Finding>& findings) {
+  const std::string_view text = std::string_view(source.file).substr(offset, length);
+  bool wrong = false;
+  for (catalog::Problem& p : catalog::CheckTag(text, CatalogEncoding(source))) {
+    const bool slip = p.severity == catalog::Severity::kWarning;
+    wrong = wrong || !slip;
+    const std::size_t at = std::min(p.offset, text.size());
+    findings.push_back(MakeFinding(source, slip ? "missing-bracket" : rule,
+                                   CatalogMessage(source, std::move(p.message)), offset + at,
+                                   std::min(p.length, text.size() - at)));
+  }
+  return wrong;
+}
+
+// The finding for an error tag that the catalog has nothing to say about.
+Finding UnknownTag(const SourceText& source, const Element& e, const ElementPlace& place,
+                   bool unclosed_bracket) {
+  const std::string text = source.Utf8At(place.offset, place.length);
+  if (e.bytes.size() == 2 && static_cast<unsigned char>(e.bytes[1]) < 0x20)
+    return MakeFinding(source, "unknown-tag",
+                       std::string("a backslash before ") +
+                           (IsLineEnd(e.bytes[1]) ? "the line end" : "a control byte") +
+                           " begins no tag; to show it as text, write \\\\",
+                       place.offset, 1);
+  if (unclosed_bracket)
+    return MakeFinding(source, "unknown-tag",
+                       "the parameter of " + text + " is not closed: no \"]\" follows on its line",
+                       place.offset, place.length);
+  // A tag of the catalog that the tag list given leaves out.
+  return MakeFinding(source, "unknown-tag",
+                     text + " is not in the tag list; add a line for it, or write \\" + text +
+                         " to show the backslash as text",
+                     place.offset, place.length);
+}
+
+// The most bytes after a full-width backslash or yen sign that are read to tell whether they
+// would make a tag: enough for a tag name and a short parameter, and a bound on the work.
+constexpr std::size_t kFullWidthWindow = 48;
+
+// A full-width backslash (＼) or yen sign (￥) typed for the backslash before a tag, at i of a
+// text run that ends at end: the text after it, after a backslash, is a tag of the catalog.
+// Returns the sign's length, else 0.
+std::size_t FullWidthBackslashAt(const SourceText& source, std::size_t i, std::size_t end) {
+  static constexpr std::string_view kCp932Signs[] = {"\x81\x5f", "\x81\x8f"};
+  static constexpr std::string_view kUtf8Signs[] = {"\xef\xbc\xbc", "\xef\xbf\xa5"};
+  const std::string_view file = source.file;
+  for (const std::string_view sign :
+       source.encoding == Encoding::kUtf8 ? kUtf8Signs : kCp932Signs) {
+    if (file.compare(i, sign.size(), sign) != 0) continue;
+    const std::size_t after = i + sign.size();
+    // A letter, "_" or "!" must follow: "￥100" is a price, not \1 and "00".
+    if (after >= end || !(IsAsciiLetter(file[after]) || file[after] == '_' || file[after] == '!'))
+      return 0;
+    std::string tag = "\\";
+    tag.append(file, after, std::min(kFullWidthWindow, end - after));
+    return catalog::FormOf(tag, CatalogEncoding(source)) != nullptr ? sign.size() : 0;
+  }
+  return 0;
+}
+
+// In a text run: "%" before letters that no meta line took, and a full-width backslash or yen
+// sign typed for the backslash of a tag.
+void FindInText(const SourceText& source, const ElementPlace& place,
+                std::vector<Finding>& findings) {
   const std::string_view file = source.file;
   const std::size_t end = place.offset + place.length;
   for (std::size_t i = place.offset; i < end;) {
@@ -152,81 +246,24 @@ void FindUnknownMetas(const SourceText& source, const ElementPlace& place,
       while (word < end && IsAsciiLetter(file[word])) ++word;
       const std::string text = source.Utf8At(i, word - i);
       findings.push_back(MakeFinding(source, "unknown-meta",
-                                     text +
-                                         " is not a known meta word; to show the percent sign "
-                                         "as text, write \\" +
-                                         text,
+                                     text + " is not a known meta word" + DidYouMean(text) +
+                                         "; to show the percent sign as text, write \\" + text,
                                      i, word - i));
       i = word;
       continue;
     }
-    i += CharacterLength(file, i, source.FileCharacters());
-  }
-}
-
-// A byte that may follow the backslash of a tag name: what a tag written by mistake inside a
-// parameter begins with.
-bool IsTagNameByte(char c) {
-  return IsAsciiLetter(c) || (c >= '0' && c <= '9') || c == '_' || c == '!' || c == '*' ||
-         c == '&' || c == '-' || c == '+';
-}
-
-// Where a parameter of the tag at place runs on into what looks like script: the first line
-// end or unescaped "[" inside its brackets, or, before that, the first backslash and tag name.
-// The finding stands where the "]" was probably meant to be.
-std::optional<Finding> ParameterRunningOn(const SourceText& source, const ElementPlace& place) {
-  const std::string_view file = source.file;
-  const std::size_t end = place.offset + place.length;
-  std::size_t i = place.offset + 1;
-  while (i < end && file[i] != '[') i += CharacterLength(file, i, source.FileCharacters());
-  const std::string name = source.Utf8At(place.offset, i - place.offset);
-  constexpr std::size_t kNone = static_cast<std::size_t>(-1);
-  std::size_t tag_like = kNone;
-  bool inside = false;
-  while (i < end) {
-    const char c = file[i];
-    if (!inside) {
-      inside = c == '[';
-      ++i;
-      tag_like = kNone;
+    if (const std::size_t sign = FullWidthBackslashAt(source, i, end)) {
+      findings.push_back(MakeFinding(source, "fullwidth-backslash",
+                                     source.Utf8At(i, sign) + " before \"" +
+                                         source.Utf8At(i + sign, 1) +
+                                         "\" is a full-width sign, not the backslash of a tag; "
+                                         "write \\ in its place",
+                                     i, sign));
+      i += sign;
       continue;
-    }
-    if (c == ']') {
-      inside = false;
-      ++i;
-      continue;
-    }
-    if (c == '\\' && i + 1 < end) {
-      if (IsTagNameByte(file[i + 1]) && tag_like == kNone) tag_like = i;
-      i += 1 + CharacterLength(file, i + 1, source.FileCharacters());
-      continue;
-    }
-    if (IsLineEnd(c) || c == '[') {
-      if (tag_like != kNone) {
-        std::size_t word = tag_like + 1;
-        while (word < end && IsTagNameByte(file[word])) ++word;
-        if (word < end && file[word] == '[') ++word;
-        const std::string held = source.Utf8At(tag_like, word - tag_like);
-        return MakeFinding(source, "missing-bracket",
-                           "the parameter of " + name + " holds \"" + held +
-                               "\", which looks like the start of a tag; a \"]\" is probably "
-                               "missing before it",
-                           tag_like, word - tag_like);
-      }
-      if (c == '[')
-        return MakeFinding(
-            source, "missing-bracket",
-            "the parameter of " + name + " holds a \"[\"; a \"]\" is probably missing before it", i,
-            1);
-      return MakeFinding(source, "missing-bracket",
-                         "the parameter of " + name +
-                             " goes on past the end of its line; a \"]\" is probably missing "
-                             "at the line end",
-                         i, 1);
     }
     i += CharacterLength(file, i, source.FileCharacters());
   }
-  return std::nullopt;
 }
 
 // Whether the tag opens or closes a section that shows its content as written (\_? and \_!):
@@ -238,14 +275,18 @@ bool TogglesLiteralSection(std::string_view tag) { return tag == "\\_?" || tag =
 std::vector<Finding> CheckScript(const SourceText& source, const std::vector<Element>& elements,
                                  ScanSwitches switches) {
   std::vector<Finding> findings;
+  std::vector<ElementPlace> places;
+  places.reserve(elements.size());
   ElementPlacer placer(source, switches);
+  for (const Element& e : elements)
+    places.push_back(placer.Next(e.bytes, e.kind == ElementKind::kString));
   LineCloses closes(source);
   std::array<std::optional<OpenSection>, kSections.size()> open;
   const std::string_view file = source.file;
   std::string_view literal_section;  // the tag that opened the section shown as written
-  for (const Element& e : elements) {
-    const ElementPlace place = placer.Next(e.bytes, e.kind == ElementKind::kString);
-    auto text = [&] { return source.Utf8At(place.offset, place.length); };
+  for (std::size_t n = 0; n < elements.size(); ++n) {
+    const Element& e = elements[n];
+    const ElementPlace& place = places[n];
     if (!literal_section.empty()) {
       if (e.kind == ElementKind::kTag && e.bytes == literal_section) {
         literal_section = {};
@@ -262,35 +303,25 @@ std::vector<Finding> CheckScript(const SourceText& source, const std::vector<Ele
     const bool unclosed_bracket = (e.kind == ElementKind::kTag || e.kind == ElementKind::kError) &&
                                   after < file.size() && file[after] == '[' &&
                                   !closes.ClosedLaterOnLine(after + 1);
-    if (e.kind == ElementKind::kError && unclosed_bracket)
-      findings.push_back(
-          MakeFinding(source, "unknown-tag",
-                      "the parameter of " + text() + " is not closed: no \"]\" follows on its line",
-                      place.offset, place.length));
-    else if (e.kind == ElementKind::kError && e.bytes.size() == 2 &&
-             static_cast<unsigned char>(e.bytes[1]) < 0x20)
-      findings.push_back(
-          MakeFinding(source, "unknown-tag",
-                      std::string("a backslash before ") +
-                          (IsLineEnd(e.bytes[1]) ? "the line end" : "a control byte") +
-                          " begins no tag; to show it as text, write \\\\",
-                      place.offset, 1));
-    else if (e.kind == ElementKind::kError)
-      findings.push_back(MakeFinding(source, "unknown-tag",
-                                     text() +
-                                         " is not a known tag; to show the backslash as "
-                                         "text, write \\" +
-                                         text(),
-                                     place.offset, place.length));
-    else if (unclosed_bracket)
-      findings.push_back(MakeFinding(
-          source, "unclosed-parameter",
-          "\"[\" after " + text() + " is not taken by it, and no \"]\" closes it on this line",
-          after, 1));
-    if (e.kind == ElementKind::kTag && place.length > 2)
-      if (std::optional<Finding> f = ParameterRunningOn(source, place))
-        findings.push_back(std::move(*f));
-    if (e.kind == ElementKind::kString) FindUnknownMetas(source, place, findings);
+    if (e.kind == ElementKind::kError) {
+      // The catalog reads the error tag with the text run after it, where its brackets are;
+      // each run is read for the one tag before it, so the work stays linear.
+      const bool text_follows =
+          n + 1 < elements.size() && elements[n + 1].kind == ElementKind::kString;
+      const std::size_t length =
+          text_follows ? places[n + 1].offset + places[n + 1].length - place.offset : place.length;
+      if (!CatalogFindings(source, place.offset, length, "unknown-tag", findings))
+        findings.push_back(UnknownTag(source, e, place, unclosed_bracket));
+    } else if (unclosed_bracket) {
+      findings.push_back(MakeFinding(source, "unclosed-parameter",
+                                     "\"[\" after " + source.Utf8At(place.offset, place.length) +
+                                         " is not taken by it, and no \"]\" closes it on this "
+                                         "line",
+                                     after, 1));
+    }
+    if (e.kind == ElementKind::kTag)
+      CatalogFindings(source, place.offset, place.length, "tag-shape", findings);
+    if (e.kind == ElementKind::kString) FindInText(source, place, findings);
   }
   for (const std::optional<OpenSection>& section : open) {
     if (!section) continue;

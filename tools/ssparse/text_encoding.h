@@ -173,6 +173,17 @@ inline std::size_t Utf8SequenceLength(std::string_view text, std::size_t i, char
   return n;
 }
 
+// Whether text is valid UTF-8 from end to end.
+inline bool IsValidUtf8(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    char32_t code = 0;
+    const std::size_t n = Utf8SequenceLength(text, i, code);
+    if (n == 0) return false;
+    i += n;
+  }
+  return true;
+}
+
 // Bytes of the character at i: a valid UTF-8 sequence (a byte that begins none is one
 // character of its own), a code page 932 lead byte and the byte after it, or one byte. Inline:
 // every walk over a file steps with it.
