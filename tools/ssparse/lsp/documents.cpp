@@ -50,11 +50,18 @@ Position PositionWalker::At(std::size_t offset) {
 std::size_t LineOffset(std::string_view text, std::size_t line) {
   std::size_t i = 0;
   const char* const data = text.data();
+  // The next LF at or after i; kept while lines end in a lone CR before it, so that a text of
+  // CR line ends is searched once, not once a line.
+  std::size_t lf_at = 0;
+  bool lf_found = false;
   for (std::size_t n = 0; n < line; ++n) {
     // The next line end, by memchr for LF and CR alike; text is mostly LF ended.
-    const void* lf = std::memchr(data + i, '\n', text.size() - i);
-    const std::size_t lf_at =
-        lf != nullptr ? static_cast<std::size_t>(static_cast<const char*>(lf) - data) : text.size();
+    if (!lf_found || lf_at < i) {
+      const void* lf = std::memchr(data + i, '\n', text.size() - i);
+      lf_at = lf != nullptr ? static_cast<std::size_t>(static_cast<const char*>(lf) - data)
+                            : text.size();
+      lf_found = true;
+    }
     const void* cr = std::memchr(data + i, '\r', lf_at - i);
     if (cr != nullptr) {
       const auto cr_at = static_cast<std::size_t>(static_cast<const char*>(cr) - data);

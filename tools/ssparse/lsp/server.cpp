@@ -245,6 +245,28 @@ int HexValue(char c) {
   return -1;
 }
 
+// The quick fix for a diagnostic whose message tells to show its text as text with a backslash
+// before it: an unknown tag or meta word (\y becomes \\y, %x becomes \%x). written is the
+// document's text in the diagnostic's range. None for the other findings, an unclosed parameter
+// among them, though it shares the rule of unknown tags.
+std::optional<Json> EscapeAction(const std::string& uri, const Json& diagnostic,
+                                 std::string_view written) {
+  const Json* code = OptionalField(diagnostic, "code");
+  const Json* message = OptionalField(diagnostic, "message");
+  if (code == nullptr || (*code != "unknown-tag" && *code != "unknown-meta") ||
+      message == nullptr || !message->is_string() || written.empty() ||
+      message->get_ref<const std::string&>().find("write \\" + std::string(written)) ==
+          std::string::npos)
+    return std::nullopt;
+  const Json& start = diagnostic["range"]["start"];
+  const Json edit{{"range", {{"start", start}, {"end", start}}}, {"newText", "\\"}};
+  return Json{{"title", "Write \\" + std::string(written) + " to show it as text"},
+              {"kind", "quickfix"},
+              {"diagnostics", Json::array({diagnostic})},
+              {"isPreferred", true},
+              {"edit", {{"changes", {{uri, Json::array({edit})}}}}}};
+}
+
 }  // namespace
 
 std::optional<std::string> PathOfUri(std::string_view uri) {
@@ -415,6 +437,7 @@ Json Server::HandleRequest(const std::string& method, const Json& params) {
   if (method == "textDocument/semanticTokens/range") return SemanticTokens(params, true);
   if (method == "textDocument/hover") return Hover(params);
   if (method == "textDocument/completion") return Completion(params);
+  if (method == "textDocument/codeAction") return CodeActions(params);
   throw ProtocolError(error_code::kMethodNotFound, "no method " + method);
 }
 
@@ -516,6 +539,7 @@ Json Server::Initialize(const Json& params) {
                 {"textDocumentSync",
                  {{"openClose", true}, {"change", 2}, {"save", {{"includeText", false}}}}},
                 {"hoverProvider", true},
+                {"codeActionProvider", {{"codeActionKinds", Json::array({"quickfix"})}}},
                 {"completionProvider",
                  {{"triggerCharacters", Json::array({"\\", "_", "!", "%", "[", ","})}}},
                 {"semanticTokensProvider",
@@ -857,6 +881,23 @@ Json Server::Completion(const Json& params) {
                      {"insertTextFormat", 2},
                      {"textEdit", {{"range", range}, {"newText", c.snippet}}}});
   return Json{{"isIncomplete", false}, {"items", std::move(items)}};
+}
+
+Json Server::CodeActions(const Json& params) {
+  const OpenDocument& open = DocumentAt(params);
+  const std::string& uri = StringField(ObjectField(params, "textDocument"), "uri");
+  const Json& diagnostics = Field(ObjectField(params, "context"), "diagnostics");
+  if (!diagnostics.is_array()) BadParams("\"diagnostics\" must be an array");
+  Json actions = Json::array();
+  for (const Json& diagnostic : diagnostics) {
+    const Range range = RangeField(diagnostic, "range");
+    const std::size_t begin = OffsetOf(open.text, range.start, encoding_);
+    const std::size_t end = std::max(begin, OffsetOf(open.text, range.end, encoding_));
+    const std::string_view written = std::string_view(open.text).substr(begin, end - begin);
+    if (std::optional<Json> action = EscapeAction(uri, diagnostic, written))
+      actions.push_back(std::move(*action));
+  }
+  return actions;
 }
 
 namespace {

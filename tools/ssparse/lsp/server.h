@@ -95,6 +95,7 @@ class Server {
   Json SemanticTokens(const Json& params, bool ranged);
   Json Hover(const Json& params);
   Json Completion(const Json& params);
+  Json CodeActions(const Json& params);
   std::size_t UnitsOf(std::string_view text) const;
   void DidOpen(const Json& params);
   void DidChange(const Json& params);

@@ -1,0 +1,307 @@
+// The language server driven as a client drives it, message by message: framing and protocol
+// errors, diagnostics that agree with the checker at the right place in either position
+// encoding, coalesced changes, settings, code actions, semantic tokens, hover and completion.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "CodePageGuard.h"
+#include "SsParser.h"
+#include "builtin_patterns.h"
+#include "check_file.h"
+#include "json_rpc.h"
+#include "server.h"
+
+namespace {
+
+using ssparse::Element;
+using ssparse::ElementKind;
+using ssparse::lsp::Json;
+
+std::vector<Element> EngineElements(std::string_view cp932, const ssparse::lsp::ParseSetup& setup) {
+  TSsParser parser;
+  parser.TagPattern().SetText(setup.tags);
+  parser.MetaPattern().SetText(setup.metas);
+  parser.SetLeaveEscape(setup.leave_escape);
+  parser.SetEscapeInvalidMeta(setup.escape_invalid_meta);
+  parser.SetInputString(std::string(cp932));
+  std::vector<Element> elements;
+  for (std::int32_t i = 0; i < parser.Count(); ++i) {
+    const TSsMarkUp m = parser.MarkUp(i);
+    const ElementKind kind = m.MarkType == mtTag        ? ElementKind::kTag
+                             : m.MarkType == mtMetaChar ? ElementKind::kMetaChar
+                             : m.MarkType == mtError    ? ElementKind::kError
+                                                        : ElementKind::kString;
+    elements.push_back({m.Str, kind});
+  }
+  return elements;
+}
+
+const char* const kUri = "file:///work/talk.txt";
+
+// A server and what it wrote, read back as messages.
+class Session {
+ public:
+  Session()
+      : server_({.parse = EngineElements,
+                 .builtin_tags = ssp::kBuiltinTags,
+                 .builtin_metas = ssp::kBuiltinMetas,
+                 .double_byte = true,
+                 .version = "test"},
+                [this](const std::string& framed) { reader_.Feed(framed); }) {}
+
+  // Handles the raw frames as one batch and returns every message the server wrote for them.
+  std::vector<Json> Raw(const std::vector<ssparse::lsp::Frame>& frames) {
+    server_.HandleBatch(frames);
+    std::vector<Json> out;
+    while (std::optional<ssparse::lsp::Frame> f = reader_.Next())
+      out.push_back(Json::parse(f->body));
+    return out;
+  }
+  std::vector<Json> Batch(const std::vector<Json>& messages) {
+    std::vector<ssparse::lsp::Frame> frames;
+    for (const Json& m : messages) frames.push_back({false, m.dump()});
+    return Raw(frames);
+  }
+  std::vector<Json> Send(const Json& message) { return Batch({message}); }
+
+  // The result of a request (null when it was answered with an error).
+  Json Call(const std::string& method, Json params) {
+    for (const Json& m : Send(Request(method, std::move(params))))
+      if (m.contains("id") && m["id"] == next_id_ - 1) return m.value("result", Json());
+    return Json();
+  }
+  Json Request(const std::string& method, Json params) {
+    return {{"jsonrpc", "2.0"}, {"id", next_id_++}, {"method", method}, {"params", params}};
+  }
+
+  void Initialize(Json capabilities = Json::object(), Json options = Json::object()) {
+    Call("initialize", {{"capabilities", capabilities}, {"initializationOptions", options}});
+    Send(Notify("initialized", Json::object()));
+  }
+  // The diagnostics published for kUri by the messages that open text.
+  Json Open(const std::string& text) {
+    return DiagnosticsIn(Send(
+        Notify("textDocument/didOpen",
+               {{"textDocument",
+                 {{"uri", kUri}, {"languageId", "sakura"}, {"version", 1}, {"text", text}}}})));
+  }
+
+  bool exited() const { return server_.exited(); }
+  int exit_code() const { return server_.exit_code(); }
+
+  static Json Notify(const std::string& method, Json params) {
+    return {{"jsonrpc", "2.0"}, {"method", method}, {"params", params}};
+  }
+  static Json DiagnosticsIn(const std::vector<Json>& messages) {
+    Json found;
+    for (const Json& m : messages)
+      if (m.value("method", "") == "textDocument/publishDiagnostics") found = m["params"];
+    return found;
+  }
+
+ private:
+  ssparse::lsp::Server server_;
+  ssparse::lsp::MessageReader reader_;
+  int next_id_ = 1;
+};
+
+// "LINE:CHARACTER-LINE:CHARACTER code" of each diagnostic.
+std::vector<std::string> Placed(const Json& published) {
+  std::vector<std::string> out;
+  for (const Json& d : published["diagnostics"]) {
+    const Json& r = d["range"];
+    out.push_back(r["start"]["line"].dump() + ":" + r["start"]["character"].dump() + "-" +
+                  r["end"]["line"].dump() + ":" + r["end"]["character"].dump() + " " +
+                  d.value("code", ""));
+  }
+  return out;
+}
+
+const Json kUtf8Client{{"general", {{"positionEncodings", {"utf-8", "utf-16"}}}}};
+
+TEST(LspServerTest, ProtocolErrorsAreAnsweredAndReadingGoesOn) {
+  CodePageGuard guard(932);
+  Session s;
+  const auto error_of = [](const std::vector<Json>& out) {
+    return out.size() == 1 && out[0].contains("error") ? out[0]["error"]["code"].get<int>() : 0;
+  };
+  EXPECT_EQ(error_of(s.Raw({{true, ""}})), -32700);
+  EXPECT_EQ(error_of(s.Raw({{false, "{\"jsonrpc\":"}})), -32700);
+  EXPECT_EQ(error_of(s.Send(s.Request("textDocument/hover", Json::object()))), -32002);
+  s.Initialize();
+  EXPECT_EQ(error_of(s.Send(s.Request("no/such", Json::object()))), -32601);
+  EXPECT_EQ(error_of(s.Send(s.Request("textDocument/hover", Json::object()))), -32602);
+  // A request cancelled in the same batch is answered with RequestCancelled.
+  const Json request = s.Request("textDocument/hover", Json::object());
+  const std::vector<Json> out =
+      s.Batch({request, Session::Notify("$/cancelRequest", {{"id", request["id"]}})});
+  EXPECT_EQ(error_of(out), -32800);
+  s.Call("shutdown", nullptr);
+  s.Send(Session::Notify("exit", nullptr));
+  EXPECT_TRUE(s.exited());
+  EXPECT_EQ(s.exit_code(), 0);
+
+  Session t;
+  t.Initialize();
+  t.Send(Session::Notify("exit", nullptr));
+  EXPECT_EQ(t.exit_code(), 1);
+}
+
+// The server checks what `ssparse check` checks: the same findings, rules and messages.
+TEST(LspServerTest, DiagnosticsAreTheCheckersFindings) {
+  CodePageGuard guard(932);
+  std::ifstream in(SSP_LSP_FIXTURE, std::ios::binary);
+  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const ssparse::FileCheck check = ssparse::CheckFileBytes(
+      text, {.input_encoding = ssparse::EncodingChoice::kUtf8, .switches = {}},
+      [](std::string_view cp932) {
+        return EngineElements(cp932, {ssp::kBuiltinTags, ssp::kBuiltinMetas});
+      });
+  Session s;
+  s.Initialize();
+  const Json published = s.Open(text);
+  ASSERT_EQ(published["diagnostics"].size(), check.findings.size());
+  ASSERT_FALSE(check.findings.empty());
+  for (std::size_t i = 0; i < check.findings.size(); ++i) {
+    const Json& d = published["diagnostics"][i];
+    const ssparse::Finding& f = check.findings[i];
+    EXPECT_EQ(d["code"], f.rule);
+    EXPECT_EQ(d["message"], f.message);
+    EXPECT_EQ(d["source"], "ssparse");
+    EXPECT_EQ(d["severity"], f.severity == ssparse::Severity::kError ? 1 : 2);
+    EXPECT_EQ(d["range"]["start"]["line"], f.at.line - 1);
+  }
+}
+
+TEST(LspServerTest, RangesCountTheAgreedUnitsAfterWideCharactersAndEveryLineEnd) {
+  CodePageGuard guard(932);
+  struct Case {
+    const char* text;
+    bool utf8;
+    std::vector<std::string> placed;
+  };
+  const Case kCases[] = {
+      // An emoji is two UTF-16 units and four UTF-8 bytes; あ one unit and three bytes.
+      {"\xf0\x9f\x98\x80\xe3\x81\x82\\y", false, {"0:3-0:5 unknown-tag"}},
+      {"\xf0\x9f\x98\x80\xe3\x81\x82\\y", true, {"0:7-0:9 unknown-tag"}},
+      {"a\r\n\\y\rb\\k\n%xyz",
+       false,
+       {"1:0-1:2 unknown-tag", "2:1-2:3 unknown-tag", "3:0-3:4 unknown-meta"}},
+      // A code page 932 character whose trail byte is 0x5C does not begin a tag.
+      {"\xe8\xa1\xa8\\y", false, {"0:1-0:3 unknown-tag"}},
+  };
+  for (const Case& c : kCases) {
+    Session s;
+    s.Initialize(c.utf8 ? kUtf8Client : Json::object());
+    EXPECT_EQ(Placed(s.Open(c.text)), c.placed) << c.text;
+  }
+}
+
+TEST(LspServerTest, ChangesAreCoalescedAndCloseClearsTheDiagnostics) {
+  CodePageGuard guard(932);
+  Session s;
+  s.Initialize();
+  s.Open("\\h\\s[0]");
+  // Text inserted at a character of the first line.
+  const auto change = [](int version, int character, const char* text) {
+    const Json at{{"line", 0}, {"character", character}};
+    const Json edit{{"range", {{"start", at}, {"end", at}}}, {"text", text}};
+    return Session::Notify("textDocument/didChange",
+                           {{"textDocument", {{"uri", kUri}, {"version", version}}},
+                            {"contentChanges", Json::array({edit})}});
+  };
+  const std::vector<Json> out = s.Batch({change(2, 2, "\\y"), change(3, 0, "\\k")});
+  ASSERT_EQ(out.size(), 1u);
+  const Json published = Session::DiagnosticsIn(out);
+  EXPECT_EQ(published["version"], 3);
+  EXPECT_EQ(Placed(published),
+            (std::vector<std::string>{"0:0-0:2 unknown-tag", "0:4-0:6 unknown-tag"}));
+  const Json closed = Session::DiagnosticsIn(
+      s.Send(Session::Notify("textDocument/didClose", {{"textDocument", {{"uri", kUri}}}})));
+  EXPECT_EQ(closed["diagnostics"], Json::array());
+}
+
+TEST(LspServerTest, ACharacterWithoutACp932FormIsAFindingOnlyForACp932Script) {
+  CodePageGuard guard(932);
+  const std::string text = "\\h\xf0\x9f\x98\x80\\e";
+  Session unicode;
+  unicode.Initialize();
+  EXPECT_EQ(Placed(unicode.Open(text)), std::vector<std::string>{});
+  Session cp932;
+  cp932.Initialize(Json::object(), {{"scriptEncoding", "cp932"}, {"noWarn", {"unknown-tag"}}});
+  EXPECT_EQ(Placed(cp932.Open(text)), std::vector<std::string>{"0:2-0:4 encoding"});
+}
+
+TEST(LspServerTest, UnknownTagsAndMetaWordsAreEscapedByAQuickFix) {
+  CodePageGuard guard(932);
+  Session s;
+  s.Initialize();
+  const Json diagnostics = s.Open("\xf0\x9f\x98\x80\\y%xyz\\q[a")["diagnostics"];
+  const Json actions =
+      s.Call("textDocument/codeAction", {{"textDocument", {{"uri", kUri}}},
+                                         {"range", diagnostics[0]["range"]},
+                                         {"context", {{"diagnostics", diagnostics}}}});
+  ASSERT_EQ(actions.size(), 2u);  // the unclosed \q[ has none
+  EXPECT_EQ(actions[0]["title"], "Write \\\\y to show it as text");
+  EXPECT_EQ(actions[1]["title"], "Write \\%xyz to show it as text");
+  const Json edit = actions[1]["edit"]["changes"][kUri][0];
+  EXPECT_EQ(edit["newText"], "\\");
+  EXPECT_EQ(edit["range"]["start"], (Json{{"line", 0}, {"character", 4}}));
+  EXPECT_EQ(edit["range"]["end"], edit["range"]["start"]);
+}
+
+TEST(LspServerTest, SemanticTokensComeFromTheParse) {
+  CodePageGuard guard(932);
+  Session s;
+  s.Initialize();
+  s.Open("\\s[10]hi\\\\%username\\y\n\\h");
+  // Each token as "LINE:CHARACTER+LENGTH TYPE", decoded from the relative form.
+  const auto decoded = [](const Json& result) {
+    static const char* const kTypes[] = {"tag", "meta", "error", "text", "parameter", "escape"};
+    std::vector<std::string> out;
+    std::size_t line = 0, character = 0;
+    const Json& data = result["data"];
+    for (std::size_t i = 0; i + 4 < data.size(); i += 5) {
+      const std::size_t dl = data[i], dc = data[i + 1];
+      character = dl == 0 ? character + dc : dc;
+      line += dl;
+      out.push_back(std::to_string(line) + ":" + std::to_string(character) + "+" +
+                    data[i + 2].dump() + " " + kTypes[data[i + 3].get<int>()]);
+    }
+    return out;
+  };
+  EXPECT_EQ(
+      decoded(s.Call("textDocument/semanticTokens/full", {{"textDocument", {{"uri", kUri}}}})),
+      (std::vector<std::string>{"0:0+2 tag", "0:2+1 tag", "0:3+2 parameter", "0:5+1 tag",
+                                "0:6+2 text", "0:8+2 escape", "0:10+9 meta", "0:19+2 error",
+                                "1:0+2 tag"}));
+  EXPECT_EQ(decoded(s.Call("textDocument/semanticTokens/range",
+                           {{"textDocument", {{"uri", kUri}}},
+                            {"range",
+                             {{"start", {{"line", 1}, {"character", 0}}},
+                              {"end", {{"line", 1}, {"character", 2}}}}}})),
+            std::vector<std::string>{"1:0+2 tag"});
+}
+
+TEST(LspServerTest, HoverAndCompletionComeFromTheCatalog) {
+  CodePageGuard guard(932);
+  Session s;
+  s.Initialize();
+  s.Open("\\s[10]\\![raise,OnBoot]\n\\");
+  const Json hover = s.Call("textDocument/hover", {{"textDocument", {{"uri", kUri}}},
+                                                   {"position", {{"line", 0}, {"character", 4}}}});
+  EXPECT_NE(hover["contents"]["value"].get<std::string>().find("surface 10"), std::string::npos);
+  const Json completion =
+      s.Call("textDocument/completion",
+             {{"textDocument", {{"uri", kUri}}}, {"position", {{"line", 1}, {"character", 1}}}});
+  std::vector<std::string> labels;
+  for (const Json& item : completion["items"]) labels.push_back(item["label"]);
+  EXPECT_GT(labels.size(), 50u);
+  EXPECT_NE(std::find(labels.begin(), labels.end(), "\\h"), labels.end());
+}
+
+}  // namespace
