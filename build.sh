@@ -11,6 +11,7 @@ cd "$(dirname "$0")"
 
 base_packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libcli11-dev nlohmann-json3-dev
                libbenchmark-dev valgrind help2man python3)
+test_packages=(neovim)
 windows_packages=(g++-mingw-w64-i686 wine wine32:i386 locales googletest)
 fuzz_packages=(clang libclang-rt-14-dev)
 
@@ -87,7 +88,7 @@ case "${1:-}" in
     ./build/release/bin/ssparse check examples/ghost.txt || [ $? -eq 1 ]
     ;;
   test)
-    install_packages "${base_packages[@]}"
+    install_packages "${base_packages[@]}" "${test_packages[@]}"
     build release
     ctest --preset release -j "$(nproc)"
     build dev

@@ -1,6 +1,7 @@
 #include "server.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdio>
 #include <filesystem>
@@ -12,6 +13,12 @@
 #include <stdexcept>
 #include <thread>
 #include <utility>
+
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
 
 #include "authoring.h"
 #include "script_source.h"
@@ -911,6 +918,21 @@ struct Inbox {
   bool closed = false;
 };
 
+// Reads what standard input holds, at least a byte, into buffer; 0 at its end or on an error.
+// A read of the descriptor returns what a pipe has, where fread would wait to fill the buffer
+// while the client waits for an answer.
+std::size_t ReadSome(std::vector<char>& buffer) {
+  for (;;) {
+#ifdef _WIN32
+    const int n = _read(0, buffer.data(), static_cast<unsigned>(buffer.size()));
+#else
+    const ssize_t n = read(0, buffer.data(), buffer.size());
+#endif
+    if (n > 0) return static_cast<std::size_t>(n);
+    if (n == 0 || errno != EINTR) return 0;
+  }
+}
+
 }  // namespace
 
 int RunStdio(ServerOptions options) {
@@ -919,7 +941,7 @@ int RunStdio(ServerOptions options) {
     MessageReader reader;
     std::vector<char> buffer(1 << 16);
     for (;;) {
-      const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), stdin);
+      const std::size_t n = ReadSome(buffer);
       if (n != 0) reader.Feed(std::string_view(buffer.data(), n));
       std::vector<Frame> frames;
       while (std::optional<Frame> frame = reader.Next()) frames.push_back(std::move(*frame));
