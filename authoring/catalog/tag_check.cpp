@@ -48,11 +48,20 @@ std::string_view Trim(std::string_view s) {
   return s;
 }
 
-// The longest catalog name at the start of text, or empty.
+// The longest catalog name at the start of text, or empty. Names are sorted, so those that share
+// text's first two bytes lie side by side; every name is at least that long.
 std::string_view KnownNameAt(std::string_view text) {
+  if (text.size() < 2) return {};
+  const std::string_view head = text.substr(0, 2);
+  const auto first = std::lower_bound(
+      detail::kTags.begin(), detail::kTags.end(), head,
+      [](std::string_view name, std::string_view h) { return name.substr(0, 2) < h; });
+  const auto last = std::upper_bound(
+      first, detail::kTags.end(), head,
+      [](std::string_view h, std::string_view name) { return h < name.substr(0, 2); });
   std::string_view best;
-  for (std::string_view tag : detail::kTags) {
-    if (tag.size() > best.size() && text.starts_with(tag)) best = tag;
+  for (auto it = first; it != last; ++it) {
+    if (it->size() > best.size() && text.starts_with(*it)) best = *it;
   }
   return best;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 #include <optional>
 #include <set>
 
@@ -166,19 +167,43 @@ std::string DidYouMean(const std::string& written) {
   return near ? " (did you mean " + std::string(*near) + "?)" : std::string();
 }
 
+// The catalog's verdicts on the tags of one script. A script repeats the same few tags (\h, \e,
+// \s[0], \w9) thousands of times and a verdict depends on the tag's bytes alone, so each
+// distinct short tag is judged once. The memo is bounded, so a script of distinct tags costs
+// what judging each does.
+class TagVerdicts {
+ public:
+  explicit TagVerdicts(catalog::Encoding encoding) : encoding_(encoding) {}
+
+  const std::vector<catalog::Problem>& Of(std::string_view tag) {
+    constexpr std::size_t kLongestKept = 64, kMostKept = 4096;
+    if (const auto it = memo_.find(tag); it != memo_.end()) return it->second;
+    if (tag.size() > kLongestKept || memo_.size() >= kMostKept) {
+      fresh_ = catalog::CheckTag(tag, encoding_);
+      return fresh_;
+    }
+    return memo_.emplace(std::string(tag), catalog::CheckTag(tag, encoding_)).first->second;
+  }
+
+ private:
+  catalog::Encoding encoding_;
+  std::map<std::string, std::vector<catalog::Problem>, std::less<>> memo_;
+  std::vector<catalog::Problem> fresh_;
+};
+
 // The catalog's findings for the tag at [offset, offset + length) of the file: a form that does
 // not take it (as rule), or a parameter that looks as if a "]" were missing (missing-bracket).
 // Returns whether there was one of the first kind.
 bool CatalogFindings(const SourceText& source, std::size_t offset, std::size_t length,
-                     std::string_view rule, std::vector<Finding>& findings) {
+                     std::string_view rule, TagVerdicts& verdicts, std::vector<Finding>& findings) {
   const std::string_view text = std::string_view(source.file).substr(offset, length);
   bool wrong = false;
-  for (catalog::Problem& p : catalog::CheckTag(text, CatalogEncoding(source))) {
+  for (const catalog::Problem& p : verdicts.Of(text)) {
     const bool slip = p.severity == catalog::Severity::kWarning;
     wrong = wrong || !slip;
     const std::size_t at = std::min(p.offset, text.size());
     findings.push_back(MakeFinding(source, slip ? "missing-bracket" : rule,
-                                   CatalogMessage(source, std::move(p.message)), offset + at,
+                                   CatalogMessage(source, p.message), offset + at,
                                    std::min(p.length, text.size() - at)));
   }
   return wrong;
@@ -281,6 +306,7 @@ std::vector<Finding> CheckScript(const SourceText& source, const std::vector<Ele
   for (const Element& e : elements)
     places.push_back(placer.Next(e.bytes, e.kind == ElementKind::kString));
   LineCloses closes(source);
+  TagVerdicts verdicts(CatalogEncoding(source));
   std::array<std::optional<OpenSection>, kSections.size()> open;
   const std::string_view file = source.file;
   std::string_view literal_section;  // the tag that opened the section shown as written
@@ -310,7 +336,7 @@ std::vector<Finding> CheckScript(const SourceText& source, const std::vector<Ele
           n + 1 < elements.size() && elements[n + 1].kind == ElementKind::kString;
       const std::size_t length =
           text_follows ? places[n + 1].offset + places[n + 1].length - place.offset : place.length;
-      if (!CatalogFindings(source, place.offset, length, "unknown-tag", findings))
+      if (!CatalogFindings(source, place.offset, length, "unknown-tag", verdicts, findings))
         findings.push_back(UnknownTag(source, e, place, unclosed_bracket));
     } else if (unclosed_bracket) {
       findings.push_back(MakeFinding(source, "unclosed-parameter",
@@ -320,7 +346,7 @@ std::vector<Finding> CheckScript(const SourceText& source, const std::vector<Ele
                                      after, 1));
     }
     if (e.kind == ElementKind::kTag)
-      CatalogFindings(source, place.offset, place.length, "tag-shape", findings);
+      CatalogFindings(source, place.offset, place.length, "tag-shape", verdicts, findings);
     if (e.kind == ElementKind::kString) FindInText(source, place, findings);
   }
   for (const std::optional<OpenSection>& section : open) {
