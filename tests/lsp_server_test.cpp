@@ -227,13 +227,34 @@ TEST(LspServerTest, ChangesAreCoalescedAndCloseClearsTheDiagnostics) {
 
 TEST(LspServerTest, ACharacterWithoutACp932FormIsAFindingOnlyForACp932Script) {
   CodePageGuard guard(932);
-  const std::string text = "\\h\xf0\x9f\x98\x80\\e";
+  const std::string text = "\\h\xf0\x9f\x98\x80\\e\\y";
   Session unicode;
   unicode.Initialize();
-  EXPECT_EQ(Placed(unicode.Open(text)), std::vector<std::string>{});
+  EXPECT_EQ(Placed(unicode.Open(text)), std::vector<std::string>{"0:6-0:8 unknown-tag"});
+  // The settings also turn rules off and change how a rule's diagnostics are shown.
   Session cp932;
-  cp932.Initialize(Json::object(), {{"scriptEncoding", "cp932"}, {"noWarn", {"unknown-tag"}}});
-  EXPECT_EQ(Placed(cp932.Open(text)), std::vector<std::string>{"0:2-0:4 encoding"});
+  cp932.Initialize(Json::object(), {{"scriptEncoding", "cp932"},
+                                    {"noWarn", {"unknown-tag"}},
+                                    {"severity", {{"encoding", "hint"}}}});
+  const Json published = cp932.Open(text);
+  EXPECT_EQ(Placed(published), std::vector<std::string>{"0:2-0:4 encoding"});
+  EXPECT_EQ(published["diagnostics"][0]["severity"], 4);
+}
+
+TEST(LspServerTest, SettingsAskedOfTheClientRecheckOpenDocuments) {
+  CodePageGuard guard(932);
+  Session s;
+  s.Call("initialize", {{"capabilities", {{"workspace", {{"configuration", true}}}}}});
+  const std::vector<Json> asked = s.Send(Session::Notify("initialized", Json::object()));
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0]["method"], "workspace/configuration");
+  EXPECT_EQ(Placed(s.Open("\\y%xyz")),
+            (std::vector<std::string>{"0:0-0:2 unknown-tag", "0:2-0:6 unknown-meta"}));
+  const Json answer{{"jsonrpc", "2.0"},
+                    {"id", asked[0]["id"]},
+                    {"result", Json::array({{{"noWarn", {"unknown-meta"}}}})}};
+  EXPECT_EQ(Placed(Session::DiagnosticsIn(s.Send(answer))),
+            std::vector<std::string>{"0:0-0:2 unknown-tag"});
 }
 
 TEST(LspServerTest, UnknownTagsAndMetaWordsAreEscapedByAQuickFix) {

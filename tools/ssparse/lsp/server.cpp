@@ -602,6 +602,22 @@ Settings Server::SettingsFrom(const Json& object) const {
         s.enabled_rules.erase(rule);
     }
   }
+  if (const Json* severities = OptionalField(object, "severity")) {
+    if (!severities->is_object()) BadParams("setting \"severity\" must be an object");
+    for (const auto& [rule, name] : severities->items()) {
+      if (!all.contains(rule))
+        BadParams("setting \"severity\" names " + rule + ", which is no rule");
+      const int level = name == "error"         ? 1
+                        : name == "warning"     ? 2
+                        : name == "information" ? 3
+                        : name == "hint"        ? 4
+                                                : 0;
+      if (level == 0)
+        BadParams("setting \"severity\": " + name.dump() + " for " + rule +
+                  " is no severity; use error, warning, information or hint");
+      s.severities[rule] = level;
+    }
+  }
   if (const Json* max = OptionalField(object, "maxPerFile"))
     s.max_per_file = UnsignedValue(*max, "maxPerFile");
   return s;
@@ -645,12 +661,7 @@ void Server::LoadPatterns() {
       const Position start = walker.At(f.offset);
       Position end = start;
       end.character += 1;
-      diagnostics.push_back(
-          {{"range", {{"start", PositionJson(start)}, {"end", PositionJson(end)}}},
-           {"severity", f.severity == Severity::kError ? 1 : 2},
-           {"code", f.rule},
-           {"source", "ssparse"},
-           {"message", f.message}});
+      diagnostics.push_back(DiagnosticOf(f, start, end));
     }
     Publish(uri, diagnostics, nullptr);
   }
@@ -769,16 +780,20 @@ void Server::Analyse(OpenDocument& open) {
   std::vector<Position> positions(offsets.size());
   PositionWalker walker(text, encoding_);
   for (const auto& [offset, slot] : offsets) positions[slot] = walker.At(offset);
-  for (std::size_t i = 0; i < shown.size(); ++i) {
-    const Finding& f = *shown[i];
-    open.diagnostics.push_back(
-        {{"range",
-          {{"start", PositionJson(positions[2 * i])}, {"end", PositionJson(positions[2 * i + 1])}}},
-         {"severity", f.severity == Severity::kError ? 1 : 2},
-         {"code", f.rule},
-         {"source", "ssparse"},
-         {"message", f.message}});
-  }
+  for (std::size_t i = 0; i < shown.size(); ++i)
+    open.diagnostics.push_back(DiagnosticOf(*shown[i], positions[2 * i], positions[2 * i + 1]));
+}
+
+Json Server::DiagnosticOf(const Finding& f, Position start, Position end) const {
+  const auto set = settings_.severities.find(f.rule);
+  const int severity = set != settings_.severities.end() ? set->second
+                       : f.severity == Severity::kError  ? 1
+                                                         : 2;
+  return {{"range", {{"start", PositionJson(start)}, {"end", PositionJson(end)}}},
+          {"severity", severity},
+          {"code", f.rule},
+          {"source", "ssparse"},
+          {"message", f.message}};
 }
 
 void Server::PublishPending() {

@@ -46,13 +46,16 @@ struct ServerOptions {
 //   noLeaveEscape      drop the backslash of \\ and \% (false)
 //   escapeInvalidMeta  write a % that begins no meta word as \% (false)
 //   warn, noWarn       rule names (or "all") turned on or off, as check's --warn and --no-warn
+//   severity           rule name to "error" | "warning" | "information" | "hint": how its
+//                      diagnostics are shown (the checker's severity)
 //   maxPerFile         diagnostics published for one document, 0 for all (200)
 struct Settings {
   ScriptCodePage script_code_page = ScriptCodePage::kSameAsFile;
   std::string tags_file, metas_file;
   bool leave_escape = true;
   bool escape_invalid_meta = false;
-  std::set<std::string> enabled_rules;  // every rule unless turned off
+  std::set<std::string> enabled_rules;    // every rule unless turned off
+  std::map<std::string, int> severities;  // rule: the protocol's severity (1 error .. 4 hint)
   std::size_t max_per_file = 200;
 };
 
@@ -110,6 +113,7 @@ class Server {
 
   OpenDocument& DocumentAt(const Json& params);
   void Analyse(OpenDocument& open);
+  Json DiagnosticOf(const Finding& f, Position start, Position end) const;
   void PublishPending();
   void Publish(const std::string& uri, const Json& diagnostics, const Json& version);
   void Send(const Json& message) { send_(Framed(message)); }
