@@ -241,8 +241,16 @@ std::string Utf8ToCp932(std::string_view utf8, std::vector<EncodingProblem>& pro
       part.remove_prefix(n);
     }
   };
+  // iconv is given runs of at most kRunBytes: where a character has no form, glibc converts
+  // its whole input again up to that character, so a long run would cost its length for every
+  // such character.
+  constexpr std::size_t kRunBytes = 256;
   std::size_t run = 0;
   for (std::size_t i = 0; i < utf8.size();) {
+    if (i - run >= kRunBytes) {
+      convert(run, i);
+      run = i;
+    }
     if (static_cast<unsigned char>(utf8[i]) < 0x80) {
       ++i;
       continue;
