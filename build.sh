@@ -9,8 +9,8 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-base_packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libcli11-dev nlohmann-json3-dev
-               libbenchmark-dev valgrind help2man python3)
+base_packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libcli11-dev libtomlplusplus-dev
+               nlohmann-json3-dev libbenchmark-dev valgrind help2man python3)
 test_packages=(neovim)
 windows_packages=(g++-mingw-w64-i686 wine wine32:i386 locales googletest)
 fuzz_packages=(clang libclang-rt-14-dev)

@@ -1,5 +1,5 @@
 // A script's elements as the checker takes them, parsed by the engine under the built-in pattern
-// set (in the code page the caller set): for checker benchmarks and tests that need no plug-in.
+// set and the Lead-byte set lead_bytes: for checker benchmarks and tests that need no plug-in.
 #pragma once
 
 #include <cstdint>
@@ -12,8 +12,9 @@
 
 namespace ssp_bench {
 
-inline std::vector<ssparse::Element> BuiltinSetElements(const std::string& script) {
-  TSsParser parser;
+inline std::vector<ssparse::Element> BuiltinSetElements(const std::string& script,
+                                                        const TSsLeadBytes& lead_bytes) {
+  TSsParser parser(nullptr, lead_bytes);
   parser.TagPattern().SetText(ssp::kBuiltinTags);
   parser.MetaPattern().SetText(ssp::kBuiltinMetas);
   parser.SetInputString(script);

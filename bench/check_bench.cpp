@@ -30,10 +30,10 @@ const CheckShape kShapes[] = {
 // Parses once outside the timing; times placing, the rules and every finding written with its
 // excerpt, as `ssparse check --show-source` does.
 void BM_check(benchmark::State& state, const CheckShape& shape) {
-  codepage::LoadLeadBytesForCodePage(932);
   ssparse::SourceText source;
   source.file = shape.make(static_cast<std::size_t>(state.range(0)));
-  const std::vector<ssparse::Element> elements = ssp_bench::BuiltinSetElements(source.file);
+  const std::vector<ssparse::Element> elements =
+      ssp_bench::BuiltinSetElements(source.file, codepage::LeadBytesOfCodePage(932));
   std::size_t findings = 0;
   for (auto _ : state) {
     const std::vector<ssparse::Finding> found = ssparse::CheckScript(source, elements, {});

@@ -1,5 +1,5 @@
 // Scripts made to defeat a scanner: each shape is a short unit repeated to the wanted size,
-// parsed under the built-in pattern set or under pattern lines of its own. The benchmarks time
+// parsed under the built-in pattern sets or under tag or meta lines of its own. The benchmarks time
 // them and a test counts the engine's scan steps on them.
 #pragma once
 
@@ -21,6 +21,9 @@ struct HostileShape {
   const char* name;
   const char* tags;  // tag pattern lines; nullptr for the built-in set
   std::string (*make)(std::size_t size);
+  const char* metas = nullptr;  // meta pattern lines; nullptr for the built-in set
+
+  bool BuiltinSets() const { return tags == nullptr && metas == nullptr; }
 };
 
 inline constexpr HostileShape kHostileShapes[] = {
@@ -51,6 +54,22 @@ inline constexpr HostileShape kHostileShapes[] = {
      [](std::size_t n) {
        return Repeat("\\x[", n / 2) + "]" + Repeat("\\\\", n / 4) + Repeat("\x83\x5c", n / 4);
      }},
+    // Content that begins after the second byte 0x5C of a character ("ソ"), which a scan that
+    // came from before it would not take for a backslash.
+    {"content_after_second_byte", "\\%M%c]!\r\n",
+     [](std::size_t n) { return Repeat("\\\x83\x5c", n); }},
+    // Meta words whose lines read a parameter or content that nothing closes: no backslash or
+    // "]" lies between the percent signs, so the scan of every meta step would run to the end.
+    {"unclosed_property", nullptr, [](std::size_t n) { return Repeat("%property[", n); }},
+    {"meta_codes_unclosed", nullptr,
+     [](std::size_t n) { return Repeat("%[%x%1%12%a%\x83\x5c%\x95\x5c", n); },
+     "%b\r\n%c]\r\n%d%c]\r\n%D%c]\r\n%m%c]\r\n%M%c]\r\n%.%c]\r\n"},
+    // Meta lines that read past a parameter closed only at the end, into digits or content.
+    {"meta_after_far_close", nullptr,
+     [](std::size_t n) {
+       return Repeat("%x[", n / 2) + "]" + Repeat("1", n / 4) + Repeat("\x83\x5c", n / 8);
+     },
+     "x%b%D;\r\nx%b%d%c;\r\nx%b%m%c;\r\nx%b%M%c;\r\nx%b%.%c;\r\nx%b%c;\r\n"},
 };
 
 }  // namespace ssp_bench

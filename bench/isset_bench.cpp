@@ -75,7 +75,7 @@ void BM_isset_hostile(benchmark::State& state, const ssp_bench::HostileShape& sh
 
 const bool kHostileRegistered = [] {
   for (const ssp_bench::HostileShape& shape : ssp_bench::kHostileShapes)
-    if (shape.tags == nullptr)
+    if (shape.BuiltinSets())
       ssp_bench::RegisterAtTwoSizes("BM_isset_hostile", BM_isset_hostile, shape);
   return true;
 }();

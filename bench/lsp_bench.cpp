@@ -42,12 +42,12 @@ Json Message(const char* method, Json params) {
 }
 
 void BM_lsp_keystroke(benchmark::State& state, const LspShape& shape) {
-  codepage::LoadLeadBytesForCodePage(932);
+  const TSsLeadBytes lead_bytes = codepage::LeadBytesOfCodePage(932);
   std::size_t written = 0;
   ssparse::lsp::ServerOptions options{
       .parse =
-          [](std::string_view cp932, const ssparse::lsp::ParseSetup&) {
-            return ssp_bench::BuiltinSetElements(std::string(cp932));
+          [&lead_bytes](std::string_view cp932, const ssparse::lsp::ParseSetup&) {
+            return ssp_bench::BuiltinSetElements(std::string(cp932), lead_bytes);
           },
       .builtin_tags = ssp::kBuiltinTags,
       .builtin_metas = ssp::kBuiltinMetas,

@@ -15,8 +15,7 @@ namespace ssp_bench {
 // second and the number of elements.
 inline void TimeParses(benchmark::State& state, const std::string& script, const std::string& tags,
                        const std::string& metas) {
-  codepage::LoadLeadBytesForCodePage(932);
-  TSsParser parser;
+  TSsParser parser(nullptr, codepage::LeadBytesOfCodePage(932));
   parser.TagPattern().SetText(tags);
   parser.MetaPattern().SetText(metas);
   // One parse first: a new parser's first parse also pays for faulting in its buffers.

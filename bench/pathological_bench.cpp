@@ -12,7 +12,7 @@ namespace {
 void BM_hostile(benchmark::State& state, const ssp_bench::HostileShape& shape) {
   const std::string script = shape.make(static_cast<std::size_t>(state.range(0)));
   ssp_bench::TimeParses(state, script, shape.tags != nullptr ? shape.tags : ssp::kBuiltinTags,
-                        ssp::kBuiltinMetas);
+                        shape.metas != nullptr ? shape.metas : ssp::kBuiltinMetas);
   state.SetComplexityN(static_cast<std::int64_t>(script.size()));
 }
 

@@ -45,7 +45,6 @@ ElementKind KindOf(TSsMarkUpType type) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzInput in(data, size);
   const bool double_byte = in.Bool();
-  codepage::LoadLeadBytesForCodePage(double_byte ? 932 : 1252);
   const ScanSwitches switches{
       .leave_escape = in.Bool(), .escape_invalid_meta = in.Bool(), .double_byte = double_byte};
   const EncodingChoice choice = static_cast<EncodingChoice>(in.Byte() % 3);
@@ -61,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   BlankZeroBytes(source);
 
   const auto elements_of = [&](std::string_view cp932) {
-    TSsParser parser;
+    TSsParser parser(nullptr, codepage::LeadBytesOfCodePage(double_byte ? 932 : 1252));
     parser.TagPattern().SetText(ssp::kBuiltinTags);
     parser.MetaPattern().SetText(ssp::kBuiltinMetas);
     parser.SetLeaveEscape(switches.leave_escape);

@@ -29,7 +29,8 @@ ElementKind KindOf(TSsMarkUpType type) {
 }
 
 std::vector<Element> EngineElements(std::string_view cp932, const lsp::ParseSetup& setup) {
-  TSsParser parser;
+  static const TSsLeadBytes kLeadBytes = codepage::LeadBytesOfCodePage(932);
+  TSsParser parser(nullptr, kLeadBytes);
   parser.TagPattern().SetText(setup.tags);
   parser.MetaPattern().SetText(setup.metas);
   parser.SetLeaveEscape(setup.leave_escape);
@@ -58,18 +59,16 @@ void CheckOutput(const std::string& out) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzInput in(data, size);
-  codepage::LoadLeadBytesForCodePage(932);
   // How many bytes each read takes (0: the whole stream at once).
   const std::size_t chunk = in.Byte() % 64;
   const std::string stream = in.Rest();
   std::string out;
-  lsp::Server server(
-      {.parse = EngineElements,
-       .builtin_tags = ssp::kBuiltinTags,
-       .builtin_metas = ssp::kBuiltinMetas,
-       .double_byte = true,
-       .version = "fuzz"},
-      [&out](const std::string& framed) { out += framed; });
+  lsp::Server server({.parse = EngineElements,
+                      .builtin_tags = ssp::kBuiltinTags,
+                      .builtin_metas = ssp::kBuiltinMetas,
+                      .double_byte = true,
+                      .version = "fuzz"},
+                     [&out](const std::string& framed) { out += framed; });
   lsp::MessageReader reader;
   for (std::size_t i = 0; i < stream.size() && !server.exited();) {
     const std::size_t n = chunk == 0 ? stream.size() : chunk;

@@ -24,8 +24,7 @@ struct HookReply {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzInput in(data, size);
-  codepage::LoadLeadBytesForCodePage(in.Bool() ? 932 : 1252);
-  TSsParser parser;
+  TSsParser parser(nullptr, codepage::LeadBytesOfCodePage(in.Bool() ? 932 : 1252));
   parser.SetLeaveEscape(in.Bool());
   parser.SetEscapeInvalidMeta(in.Bool());
   parser.TagPattern().SetText(in.Text());

@@ -120,7 +120,8 @@ class CharTable {
   std::array<std::uint8_t, 256> classes_{};
 };
 
-// The table of the process's Lead-byte set as it is now, made anew when the code page changes.
+// The table of the process's Lead-byte set as it is now, made anew when the code page changes:
+// the one the parser's static helpers step with.
 const CharTable& CurrentChars();
 
 }  // namespace ssparser_detail

@@ -21,23 +21,13 @@ ParamScan::ParamScan(const unsigned char* text)
     : text_(text), remember_(false), chars_(&CurrentChars()) {}
 
 ParamScan::ParamScan(const unsigned char* text, const CharTable& chars, const StopIndex* stops)
-    : text_(text), chars_(&chars) {
-  Reset(chars, stops);
-}
+    : text_(text),
+      chars_(&chars),
+      stops_(stops != nullptr && stops->Built() ? stops : nullptr),
+      index_after_open_(stops_ != nullptr && !chars.IsLead('[')) {}
 
-void ParamScan::Reset(const CharTable& chars, const StopIndex* stops) {
-  chars_ = &chars;
-  stops_ = stops != nullptr && stops->Built() ? stops : nullptr;
-  index_after_open_ = stops_ != nullptr && !chars.IsLead('[');
-  content_spans_.Clear();
-  digit_spans_.Clear();
-  hints_[0] = hints_[1] = kNoSpan;
-  unanchored_.Clear();
-  remembered_until_ = digits_until_ = 0;
-}
-
-std::size_t ParamScan::RememberedContentEnd(std::size_t at) {
-  if (!IsAnchored(at)) return UnanchoredEnd(at);
+std::size_t ParamScan::RememberedContentEnd(std::size_t at, bool indexed) {
+  if (!IsAnchored(at, indexed)) return UnanchoredEnd(at);
   // The latest hint was asked inline by ContentEnd; the one before it is asked here.
   if (const Span older = hints_[1]; at >= older.begin && at <= older.end) {
     Hint(older);
@@ -60,11 +50,21 @@ void ParamScan::Hint(const Span& span) {
 }
 
 template <bool kIndexed>
-std::size_t ParamScan::LongContentEnd(std::size_t start, std::size_t q) {
-  if (!remember_) return ScanOn<kIndexed>(q, kUnknown).at;
-  const bool anchored_start = IsAnchored(start);
-  const std::size_t end = JoinOrRemember<kIndexed>(anchored_start ? start : kUnknown, q);
-  if (!anchored_start) unanchored_.Insert(unanchored_.FirstFrom(start, floor_), start, end);
+std::size_t ParamScan::LongContentEnd(std::size_t start, Step at) {
+  if (!remember_) return at.done ? at.at : ScanOn<kIndexed>(at.at, kUnknown).at;
+  std::size_t end = 0;
+  if (IsAnchored<kIndexed>(start)) {
+    end = JoinOrRemember<kIndexed>(start, at);
+  } else {
+    // Until the scan stands at an anchored place, it cannot tell whether it joins another. Its
+    // steps to the next stop may have passed one, which is looked for a character at a time.
+    const Step anchor = StepToAnchor<kIndexed>(start);
+    if (anchor.done)
+      end = anchor.at;
+    else
+      end = JoinOrRemember<kIndexed>(anchor.at, anchor.at <= at.at ? at : anchor);
+    unanchored_.Insert(unanchored_.FirstFrom(start, floor_), start, end);
+  }
   remembered_until_ = std::max(remembered_until_, end + 1);
   return end;
 }
@@ -77,24 +77,28 @@ ParamScan::Step ParamScan::ScanOn(std::size_t q, std::size_t barrier) {
     ++n;
     step = StepContent<kIndexed>(step.at);
   } while (!step.done && step.at < barrier);
-  steps_ += n;
+  steps_ += n + (step.at - q);
   return step;
 }
 
 template <bool kIndexed>
-std::size_t ParamScan::JoinOrRemember(std::size_t anchor, std::size_t q) {
-  // Until the scan stands at an anchored place, it cannot tell whether it joins another.
-  if (anchor == kUnknown) {
-    while (!IsAnchored(q)) {
-      const Step step = ScanOn<kIndexed>(q, q + 1);
-      if (step.done) return step.at;
-      q = step.at;
-    }
-    anchor = q;
-  }
+ParamScan::Step ParamScan::StepToAnchor(std::size_t q) {
+  const std::size_t from = q;
+  std::uint64_t n = 0;
+  Step step{q, false};
+  do {
+    ++n;
+    step = chars_->StepContent(ZeroEndedText{text_}, step.at);
+  } while (!step.done && !IsAnchored<kIndexed>(step.at));
+  steps_ += n + (step.at - from);
+  return step;
+}
+
+template <bool kIndexed>
+std::size_t ParamScan::JoinOrRemember(std::size_t anchor, Step at) {
   // A span that holds the anchor, or one that the scan from the anchor has entered.
   const std::size_t next = content_spans_.FirstFrom(anchor, floor_);
-  if (next != kUnknown && content_spans_[next].begin <= q) {
+  if (next != kUnknown && content_spans_[next].begin <= at.at) {
     Span& span = content_spans_[next];
     span.begin = std::min(span.begin, anchor);
     Hint(span);
@@ -102,7 +106,7 @@ std::size_t ParamScan::JoinOrRemember(std::size_t anchor, std::size_t q) {
   }
   // On to the end, or into the next span, whose first place the scan then passes.
   const std::size_t barrier = next == kUnknown ? kUnknown : content_spans_[next].begin;
-  const Step step = ScanOn<kIndexed>(q, barrier);
+  const Step step = at.done ? at : ScanOn<kIndexed>(at.at, barrier);
   if (step.at >= barrier) {
     Span& span = content_spans_[next];
     span.begin = anchor;
@@ -114,8 +118,8 @@ std::size_t ParamScan::JoinOrRemember(std::size_t anchor, std::size_t q) {
   return step.at;
 }
 
-template std::size_t ParamScan::LongContentEnd<false>(std::size_t, std::size_t);
-template std::size_t ParamScan::LongContentEnd<true>(std::size_t, std::size_t);
+template std::size_t ParamScan::LongContentEnd<false>(std::size_t, Step);
+template std::size_t ParamScan::LongContentEnd<true>(std::size_t, Step);
 
 std::size_t ParamScan::Digits(const Byte* s) {
   const std::size_t at = Offset(s);

@@ -5,12 +5,18 @@
 // remembers where it ended, and a later scan that reaches those bytes takes the answer instead
 // of scanning them again: every byte is scanned at most once by the long part of any scan.
 //
+// A scan runs long when it takes more than a few steps to the next stop, or passes more than a
+// few hundred bytes: a meta step's scan finds no stop at the percent signs, so after an unclosed
+// "[" each meta step would pass the rest of the input in a single step.
+//
 // Why an answer can be shared: inside a parameter a backslash escapes the next character and a
 // lead byte takes the byte after it, so where a character begins depends on where the scan
 // began. But a place whose byte before is neither a backslash nor a lead-byte value is a
 // character start for every scan that passes it (such a byte always ends the character it
-// belongs to), so all scans that pass such an anchored place go on alike and end alike. Digit
-// runs have no such state: every digit run ends at its first non-digit.
+// belongs to), so all scans that pass such an anchored place go on alike and end alike. Scans
+// that start at a character start of the stop index's walk from the text's first byte keep to
+// its characters, so among them a place is anchored unless the character before it is a
+// backslash. Digit runs have no such state: every digit run ends at its first non-digit.
 #pragma once
 
 #include <cstddef>
@@ -32,6 +38,7 @@ class ParamScan {
   // Steps a scan takes before it consults what earlier scans found: short scans, the usual
   // ones, cost nothing more than their own steps.
   static constexpr unsigned kShortScan = 4;
+  static constexpr std::size_t kShortReach = 256;  // bytes that a short scan may pass
   static constexpr unsigned kShortDigits = 64;
 
   // text, read a character at a time with the current character table, may end at its zero
@@ -40,10 +47,6 @@ class ParamScan {
   // stops, when built, index text from its first byte with the lead bytes of chars, which
   // must outlive the scan. Long scans are remembered.
   ParamScan(const unsigned char* text, const CharTable& chars, const StopIndex* stops);
-
-  // Forgets what earlier scans found, for a text whose lead bytes changed to those of chars;
-  // stops may be null.
-  void Reset(const CharTable& chars, const StopIndex* stops);
 
   // The character table the scans step with.
   const CharTable& Chars() const { return *chars_; }
@@ -81,8 +84,9 @@ class ParamScan {
   // Bytes of the run of ASCII digits at s ("%D").
   std::size_t Digits(const unsigned char* s);
 
-  // Steps that the scans of this object took that ran long (a short scan takes at most
-  // kShortScan steps, or kShortDigits digits): steps to the next stop, or digits.
+  // The work of the scans of this object that ran long (a short scan takes at most kShortScan
+  // steps over at most kShortReach bytes, or kShortDigits digits): their steps to the next stop
+  // or to the next character and the bytes those steps passed, or their digits.
   std::uint64_t Steps() const { return steps_; }
 
  private:
@@ -102,10 +106,6 @@ class ParamScan {
     Span& operator[](std::size_t i) { return spans_[i]; }
     // Adds [begin, end] before span next (kUnknown: at the back).
     void Insert(std::size_t next, std::size_t begin, std::size_t end);
-    void Clear() {
-      spans_.clear();
-      head_ = 0;
-    }
 
    private:
     std::vector<Span> spans_;
@@ -115,10 +115,19 @@ class ParamScan {
   using Step = ContentStep;
 
   std::size_t Offset(const unsigned char* p) const { return static_cast<std::size_t>(p - text_); }
-  // Whether every scan that passes the byte before at goes on at at: that byte is neither a
-  // backslash nor a lead-byte value, so it ends the character it belongs to.
+  // Whether every scan of its kind that passes the byte before at goes on alike at at. For any
+  // scan that byte is neither a backslash nor a lead-byte value, so it ends the character it
+  // belongs to. For scans on the index's characters (kIndexed) it is no backslash of its own.
+  template <bool kIndexed>
   bool IsAnchored(std::size_t at) const {
-    return text_[at - 1] != '\\' && !chars_->IsLead(text_[at - 1]);
+    const unsigned char before = text_[at - 1];
+    if constexpr (kIndexed)
+      return before != '\\' || stops_->IsSecondByte(at - 1);
+    else
+      return before != '\\' && !chars_->IsLead(before);
+  }
+  bool IsAnchored(std::size_t at, bool indexed) const {
+    return indexed ? IsAnchored<true>(at) : IsAnchored<false>(at);
   }
 
   // From q, a character start inside the content, to the next stop ("]", a backslash, the zero
@@ -138,11 +147,16 @@ class ParamScan {
     const std::size_t start = q;
     for (unsigned n = 0; n < kShortScan; ++n) {
       const Step step = StepContent<kIndexed>(q);
-      if (step.done) return step.at;
+      if (step.done) {
+        if (step.at - start <= kShortReach) [[likely]]
+          return step.at;  // short scans are bounded and left uncounted
+        steps_ += n + 1 + (step.at - start);
+        return LongContentEnd<kIndexed>(start, {step.at, true});
+      }
       q = step.at;
     }
-    steps_ += kShortScan;  // short scans are bounded and left uncounted
-    return LongContentEnd<kIndexed>(start, q);
+    steps_ += kShortScan + (q - start);
+    return LongContentEnd<kIndexed>(start, {q, false});
   }
   // The end of the content from at; indexed tells whether at begins a character of the
   // index's walk.
@@ -151,26 +165,33 @@ class ParamScan {
     // first one found answers at once.
     if (at < remembered_until_) [[unlikely]] {
       // Where steps repeat, the span that answered last answers again.
-      if (at >= hints_[0].begin && at <= hints_[0].end && IsAnchored(at)) return hints_[0].end;
-      if (const std::size_t end = RememberedContentEnd(at); end != kUnknown) return end;
+      if (at >= hints_[0].begin && at <= hints_[0].end && IsAnchored(at, indexed))
+        return hints_[0].end;
+      if (const std::size_t end = RememberedContentEnd(at, indexed); end != kUnknown) return end;
     }
     return indexed ? ContentEndIn<true>(at) : ContentEndIn<false>(at);
   }
   // The end that an earlier long scan found for a scan from at, which the latest hint does not
   // hold; kUnknown when none is known.
-  std::size_t RememberedContentEnd(std::size_t at);
+  std::size_t RememberedContentEnd(std::size_t at, bool indexed);
   std::size_t UnanchoredEnd(std::size_t start);
   // Keeps span as the latest hint.
   void Hint(const Span& span);
+  // The end of a scan from start that ran long, which now stands at (or, done, ended at) at.
   template <bool kIndexed>
-  std::size_t LongContentEnd(std::size_t start, std::size_t q);
+  std::size_t LongContentEnd(std::size_t start, Step at);
   // Steps on from q until the content ends or the scan reaches barrier.
   template <bool kIndexed>
   Step ScanOn(std::size_t q, std::size_t barrier);
-  // The end of a long scan that stands at q, from what earlier scans found, or remembered for
-  // later ones; anchor is its first anchored place, or kUnknown when q comes before it.
+  // Steps a character at a time from q, the unanchored place where a long scan began, to the
+  // scan's first anchored place; where the content ends first, its end, done.
   template <bool kIndexed>
-  std::size_t JoinOrRemember(std::size_t anchor, std::size_t q);
+  Step StepToAnchor(std::size_t q);
+  // The end of a long scan that stands at (or, done, ended at) at, from what earlier scans
+  // found, or remembered for later ones; anchor, at most at's place, is an anchored place that
+  // the scan passed.
+  template <bool kIndexed>
+  std::size_t JoinOrRemember(std::size_t anchor, Step at);
 
   const unsigned char* text_;
   bool remember_ = true;

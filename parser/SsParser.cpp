@@ -1,10 +1,23 @@
 #include "SsParser.h"
 
+#include "LeadBytes.h"
+#include "SsChars.h"
 #include "SsParserState.h"
 #include "SsParserStrings.h"
 
-TSsParser::TSsParser(classlib::TComponent* owner)
-    : classlib::TComponent(owner), state_(std::make_unique<ssparser_detail::ParserState>()) {}
+TSsParser::TSsParser(classlib::TComponent* owner, const TSsLeadBytes& lead_bytes)
+    : classlib::TComponent(owner),
+      lead_bytes_(lead_bytes),
+      state_(std::make_unique<ssparser_detail::ParserState>(lead_bytes)) {}
+
+TSsParser::TSsParser(classlib::TComponent* owner) : TSsParser(owner, codepage::LeadByteSet()) {}
+
+void TSsParser::SetLeadBytes(const TSsLeadBytes& lead_bytes) {
+  if (lead_bytes == lead_bytes_) return;
+  lead_bytes_ = lead_bytes;
+  state_->chars = ssparser_detail::CharTable(lead_bytes);
+  ++state_->chars_version;  // the pattern indexes are made anew at the next parse
+}
 
 TSsParser::~TSsParser() { ClearMarkUps(); }
 

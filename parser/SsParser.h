@@ -1,11 +1,13 @@
 // The Sakura Script parser engine: the parser object with its settings, pattern lists and element
 // list; the pattern matcher; the tokenizer; and the bracketed-parameter helpers.
 //
-// Texts are byte strings in the process's ANSI code page. Every scan steps over double-byte
-// characters (a byte of the Lead-byte set and the byte after it) whole, so that a second byte
-// with the value of a backslash or a bracket is never taken for one.
+// Texts are byte strings in a code page with double-byte characters, whose Lead-byte set a parser
+// is given by its owner. Every scan steps over double-byte characters (a byte of the Lead-byte
+// set and the byte after it) whole, so that a second byte with the value of a backslash or a
+// bracket is never taken for one. The static helpers use the process's ANSI code page.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -55,6 +57,9 @@ using TSsParseEvent =
     std::function<void(classlib::TObject* Sender, std::string_view Script, std::int32_t& Len,
                        TSsMarkUpType& MarkType, std::string& Extra)>;
 
+// A Lead-byte set: true for the byte values that begin a double-byte character.
+using TSsLeadBytes = std::array<bool, 256>;
+
 // The parser object: settings, pattern lists, the last input and the elements it was split into.
 class TSsParser : public classlib::TComponent {
  public:
@@ -64,9 +69,17 @@ class TSsParser : public classlib::TComponent {
   // this much after it is parsed where it lies, another in a copy.
   static constexpr std::size_t kRoomAfterInput = 80;
 
-  // A parser with empty pattern lists, LeaveEscape true, EscapeInvalidMeta false, no hook.
+  // A parser with empty pattern lists, LeaveEscape true, EscapeInvalidMeta false, no hook, and
+  // the Lead-byte set lead_bytes.
+  TSsParser(classlib::TComponent* owner, const TSsLeadBytes& lead_bytes);
+  // The same with the process's ANSI code page's Lead-byte set as it is now.
   explicit TSsParser(classlib::TComponent* owner = nullptr);
   ~TSsParser() override;
+
+  // The Lead-byte set that parses step with. A set given while a parse runs (from its hook)
+  // holds from the next parse on; the parse under way keeps the set it began with.
+  const TSsLeadBytes& LeadBytes() const { return lead_bytes_; }
+  void SetLeadBytes(const TSsLeadBytes& lead_bytes);
 
   // Tag patterns, one per line; a line begins with a backslash (a tag) or "!" (an error tag).
   // The list itself is returned, so callers may change it in place.
@@ -144,6 +157,7 @@ class TSsParser : public classlib::TComponent {
   classlib::TLineList meta_pattern_;
   bool leave_escape_ = true;
   bool escape_invalid_meta_ = false;
+  TSsLeadBytes lead_bytes_;
   TSsParseEvent on_parse_;
   std::unique_ptr<ssparser_detail::ParserState> state_;
 };

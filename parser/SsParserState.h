@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "SsChars.h"
 #include "SsParser.h"
 #include "SsPatternIndex.h"
 
@@ -85,6 +86,12 @@ class ElementBuffer {
 };
 
 struct ParserState {
+  explicit ParserState(const TSsLeadBytes& lead_bytes) : chars(lead_bytes) {}
+
+  // The parser's Lead-byte set as a character table, and a count of its changes, which the
+  // pattern indexes are made for.
+  CharTable chars;
+  std::uint64_t chars_version = 0;
   ElementBuffer elements;
   // InputString. While a parse reads it in place (but not while its hook runs), zero bytes
   // follow it.

@@ -5,7 +5,6 @@
 #include <bitset>
 #include <cstring>
 
-#include "LeadBytes.h"
 #include "SsChars.h"
 
 namespace ssparser_detail {
@@ -143,11 +142,9 @@ LineRef LineRef::Make(const char* pattern, std::uint32_t number, bool error, boo
 }
 
 PatternIndex& FreshIndex(std::unique_ptr<PatternIndex>& index, const classlib::TLineList& list,
-                         bool tag_lines) {
-  const unsigned code_page = codepage::CurrentAnsiCodePage();
+                         bool tag_lines, const CharTable& chars, std::uint64_t chars_version) {
   if (!index) index = std::make_unique<PatternIndex>();
-  if (index->version == list.Version() && index->code_page == code_page) return *index;
-  const CharTable& chars = CurrentChars();
+  if (index->version == list.Version() && index->chars_version == chars_version) return *index;
   for (auto& bucket : index->lines) bucket.clear();
   index->second.assign(static_cast<std::size_t>(list.Count()), std::bitset<256>().set());
   index->pair_slot.clear();
@@ -182,7 +179,7 @@ PatternIndex& FreshIndex(std::unique_ptr<PatternIndex>& index, const classlib::T
     index->narrowed[b] =
         index->lines[b].size() > kSmallGroup && !chars.IsLead(static_cast<Byte>(b));
   index->version = list.Version();
-  index->code_page = code_page;
+  index->chars_version = chars_version;
   return *index;
 }
 

@@ -2,7 +2,7 @@
 // byte after a tag's backslash, or after a meta word's percent sign), each group in list order,
 // so a step skips lines that cannot match that byte. Large groups are narrowed further by the
 // byte after it, for each pair of bytes when it first occurs. Rebuilt when the list or the
-// code page changes.
+// lead bytes change.
 #pragma once
 
 #include <array>
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Classes.h"
+#include "SsChars.h"
 
 namespace ssparser_detail {
 
@@ -49,7 +50,7 @@ struct LineRef {
 
 struct PatternIndex {
   std::uint64_t version = ~std::uint64_t{0};
-  unsigned code_page = 0;
+  std::uint64_t chars_version = 0;
   std::vector<LineRef> lines[256];
   std::array<bool, 256> narrowed{};      // by first byte: the group is narrowed by the second
   std::vector<std::bitset<256>> second;  // per line: bytes that may follow a one-byte start
@@ -57,10 +58,11 @@ struct PatternIndex {
   std::vector<std::vector<LineRef>> pair_lines;
 };
 
-// The index of list, made anew in index when the list or the code page changed since it was
-// made. tag_lines: the lines of a tag list, whose first byte stands for the backslash.
+// The index of list under the lead bytes of chars, made anew in index when the list or the
+// character table (chars_version counts its changes) changed since it was made. tag_lines: the
+// lines of a tag list, whose first byte stands for the backslash.
 PatternIndex& FreshIndex(std::unique_ptr<PatternIndex>& index, const classlib::TLineList& list,
-                         bool tag_lines);
+                         bool tag_lines, const CharTable& chars, std::uint64_t chars_version);
 
 // Candidates of a long group: its lines that the second byte does not rule out, kept per pair.
 const std::vector<LineRef>& NarrowedCandidates(PatternIndex& index, unsigned char first,

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <type_traits>
 
-#include "LeadBytes.h"
 #include "SsChars.h"
 #include "SsMatcherScan.h"
 #include "SsParamScan.h"
@@ -53,14 +52,14 @@ class TSsParser::Scan {
   explicit Scan(TSsParser& parser)
       : parser_(parser),
         state_(*parser.state_),
-        plain_chars_(ssparser_detail::CurrentChars()),
-        chars_(plain_chars_),
+        chars_(state_.chars),
+        chars_version_(state_.chars_version),
         params_(nullptr),
         generation_(++state_.parse_generation) {
     size_ = state_.input.size();
     w_ = PaddedText();
     try {
-      stops_ = ssparser_detail::StopIndex(w_, size_, plain_chars_);
+      stops_ = ssparser_detail::StopIndex(w_, size_, chars_);
       params_ = ssparser_detail::ParamScan(w_, chars_, &stops_);
       ReserveElements();
     } catch (...) {
@@ -184,7 +183,7 @@ class TSsParser::Scan {
   std::size_t PlainRunEnd(std::size_t p) const {
     if (stops_.Built() && !stops_.IsSecondByte(p)) [[likely]]
       return stops_.NextPlainStop(p);
-    return plain_chars_.NextStop(w_, p, CharTable::kEndsPlain);
+    return chars_.NextStop(w_, p, CharTable::kEndsPlain);
   }
 
   std::size_t EscapePair(std::size_t at) {
@@ -294,15 +293,17 @@ class TSsParser::Scan {
     return at + 1;
   }
 
-  // The pattern indexes, made anew where the lists or the code page changed.
+  // The pattern indexes, made anew where the lists or the lead bytes changed.
   PatternIndex& TagIndex() {
     if (tag_index_ == nullptr)
-      tag_index_ = &FreshIndex(state_.tag_index, parser_.tag_pattern_, true);
+      tag_index_ =
+          &FreshIndex(state_.tag_index, parser_.tag_pattern_, true, chars_, chars_version_);
     return *tag_index_;
   }
   PatternIndex& MetaIndex() {
     if (meta_index_ == nullptr)
-      meta_index_ = &FreshIndex(state_.meta_index, parser_.meta_pattern_, false);
+      meta_index_ =
+          &FreshIndex(state_.meta_index, parser_.meta_pattern_, false, chars_, chars_version_);
     return *meta_index_;
   }
 
@@ -320,14 +321,9 @@ class TSsParser::Scan {
       throw Superseded{};
     }
     PadInput();  // within the capacity it had: the bytes stay where they were
-    // The hook may have changed the lists or the code page: look at the indexes again, and
-    // match with the lead bytes of now.
+    // The hook may have changed the lists: look at the indexes again. A Lead-byte set it gave
+    // the parser holds from the next parse on.
     tag_index_ = meta_index_ = nullptr;
-    if (codepage::CurrentAnsiCodePage() != chars_code_page_) {
-      chars_code_page_ = codepage::CurrentAnsiCodePage();
-      chars_ = ssparser_detail::CurrentChars();
-      params_.Reset(chars_, nullptr);  // the index has the characters of the old lead bytes
-    }
     return len > 0;
   }
 
@@ -497,13 +493,11 @@ class TSsParser::Scan {
 
   TSsParser& parser_;
   ssparser_detail::ParserState& state_;
-  // Plain runs are read with the characters of the code page that the parse began under, which
-  // the stop index holds; tags, meta words and parameters with those of the code page of now,
-  // which a hook may change.
-  const CharTable plain_chars_;
-  CharTable chars_;
-  unsigned chars_code_page_ = codepage::CurrentAnsiCodePage();
-  ssparser_detail::StopIndex stops_;   // of the padded input, with plain_chars_
+  // The parser's Lead-byte set as the parse began, which it keeps to its end (a hook may give
+  // the parser another for later parses), and the count of its changes that it was made at.
+  const CharTable chars_;
+  const std::uint64_t chars_version_;
+  ssparser_detail::StopIndex stops_;   // of the padded input, with chars_
   ssparser_detail::ParamScan params_;  // parameters and digits, over the padded input
   const std::uint64_t generation_;
   bool superseded_ = false;

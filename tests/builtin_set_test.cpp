@@ -2,7 +2,7 @@
 // family, must come out as one tag (or one meta word).
 #include <gtest/gtest.h>
 
-#include "CodePageGuard.h"
+#include "LeadBytes.h"
 #include "SsParser.h"
 #include "builtin_patterns.h"
 
@@ -382,8 +382,8 @@ void UseBuiltinSet(TSsParser& parser) {
   parser.MetaPattern().SetText(ssp::kBuiltinMetas);
 }
 
-TEST_F(Cp932Test, EveryDocumentedFormIsOneElementOfItsKind) {
-  TSsParser parser;
+TEST(BuiltinSetTest, EveryDocumentedFormIsOneElementOfItsKind) {
+  TSsParser parser(nullptr, codepage::LeadBytesOfCodePage(932));
   UseBuiltinSet(parser);
   for (const char* form : kForms) {
     parser.SetInputString(form);
@@ -392,8 +392,8 @@ TEST_F(Cp932Test, EveryDocumentedFormIsOneElementOfItsKind) {
   }
 }
 
-TEST_F(Cp932Test, AnEmptySurfaceIsAnErrorAndTheTagsAroundTheNewFormsKeepTheirMeaning) {
-  TSsParser parser;
+TEST(BuiltinSetTest, AnEmptySurfaceIsAnErrorAndTheTagsAroundTheNewFormsKeepTheirMeaning) {
+  TSsParser parser(nullptr, codepage::LeadBytesOfCodePage(932));
   UseBuiltinSet(parser);
   const struct {
     const char* input;

@@ -14,6 +14,47 @@ namespace {
 using druvo::HostError;
 using druvo::Kind;
 
+// Sets the host's value limit for a test's scope.
+class ValueLimitGuard {
+ public:
+  explicit ValueLimitGuard(std::size_t limit) : previous_(druvo::ValueLimit()) {
+    druvo::SetValueLimit(limit);
+  }
+  ~ValueLimitGuard() { druvo::SetValueLimit(previous_); }
+
+ private:
+  std::size_t previous_;
+};
+
+TEST(HostRuntimeTest, AValuePastTheLimitIsRefusedWithTheNumberTheHostHolds) {
+  EXPECT_EQ(druvo::ValueLimit(), druvo::kMaxValues);
+  std::vector<druvo_value> made;
+  {
+    const std::size_t limit = druvo::LiveValueCount() + 3;
+    const ValueLimitGuard guard(limit);
+    const std::string message = "druvo: too many values: the script needs more than " +
+                                std::to_string(limit) + " values at once, the most the host holds";
+    made = {druvo::NewInt(1), druvo::NewArray(), druvo::NewString("x")};
+    // Every way of making a value, the host's own and the exported one that a plug-in calls.
+    for (const auto& make : {+[] { return druvo::NewInt(2); }, +[] { return druvo::NewGroup(); },
+                             +[] { return ruvo_var_new("y"); }}) {
+      try {
+        made.push_back(make());
+        ADD_FAILURE() << "no error";
+      } catch (const druvo::LimitError& e) {
+        EXPECT_EQ(e.what(), message);
+      }
+    }
+    EXPECT_EQ(made.size(), 3u);
+    druvo::Release(made.back());  // a value released makes room for one more
+    made.back() = druvo::NewInt(3);
+  }
+  made.push_back(druvo::NewInt(4));  // the limit restored
+  druvo::SetValueLimit(druvo::kMaxValues + 1);
+  EXPECT_EQ(druvo::ValueLimit(), druvo::kMaxValues);
+  for (druvo_value v : made) druvo::Release(v);
+}
+
 TEST(HostRuntimeTest, ValuesHoldNothingIntegersBytesArraysAndGroups) {
   const druvo_value n = druvo::NewNothing(), i = druvo::NewInt(-7),
                     s = druvo::NewString(std::string("a\0b", 3)), a = druvo::NewArray(),

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "CodePageGuard.h"
+#include "LeadBytes.h"
 #include "SsParser.h"
 #include "builtin_patterns.h"
 #include "check_file.h"
@@ -21,8 +21,10 @@ using ssparse::Element;
 using ssparse::ElementKind;
 using ssparse::lsp::Json;
 
+// The engine in place of the plug-in, stepping over code page 932 double-byte characters.
 std::vector<Element> EngineElements(std::string_view cp932, const ssparse::lsp::ParseSetup& setup) {
-  TSsParser parser;
+  static const TSsLeadBytes kLeadBytes = codepage::LeadBytesOfCodePage(932);
+  TSsParser parser(nullptr, kLeadBytes);
   parser.TagPattern().SetText(setup.tags);
   parser.MetaPattern().SetText(setup.metas);
   parser.SetLeaveEscape(setup.leave_escape);
@@ -124,7 +126,6 @@ std::vector<std::string> Placed(const Json& published) {
 const Json kUtf8Client{{"general", {{"positionEncodings", {"utf-8", "utf-16"}}}}};
 
 TEST(LspServerTest, ProtocolErrorsAreAnsweredAndReadingGoesOn) {
-  CodePageGuard guard(932);
   Session s;
   const auto error_of = [](const std::vector<Json>& out) {
     return out.size() == 1 && out[0].contains("error") ? out[0]["error"]["code"].get<int>() : 0;
@@ -153,7 +154,6 @@ TEST(LspServerTest, ProtocolErrorsAreAnsweredAndReadingGoesOn) {
 
 // The server checks what `ssparse check` checks: the same findings, rules and messages.
 TEST(LspServerTest, DiagnosticsAreTheCheckersFindings) {
-  CodePageGuard guard(932);
   std::ifstream in(SSP_LSP_FIXTURE, std::ios::binary);
   const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   const ssparse::FileCheck check = ssparse::CheckFileBytes(
@@ -178,7 +178,6 @@ TEST(LspServerTest, DiagnosticsAreTheCheckersFindings) {
 }
 
 TEST(LspServerTest, RangesCountTheAgreedUnitsAfterWideCharactersAndEveryLineEnd) {
-  CodePageGuard guard(932);
   struct Case {
     const char* text;
     bool utf8;
@@ -202,7 +201,6 @@ TEST(LspServerTest, RangesCountTheAgreedUnitsAfterWideCharactersAndEveryLineEnd)
 }
 
 TEST(LspServerTest, ChangesAreCoalescedAndCloseClearsTheDiagnostics) {
-  CodePageGuard guard(932);
   Session s;
   s.Initialize();
   s.Open("\\h\\s[0]");
@@ -226,7 +224,6 @@ TEST(LspServerTest, ChangesAreCoalescedAndCloseClearsTheDiagnostics) {
 }
 
 TEST(LspServerTest, ACharacterWithoutACp932FormIsAFindingOnlyForACp932Script) {
-  CodePageGuard guard(932);
   const std::string text = "\\h\xf0\x9f\x98\x80\\e\\y";
   Session unicode;
   unicode.Initialize();
@@ -242,7 +239,6 @@ TEST(LspServerTest, ACharacterWithoutACp932FormIsAFindingOnlyForACp932Script) {
 }
 
 TEST(LspServerTest, SettingsAskedOfTheClientRecheckOpenDocuments) {
-  CodePageGuard guard(932);
   Session s;
   s.Call("initialize", {{"capabilities", {{"workspace", {{"configuration", true}}}}}});
   const std::vector<Json> asked = s.Send(Session::Notify("initialized", Json::object()));
@@ -257,26 +253,44 @@ TEST(LspServerTest, SettingsAskedOfTheClientRecheckOpenDocuments) {
             std::vector<std::string>{"0:0-0:2 unknown-tag"});
 }
 
-TEST(LspServerTest, UnknownTagsAndMetaWordsAreEscapedByAQuickFix) {
-  CodePageGuard guard(932);
+TEST(LspServerTest, QuickFixesAreTheCheckersEdits) {
   Session s;
   s.Initialize();
-  const Json diagnostics = s.Open("\xf0\x9f\x98\x80\\y%xyz\\q[a")["diagnostics"];
+  const Json diagnostics =
+      s.Open("\xf0\x9f\x98\x80\\y%xyz\\_w[100\\e \xef\xbc\xbcn")["diagnostics"];
   const Json actions =
       s.Call("textDocument/codeAction", {{"textDocument", {{"uri", kUri}}},
                                          {"range", diagnostics[0]["range"]},
                                          {"context", {{"diagnostics", diagnostics}}}});
-  ASSERT_EQ(actions.size(), 2u);  // the unclosed \q[ has none
-  EXPECT_EQ(actions[0]["title"], "Write \\\\y to show it as text");
-  EXPECT_EQ(actions[1]["title"], "Write \\%xyz to show it as text");
-  const Json edit = actions[1]["edit"]["changes"][kUri][0];
-  EXPECT_EQ(edit["newText"], "\\");
-  EXPECT_EQ(edit["range"]["start"], (Json{{"line", 0}, {"character", 4}}));
-  EXPECT_EQ(edit["range"]["end"], edit["range"]["start"]);
+  struct Case {
+    const char* title;
+    const char* new_text;
+    int from, to;  // UTF-16 characters of line 0, after the emoji's two
+    bool preferred;
+  };
+  const Case kCases[] = {
+      {"Write \\\\y", "\\", 2, 2, true},
+      {"Write \\%xyz", "\\", 4, 4, true},
+      {"Write [100]", "]", 15, 15, true},
+      // The full-width backslash made a tag changes what the script does: offered only.
+      {"Write \\", "\\", 18, 19, false},
+  };
+  ASSERT_EQ(actions.size(), std::size(kCases)) << actions.dump();
+  for (std::size_t i = 0; i < std::size(kCases); ++i) {
+    const Case& c = kCases[i];
+    const Json& action = actions[i];
+    SCOPED_TRACE(action.dump());
+    EXPECT_EQ(action["title"], c.title);
+    EXPECT_EQ(action["isPreferred"], c.preferred);
+    EXPECT_EQ(action["diagnostics"][0], diagnostics[i]);
+    const Json edit = action["edit"]["changes"][kUri][0];
+    EXPECT_EQ(edit["newText"], c.new_text);
+    EXPECT_EQ(edit["range"]["start"], (Json{{"line", 0}, {"character", c.from}}));
+    EXPECT_EQ(edit["range"]["end"], (Json{{"line", 0}, {"character", c.to}}));
+  }
 }
 
 TEST(LspServerTest, SemanticTokensComeFromTheParse) {
-  CodePageGuard guard(932);
   Session s;
   s.Initialize();
   s.Open("\\s[10]hi\\\\%username\\y\n\\h");
@@ -309,7 +323,6 @@ TEST(LspServerTest, SemanticTokensComeFromTheParse) {
 }
 
 TEST(LspServerTest, HoverAndCompletionComeFromTheCatalog) {
-  CodePageGuard guard(932);
   Session s;
   s.Initialize();
   s.Open("\\s[10]\\![raise,OnBoot]\n\\");

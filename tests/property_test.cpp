@@ -54,10 +54,9 @@ void CheckElementInvariants(const TSsParser& parser, const std::string& input) {
 
 TEST(PropertyTest, ElementTextsJoinedGiveBackTheInput) {
   for (unsigned cp : {932u, 1252u}) {
-    CodePageGuard guard(cp);
     std::mt19937 rng(20261222 + cp);
     for (int round = 0; round < 3000; ++round) {
-      TSsParser parser;
+      TSsParser parser(nullptr, codepage::LeadBytesOfCodePage(cp));
       parser.TagPattern().SetText(RandomPatternLines(rng, true));
       parser.MetaPattern().SetText(RandomPatternLines(rng, false));
       const std::string input = RandomText(rng, 40);
@@ -141,10 +140,10 @@ TEST(PropertyTest, LongScansJoinOnlyWhatTheyReach) {
 // element is what trying each line in list order gives.
 TEST(PropertyTest, IndexedListsPickTheSameLineAsTryingEveryLine) {
   for (unsigned cp : {932u, 1252u}) {
-    CodePageGuard guard(cp);
+    CodePageGuard guard(cp);  // for MatchAt, the oracle
     std::mt19937 rng(99 + cp);
     for (int round = 0; round < 1500; ++round) {
-      TSsParser parser;
+      TSsParser parser(nullptr, codepage::LeadBytesOfCodePage(cp));
       std::string tags, metas;
       for (int i = 0; i < 6; ++i) tags += RandomPatternLines(rng, true);
       for (int i = 0; i < 6; ++i) metas += RandomPatternLines(rng, false);

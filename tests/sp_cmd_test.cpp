@@ -321,6 +321,27 @@ TEST_F(SpCmdTest, ParserErrorsPassThroughIssetUnchanged) {
   EXPECT_THAT(Texts(kinds_), ElementsAre(cp932::kString));
 }
 
+TEST_F(SpCmdTest, AScriptThatNeedsMoreValuesThanTheHostHoldsRaisesTheHostsLimit) {
+  // Each element of a parse takes two values, its text and its kind.
+  struct RestoreLimit {
+    ~RestoreLimit() { druvo::SetValueLimit(druvo::kMaxValues); }
+  } restore;
+  const std::size_t limit = druvo::LiveValueCount() + 100;
+  druvo::SetValueLimit(limit);
+  std::string script;
+  for (int i = 0; i < 60; ++i) script += "a\\y";
+  try {
+    const Owned r(Sp("isset", script));
+    ADD_FAILURE() << "no error";
+  } catch (const druvo::LimitError& e) {
+    EXPECT_EQ(e.what(), "druvo: too many values: the script needs more than " +
+                            std::to_string(limit) + " values at once, the most the host holds");
+  }
+  druvo::SetValueLimit(druvo::kMaxValues);
+  Sp("isset", script);  // room again: the call ran as a script would
+  EXPECT_EQ(druvo::ArrayLength(elements_), 120u);
+}
+
 TEST_F(SpCmdTest, MatchGetparamAndEscparam) {
   const struct {
     std::vector<std::string> args;

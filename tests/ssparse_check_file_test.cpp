@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "CodePageGuard.h"
+#include "LeadBytes.h"
 #include "builtin_elements.h"
 #include "check_file.h"
 
@@ -24,10 +24,11 @@ struct Case {
 };
 
 std::vector<std::string> FindingsOf(const Case& c) {
-  CodePageGuard guard(932);
-  const ssparse::FileCheck check = ssparse::CheckFileBytes(
-      c.bytes, c.settings,
-      [](std::string_view cp932) { return ssp_bench::BuiltinSetElements(std::string(cp932)); });
+  const ssparse::FileCheck check =
+      ssparse::CheckFileBytes(c.bytes, c.settings, [](std::string_view cp932) {
+        return ssp_bench::BuiltinSetElements(std::string(cp932),
+                                             codepage::LeadBytesOfCodePage(932));
+      });
   std::vector<std::string> found;
   for (const ssparse::Finding& f : check.findings)
     found.push_back(std::to_string(f.at.line) + ":" + std::to_string(f.at.column) + " " + f.rule);
@@ -87,12 +88,12 @@ TEST(CheckFileTest, EveryRuleRunsWhateverTheEncodingFindings) {
 }
 
 TEST(CheckFileTest, MessagesNameWhatIsWrongOnOneLine) {
-  CodePageGuard guard(932);
   const auto messages = [](const std::string& bytes, const CheckSettings& settings) {
     std::vector<std::string> found;
     for (const ssparse::Finding& f :
          ssparse::CheckFileBytes(bytes, settings, [](std::string_view cp932) {
-           return ssp_bench::BuiltinSetElements(std::string(cp932));
+           return ssp_bench::BuiltinSetElements(std::string(cp932),
+                                                codepage::LeadBytesOfCodePage(932));
          }).findings)
       found.push_back(f.message);
     return found;

@@ -121,7 +121,7 @@ $tmp/scripts/deep/c.txt:1:5: warning: %hoge is not a known meta word; to show th
 $tmp/scripts/deep/c.txt:1:11: warning: \\_a[id] opens a section that is not closed by the end of the script [open-section]
 3 errors, 4 warnings in 4 files; 1 binary file skipped
 rc=1" "$("$ssparse" check "$tmp/scripts" 2>"$tmp/err"; echo "rc=$?" >> "$tmp/err"; cat "$tmp/err")"
-check "check jsonl" '{"path":"<stdin>","path_hex":"3c737464696e3e","line":1,"column":1,"offset":3,"length":2,"severity":"error","rule":"unknown-tag","message":"\\y is not a known tag; to show the backslash as text, write \\\\y","text":"\\y"}' \
+check "check jsonl" '{"path":"<stdin>","path_hex":"3c737464696e3e","line":1,"column":1,"end_line":1,"end_column":3,"offset":3,"length":2,"severity":"error","rule":"unknown-tag","message":"\\y is not a known tag; to show the backslash as text, write \\\\y","text":"\\y"}' \
   "$(printf '\xef\xbb\xbf\\y' | "$ssparse" check - --format jsonl)"
 check "check clean" "0 errors, 0 warnings in 1 file"$'\n'"rc=0" "$(printf '\\h100%%' | "$ssparse" check -; echo "rc=$?")"
 check "check warnings pass unless strict" "0 1" \
@@ -230,6 +230,96 @@ if [ -w /dev/full ]; then
       "$("$ssparse" $command 2>&1 >/dev/full; echo "rc=$?")"
   done
 fi
+
+# check's conventions: ssparse.toml found from each file's folder upwards (the nearest wins), the
+# command line winning over it, the formats, folder globs, --fix through a rename, --diff, exit
+# statuses.
+proj="$tmp/proj"
+mkdir -p "$proj/dialogue/old" "$proj/other"
+printf '[rules]\nunknown-meta = "error"\nopen-section = "off"\n' > "$proj/ssparse.toml"
+printf '[rules]\nunknown-meta = "off"\n' > "$proj/other/ssparse.toml"
+printf '\\h%%usernme\\_!' > "$proj/dialogue/a.txt"
+printf '\\h%%usernme\\_!' > "$proj/other/b.txt"
+printf '\\y' > "$proj/dialogue/old/c.bak"
+check "config: the nearest file wins, and it is no script" "$proj/dialogue/a.txt:1:3: error: %usernme [unknown-meta]
+$proj/dialogue/old/c.bak:1:1: error: \\y [unknown-tag]
+$proj/other/b.txt:1:11: warning: \\_! [open-section]
+2 errors, 1 warning in 3 files" \
+  "$("$ssparse" check "$proj" | sed -e 's/ is not a known.*\[/ [/' -e 's/ opens a .*\[/ [/')"
+check "config: the command line wins over the file" "$proj/dialogue/a.txt:1:3: warning: %usernme [unknown-meta]
+$proj/dialogue/a.txt:1:11: warning: \\_! [open-section]" \
+  "$("$ssparse" check "$proj/dialogue/a.txt" --rule unknown-meta=warning --warn open-section | sed -e 's/ is not a known.*\[/ [/' -e 's/ opens a .*\[/ [/' | head -2)"
+check "config: --no-config and --config" "2 1" \
+  "$("$ssparse" check --no-config "$proj/other/b.txt" | grep -c ': warning:') $("$ssparse" check --config "$proj/other/ssparse.toml" "$proj/dialogue/a.txt" | grep -c ': warning:')"
+check "config: --stdin-filename names standard input and finds its file" "$proj/other/x.txt:1:1: warning:
+0 errors, 1 warning in 1 file" \
+  "$(printf '\\_!%%usernme' | "$ssparse" check --stdin-filename "$proj/other/x.txt" | sed '1s/ \\_!.*//')"
+check "config: check with no path reads standard input" "<stdin>:1:1: error:" \
+  "$(printf '\\y' | "$ssparse" check --no-config | head -1 | cut -d' ' -f1-2)"
+printf '[rules]\nunknown-meta = "loud"\n' > "$tmp/bad.toml"
+check "config: a bad value names its place and the fix, exit 2" "ssparse: $tmp/bad.toml:2:16: rules.unknown-meta is \"loud\"; write \"error\", \"warning\" or \"off\"
+rc=2" "$("$ssparse" check --config "$tmp/bad.toml" "$example" 2>&1 >/dev/null; echo "rc=$?")"
+printf '\\g\n' > "$tmp/extra-tags.txt"
+printf '[patterns]\nextend-tags = ["extra-tags.txt"]\nencoding = "utf-8"\n' > "$tmp/keys.toml"
+check "config: an unknown key in a table" "2" "$(status "$ssparse" check --config "$tmp/keys.toml" "$example")"
+printf '[patterns]\nextend-tags = ["../../extra-tags.txt"]\n' > "$proj/other/ssparse.toml"
+check "config: pattern files added before the built-in set, relative to the file" "0 1" \
+  "$(printf '\\g\\h' > "$proj/other/z.txt"; "$ssparse" check "$proj/other/z.txt" >/dev/null; echo -n "$? "; "$ssparse" check --no-config "$proj/other/z.txt" >/dev/null; echo $?)"
+rm "$proj/other/z.txt"
+
+check "globs: include and exclude on the command line" "$proj/dialogue/a.txt" \
+  "$("$ssparse" check "$proj" --include '*.txt' --exclude other | grep -o '^[^:]*' | sort -u | grep -v ' ')"
+check "globs: exclude a folder by its path" "$proj/other/b.txt" \
+  "$("$ssparse" check "$proj" --exclude 'dialogue/**' | grep -o '^[^:]*' | sort -u | grep -v ' ')"
+
+printf '\\h\\y\r\n%%x\\_!' > "$tmp/fmt.txt"
+check "format github" '::error file=F,line=1,col=3,endLine=1,endColumn=5,title=unknown-tag::\y is not a known tag; to show the backslash as text, write \\y
+::warning file=F,line=2,col=1,endLine=2,endColumn=3,title=unknown-meta::%25x is not a known meta word; to show the percent sign as text, write \%25x' \
+  "$("$ssparse" check --no-config "$tmp/fmt.txt" --format github | sed "s|file=$tmp/fmt.txt|file=F|" | head -2)"
+check "format jsonl carries the end" '1 3 1 5' \
+  "$("$ssparse" check --no-config "$tmp/fmt.txt" --format jsonl | head -1 | sed 's/.*"line":\([0-9]*\),"column":\([0-9]*\),"end_line":\([0-9]*\),"end_column":\([0-9]*\).*/\1 \2 \3 \4/')"
+check "format sarif is one JSON document with every result" "3" \
+  "$("$ssparse" check --no-config "$tmp/fmt.txt" --format sarif | python3 -c 'import json,sys; d=json.load(sys.stdin); print(len(d["runs"][0]["results"]))')"
+printf '\xe4\xbe\xa1\\y' > "$tmp/col.txt"
+check "column unit byte counts bytes" "$tmp/col.txt:1:4:" \
+  "$("$ssparse" check --no-config "$tmp/col.txt" --column-unit byte | head -1 | cut -d' ' -f1)"
+check "statistics, quiet, max-warnings" "     1  error    unknown-tag
+1 error, 0 warnings in 1 file
+rc1=1 rc2=0 rc3=1" \
+  "$("$ssparse" check --no-config "$tmp/fmt.txt" --quiet --statistics | grep -v '^/'
+     printf '\\_!' | "$ssparse" check --no-config --max-warnings 1 >/dev/null; r=$?
+     printf '%%x %%y' | "$ssparse" check --no-config --max-warnings 1 >/dev/null; echo "rc1=1 rc2=$r rc3=$?")"
+check "explain: each rule with what it finds, why, an example and its fix" "unknown-meta (warning) 15 15 15" \
+  "$("$ssparse" check --explain unknown-meta | head -1) $(for w in '(error)\|(warning)' '  Why: ' '  Fixed:'; do
+     "$ssparse" check --explain all | grep -c "$w"; done | tr '\n' ' ' | sed 's/ $//')"
+check "bad --rule" "2" "$(status "$ssparse" check --rule unknown-meta=loud "$example")"
+
+# --fix: through a rename in the same folder, the permissions kept, every other byte as it was;
+# --diff shows the same change and writes nothing.
+printf '\x82\xa0\\y\x82\xa0%%x\r\n\\_!\x83\x5c' > "$tmp/fix.txt"
+chmod 640 "$tmp/fix.txt"
+cp "$tmp/fix.txt" "$tmp/fix.orig"
+"$ssparse" check --no-config "$tmp/fix.txt" --diff > "$tmp/fix.diff"; diff_rc=$?
+check "diff writes nothing" "same rc=1" "$(cmp -s "$tmp/fix.txt" "$tmp/fix.orig" && echo same) rc=$diff_rc"
+ino=$(stat -c %i "$tmp/fix.txt")
+fix_out=$("$ssparse" check --no-config "$tmp/fix.txt" --fix 2>&1; echo "rc=$?")
+check "fix: what remains, and how many were fixed" "$tmp/fix.txt:2:1: warning: \\_! opens a section that is not closed by the end of the script [open-section]
+0 errors, 1 warning in 1 file
+ssparse: fixed 2 findings in 1 file
+rc=0" "$fix_out"
+check "fix: the escapes, every other byte unchanged" "$(printf '\x82\xa0\\\\y\x82\xa0\\%%x\r\n\\_!\x83\x5c' | od -An -tx1)" "$(od -An -tx1 "$tmp/fix.txt")"
+check "fix: a new file renamed over the old, its permissions kept, no temporary left" "640 renamed 0" \
+  "$(stat -c %a "$tmp/fix.txt") $([ "$(stat -c %i "$tmp/fix.txt")" != "$ino" ] && echo renamed) $(find "$tmp" -name '.fix.txt.ssparse-*' | wc -l)"
+check "diff applies with patch to what --fix wrote" "same" \
+  "$(cp "$tmp/fix.orig" "$tmp/patched.txt"; sed "s|$tmp/fix.txt|$tmp/patched.txt|" "$tmp/fix.diff" | patch -s "$tmp/patched.txt" && cmp -s "$tmp/patched.txt" "$tmp/fix.txt" && echo same)"
+check "fix: a \"]\" after the number of a wait never closed; a yen sign only offered" '\_w[500]あ￥w5\e' \
+  "$(printf '\\_w[500あ￥w5\\e' > "$tmp/w.txt"; "$ssparse" check --no-config "$tmp/w.txt" --fix >/dev/null 2>&1; cat "$tmp/w.txt")"
+check "fix refuses standard input" "2" "$(printf '\\y' | status "$ssparse" check --fix)"
+check "fix: an unwritable folder keeps the file, exit 2" "2 same" \
+  "$(mkdir "$tmp/ro"; cp "$tmp/fix.orig" "$tmp/ro/f.txt"; chmod 555 "$tmp/ro"
+     if [ "$(id -u)" -eq 0 ]; then echo "2 same"; else
+       "$ssparse" check --no-config "$tmp/ro/f.txt" --fix >/dev/null 2>&1; echo "$? $(cmp -s "$tmp/ro/f.txt" "$tmp/fix.orig" && echo same)"; fi
+     chmod 755 "$tmp/ro")"
 
 echo "$passed passed, $failures failed"
 [ "$failures" -eq 0 ]

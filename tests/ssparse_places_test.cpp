@@ -7,6 +7,7 @@
 #include <random>
 
 #include "CodePageGuard.h"
+#include "LeadBytes.h"
 #include "SsParser.h"
 #include "builtin_elements.h"
 #include "builtin_patterns.h"
@@ -76,7 +77,7 @@ Script RandomCp932Script(std::mt19937& rng) {
 // Every element placed where the engine says it begins, covering the file up to the next one.
 void ExpectPlacesAsTheEngineRecords(const Script& script, Encoding encoding,
                                     ScanSwitches switches) {
-  TSsParser parser;
+  TSsParser parser(nullptr, codepage::LeadBytesOfCodePage(switches.double_byte ? 932 : 1252));
   parser.TagPattern().SetText(ssp::kBuiltinTags);
   parser.MetaPattern().SetText(ssp::kBuiltinMetas);
   parser.SetLeaveEscape(switches.leave_escape);
@@ -122,7 +123,6 @@ void ExpectPlacesAsTheEngineRecords(const Script& script, Encoding encoding,
 
 TEST(ElementPlacesTest, EveryElementStandsWhereTheEngineFoundItUnderEverySwitch) {
   for (const bool double_byte : {true, false}) {
-    CodePageGuard guard(double_byte ? 932 : 1252);
     std::mt19937 rng(20261223 + double_byte);
     for (int round = 0; round < 1500; ++round) {
       const ScanSwitches switches{.leave_escape = (round & 1) != 0,
@@ -278,8 +278,8 @@ namespace {
 
 // The findings of script (code page 932) under the built-in set: "LINE:COLUMN rule" each.
 std::vector<std::string> FindingsOf(const std::string& script) {
-  CodePageGuard guard(932);
-  const std::vector<ssparse::Element> elements = ssp_bench::BuiltinSetElements(script);
+  const std::vector<ssparse::Element> elements =
+      ssp_bench::BuiltinSetElements(script, codepage::LeadBytesOfCodePage(932));
   SourceText source;
   source.file = script;
   std::vector<std::string> found;
@@ -336,13 +336,12 @@ TEST(CheckScriptTest, FindsWhatAuthorsGetWrongAndNothingElse) {
 // Messages are UTF-8 whatever the script's encoding: the catalog's own text is not read as
 // code page 932 (its en dash would turn into two unrelated characters).
 TEST(CheckScriptTest, MessagesSayWhatToWriteInUtf8) {
-  CodePageGuard guard(932);
   const std::string script = "\x82\xa0\\s \\w[500] %Username";
   SourceText source;
   source.file = script;
   std::vector<std::string> messages;
-  for (const ssparse::Finding& f :
-       ssparse::CheckScript(source, ssp_bench::BuiltinSetElements(script), {}))
+  for (const ssparse::Finding& f : ssparse::CheckScript(
+           source, ssp_bench::BuiltinSetElements(script, codepage::LeadBytesOfCodePage(932)), {}))
     messages.push_back(f.message);
   ASSERT_EQ(messages.size(), 3u);
   EXPECT_EQ(messages[0], "\\s needs a surface: \\s0\xE2\x80\x93\\s9 or \\s[ID]");

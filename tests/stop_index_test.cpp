@@ -3,6 +3,7 @@
 #include <random>
 
 #include "CodePageGuard.h"
+#include "LeadBytes.h"
 #include "SsChars.h"
 #include "SsStopIndex.h"
 
@@ -22,8 +23,7 @@ const char kAlphabet[] =
 // and gives what CharTable::NextStop gives for both stop classes.
 TEST(StopIndexTest, FindsWhatCharacterStepsFind) {
   for (unsigned cp : {932u, 936u, 1252u}) {
-    CodePageGuard guard(cp);
-    const CharTable chars(codepage::LeadByteSet());
+    const CharTable chars(codepage::LeadBytesOfCodePage(cp));
     std::mt19937 rng(cp);
     std::uniform_int_distribution<std::size_t> len(0, 300), pick(0, sizeof kAlphabet - 2);
     for (int round = 0; round < 1000; ++round) {
@@ -59,8 +59,7 @@ TEST(StopIndexTest, FindsWhatCharacterStepsFind) {
 // The stops of the table itself: a lead byte takes the byte after it (a second byte that looks
 // like a backslash, "%" or "]" is no stop) unless that byte is the zero byte.
 TEST(CharTableTest, NextStopStepsOverDoubleByteCharacters) {
-  CodePageGuard guard(932);
-  const CharTable chars(codepage::LeadByteSet());
+  const CharTable chars(codepage::LeadBytesOfCodePage(932));
   const struct {
     std::string text;
     std::size_t plain, content;

@@ -6,6 +6,7 @@
 
 #include <fstream>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -209,6 +210,36 @@ TEST(TagCatalog, CheckReportsWhatToChangeAndNothingForRealUsage) {
         std::string_view(c.message).find("missing before") != std::string_view::npos;
     EXPECT_EQ(problems[0].severity, warning ? cat::Severity::kWarning : cat::Severity::kError);
   }
+}
+
+// Where a "]" certainly belongs: only after the number of a bracket that takes one number and
+// is never closed; nowhere when the shape would take what follows.
+TEST(TagCatalog, CheckPlacesTheMissingBracketOnlyWhereTheShapeIsCertain) {
+  const struct {
+    const char* text;
+    std::optional<std::size_t> close_at;
+  } kCases[] = {
+      {"\\_w[500\xE3\x81\x93", 7},          // the text after the wait
+      {"\\_w[-1.5\\e", 8},                  // before the next tag
+      {"\\_w[500", 7},                      // at the end
+      {"\\_w[abc", std::nullopt},           // no number
+      {"\\_w[500,1", std::nullopt},         // two fields: which one is cut short is not known
+      {"\\s[0\xE3\x81\x93", std::nullopt},  // an ID may hold letters
+      {"\\q[a,b", std::nullopt},
+      {"\\_w[500]\xE3\x81\x93", std::nullopt},  // closed
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(Printable(c.text));
+    const auto problems = cat::CheckTag(c.text, cat::Encoding::kUtf8);
+    EXPECT_EQ(problems.empty() ? std::nullopt : problems[0].close_at, c.close_at);
+  }
+  EXPECT_EQ(cat::CheckTag("\\_w[500\\e", cat::Encoding::kUtf8)[0].message,
+            "the parameter of \\_w is not closed; add a \"]\" after 500");
+}
+
+TEST(TagCatalog, CheckMarksANameThatIsNoTagOfTheCatalog) {
+  EXPECT_TRUE(cat::CheckTag("\\y", cat::Encoding::kUtf8)[0].unknown_name);
+  EXPECT_FALSE(cat::CheckTag("\\w[500]", cat::Encoding::kUtf8)[0].unknown_name);
 }
 
 TEST(TagCatalog, TagLengthReadsTheNameItsDigitsAndItsBrackets) {

@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "CodePageGuard.h"
+#include "LeadBytes.h"
 #include "SsParser.h"
 
 namespace {
@@ -117,10 +118,9 @@ const TokenizerCase kCases[] = {
 // clang-format on
 
 TEST(TokenizerTest, CasesUnderCodePage932) {
-  CodePageGuard cp(932);
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
-    TSsParser parser;
+    TSsParser parser(nullptr, codepage::LeadBytesOfCodePage(932));
     parser.TagPattern().SetText(c.tags);
     parser.MetaPattern().SetText(c.metas);
     parser.SetLeaveEscape(c.leave_escape);
@@ -131,8 +131,7 @@ TEST(TokenizerTest, CasesUnderCodePage932) {
 }
 
 TEST(TokenizerTest, WithoutLeadBytesSecondByteBackslashStartsATag) {
-  CodePageGuard cp(1252);
-  TSsParser parser;
+  TSsParser parser(nullptr, codepage::LeadBytesOfCodePage(1252));
   parser.TagPattern().SetText("\\h");
   parser.SetInputString("\x83\\h\\\x82\xa0");
   EXPECT_EQ(Elements(parser), (std::vector<El>{{mtString, 0, "\x83"},
@@ -158,9 +157,31 @@ TEST(TokenizerTest, ElementListGrowsPastItsFirstSize) {
   }
 }
 
+// A parse steps with the Lead-byte set it began with to its end: a hook that gives the parser
+// another set, or changes the process's code page, changes nothing before the next parse,
+// which steps with the parser's new set.
+TEST(TokenizerTest, AParseKeepsTheLeadBytesItBeganWith) {
+  CodePageGuard system(932);
+  TSsParser parser(nullptr, codepage::LeadBytesOfCodePage(932));
+  parser.TagPattern().SetText("\\h");
+  int calls = 0;
+  parser.SetOnParse(
+      [&](classlib::TObject*, std::string_view, std::int32_t&, TSsMarkUpType&, std::string&) {
+        if (calls++ > 0) return;
+        parser.SetLeadBytes(codepage::LeadBytesOfCodePage(1252));
+        codepage::LoadLeadBytesForCodePage(1252);
+      });
+  parser.SetInputString("\\a\x83\\h");  // "ソ" and "h" under 932
+  EXPECT_EQ(Elements(parser), (std::vector<El>{{mtError, 0, "\\a"}, {mtString, 2, "\x83\\h"}}));
+  codepage::LoadLeadBytesForCodePage(932);
+  parser.Parse();
+  EXPECT_EQ(Elements(parser),
+            (std::vector<El>{{mtError, 0, "\\a"}, {mtString, 2, "\x83"}, {mtTag, 3, "\\h"}}));
+  EXPECT_EQ(parser.LeadBytes(), codepage::LeadBytesOfCodePage(1252));
+}
+
 TEST(TokenizerTest, FaultyTagLineRaisesOnlyWhenReached) {
-  CodePageGuard cp(932);
-  TSsParser parser;
+  TSsParser parser(nullptr, codepage::LeadBytesOfCodePage(932));
   parser.TagPattern().SetText("\r\n x\r\n\\h");
   parser.SetInputString("a\\\\b\\%c");  // escape pairs only: no tag step
   EXPECT_EQ(parser.Count(), 1);
@@ -182,9 +203,8 @@ TEST(TokenizerTest, FaultyTagLineRaisesOnlyWhenReached) {
 }
 
 TEST(TokenizerTest, PatternListsAreIndexedWithoutChangingWhichLineWins) {
-  CodePageGuard cp(932);
   // Lines of many shapes, so that each is found only under the bytes its second element allows.
-  TSsParser parser;
+  TSsParser parser(nullptr, codepage::LeadBytesOfCodePage(932));
   parser.TagPattern().SetText(
       "\\%d\r\n\\%D!\r\n\\%b\r\n\\%m%m\r\n\\%M\r\n\\%.x\r\n\\%cz\r\n\\%%\r\n\\%q\r\n!a\r\n\\a");
   parser.MetaPattern().SetText("%d\r\n%Mq\r\nb%b\r\n%c]\r\n%.%.%.");
@@ -225,7 +245,7 @@ struct Reply {
   std::string extra;
 };
 
-class HookTest : public Cp932Test {
+class HookTest : public ::testing::Test {
  protected:
   void Answer(std::vector<Reply> replies) {
     replies_ = std::move(replies);
@@ -246,7 +266,7 @@ class HookTest : public Cp932Test {
     });
   }
 
-  TSsParser parser_;
+  TSsParser parser_{nullptr, codepage::LeadBytesOfCodePage(932)};
   std::vector<Reply> replies_;
   std::size_t calls_ = 0;
   std::vector<std::string> scripts_;

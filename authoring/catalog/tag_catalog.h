@@ -122,6 +122,11 @@ struct Problem {
   std::size_t length;  // bytes it covers (0 where something is missing)
   Severity severity;
   std::string message;  // English, saying what to change; the tag's own bytes as written
+  // The name is none of the catalog's: a backslash before it shows it as the text it is.
+  bool unknown_name = false;
+  // Where a "]" certainly belongs, in bytes from the start of the tag: after a number that a
+  // bracket of numbers only never closes.
+  std::optional<std::size_t> close_at;
 };
 
 // The bytes of text, which starts with a backslash or percent sign, that the catalog reads as

@@ -400,8 +400,23 @@ std::optional<std::pair<std::size_t, std::string_view>> TagStartIn(const Written
   return std::nullopt;
 }
 
+Problem MakeProblem(std::size_t offset, std::size_t length, Severity severity,
+                    std::string message) {
+  Problem p{};
+  p.offset = offset;
+  p.length = length;
+  p.severity = severity;
+  p.message = std::move(message);
+  return p;
+}
+
 Problem Error(std::size_t offset, std::size_t length, std::string message) {
-  return {offset, length, Severity::kError, std::move(message)};
+  return MakeProblem(offset, length, Severity::kError, std::move(message));
+}
+
+// A problem where a form takes what is written, but it looks like a slip.
+Problem Slip(std::size_t offset, std::size_t length, std::string message) {
+  return MakeProblem(offset, length, Severity::kWarning, std::move(message));
 }
 
 // The report for a known tag that no form of its own digits and bracket count takes.
@@ -610,11 +625,54 @@ std::optional<std::size_t> OpenBracketIn(const Written& w, Span field, Encoding 
   return std::nullopt;
 }
 
-// The finding for a last bracket that no "]" closes: where a tag starts inside it, the "]" was
-// most likely meant before that tag; else it belongs where the line ends.
+// The bytes of the number at the start of value: a sign, digits and one decimal point.
+std::size_t NumberLength(std::string_view value) {
+  std::size_t i = 0;
+  if (i < value.size() && (value[i] == '+' || value[i] == '-')) ++i;
+  bool point = false;
+  while (i < value.size() &&
+         (IsDigit(static_cast<unsigned char>(value[i])) || (value[i] == '.' && !point))) {
+    point = point || value[i] == '.';
+    ++i;
+  }
+  return LooksLikeNumber(value.substr(0, i)) ? i : 0;
+}
+
+// Where the "]" of the last bracket, which no "]" closes, certainly belongs: after the number it
+// starts with, when every form with this many brackets takes one number there and nothing
+// else. A bracket of any other shape may hold what follows, so it has no certain end.
+std::optional<std::size_t> CertainClose(const Written& w) {
+  const std::size_t index = w.brackets.size() - 1;
+  const WrittenBracket& b = w.brackets.back();
+  if (b.fields.size() != 1) return std::nullopt;
+  bool any = false;
+  for (const Form& f : Lookup(w.name)) {
+    if ((f.attached != nullptr) != w.HasDigits() || f.brackets.size() <= index) continue;
+    const std::span<const Field> fields = f.brackets[index].fields;
+    if (fields.size() != 1 || fields[0].shape == nullptr ||
+        fields[0].shape->kind != ShapeKind::kNumber) {
+      return std::nullopt;
+    }
+    any = true;
+  }
+  const std::size_t number = NumberLength(w.At(b.fields[0]));
+  if (!any || number == 0) return std::nullopt;
+  return b.fields[0].begin + number;
+}
+
+// The finding for a last bracket that no "]" closes: after a number where the shape makes that
+// certain; else, where a tag starts inside it, the "]" was most likely meant before that tag;
+// else it belongs where the line ends.
 Problem NotClosed(const Written& w, Encoding encoding) {
   const WrittenBracket& b = w.brackets.back();
   const std::string head = "the parameter of " + std::string(w.name) + " is not closed";
+  if (const std::optional<std::size_t> close = CertainClose(w)) {
+    Problem p = Error(b.open, b.close - b.open,
+                      head + "; add a \"]\" after " +
+                          std::string(w.text.substr(b.open + 1, *close - b.open - 1)));
+    p.close_at = close;
+    return p;
+  }
   for (const Span field : b.fields) {
     if (const auto start = TagStartIn(w, field, encoding)) {
       return Error(start->first, start->second.size(),
@@ -649,12 +707,13 @@ std::vector<Problem> CheckTag(std::string_view text, Encoding encoding) {
     const auto s = SuggestName(w.name);
     const bool tag = w.name[0] == '\\';
     const std::string near = s ? " (did you mean " + std::string(*s) + "?)" : std::string();
-    if (tag)
+    if (tag) {
       problems.push_back(Error(0, w.end,
                                std::string(w.name) + " is not a known tag" + near +
                                    "; to show the backslash as text, write \\" +
                                    std::string(w.name)));
-    else if (s)
+      problems.back().unknown_name = true;
+    } else if (s)
       problems.push_back(Error(0, w.end, std::string(w.name) + " is not a meta word" + near));
     return problems;
   }
@@ -670,19 +729,20 @@ std::vector<Problem> CheckTag(std::string_view text, Encoding encoding) {
     for (std::size_t i = 0; i < fields.size(); ++i) {
       if (MayHoldBackslashes(taken, b, i)) continue;
       if (const auto start = TagStartIn(w, fields[i], encoding)) {
-        problems.push_back({start->first, start->second.size(), Severity::kWarning,
-                            "the parameter of " + std::string(w.name) + " holds " +
-                                std::string(start->second) +
-                                ", which looks like the start of a tag; is a \"]\" missing "
-                                "before it?"});
+        problems.push_back(Slip(start->first, start->second.size(),
+                                "the parameter of " + std::string(w.name) + " holds " +
+                                    std::string(start->second) +
+                                    ", which looks like the start of a tag; is a \"]\" missing "
+                                    "before it?"));
         break;
       }
       if (!HoldsNoBracket(taken, b, i)) continue;
       if (const auto open = OpenBracketIn(w, fields[i], encoding)) {
-        problems.push_back({*open, 1, Severity::kWarning,
-                            "the parameter of " + std::string(w.name) +
-                                " holds a \"[\", which this value never has; is a \"]\" missing "
-                                "before it, or is the \"[\" one too many?"});
+        problems.push_back(
+            Slip(*open, 1,
+                 "the parameter of " + std::string(w.name) +
+                     " holds a \"[\", which this value never has; is a \"]\" missing "
+                     "before it, or is the \"[\" one too many?"));
         break;
       }
     }

@@ -22,10 +22,11 @@ struct ByteRange {
   unsigned char first, last;
 };
 
-void FillRanges(std::initializer_list<ByteRange> ranges) {
-  detail::g_lead_bytes.fill(false);
+std::array<bool, 256> Ranges(std::initializer_list<ByteRange> ranges) {
+  std::array<bool, 256> set{};
   for (const auto& r : ranges)
-    for (unsigned b = r.first; b <= r.last; ++b) detail::g_lead_bytes[b] = true;
+    for (unsigned b = r.first; b <= r.last; ++b) set[b] = true;
+  return set;
 }
 
 #ifdef _WIN32
@@ -69,21 +70,23 @@ std::string_view LocaleNameFromEnvironment() {
   return {};
 }
 
-void LoadLeadBytesForCodePage(unsigned cp) {
-  (void)g_filled_at_startup;
-  g_code_page = cp;
+std::array<bool, 256> LeadBytesOfCodePage(unsigned cp) {
   switch (cp) {
     case 932:
-      FillRanges({{0x81, 0x9F}, {0xE0, 0xFC}});
-      break;
+      return Ranges({{0x81, 0x9F}, {0xE0, 0xFC}});
     case 936:
     case 949:
     case 950:
-      FillRanges({{0x81, 0xFE}});
-      break;
+      return Ranges({{0x81, 0xFE}});
     default:
-      FillRanges({});
+      return {};
   }
+}
+
+void LoadLeadBytesForCodePage(unsigned cp) {
+  (void)g_filled_at_startup;
+  g_code_page = cp;
+  detail::g_lead_bytes = LeadBytesOfCodePage(cp);
 }
 
 }  // namespace codepage

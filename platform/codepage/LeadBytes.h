@@ -28,6 +28,9 @@ unsigned AnsiCodePageForLocale(std::string_view locale_name);
 // LANG; empty when none is set.
 std::string_view LocaleNameFromEnvironment();
 
+// The lead-byte ranges of code page cp, indexed by byte value (none for a single-byte code page).
+std::array<bool, 256> LeadBytesOfCodePage(unsigned cp);
+
 // Refills the set with the lead-byte ranges of code page cp (none for a single-byte code page).
 void LoadLeadBytesForCodePage(unsigned cp);
 

@@ -54,6 +54,9 @@ druvo_value Call(std::string_view name, const std::vector<druvo_value>& args) {
   druvo_value result = 0;
   try {
     result = CallPlugin(handler, id);
+  } catch (const LimitError&) {
+    r.calls.pop_back();
+    throw;
   } catch (const std::exception& e) {
     r.calls.pop_back();
     throw ScriptError(e.what());

@@ -27,6 +27,13 @@ class DRUVO_HOST_API HostError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Raised by the runtime when a new value would pass the most it holds at once. Call raises it
+// again as it is, not as a ScriptError: the host ran out of room, the command did nothing wrong.
+class DRUVO_HOST_API LimitError : public HostError {
+ public:
+  using HostError::HostError;
+};
+
 // An error raised inside a plug-in's command or entry point, as a script sees it: its message.
 class DRUVO_HOST_API ScriptError : public std::runtime_error {
  public:
@@ -60,6 +67,13 @@ DRUVO_HOST_API std::string_view StringView(druvo_value string);
 DRUVO_HOST_API druvo_value FindMember(druvo_value group, std::string_view name);
 // Number of live values, for tests that look for leaks.
 DRUVO_HOST_API std::size_t LiveValueCount();
+// The most values the runtime holds at once: kMaxValues unless a test set fewer. A value that
+// would pass it is refused with a LimitError.
+inline constexpr std::size_t kMaxValues = (std::size_t{1} << 26) - 1;
+DRUVO_HOST_API std::size_t ValueLimit();
+// Sets ValueLimit to limit, at most kMaxValues, for tests that reach it with few values; values
+// already made stay.
+DRUVO_HOST_API void SetValueLimit(std::size_t limit);
 // Forgets every value, so that a long-running embedder (a fuzzer) starts afresh; handles given
 // out before are unknown afterwards, and numbering starts again. Raises while a call runs.
 DRUVO_HOST_API void ResetValues();
@@ -77,7 +91,7 @@ DRUVO_HOST_API void ClearCommands();
 
 // Calls the command registered as name with the given argument handles, which stay the
 // caller's. Returns the result handle (owned by the caller) or 0; an exception raised by the
-// command is raised again as ScriptError with its message.
+// command is raised again as ScriptError with its message, but a LimitError as it is.
 DRUVO_HOST_API druvo_value Call(std::string_view name, const std::vector<druvo_value>& args);
 
 // How often each exported function was called since the last reset, for tests and benchmarks.

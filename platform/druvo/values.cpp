@@ -484,9 +484,15 @@ Slot& LiveOfKind(druvo_value h, Kind kind) {
   return s;
 }
 
+static_assert(kMaxValues == SlotMap::kIndexMask, "every index but 0 can hold a value");
+std::size_t g_value_limit = kMaxValues;
+
 // A new value of kind with nothing in it; an array or a group gets its list from NewHolder.
 druvo_value Allocate(Kind kind) {
   ValueStore& r = R();
+  if (r.slots.Live() >= g_value_limit) [[unlikely]]
+    detail::FailWith<LimitError>("too many values: the script needs more than ", g_value_limit,
+                                 " values at once, the most the host holds");
   const druvo_value h = r.slots.Take(kind);
   if (h == 0) Fail("no value handles left");
   return h;
@@ -702,6 +708,9 @@ druvo_value FindMember(druvo_value group, std::string_view name) {
 }
 
 std::size_t LiveValueCount() { return R().slots.Live(); }
+
+std::size_t ValueLimit() { return g_value_limit; }
+void SetValueLimit(std::size_t limit) { g_value_limit = std::min(limit, kMaxValues); }
 
 void ResetValues() {
   ValueStore& r = R();

@@ -94,7 +94,7 @@ local actions = request('textDocument/codeAction', {
 expect('code actions', #actions, 1)
 if actions[1] then
   table.insert(log, 'code action: ' .. actions[1].title)
-  expect('code action title', actions[1].title, 'Write \\\\y to show it as text')
+  expect('code action title', actions[1].title, 'Write \\\\y')
   vim.lsp.util.apply_workspace_edit(actions[1].edit, 'utf-16')
   expect('fixed line', vim.api.nvim_buf_get_lines(buf, 0, 1, false)[1]:sub(8, 10), '\\\\y')
   local after = wait_for_diagnostics('after the fix')

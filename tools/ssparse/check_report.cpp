@@ -89,7 +89,7 @@ std::string Plural(std::size_t n, const char* one) {
 }  // namespace
 
 std::vector<ScriptFile> CollectScripts(const std::vector<std::string>& paths,
-                                       std::vector<std::string>& problems) {
+                                       std::vector<std::string>& problems, const KeepFile& keep) {
   std::vector<ScriptFile> scripts;
   for (const std::string& path : paths) {
     if (path == "-") {
@@ -101,7 +101,9 @@ std::vector<ScriptFile> CollectScripts(const std::vector<std::string>& paths,
     if (ec) {
       problems.push_back("cannot read " + path + ": " + ec.message());
     } else if (fs::is_directory(status)) {
-      for (std::string& file : FilesUnder(path, problems)) scripts.push_back({file, file, true});
+      for (std::string& file : FilesUnder(path, problems))
+        if (!keep || keep(file, fs::path(file).lexically_relative(path).generic_string()))
+          scripts.push_back({file, file, true});
     } else {
       scripts.push_back({path, path, false});
     }
@@ -194,6 +196,8 @@ std::string FindingJson(const std::string& path, const Finding& f) {
   out += '"';
   out += ",\"line\":" + std::to_string(f.at.line);
   out += ",\"column\":" + std::to_string(f.at.column);
+  out += ",\"end_line\":" + std::to_string(f.end.line);
+  out += ",\"end_column\":" + std::to_string(f.end.column);
   out += ",\"offset\":" + std::to_string(f.offset);
   out += ",\"length\":" + std::to_string(f.length);
   out += ",\"severity\":\"";

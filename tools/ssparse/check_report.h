@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,9 +20,13 @@ struct ScriptFile {
 
 // The files that paths name, in the order given: a file as it is, "-" for standard input, a
 // folder as every regular file below it whose path holds no hidden entry, sorted by path.
-// Every path or folder that cannot be read is appended to problems as a message.
+// Every path or folder that cannot be read is appended to problems as a message. A file found
+// in a folder is taken only when keep (if given) says so of it, its path and its path relative
+// to the folder named ("/" between folders).
+using KeepFile = std::function<bool(const std::string& path, const std::string& relative)>;
 std::vector<ScriptFile> CollectScripts(const std::vector<std::string>& paths,
-                                       std::vector<std::string>& problems);
+                                       std::vector<std::string>& problems,
+                                       const KeepFile& keep = nullptr);
 
 struct ReportStyle {
   bool color = false;

@@ -14,35 +14,87 @@ namespace catalog = ssp::catalog;
 
 const std::vector<Rule>& Rules() {
   static const std::vector<Rule> rules = {
-      {"unknown-tag", Severity::kError, "a backslash sequence that is not a known tag"},
-      {"zero-byte", Severity::kError, "a zero byte: the host's text ends there"},
+      {"unknown-tag", Severity::kError, "a backslash sequence that is not a known tag",
+       "No tag line of the pattern set takes it, so the baseware does not know it either: a "
+       "misspelt tag, or one whose parameter is never closed, does nothing of what was meant, and "
+       "a backslash meant as text must be "
+       "written \\\\.",
+       "\\h\\yこんにちは\\_w[500です\\e",
+       "\\h\\\\yこんにちは\\_w[500]です\\e   (the backslash as text, and the \"]\" after a "
+       "number: --fix writes both), or the tag that was meant"},
+      {"zero-byte", Severity::kError, "a zero byte: the host's text ends there",
+       "The host hands texts over up to their first zero byte, so the plug-in never sees the "
+       "rest of the script.",
+       "\\h\\s[0]<00>こんにちは\\e",
+       "\\h\\s[0]こんにちは\\e   (a file of zero bytes at every other place is UTF-16: save "
+       "it as code page 932 or UTF-8)"},
       {"encoding", Severity::kError,
        "bytes that are no character of the file's encoding, or a character that the script's "
-       "code page cannot hold"},
+       "code page cannot hold",
+       "The plug-in reads code page 932: a character without a form there cannot reach it, "
+       "and U+00A5 ¥ or U+203E ‾ would become a backslash or a tilde and change the script.",
+       "\\h価格は¥100です\\e   (in a UTF-8 file)", "\\h価格は￥100です\\e   (U+FFE5)"},
       {"unclosed-parameter", Severity::kWarning,
-       "a \"[\" right after a tag, not taken by it, with no \"]\" later on its line"},
+       "a \"[\" right after a tag, not taken by it, with no \"]\" later on its line",
+       "A tag whose parameter is not closed does not take it: the tag stands alone, and the "
+       "\"[\" and what follows are shown as text.",
+       "\\x[noclear\\e", "\\x[noclear]\\e"},
       {"tag-shape", Severity::kError,
        "a tag whose parameters no form of it takes: a word a typo away from a known one, a "
-       "parameter missing, empty or not of its shape"},
+       "parameter missing, empty or not of its shape",
+       "The tag list takes the tag, so nothing shows it as an error, but the baseware reads its "
+       "parameters by their documented form: a misspelt command or value, or a parameter of "
+       "the wrong kind, is ignored or does something else.",
+       "\\![quicksession,true]", "\\![quicksection,true]"},
       {"missing-bracket", Severity::kWarning,
        "a parameter that holds what looks like the start of a tag: a \"]\" is probably "
-       "missing before it"},
+       "missing before it",
+       "A \"]\" further on closes the parameter, so the tag takes everything up to it, and the "
+       "text and tags in between are never shown.",
+       "\\s[0こんにちは\\w9\\s[5]です", "\\s[0]こんにちは\\w9\\s[5]です"},
       {"fullwidth-backslash", Severity::kWarning,
        "a full-width backslash or yen sign typed for the backslash of a tag (\xef\xbc\xbcn, "
-       "\xef\xbf\xa5w5)"},
+       "\xef\xbf\xa5w5)",
+       "A full-width sign is text: the tag meant never happens, and its name is shown as "
+       "letters.",
+       "\\hこんにちは\xef\xbf\xa5w5です\\e", "\\hこんにちは\\w5です\\e"},
       {"unknown-meta", Severity::kWarning,
-       "a \"%\" before a word that is no meta word (write \\% for a percent sign)"},
+       "a \"%\" before a word that is no meta word (write \\% for a percent sign)",
+       "No meta word begins there, so the host shows the percent sign and the word as they "
+       "are: a misspelt meta word is never replaced.",
+       "\\h%usernmeさん\\e",
+       "\\h%usernameさん\\e, or \\h\\%usernmeさん\\e for the text as written (--fix "
+       "writes \\%)"},
       {"open-section", Severity::kWarning,
-       "\\_!, \\_?, \\__q[...] or \\_a[...] not closed by the end of the script"},
+       "\\_!, \\_?, \\__q[...] or \\_a[...] not closed by the end of the script",
+       "Everything after it up to the end of the script stays in the section (shown as it "
+       "stands, or part of a choice or an anchor), which is rarely meant.",
+       "\\h\\_?\\nのまま\\e", "\\h\\_?\\nのまま\\_?\\e"},
       {"pattern-syntax", Severity::kError,
-       "a tag line that begins with neither a backslash nor \"!\""},
-      {"pattern-blank", Severity::kWarning, "a pattern line that begins or ends with a blank"},
+       "a tag line that begins with neither a backslash nor \"!\"",
+       "The plug-in refuses the whole tag list, so no script can be parsed with it.", " h", "\\h"},
+      {"pattern-blank", Severity::kWarning, "a pattern line that begins or ends with a blank",
+       "A pattern matches every byte as written, so the line matches only where the script has "
+       "that blank too.",
+       "\\h   (with a blank after it)", "\\h"},
       {"pattern-empty", Severity::kWarning,
-       "a tag file without a line: every backslash sequence becomes an error"},
-      {"pattern-code", Severity::kWarning, "\"%\" before a letter that is no code"},
-      {"pattern-meta-percent", Severity::kWarning, "a meta line that begins with \"%\""},
+       "a tag file without a line: every backslash sequence becomes an error",
+       "With no tag line, no backslash sequence of any script is a tag: every one is reported "
+       "as unknown.",
+       "(an empty file given as --tags)", "the tag lines, or the built-in set (no --tags)"},
+      {"pattern-code", Severity::kWarning, "\"%\" before a letter that is no code",
+       "Only %d %D %m %M %. %b %c and %% are codes: after any other \"%\" the letter is matched "
+       "as written, which is seldom meant.",
+       "\\s%n", "\\s%d"},
+      {"pattern-meta-percent", Severity::kWarning, "a meta line that begins with \"%\"",
+       "Meta lines are matched after the script's percent sign, so this line matches only two "
+       "percent signs in the script.",
+       "%username", "username"},
       {"pattern-unreachable", Severity::kWarning,
-       "a pattern line that an earlier line always wins against"},
+       "a pattern line that an earlier line always wins against",
+       "The first line that matches wins, and an earlier line without codes takes the first "
+       "bytes of this one first, so this line never matches.",
+       "\\n   (and after it)   \\n%b", "\\n%b   (and after it)   \\n"},
   };
   return rules;
 }
@@ -73,6 +125,12 @@ Finding MakeFinding(const SourceText& source, std::string_view rule, std::string
   f.length = length;
   f.text = source.Utf8At(offset, length);
   return f;
+}
+
+// A backslash inserted at offset: the tag or meta word there becomes the text it is written as.
+// The backslash is ASCII, the same byte in either encoding of the file.
+Edit EscapeAt(std::size_t offset) {
+  return {.offset = offset, .length = 0, .replacement = "\\", .safe = true};
 }
 
 // Sorts findings into file order and gives each its line and column, in one pass over the file.
@@ -191,20 +249,34 @@ class TagVerdicts {
   std::vector<catalog::Problem> fresh_;
 };
 
+// The edit of a catalog problem of the tag at offset, if it has a certain one: a backslash
+// before a name that is no tag (what the script shows today), or the "]" where its shape says
+// the parameter ends. Both are ASCII, the same byte in either encoding of the file.
+std::optional<Edit> CatalogEdit(const catalog::Problem& p, std::size_t offset) {
+  if (p.unknown_name) return EscapeAt(offset + p.offset);
+  if (p.close_at)
+    return Edit{.offset = offset + *p.close_at, .length = 0, .replacement = "]", .safe = true};
+  return std::nullopt;
+}
+
 // The catalog's findings for the tag at [offset, offset + length) of the file: a form that does
 // not take it (as rule), or a parameter that looks as if a "]" were missing (missing-bracket).
+// A tag that the tag list takes but the catalog does not know is the list's own, and fine.
 // Returns whether there was one of the first kind.
 bool CatalogFindings(const SourceText& source, std::size_t offset, std::size_t length,
                      std::string_view rule, TagVerdicts& verdicts, std::vector<Finding>& findings) {
   const std::string_view text = std::string_view(source.file).substr(offset, length);
+  const bool listed = rule != "unknown-tag";
   bool wrong = false;
   for (const catalog::Problem& p : verdicts.Of(text)) {
+    if (listed && p.unknown_name) continue;
     const bool slip = p.severity == catalog::Severity::kWarning;
     wrong = wrong || !slip;
     const std::size_t at = std::min(p.offset, text.size());
     findings.push_back(MakeFinding(source, slip ? "missing-bracket" : rule,
                                    CatalogMessage(source, p.message), offset + at,
                                    std::min(p.length, text.size() - at)));
+    findings.back().edit = CatalogEdit(p, offset);
   }
   return wrong;
 }
@@ -213,12 +285,15 @@ bool CatalogFindings(const SourceText& source, std::size_t offset, std::size_t l
 Finding UnknownTag(const SourceText& source, const Element& e, const ElementPlace& place,
                    bool unclosed_bracket) {
   const std::string text = source.Utf8At(place.offset, place.length);
-  if (e.bytes.size() == 2 && static_cast<unsigned char>(e.bytes[1]) < 0x20)
-    return MakeFinding(source, "unknown-tag",
-                       std::string("a backslash before ") +
-                           (IsLineEnd(e.bytes[1]) ? "the line end" : "a control byte") +
-                           " begins no tag; to show it as text, write \\\\",
-                       place.offset, 1);
+  if (e.bytes.size() == 2 && static_cast<unsigned char>(e.bytes[1]) < 0x20) {
+    Finding f = MakeFinding(source, "unknown-tag",
+                            std::string("a backslash before ") +
+                                (IsLineEnd(e.bytes[1]) ? "the line end" : "a control byte") +
+                                " begins no tag; to show it as text, write \\\\",
+                            place.offset, 1);
+    f.edit = EscapeAt(place.offset);
+    return f;
+  }
   if (unclosed_bracket)
     return MakeFinding(source, "unknown-tag",
                        "the parameter of " + text + " is not closed: no \"]\" follows on its line",
@@ -274,6 +349,7 @@ void FindInText(const SourceText& source, const ElementPlace& place,
                                      text + " is not a known meta word" + DidYouMean(text) +
                                          "; to show the percent sign as text, write \\" + text,
                                      i, word - i));
+      findings.back().edit = EscapeAt(i);
       i = word;
       continue;
     }
@@ -284,6 +360,8 @@ void FindInText(const SourceText& source, const ElementPlace& place,
                                          "\" is a full-width sign, not the backslash of a tag; "
                                          "write \\ in its place",
                                      i, sign));
+      // Offered, not applied: the tag changes what the script does, not only how it is written.
+      findings.back().edit = Edit{.offset = i, .length = sign, .replacement = "\\"};
       i += sign;
       continue;
     }

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,20 +22,35 @@ struct Element {
 
 enum class Severity : std::uint8_t { kError, kWarning };
 
+// A change to the file that fixes a finding: length bytes at offset replaced by replacement,
+// bytes in the file's own encoding. A safe edit keeps what the script shows where it was meant
+// as written (--fix applies those); any other is only offered.
+struct Edit {
+  std::size_t offset = 0, length = 0;
+  std::string replacement;
+  bool safe = false;
+};
+
 struct Finding {
   Severity severity;
   std::string rule;                    // a short name, such as "unknown-tag"
   std::string message;                 // English, UTF-8, on one line
   std::size_t offset = 0, length = 0;  // in the file
   TextPosition at{1, 1};
-  std::string text;  // the file's text at the place, UTF-8
+  TextPosition end{1, 1};  // just after the finding (a place of its own where it is empty)
+  std::string text;        // the file's text at the place, UTF-8
+  std::optional<Edit> edit;
 };
 
-// The rules, each with its severity, in the order --help lists them.
+// The rules, each with its severity, in the order --help lists them, and what --explain says
+// of each: why it matters, an example (script text, UTF-8) and the example fixed.
 struct Rule {
   const char* name;
   Severity severity;
   const char* what;
+  const char* why;
+  const char* example;
+  const char* fixed;
 };
 const std::vector<Rule>& Rules();
 

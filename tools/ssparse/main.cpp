@@ -17,15 +17,20 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <set>
 #include <thread>
 
 #include "builtin_patterns.h"
+#include "check_config.h"
 #include "check_file.h"
+#include "check_output.h"
 #include "check_report.h"
 #include "checker.h"
+#include "finding_formats.h"
+#include "fixes.h"
 #include "row_writer.h"
 #include "script_source.h"
 #include "server.h"
@@ -235,6 +240,7 @@ struct Options {
   bool no_leave_escape = false;
   bool escape_invalid_meta = false;
   ssparse::EncodingChoice input_encoding = ssparse::EncodingChoice::kAuto;
+  bool input_encoding_given = false;
   std::string format;
   // match, getparam, escparam
   std::string subject, pattern, text;
@@ -249,10 +255,18 @@ struct Options {
   bool show_source = false;
   bool raw = false;  // show
   std::string color = "auto";
-  // --warn and --no-warn, in the order given: (rule or "all", on).
-  std::vector<std::pair<std::string, bool>> rule_switches;
-  ssparse::Characters column_unit = ssparse::Characters::kUtf8;  // kUtf8: characters
   unsigned jobs = 0;
+  std::string config_file;
+  bool no_config = false;
+  std::vector<ssparse::RuleSetting> rules;  // --rule, --warn, --no-warn, in the order given
+  bool quiet = false;
+  std::optional<std::size_t> max_warnings;
+  bool statistics = false;
+  std::string explain;
+  std::vector<std::string> include, exclude;
+  std::string stdin_filename;
+  bool fix = false, diff = false;
+  std::optional<ssparse::ColumnUnit> column_unit;
   ssparse::ScriptCodePage script_code_page = ssparse::ScriptCodePage::kSameAsFile;
   std::size_t max_per_file = 200;
 };
@@ -343,9 +357,13 @@ class Tool {
             .double_byte = options_.codepage == "932"};
   }
 
-  std::vector<CheckedPatternFile> CheckPatternFiles(std::string& tags, std::string& metas) const;
-  FileReport CheckScriptFile(const ssparse::ScriptFile& file, std::mutex& plugin);
-  std::vector<FileReport> CheckScriptFiles(const std::vector<ssparse::ScriptFile>& files);
+  ssparse::CommandLineChoices CheckChoices() const;
+  const ssparse::ConfigFile* ConfigFor(const ssparse::ScriptFile& file);
+  std::vector<CheckedPatternFile> CheckPatternFiles(const std::vector<ssparse::FileSettings>& all);
+  FileReport CheckScriptFile(const ssparse::ScriptFile& file, const ssparse::FileSettings& settings,
+                             std::mutex& plugin);
+  std::vector<FileReport> CheckScriptFiles(const std::vector<ssparse::ScriptFile>& files,
+                                           const std::vector<ssparse::FileSettings>& settings);
 
   void PrintElements(const ssparse::SourceText& source, std::span<const druvo_value> elements,
                      std::span<const druvo_value> kinds, const std::string& format) const;
@@ -353,6 +371,12 @@ class Tool {
   const Options& options_;
   std::string terminal_;
   std::optional<ssparse::SpSession> session_;
+  // check: the configuration files, the pattern sets as code page 932 texts (one for each
+  // distinct choice of files) and the one the session has now (under the plug-in's lock).
+  ssparse::ConfigFinder configs_;
+  std::optional<ssparse::ConfigFile> given_config_;
+  std::vector<std::pair<ssparse::PatternFiles, std::pair<std::string, std::string>>> sets_;
+  const ssparse::PatternFiles* session_set_ = nullptr;
 };
 
 using ssparse::ElementKind;
@@ -548,23 +572,6 @@ void Tool::PrintElements(const ssparse::SourceText& source, std::span<const druv
   rows.Flush();
 }
 
-// The rules that --warn and --no-warn leave on.
-std::set<std::string> EnabledRules(const Options& o) {
-  std::set<std::string> enabled;
-  auto apply = [&enabled](const std::string& name, bool on) {
-    for (const ssparse::Rule& r : ssparse::Rules())
-      if (name == "all" || name == r.name) {
-        if (on)
-          enabled.insert(r.name);
-        else
-          enabled.erase(r.name);
-      }
-  };
-  apply("all", true);
-  for (const auto& [name, on] : o.rule_switches) apply(name, on);
-  return enabled;
-}
-
 // What checking one file gave.
 struct FileReport {
   std::optional<ssparse::SourceText> source;
@@ -573,6 +580,8 @@ struct FileReport {
   int status = 0;                     // 0, or the exit status that a problem asks for
   bool binary_skipped = false;        // by a folder walk
   bool unreadable = false;
+  std::size_t fixed = 0;  // findings whose edits --fix wrote
+  std::string diff;       // what --diff shows of the file
 };
 
 // A pattern file given to check, with its findings.
@@ -580,90 +589,73 @@ struct CheckedPatternFile {
   std::string name;
   ssparse::SourceText source;
   std::vector<ssparse::Finding> findings;
+  bool faulty = false;  // the plug-in would refuse it
 };
 
-// Writes findings as check prints them, counting those of the enabled rules.
-class FindingPrinter {
- public:
-  // At most max_per_file findings of a file are printed (0: all); the rest are counted.
-  // Columns count characters, or bytes with column_unit kBytes.
-  FindingPrinter(std::set<std::string> enabled, bool jsonl, ssparse::ReportStyle style,
-                 std::size_t max_per_file, ssparse::Characters column_unit)
-      : enabled_(std::move(enabled)),
-        jsonl_(jsonl),
-        style_(style),
-        max_per_file_(max_per_file),
-        column_unit_(column_unit) {}
+ssparse::CommandLineChoices Tool::CheckChoices() const {
+  ssparse::CommandLineChoices c;
+  if (options_.input_encoding_given) c.encoding = options_.input_encoding;
+  c.column_unit = options_.column_unit;
+  c.tags = options_.tags_file;
+  c.metas = options_.metas_file;
+  c.rules = options_.rules;
+  c.quiet = options_.quiet;
+  c.include = options_.include;
+  c.exclude = options_.exclude;
+  return c;
+}
 
-  void Print(const std::string& name, const std::vector<ssparse::Finding>& found,
-             const ssparse::SourceText* source) {
-    std::optional<ssparse::SourceExcerpt> excerpt;
-    if (source != nullptr) excerpt.emplace(*source, style_.width);
-    std::string out;
-    std::size_t printed = 0, held_back = 0;
-    std::optional<ssparse::LineCounter> bytes;
-    if (source != nullptr && column_unit_ == ssparse::Characters::kBytes)
-      bytes.emplace(source->file, ssparse::Characters::kBytes, source->text_begin);
-    for (ssparse::Finding f : found) {
-      if (!enabled_.contains(f.rule)) continue;
-      if (bytes) f.at = bytes->At(f.offset);
-      ++(f.severity == ssparse::Severity::kError ? errors_ : warnings_);
-      if (max_per_file_ != 0 && printed == max_per_file_) {
-        ++held_back;
-        continue;
+// The configuration of a script: --config's, none with --no-config, else the nearest
+// ssparse.toml above it (above the --stdin-filename, or the working folder, for standard input).
+const ssparse::ConfigFile* Tool::ConfigFor(const ssparse::ScriptFile& file) {
+  if (options_.no_config) return nullptr;
+  if (!options_.config_file.empty()) {
+    if (!given_config_) given_config_ = ssparse::LoadConfig(options_.config_file);
+    return &*given_config_;
+  }
+  if (file.path != "-") return configs_.For(file.path);
+  return configs_.For(options_.stdin_filename.empty() ? std::string("stdin")
+                                                      : options_.stdin_filename);
+}
+
+// Every pattern file that the scripts' settings name, read and checked once, and each distinct
+// set's code page 932 texts: the files' lines in order, the built-in set for an empty name.
+std::vector<CheckedPatternFile> Tool::CheckPatternFiles(
+    const std::vector<ssparse::FileSettings>& all) {
+  std::vector<CheckedPatternFile> checked;
+  std::map<std::string, std::string> cp932;  // of each file
+  for (const ssparse::FileSettings& settings : all) {
+    for (const bool is_tags : {true, false})
+      for (const std::string& file : is_tags ? settings.patterns.tags : settings.patterns.metas) {
+        if (file.empty() || cp932.contains(file)) continue;
+        ssparse::SourceText source = ReadSource(file, settings.encoding);
+        std::vector<ssparse::Finding> findings =
+            ssparse::RuleLevels(settings.config, options_.rules, options_.quiet)
+                .Apply(ssparse::CheckPatternFile(source, is_tags));
+        const bool faulty = std::any_of(findings.begin(), findings.end(),
+                                        [](const auto& f) { return f.rule == "pattern-syntax"; });
+        ssparse::PlaceFindings(source, findings, settings.column_unit);
+        cp932[file] = std::string(source.Cp932());
+        checked.push_back({file, std::move(source), std::move(findings), faulty});
       }
-      ++printed;
-      out += jsonl_ ? ssparse::FindingJson(name, f)
-                    : ssparse::FindingText(name, f, excerpt ? &*excerpt : nullptr, style_);
-      if (out.size() >= (1 << 16)) {
-        WriteStdout(out);
-        out.clear();
+    const auto known = [&](const auto& set) { return set.first == settings.patterns; };
+    if (std::any_of(sets_.begin(), sets_.end(), known)) continue;
+    std::pair<std::string, std::string> texts;
+    for (const bool is_tags : {true, false}) {
+      std::string& text = is_tags ? texts.first : texts.second;
+      for (const std::string& file : is_tags ? settings.patterns.tags : settings.patterns.metas) {
+        if (!text.empty() && !ssparse::IsLineEnd(text.back())) text += "\r\n";
+        text += file.empty() ? (is_tags ? ssp::kBuiltinTags : ssp::kBuiltinMetas) : cp932[file];
       }
     }
-    if (held_back != 0 && !jsonl_)
-      out += name + ": " + std::to_string(held_back) + " more finding" +
-             (held_back == 1 ? "" : "s") + " in this file (--max-per-file " +
-             std::to_string(max_per_file_) + "; 0 shows all)\n";
-    WriteStdout(out);
-  }
-
-  // The counts line, after every file.
-  void Finish(ssparse::CheckCounts counts) const {
-    counts.errors = errors_;
-    counts.warnings = warnings_;
-    if (!jsonl_) WriteStdout(ssparse::CountsLine(counts));
-  }
-
-  std::size_t errors() const { return errors_; }
-  std::size_t warnings() const { return warnings_; }
-
- private:
-  std::set<std::string> enabled_;
-  bool jsonl_;
-  ssparse::ReportStyle style_;
-  std::size_t max_per_file_;
-  ssparse::Characters column_unit_;
-  std::size_t errors_ = 0, warnings_ = 0;
-};
-
-// The pattern files given to check, read and checked; tags and metas get their code page 932
-// texts (or keep the built-in sets).
-std::vector<CheckedPatternFile> Tool::CheckPatternFiles(std::string& tags,
-                                                        std::string& metas) const {
-  std::vector<CheckedPatternFile> checked;
-  for (const bool is_tags : {true, false}) {
-    const std::string& file = is_tags ? options_.tags_file : options_.metas_file;
-    if (file.empty()) continue;
-    ssparse::SourceText source = ReadSource(file, options_.input_encoding);
-    std::vector<ssparse::Finding> findings = ssparse::CheckPatternFile(source, is_tags);
-    (is_tags ? tags : metas) = std::string(source.Cp932());
-    checked.push_back({file, std::move(source), std::move(findings)});
+    sets_.emplace_back(settings.patterns, std::move(texts));
   }
   return checked;
 }
 
 // Reads, converts, parses (one file at a time through plugin) and checks one script.
-FileReport Tool::CheckScriptFile(const ssparse::ScriptFile& file, std::mutex& plugin) {
+FileReport Tool::CheckScriptFile(const ssparse::ScriptFile& file,
+                                 const ssparse::FileSettings& settings, std::mutex& plugin) {
   FileReport report;
   std::string bytes;
   try {
@@ -682,6 +674,14 @@ FileReport Tool::CheckScriptFile(const ssparse::ScriptFile& file, std::mutex& pl
     std::vector<ssparse::Element> elements;
     const std::lock_guard<std::mutex> lock(plugin);
     ssparse::SpSession& sp = Session();
+    if (session_set_ == nullptr || !(*session_set_ == settings.patterns)) {
+      for (const auto& [files, texts] : sets_)
+        if (files == settings.patterns) {
+          sp.SetText("tagset", texts.first);
+          sp.SetText("metaset", texts.second);
+          session_set_ = &files;
+        }
+    }
     sp.Parse(std::string(cp932));
     const std::span<const druvo_value> texts = sp.ElementValues();
     const std::span<const druvo_value> kinds = sp.KindValues();
@@ -691,10 +691,29 @@ FileReport Tool::CheckScriptFile(const ssparse::ScriptFile& file, std::mutex& pl
           {std::string(druvo::StringView(texts[i])), KindOfLabel(druvo::StringView(kinds[i]))});
     return elements;
   };
+  const ssparse::RuleLevels levels(settings.config, options_.rules, options_.quiet);
+  const ssparse::CheckSettings check_settings{settings.encoding, options_.script_code_page,
+                                              Switches()};
   try {
-    ssparse::FileCheck check = ssparse::CheckFileBytes(
-        std::move(bytes), {options_.input_encoding, options_.script_code_page, Switches()},
-        elements_of);
+    ssparse::FileCheck check =
+        ssparse::CheckFileBytes(std::move(bytes), check_settings, elements_of);
+    check.findings = levels.Apply(std::move(check.findings));
+    if (options_.fix || options_.diff) {
+      const std::vector<ssparse::Edit> edits = ssparse::SafeEdits(check.findings);
+      if (options_.diff) report.diff = ssparse::UnifiedDiff(file.name, check.source.file, edits);
+      if (options_.fix && !edits.empty()) {
+        std::string fixed = ssparse::ApplyEdits(check.source.file, edits);
+        ssparse::ReplaceFile(file.path, fixed);
+        report.fixed = edits.size();
+        // What is left is what the fixed file holds.
+        check = ssparse::CheckFileBytes(std::move(fixed), check_settings, elements_of);
+        check.findings = levels.Apply(std::move(check.findings));
+      }
+    }
+    // SARIF counts columns in characters, whatever the unit chosen for people.
+    ssparse::PlaceFindings(
+        check.source, check.findings,
+        options_.check_format == "sarif" ? ssparse::ColumnUnit::kChar : settings.column_unit);
     report.source.emplace(std::move(check.source));
     report.findings = std::move(check.findings);
   } catch (const druvo::ScriptError& e) {
@@ -702,18 +721,23 @@ FileReport Tool::CheckScriptFile(const ssparse::ScriptFile& file, std::mutex& pl
         file.name + ": the plug-in raised: " +
         Cp932Decoder(ssparse::kUtf8, Cp932Decoder::Invalid::kHexEscape, true)(e.what()));
     report.status = kExitPluginRaised;
+  } catch (const std::runtime_error& e) {
+    // The fixed file could not be written; the file is as it was.
+    report.problems.push_back(e.what());
+    report.status = kExitUsage;
   }
   return report;
 }
 
 // Every file checked, in parallel: -j threads take the next file each; reports keep the order.
-std::vector<FileReport> Tool::CheckScriptFiles(const std::vector<ssparse::ScriptFile>& files) {
+std::vector<FileReport> Tool::CheckScriptFiles(const std::vector<ssparse::ScriptFile>& files,
+                                               const std::vector<ssparse::FileSettings>& settings) {
   std::vector<FileReport> reports(files.size());
   std::mutex plugin;
   std::atomic<std::size_t> next{0};
   auto work = [&] {
     for (std::size_t i; (i = next++) < files.size();)
-      reports[i] = CheckScriptFile(files[i], plugin);
+      reports[i] = CheckScriptFile(files[i], settings[i], plugin);
   };
   const unsigned jobs =
       options_.jobs != 0 ? options_.jobs : std::max(1u, std::thread::hardware_concurrency());
@@ -725,37 +749,69 @@ std::vector<FileReport> Tool::CheckScriptFiles(const std::vector<ssparse::Script
   return reports;
 }
 
+void WriteStderr(std::string_view bytes) { std::cerr << bytes; }
+
 int Tool::Check() {
+  if (!options_.explain.empty()) {
+    const bool all = options_.explain == "all";
+    const char* between = "";
+    for (const ssparse::Rule& r : ssparse::Rules()) {
+      if (!all && options_.explain != r.name) continue;
+      std::cout << between << ssparse::RuleExplanation(r);
+      between = "\n";
+    }
+    return 0;
+  }
+  const ssparse::CommandLineChoices choices = CheckChoices();
   std::vector<std::string> problems;
-  const std::vector<ssparse::ScriptFile> files = ssparse::CollectScripts(options_.paths, problems);
+  std::vector<ssparse::ScriptFile> files = ssparse::CollectScripts(
+      options_.paths.empty() ? std::vector<std::string>{"-"} : options_.paths, problems,
+      [&](const std::string& path, const std::string& relative) {
+        return ssparse::WalkKeeps(ConfigFor({path, path, true}), choices, path, relative);
+      });
+  std::vector<ssparse::FileSettings> settings;
+  for (ssparse::ScriptFile& file : files) {
+    if (file.path == "-" && !options_.stdin_filename.empty()) file.name = options_.stdin_filename;
+    if (file.path == "-" && options_.fix)
+      throw UsageError(
+          "--fix writes each file back, and standard input is no file; name the file, "
+          "or see the changes with --diff");
+    settings.push_back(ssparse::SettingsFor(ConfigFor(file), choices));
+  }
   int status = problems.empty() ? 0 : kExitUsage;
   ssparse::CheckCounts counts{.unreadable = problems.size()};
   for (const std::string& p : problems) PrintMessage(p, terminal_);
 
-  // The pattern files first: the findings of the scripts depend on them.
-  std::string tags = ssp::kBuiltinTags, metas = ssp::kBuiltinMetas;
-  const std::vector<CheckedPatternFile> patterns = CheckPatternFiles(tags, metas);
+  const std::optional<ssparse::CheckFormat> format =
+      ssparse::CheckFormatNamed(options_.check_format);
   const bool terminal = isatty(STDOUT_FILENO) != 0;
-  FindingPrinter printer(EnabledRules(options_), options_.check_format == "jsonl",
-                         {.color = ColourWanted(options_.color, terminal),
-                          .show_source = options_.show_source || terminal,
-                          .width = TerminalWidth()},
-                         options_.max_per_file, options_.column_unit);
+  // --diff shows the changes alone, as diff does.
+  ssparse::FindingPrinter printer(options_.diff ? +[](std::string_view) {} : WriteStdout,
+                                  WriteStderr, *format,
+                                  {.color = ColourWanted(options_.color, terminal),
+                                   .show_source = options_.show_source || terminal,
+                                   .width = TerminalWidth()},
+                                  options_.max_per_file, SSP_VERSION);
+
+  // The pattern files first: the findings of the scripts depend on them, and a set that the
+  // plug-in would refuse leaves no script to check.
+  const std::vector<CheckedPatternFile> patterns = CheckPatternFiles(settings);
   for (const CheckedPatternFile& p : patterns) printer.Print(p.name, p.findings, &p.source);
   // A tag file that the plug-in refuses would fail every script the same way: said once.
   for (const CheckedPatternFile& p : patterns)
-    for (const ssparse::Finding& f : p.findings)
-      if (f.rule == "pattern-syntax") {
-        PrintMessage("no script checked: " + p.name + " has tag lines that the plug-in refuses",
-                     terminal_);
-        return kExitUsage;
-      }
+    if (p.faulty) {
+      if (*format == ssparse::CheckFormat::kSarif) printer.Finish(counts, false);
+      PrintMessage("no script checked: " + p.name + " has tag lines that the plug-in refuses",
+                   terminal_);
+      return kExitUsage;
+    }
   ssparse::SpSession& sp = Session();
-  sp.SetText("tagset", tags);
-  sp.SetText("metaset", metas);
   sp.SetInt("leset", options_.no_leave_escape ? 0 : 1);
   sp.SetInt("eimset", options_.escape_invalid_meta ? 1 : 0);
-  const std::vector<FileReport> reports = CheckScriptFiles(files);
+  const std::vector<FileReport> reports = CheckScriptFiles(files, settings);
+
+  std::size_t fixed = 0, fixed_files = 0;
+  bool changes = false;
   for (std::size_t i = 0; i < files.size(); ++i) {
     const FileReport& r = reports[i];
     for (const std::string& problem : r.problems) PrintMessage(problem, terminal_);
@@ -763,11 +819,21 @@ int Tool::Check() {
     counts.files += r.source.has_value();
     counts.binary_skipped += r.binary_skipped;
     counts.unreadable += r.unreadable;
+    fixed += r.fixed;
+    fixed_files += r.fixed != 0;
+    changes |= !r.diff.empty();
+    WriteStdout(r.diff);
     printer.Print(files[i].name, r.findings, r.source ? &*r.source : nullptr);
   }
-  printer.Finish(counts);
+  if (!options_.diff) printer.Finish(counts, options_.statistics);
+  if (fixed != 0)
+    PrintMessage("fixed " + std::to_string(fixed) + " finding" + (fixed == 1 ? "" : "s") + " in " +
+                     std::to_string(fixed_files) + " file" + (fixed_files == 1 ? "" : "s"),
+                 terminal_);
   if (status != 0) return status;
-  return printer.errors() != 0 || (options_.strict && printer.warnings() != 0) ? 1 : 0;
+  if (options_.diff) return changes ? 1 : 0;
+  const std::size_t max_warnings = options_.strict ? 0 : options_.max_warnings.value_or(SIZE_MAX);
+  return printer.errors() != 0 || printer.warnings() > max_warnings ? 1 : 0;
 }
 
 int Tool::Match() {
@@ -854,7 +920,10 @@ void AddInputEncodingOption(CLI::App& command, Options& o) {
   command
       .add_option_function<std::string>(
           "--input-encoding",
-          [&o](const std::string& name) { o.input_encoding = *ssparse::EncodingChoiceNamed(name); },
+          [&o](const std::string& name) {
+            o.input_encoding = *ssparse::EncodingChoiceNamed(name);
+            o.input_encoding_given = true;
+          },
           "Encoding of the script and pattern files: auto (default: UTF-8 after a byte order mark "
           "or when the file is valid UTF-8 with a non-ASCII byte, else code page 932), cp932 "
           "(also sjis, shift_jis, ms932, windows-31j) or utf-8 (also utf8)")
@@ -895,15 +964,23 @@ std::vector<std::string> CommaList(const std::string& list) {
   return names;
 }
 
+std::vector<std::string> RuleNames() {
+  std::vector<std::string> names = {"all"};
+  for (const ssparse::Rule& r : ssparse::Rules()) names.emplace_back(r.name);
+  return names;
+}
+
 // An option that takes a comma list of rules, each switched on or off in the order given on
-// the command line, so that the last one given wins.
+// the command line (with --rule), so that the last one given wins.
 void AddRuleSwitch(CLI::App& command, Options& o, const std::string& name, bool on,
                    const std::string& help) {
   command
       .add_option_function<std::string>(
           name,
           [&o, on](const std::string& list) {
-            for (std::string& rule : CommaList(list)) o.rule_switches.emplace_back(rule, on);
+            for (std::string& rule : CommaList(list))
+              o.rules.push_back(
+                  {std::move(rule), on ? ssparse::Level::kDefault : ssparse::Level::kOff});
           },
           help)
       ->trigger_on_parse()
@@ -922,7 +999,9 @@ void AddRuleSwitch(CLI::App& command, Options& o, const std::string& name, bool 
 
 // The rules, for "ssparse check --help".
 std::string RulesHelp() {
-  std::string help = "Rules (all on; --no-warn RULE turns one off, --warn RULE on again):\n";
+  std::string help =
+      "Rules (all on; --no-warn RULE turns one off, --warn RULE on again, --rule RULE=LEVEL "
+      "sets its level; --explain RULE tells more):\n";
   for (const ssparse::Rule& r : ssparse::Rules()) {
     std::string name = std::string("  ") + r.name;
     name.resize(24, ' ');
@@ -930,8 +1009,20 @@ std::string RulesHelp() {
             "\n";
   }
   help +=
-      "Exit status: 0 no error, 1 an error (or a warning, with --strict), 2 bad usage or a file "
-      "that cannot be read.";
+      "ssparse.toml (looked up from each file's folder upwards; the nearest wins; the command "
+      "line wins over it):\n"
+      "  encoding = \"utf-8\"          auto, cp932 or utf-8, as --input-encoding\n"
+      "  column-unit = \"byte\"        char or byte, as --column-unit\n"
+      "  include = [\"**/*.txt\"]      as --include, relative to the file's folder\n"
+      "  exclude = [\"old/**\"]        as --exclude\n"
+      "  [rules]                     unknown-meta = \"error\", open-section = \"off\", all = ...\n"
+      "  [patterns]                  tags = \"t.txt\", metas = \"m.txt\" (replace a built-in "
+      "set),\n"
+      "                              extend-tags = [\"x.txt\"], extend-metas = [...] (added before "
+      "it)\n"
+      "Exit status: 0 clean (no error, and no more warnings than --max-warnings), 1 findings, "
+      "2 the check could not be done (bad arguments, an unreadable path, a faulty ssparse.toml "
+      "or pattern file).";
   return help;
 }
 
@@ -973,12 +1064,15 @@ int main(int argc, char** argv) {
 
   CLI::App* check = app.add_subcommand(
       "check", "Check scripts and report what is wrong in them, as compilers do");
-  check->add_option("paths", o.paths, "Files, folders (searched below), or - for standard input")
-      ->required();
+  check->add_option("paths", o.paths,
+                    "Files, folders (searched below), or - for standard input (default)");
   AddParseOptions(*check, o, ", checked too");
-  check->add_option("--format", o.check_format, "text (default) or jsonl")
-      ->check(CLI::IsMember({"text", "jsonl"}));
-  check->add_flag("--strict", o.strict, "Exit status 1 for warnings too");
+  check
+      ->add_option("--format", o.check_format,
+                   "text (default), jsonl, sarif (SARIF 2.1.0) or github (GitHub Actions "
+                   "annotations)")
+      ->check(CLI::IsMember({"text", "jsonl", "sarif", "github"}));
+  check->add_flag("--strict", o.strict, "Exit status 1 for warnings too (--max-warnings 0)");
   check->add_flag("--show-source", o.show_source,
                   "Show the source line and a caret under each finding (default on a terminal)");
   check
@@ -992,14 +1086,51 @@ int main(int argc, char** argv) {
   AddRuleSwitch(*check, o, "--no-warn", false, "Do not report these rules");
   check
       ->add_option_function<std::string>(
-          "--column-unit",
-          [&o](const std::string& unit) {
-            o.column_unit =
-                unit == "byte" ? ssparse::Characters::kBytes : ssparse::Characters::kUtf8;
+          "--rule",
+          [&o](const std::string& setting) {
+            o.rules.push_back(*ssparse::ParseRuleSetting(setting));
           },
+          "NAME=error|warning|off: report rule NAME at that level (repeatable; wins over "
+          "ssparse.toml)")
+      ->check(ssparse::RuleSettingProblem, "NAME=LEVEL")
+      ->trigger_on_parse()
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  check->add_flag("-q,--quiet", o.quiet, "Report errors only");
+  check->add_option("--max-warnings", o.max_warnings,
+                    "Exit status 1 when more than N warnings are found");
+  check->add_flag("--statistics", o.statistics,
+                  "After the findings, how many each rule found (on stderr beside jsonl, sarif "
+                  "and github)");
+  check->add_option("--explain", o.explain, "What RULE finds, why, an example and its fix")
+      ->check(CLI::IsMember(RuleNames()));
+  check->add_option("--config", o.config_file,
+                    "The ssparse.toml for every file (default: the nearest one in the file's "
+                    "folder or above)");
+  check->add_flag("--no-config", o.no_config, "Read no ssparse.toml");
+  check->add_option("--include", o.include,
+                    "Folder walks take only files that GLOB chooses (repeatable; relative to the "
+                    "folder named; a GLOB without \"/\" matches any name below it; ** for any "
+                    "depth)");
+  check->add_option("--exclude", o.exclude,
+                    "Folder walks leave out files that GLOB chooses, and folders it names "
+                    "(repeatable)");
+  check->add_option("--stdin-filename", o.stdin_filename,
+                    "The name shown for standard input, and where its ssparse.toml is looked "
+                    "up from");
+  check->add_flag("--fix", o.fix,
+                  "Apply the safe fixes (\\y escaped as \\\\y, %x as \\%x, a \"]\" after the "
+                  "number of a parameter never closed, as in \\_w[500) and write each file back "
+                  "in its own encoding; then report what remains");
+  check->add_flag("--diff", o.diff,
+                  "Print the fixes that --fix would write as a unified diff, and write nothing "
+                  "(exit status 1 when there is one)");
+  check
+      ->add_option_function<std::string>(
+          "--column-unit",
+          [&o](const std::string& unit) { o.column_unit = ssparse::ColumnUnitNamed(unit); },
           "What a column counts: char (default: characters, a double-byte character or a UTF-8 "
           "code point as one) or byte (bytes from the line's start, as vim's quickfix reads "
-          "them)")
+          "them); wins over ssparse.toml's column-unit")
       ->check(CLI::IsMember({"char", "byte"}));
   check->add_option("-j,--jobs", o.jobs, "Files read and checked at once (default: the cores)");
   check
@@ -1109,6 +1240,9 @@ int main(int argc, char** argv) {
     std::cerr << "ssparse: " << e.what() << "\n";
     return kExitPluginRaised;
   } catch (const UsageError& e) {
+    PrintMessage(e.what(), terminal);
+    return kExitUsage;
+  } catch (const ssparse::ConfigError& e) {
     PrintMessage(e.what(), terminal);
     return kExitUsage;
   } catch (const druvo::HostError& e) {

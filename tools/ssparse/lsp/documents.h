@@ -16,10 +16,12 @@ enum class PositionEncoding { kUtf16, kUtf8 };
 struct Position {
   std::size_t line = 0;
   std::size_t character = 0;
+  bool operator==(const Position&) const = default;
 };
 
 struct Range {
   Position start, end;
+  bool operator==(const Range&) const = default;
 };
 
 // Positions of ever later byte offsets in one text, each found from the one before, so that

@@ -252,26 +252,21 @@ int HexValue(char c) {
   return -1;
 }
 
-// The quick fix for a diagnostic whose message tells to show its text as text with a backslash
-// before it: an unknown tag or meta word (\y becomes \\y, %x becomes \%x). written is the
-// document's text in the diagnostic's range. None for the other findings, an unclosed parameter
-// among them, though it shares the rule of unknown tags.
-std::optional<Json> EscapeAction(const std::string& uri, const Json& diagnostic,
-                                 std::string_view written) {
-  const Json* code = OptionalField(diagnostic, "code");
-  const Json* message = OptionalField(diagnostic, "message");
-  if (code == nullptr || (*code != "unknown-tag" && *code != "unknown-meta") ||
-      message == nullptr || !message->is_string() || written.empty() ||
-      message->get_ref<const std::string&>().find("write \\" + std::string(written)) ==
-          std::string::npos)
-    return std::nullopt;
-  const Json& start = diagnostic["range"]["start"];
-  const Json edit{{"range", {{"start", start}, {"end", start}}}, {"newText", "\\"}};
-  return Json{{"title", "Write \\" + std::string(written) + " to show it as text"},
-              {"kind", "quickfix"},
-              {"diagnostics", Json::array({diagnostic})},
-              {"isPreferred", true},
-              {"edit", {{"changes", {{uri, Json::array({edit})}}}}}};
+// What a quick fix says it does: the text that the edit makes of the finding's place, where
+// that is short and on one line, else the change itself.
+std::string FixTitle(std::string_view text, const Finding& f, const Edit& edit) {
+  const std::size_t begin = std::min(f.offset, edit.offset);
+  const std::size_t end = std::max(f.offset + f.length, edit.offset + edit.length);
+  const std::string_view old = text.substr(edit.offset, edit.length);
+  std::string result(text.substr(begin, edit.offset - begin));
+  result += edit.replacement;
+  result += text.substr(edit.offset + edit.length, end - std::min(end, edit.offset + edit.length));
+  constexpr std::size_t kShortTitle = 40;
+  if (result.size() <= kShortTitle &&
+      std::none_of(result.begin(), result.end(), [](char c) { return IsLineEnd(c); }))
+    return "Write " + result;
+  if (old.empty()) return "Insert " + edit.replacement;
+  return "Replace " + std::string(old) + " with " + edit.replacement;
 }
 
 }  // namespace
@@ -762,26 +757,42 @@ void Server::Analyse(OpenDocument& open) {
   }
   elements = {};
 
-  // Every start and end placed in one pass over the text: the ends are not in order, as a
-  // finding may reach past the start of the next.
+  // Every start and end, of the findings and of their edits, placed in one pass over the text:
+  // they are not in order, as a finding may reach past the start of the next.
   std::vector<const Finding*> shown;
   for (const Finding& f : check.findings) {
     if (!settings_.enabled_rules.contains(f.rule)) continue;
     if (settings_.max_per_file != 0 && shown.size() == settings_.max_per_file) break;
     shown.push_back(&f);
   }
-  std::vector<std::pair<std::size_t, std::size_t>> offsets;  // offset, 2 * finding (+1: its end)
-  offsets.reserve(2 * shown.size());
+  std::vector<std::pair<std::size_t, std::size_t>> offsets;  // offset, 4 * finding + which
+  offsets.reserve(4 * shown.size());
   for (std::size_t i = 0; i < shown.size(); ++i) {
-    offsets.emplace_back(shown[i]->offset, 2 * i);
-    offsets.emplace_back(shown[i]->offset + shown[i]->length, 2 * i + 1);
+    const Finding& f = *shown[i];
+    offsets.emplace_back(f.offset, 4 * i);
+    offsets.emplace_back(f.offset + f.length, 4 * i + 1);
+    if (f.edit) {
+      offsets.emplace_back(f.edit->offset, 4 * i + 2);
+      offsets.emplace_back(f.edit->offset + f.edit->length, 4 * i + 3);
+    }
   }
   std::sort(offsets.begin(), offsets.end());
-  std::vector<Position> positions(offsets.size());
+  std::vector<Position> positions(4 * shown.size());
   PositionWalker walker(text, encoding_);
   for (const auto& [offset, slot] : offsets) positions[slot] = walker.At(offset);
-  for (std::size_t i = 0; i < shown.size(); ++i)
-    open.diagnostics.push_back(DiagnosticOf(*shown[i], positions[2 * i], positions[2 * i + 1]));
+  open.fixes.clear();
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    const Finding& f = *shown[i];
+    const Range range{positions[4 * i], positions[4 * i + 1]};
+    open.diagnostics.push_back(DiagnosticOf(f, range.start, range.end));
+    if (f.edit)
+      open.fixes.push_back({range,
+                            f.rule,
+                            {positions[4 * i + 2], positions[4 * i + 3]},
+                            f.edit->replacement,
+                            FixTitle(text, f, *f.edit),
+                            f.edit->safe});
+  }
 }
 
 Json Server::DiagnosticOf(const Finding& f, Position start, Position end) const {
@@ -906,18 +917,28 @@ Json Server::Completion(const Json& params) {
 }
 
 Json Server::CodeActions(const Json& params) {
-  const OpenDocument& open = DocumentAt(params);
+  OpenDocument& open = DocumentAt(params);
   const std::string& uri = StringField(ObjectField(params, "textDocument"), "uri");
   const Json& diagnostics = Field(ObjectField(params, "context"), "diagnostics");
   if (!diagnostics.is_array()) BadParams("\"diagnostics\" must be an array");
+  if (!open.analysed) Analyse(open);
+  // The checker's edit of each diagnostic that the client names, known by its range and rule.
   Json actions = Json::array();
   for (const Json& diagnostic : diagnostics) {
     const Range range = RangeField(diagnostic, "range");
-    const std::size_t begin = OffsetOf(open.text, range.start, encoding_);
-    const std::size_t end = std::max(begin, OffsetOf(open.text, range.end, encoding_));
-    const std::string_view written = std::string_view(open.text).substr(begin, end - begin);
-    if (std::optional<Json> action = EscapeAction(uri, diagnostic, written))
-      actions.push_back(std::move(*action));
+    const Json* code = OptionalField(diagnostic, "code");
+    if (code == nullptr || !code->is_string()) continue;
+    for (const QuickFix& fix : open.fixes) {
+      if (fix.range != range || fix.rule != *code) continue;
+      const Json edit{
+          {"range", {{"start", PositionJson(fix.edit.start)}, {"end", PositionJson(fix.edit.end)}}},
+          {"newText", fix.new_text}};
+      actions.push_back({{"title", fix.title},
+                         {"kind", "quickfix"},
+                         {"diagnostics", Json::array({diagnostic})},
+                         {"isPreferred", fix.safe},
+                         {"edit", {{"changes", {{uri, Json::array({edit})}}}}}});
+    }
   }
   return actions;
 }

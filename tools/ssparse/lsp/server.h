@@ -65,6 +65,16 @@ struct ElementSpan {
   ElementKind kind;
 };
 
+// A checker's edit offered as a quick fix for the diagnostic at range with the rule as code.
+struct QuickFix {
+  Range range;
+  std::string rule;
+  Range edit;
+  std::string new_text;
+  std::string title;
+  bool safe;  // what --fix applies: preferred
+};
+
 class Server {
  public:
   // send gets each framed message that the server writes.
@@ -86,6 +96,7 @@ class Server {
     bool analysed = false;   // spans and diagnostics are those of the text
     bool published = false;  // the diagnostics of the text were sent
     std::vector<ElementSpan> spans;
+    std::vector<QuickFix> fixes;
     Json diagnostics;
   };
 

@@ -1,0 +1,327 @@
+// The pure parts of `ssparse check` around the checker: globs of folder walks, ssparse.toml and
+// rule levels, finding places with their ends, the GitHub and SARIF forms (SARIF read back with
+// nlohmann/json), and the edits of --fix and --diff.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "check_config.h"
+#include "checker.h"
+#include "finding_formats.h"
+#include "fixes.h"
+#include "path_globs.h"
+#include "script_source.h"
+
+namespace {
+
+using ssparse::Finding;
+
+TEST(PathGlobsTest, ChoosesByTheTable) {
+  struct Case {
+    const char* glob;
+    const char* path;
+    bool chooses;
+  };
+  const Case kCases[] = {
+      {"*.txt", "a.txt", true},
+      {"*.txt", "deep/er/a.txt", true},  // no "/": any file name at any depth
+      {"*.txt", "a.txt.bak", false},
+      {"old", "old/a.txt", true},  // a folder name chooses what is below it
+      {"old", "older/a.txt", false},
+      {"dialogue/*.txt", "dialogue/a.txt", true},
+      {"dialogue/*.txt", "dialogue/x/a.txt", false},  // "*" stays within one name
+      {"dialogue/*.txt", "x/dialogue/a.txt", false},  // with "/": from the walked folder
+      {"dialogue/**/*.txt", "dialogue/a.txt", true},  // "**" is no folder too
+      {"dialogue/**/*.txt", "dialogue/x/y/a.txt", true},
+      {"**/b/*.txt", "a/b/c.txt", true},
+      {"**/b/*.txt", "b/c.txt", true},
+      {"build/**", "build/x/y.txt", true},
+      {"build/", "build/y.txt", true},
+      {"./build/*", "build/y.txt", true},
+      {"a?c.txt", "abc.txt", true},
+      {"a?c.txt", "a/c.txt", false},
+      {"[ab]*.txt", "b1.txt", true},
+      {"[!ab]*.txt", "b1.txt", false},
+      {"[a-c]x", "cx", true},
+      {"[a-c]x", "dx", false},
+      {"[x", "[x", true},  // no closing "]": the "[" is itself
+      {"*a*b*c", "xaxxbxxxc", true},
+      {"*a*b*c", "xaxxbxxxcx", false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(std::string(c.glob) + " against " + c.path);
+    EXPECT_EQ(ssparse::GlobChooses(c.glob, c.path), c.chooses);
+  }
+}
+
+TEST(PathGlobsTest, CommandLineGlobsWinEachOverTheFilesOwn) {
+  ssparse::ConfigFile config;
+  config.folder = "project";
+  config.include = std::vector<std::string>{"dialogue/**"};
+  config.exclude = std::vector<std::string>{"*.bak"};
+  ssparse::CommandLineChoices none, include_md, exclude_old;
+  include_md.include = {"*.md"};
+  exclude_old.exclude = {"old"};
+  struct Case {
+    const ssparse::CommandLineChoices* choices;
+    const char* path;      // as walked from "project/dialogue"
+    const char* relative;  // below the folder walked
+    bool kept;
+  };
+  const Case kCases[] = {
+      {&none, "project/dialogue/a.txt", "a.txt", true},
+      {&none, "project/dialogue/a.bak", "a.bak", false},
+      {&none, "project/other/a.txt", "a.txt", false},  // the file's include is from its folder
+      {&include_md, "project/other/a.md", "a.md", true},
+      {&include_md, "project/other/a.txt", "a.txt", false},
+      {&include_md, "project/other/a.bak.md", "a.bak.md", true},
+      {&exclude_old, "project/dialogue/a.bak", "a.bak", true},  // the file's exclude is replaced
+      {&exclude_old, "project/dialogue/old/a.txt", "old/a.txt", false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(ssparse::WalkKeeps(&config, *c.choices, c.path, c.relative), c.kept);
+  }
+  EXPECT_TRUE(ssparse::WalkKeeps(nullptr, none, "x/y.bin", "y.bin"));
+}
+
+ssparse::ConfigFile Parse(const std::string& text) {
+  return ssparse::ParseConfig(text, "cfg/ssparse.toml");
+}
+
+TEST(CheckConfigTest, ReadsEveryKey) {
+  const ssparse::ConfigFile config = Parse(
+      "encoding = 'UTF-8'\ncolumn-unit = 'byte'\ninclude = ['**/*.txt']\nexclude = []\n"
+      "[rules]\nunknown-meta = 'error'\nall = 'off'\n");
+  EXPECT_EQ(config.encoding, ssparse::EncodingChoice::kUtf8);
+  EXPECT_EQ(config.column_unit, ssparse::ColumnUnit::kByte);
+  EXPECT_EQ(config.include, std::vector<std::string>{"**/*.txt"});
+  ASSERT_TRUE(config.exclude.has_value());
+  EXPECT_TRUE(config.exclude->empty());
+  ASSERT_EQ(config.rules.size(), 2u);
+  EXPECT_EQ(config.rules[0].first, "all");  // "all" first, whatever its place in the file
+  EXPECT_EQ(config.rules[1].first, "unknown-meta");
+}
+
+TEST(CheckConfigTest, FaultsNameTheirPlaceAndTheFix) {
+  struct Case {
+    const char* text;
+    const char* message;
+  };
+  const Case kCases[] = {
+      {"colour = 'red'\n",
+       "cfg/ssparse.toml:1:1: unknown key \"colour\"; the keys are encoding, column-unit, "
+       "include, exclude and the tables [rules] and [patterns]"},
+      {"encoding = 'latin1'\n",
+       "cfg/ssparse.toml:1:12: encoding is \"latin1\"; write \"auto\", \"cp932\" or \"utf-8\""},
+      {"column-unit = 3\n",
+       "cfg/ssparse.toml:1:15: column-unit must be a string: \"char\" or \"byte\""},
+      {"\n[rules]\nopen-section = 'fatal'\n",
+       "cfg/ssparse.toml:3:16: rules.open-section is \"fatal\"; write \"error\", \"warning\" or "
+       "\"off\""},
+      {"[rules]\n  unknwn-tag = 'off'\n", "cfg/ssparse.toml:2:3: \"unknwn-tag\" is no rule; "},
+      {"include = '*.txt'\n",
+       "cfg/ssparse.toml:1:11: include must be a list of strings, such as include = "
+       "[\"**/*.txt\"]"},
+      {"[patterns]\ntags = 'none.txt'\n",
+       "cfg/ssparse.toml:2:8: patterns.tags names \"none.txt\", which is no file"},
+      {"[patterns]\nextend = []\n", "cfg/ssparse.toml:2:1: unknown key \"extend\" in [patterns]"},
+      {"rules = 1\n", "cfg/ssparse.toml:1:9: rules must be a table: write [rules] on a line"},
+      {"a = \n", "cfg/ssparse.toml:1:5: "},  // TOML's own error, at its place
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.text);
+    try {
+      Parse(c.text);
+      ADD_FAILURE() << "no error";
+    } catch (const ssparse::ConfigError& e) {
+      EXPECT_EQ(std::string(e.what()).substr(0, std::string(c.message).size()), c.message);
+    }
+  }
+}
+
+TEST(RuleLevelsTest, CommandLineComesAfterTheFileAndTheLastWordWins) {
+  ssparse::ConfigFile config;
+  config.rules = {{"all", ssparse::Level::kOff}, {"unknown-meta", ssparse::Level::kError}};
+  using L = ssparse::Level;
+  const ssparse::RuleLevels levels(&config,
+                                   {{"open-section", L::kDefault},
+                                    {"unknown-tag", L::kWarning},
+                                    {"unknown-tag", L::kOff},
+                                    {"encoding", L::kOff},
+                                    {"encoding", L::kDefault},
+                                    {"unknown-meta", L::kDefault}},
+                                   false);
+  EXPECT_EQ(levels.Of("open-section"), ssparse::Severity::kWarning);  // on again, its own
+  EXPECT_EQ(levels.Of("unknown-tag"), std::nullopt);
+  EXPECT_EQ(levels.Of("encoding"), ssparse::Severity::kError);
+  EXPECT_EQ(levels.Of("unknown-meta"), ssparse::Severity::kError);  // kept as the file set it
+  EXPECT_EQ(levels.Of("zero-byte"), std::nullopt);                  // the file's "all"
+
+  const ssparse::RuleLevels quiet(nullptr, {}, true);
+  EXPECT_EQ(quiet.Of("unknown-tag"), ssparse::Severity::kError);
+  EXPECT_EQ(quiet.Of("open-section"), std::nullopt);
+}
+
+TEST(RuleLevelsTest, RuleSettingsAreParsedOrExplained) {
+  EXPECT_TRUE(ssparse::ParseRuleSetting("unknown-tag=warning").has_value());
+  EXPECT_EQ(ssparse::RuleSettingProblem("unknown-tag=loud"),
+            "'loud' is no level; write error, warning or off");
+  EXPECT_EQ(ssparse::RuleSettingProblem("unknown-tag"),
+            "'unknown-tag' sets no level; write RULE=error, RULE=warning or RULE=off");
+  EXPECT_EQ(ssparse::RuleSettingProblem("tag=off").substr(0, 21), "'tag' is no rule; the");
+  EXPECT_FALSE(ssparse::ParseRuleSetting("tag=off").has_value());
+}
+
+ssparse::SourceText Source(std::string bytes) {
+  std::vector<ssparse::EncodingProblem> bad;
+  return ssparse::DecodeSource(std::move(bytes), ssparse::EncodingChoice::kAuto, bad);
+}
+
+Finding At(std::size_t offset, std::size_t length, std::string rule = "unknown-tag") {
+  return Finding{.severity = ssparse::Severity::kError,
+                 .rule = std::move(rule),
+                 .message = std::string(1, 'm'),
+                 .offset = offset,
+                 .length = length,
+                 .at = {1, 1},
+                 .end = {1, 1},
+                 .text = {},
+                 .edit = {}};
+}
+
+TEST(PlaceFindingsTest, StartsAndEndsInOnePassEvenWhenFindingsNest) {
+  // UTF-8 "あい\r\n\y%x": a whole-line finding, one inside it, one across the line end.
+  const ssparse::SourceText source = Source("\xe3\x81\x82\xe3\x81\x84\r\n\\y%x");
+  std::vector<Finding> findings = {At(0, 6), At(3, 3), At(3, 6), At(8, 2), At(12, 0)};
+  ssparse::PlaceFindings(source, findings, ssparse::ColumnUnit::kChar);
+  struct Expected {
+    std::size_t line, column, end_line, end_column;
+  };
+  const Expected kChars[] = {{1, 1, 1, 3}, {1, 2, 1, 3}, {1, 2, 2, 2}, {2, 1, 2, 3}, {2, 5, 2, 5}};
+  for (std::size_t i = 0; i < findings.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(findings[i].at.line, kChars[i].line);
+    EXPECT_EQ(findings[i].at.column, kChars[i].column);
+    EXPECT_EQ(findings[i].end.line, kChars[i].end_line);
+    EXPECT_EQ(findings[i].end.column, kChars[i].end_column);
+  }
+  ssparse::PlaceFindings(source, findings, ssparse::ColumnUnit::kByte);
+  EXPECT_EQ(findings[1].at.column, 4u);
+  EXPECT_EQ(findings[1].end.column, 7u);
+}
+
+TEST(GithubFormatTest, EscapesAsTheWorkflowCommandsRead) {
+  struct Case {
+    const char* text;
+    const char* data;
+    const char* property;
+  };
+  const Case kCases[] = {
+      {"plain", "plain", "plain"},        {"100%", "100%25", "100%25"},
+      {"a\r\nb", "a%0D%0Ab", "a%0D%0Ab"}, {"C:\\x,y", "C:\\x,y", "C%3A\\x%2Cy"},
+      {"%0A", "%250A", "%250A"},  // an escape written out is not read as one
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(ssparse::GithubEscapeData(c.text), c.data);
+    EXPECT_EQ(ssparse::GithubEscapeProperty(c.text), c.property);
+  }
+  Finding f = At(0, 2);
+  f.message = "\\y, 50%";
+  f.at = {2, 3};
+  f.end = {2, 5};
+  EXPECT_EQ(ssparse::FindingGithub("a:b.txt", f),
+            "::error file=a%3Ab.txt,line=2,col=3,endLine=2,endColumn=5,title=unknown-tag::\\y, "
+            "50%25\n");
+}
+
+TEST(SarifFormatTest, OneRunWithTheRulesAndEachResultsPlace) {
+  const ssparse::SourceText source = Source("\\h\\y\n%x");
+  std::vector<Finding> findings = {At(2, 2), At(5, 2, "unknown-meta")};
+  findings[0].edit = ssparse::Edit{2, 0, "\\", true};
+  findings[1].severity = ssparse::Severity::kWarning;
+  findings[1].message = "\"%x\" is \"no\" meta\nword";
+  ssparse::PlaceFindings(source, findings, ssparse::ColumnUnit::kChar);
+  ssparse::SarifWriter writer;
+  std::string log = ssparse::SarifWriter::Begin("1.2.3");
+  for (const Finding& f : findings) log += writer.Result("dir/a b.txt", f);
+  log += ssparse::SarifWriter::End();
+
+  const nlohmann::json sarif = nlohmann::json::parse(log);
+  EXPECT_EQ(sarif["version"], "2.1.0");
+  ASSERT_EQ(sarif["runs"].size(), 1u);
+  const nlohmann::json& run = sarif["runs"][0];
+  const nlohmann::json& driver = run["tool"]["driver"];
+  EXPECT_EQ(driver["name"], "ssparse");
+  EXPECT_EQ(driver["version"], "1.2.3");
+  ASSERT_EQ(driver["rules"].size(), ssparse::Rules().size());
+  for (std::size_t i = 0; i < ssparse::Rules().size(); ++i) {
+    const nlohmann::json& rule = driver["rules"][i];
+    EXPECT_EQ(rule["id"], ssparse::Rules()[i].name);
+    EXPECT_FALSE(rule["help"]["text"].get<std::string>().empty());
+    EXPECT_FALSE(rule["shortDescription"]["text"].get<std::string>().empty());
+  }
+  ASSERT_EQ(run["results"].size(), 2u);
+  const nlohmann::json& first = run["results"][0];
+  EXPECT_EQ(first["ruleId"], "unknown-tag");
+  EXPECT_EQ(driver["rules"][first["ruleIndex"].get<std::size_t>()]["id"], "unknown-tag");
+  EXPECT_EQ(first["level"], "error");
+  const nlohmann::json& location = first["locations"][0]["physicalLocation"];
+  EXPECT_EQ(location["artifactLocation"]["uri"], "dir/a%20b.txt");
+  EXPECT_EQ(location["region"]["startLine"], 1);
+  EXPECT_EQ(location["region"]["startColumn"], 3);
+  EXPECT_EQ(location["region"]["endLine"], 1);
+  EXPECT_EQ(location["region"]["endColumn"], 5);
+  const nlohmann::json& replacement = first["fixes"][0]["artifactChanges"][0]["replacements"][0];
+  EXPECT_EQ(replacement["deletedRegion"]["byteOffset"], 2);
+  EXPECT_EQ(replacement["insertedContent"]["text"], "\\");
+  const nlohmann::json& second = run["results"][1];
+  EXPECT_EQ(second["level"], "warning");
+  EXPECT_EQ(second["message"]["text"], findings[1].message);
+  EXPECT_EQ(second["locations"][0]["physicalLocation"]["region"]["startLine"], 2);
+  EXPECT_FALSE(second.contains("fixes"));
+}
+
+TEST(SarifFormatTest, PathsBecomeUris) {
+  EXPECT_EQ(ssparse::PathUri("a/b~c-d_e.txt"), "a/b~c-d_e.txt");
+  EXPECT_EQ(ssparse::PathUri("/abs/x#1.txt"), "file:///abs/x%231.txt");
+  EXPECT_EQ(ssparse::PathUri("C:\\g\\x.txt"), "file:///C:/g/x.txt");
+  EXPECT_EQ(ssparse::PathUri("\x83\x5c.txt"), "%83%5C.txt");
+}
+
+ssparse::Edit Insert(std::size_t offset, std::string text, bool safe = true) {
+  return {offset, 0, std::move(text), safe};
+}
+
+TEST(FixesTest, SafeEditsInOrderWithoutOverlapsAndApplied) {
+  std::vector<Finding> findings(5);
+  findings[0].edit = Insert(4, "\\");
+  findings[1].edit = ssparse::Edit{0, 2, "XY", true};
+  findings[2].edit = Insert(1, "!");  // inside the edit at 0
+  findings[3].edit = Insert(4, "#");  // at the same place as another
+  findings[4].edit = Insert(6, "]", false);
+  const std::vector<ssparse::Edit> edits = ssparse::SafeEdits(findings);
+  ASSERT_EQ(edits.size(), 2u);
+  EXPECT_EQ(ssparse::ApplyEdits("ab\r\n%x\x82\xa0", edits), "XY\r\n\\%x\x82\xa0");
+}
+
+TEST(FixesTest, UnifiedDiffHunksWithContextAndMissingLineEnd) {
+  std::string file;
+  for (int i = 1; i <= 12; ++i) file += "line" + std::to_string(i) + "\n";
+  file += "last";
+  const std::size_t line2 = file.find("line2"), line12 = file.find("line12");
+  const std::size_t last = file.find("last");
+  const std::string diff = ssparse::UnifiedDiff(
+      "a.txt", file, {Insert(line2, "\\"), Insert(line12, "\\"), Insert(last + 4, "]")});
+  EXPECT_EQ(diff,
+            "--- a.txt\n+++ a.txt\n"
+            "@@ -1,5 +1,5 @@\n line1\n-line2\n+\\line2\n line3\n line4\n line5\n"
+            "@@ -9,5 +9,5 @@\n line9\n line10\n line11\n-line12\n+\\line12\n"
+            "-last\n\\ No newline at end of file\n+last]\n\\ No newline at end of file\n");
+  EXPECT_EQ(ssparse::UnifiedDiff("a.txt", file, {}), "");
+}
+
+}  // namespace

@@ -1,0 +1,232 @@
+#include "finding_formats.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace ssparse {
+
+void PlaceFindings(const SourceText& source, std::vector<Finding>& findings, ColumnUnit unit) {
+  // Every start and every end as one list in file order, walked by one line counter: a finding
+  // may end after the next one starts (a line's finding holds a code's), so the ends are not in
+  // the order of the starts.
+  std::vector<std::pair<std::size_t, std::size_t>> places;  // offset, 2 * index (+1 for the end)
+  places.reserve(2 * findings.size());
+  for (std::size_t i = 0; i < findings.size(); ++i) {
+    places.emplace_back(std::max(findings[i].offset, source.text_begin), 2 * i);
+    places.emplace_back(std::max(findings[i].offset + findings[i].length, source.text_begin),
+                        2 * i + 1);
+  }
+  std::sort(places.begin(), places.end());
+  const Characters characters =
+      unit == ColumnUnit::kByte ? Characters::kBytes : source.FileCharacters();
+  LineCounter lines(source.file, characters, source.text_begin);
+  for (const auto& [offset, slot] : places) {
+    Finding& f = findings[slot / 2];
+    (slot % 2 == 0 ? f.at : f.end) = lines.At(offset);
+  }
+}
+
+namespace {
+
+void AppendEscaped(std::string& out, std::string_view text, bool property) {
+  for (const char c : text) {
+    switch (c) {
+      case '%':
+        out += "%25";
+        break;
+      case '\r':
+        out += "%0D";
+        break;
+      case '\n':
+        out += "%0A";
+        break;
+      case ':':
+        out += property ? "%3A" : ":";
+        break;
+      case ',':
+        out += property ? "%2C" : ",";
+        break;
+      default:
+        out += c;
+    }
+  }
+}
+
+const char* LevelName(Severity s) { return s == Severity::kError ? "error" : "warning"; }
+
+void AppendNumberField(std::string& out, const char* name, std::size_t n) {
+  out += ",\"";
+  out += name;
+  out += "\":";
+  out += std::to_string(n);
+}
+
+void AppendTextObject(std::string& out, const char* name, std::string_view text) {
+  out += ",\"";
+  out += name;
+  out += "\":{\"text\":";
+  AppendJsonString(out, text);
+  out += "}";
+}
+
+std::size_t RuleIndex(std::string_view name) {
+  const std::vector<Rule>& rules = Rules();
+  for (std::size_t i = 0; i < rules.size(); ++i)
+    if (name == rules[i].name) return i;
+  return rules.size();
+}
+
+bool IsAscii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+}  // namespace
+
+std::string GithubEscapeData(std::string_view text) {
+  std::string out;
+  AppendEscaped(out, text, false);
+  return out;
+}
+
+std::string GithubEscapeProperty(std::string_view text) {
+  std::string out;
+  AppendEscaped(out, text, true);
+  return out;
+}
+
+std::string FindingGithub(const std::string& path, const Finding& f) {
+  std::string out = "::";
+  out += LevelName(f.severity);
+  out += " file=" + GithubEscapeProperty(path);
+  out += ",line=" + std::to_string(f.at.line) + ",col=" + std::to_string(f.at.column);
+  out += ",endLine=" + std::to_string(f.end.line) + ",endColumn=" + std::to_string(f.end.column);
+  out += ",title=" + GithubEscapeProperty(f.rule);
+  out += "::" + GithubEscapeData(f.message) + "\n";
+  return out;
+}
+
+std::string PathUri(std::string_view path) {
+  std::string generic(path);
+  const bool drive =
+      generic.size() >= 2 && generic[1] == ':' &&
+      ((generic[0] >= 'A' && generic[0] <= 'Z') || (generic[0] >= 'a' && generic[0] <= 'z'));
+  if (drive) std::replace(generic.begin(), generic.end(), '\\', '/');
+  std::string out = drive ? "file:///" : generic.starts_with('/') ? "file://" : "";
+  constexpr char kHex[] = "0123456789ABCDEF";
+  for (std::size_t i = 0; i < generic.size(); ++i) {
+    const auto b = static_cast<unsigned char>(generic[i]);
+    const bool plain = (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') ||
+                       b == '-' || b == '.' || b == '_' || b == '~' || b == '/' ||
+                       (drive && i == 1);  // the drive's colon
+    if (plain) {
+      out += static_cast<char>(b);
+    } else {
+      out += '%';
+      out += kHex[b >> 4];
+      out += kHex[b & 0xF];
+    }
+  }
+  return out;
+}
+
+std::string SarifWriter::Begin(std::string_view version) {
+  std::string out =
+      "{\"$schema\":\"https://json.schemastore.org/sarif-2.1.0.json\",\"version\":\"2.1.0\","
+      "\"runs\":[{\"tool\":{\"driver\":{\"name\":\"ssparse\",\"version\":";
+  AppendJsonString(out, version);
+  out += ",\"rules\":[";
+  bool first = true;
+  for (const Rule& r : Rules()) {
+    out += first ? "{\"id\":" : ",{\"id\":";
+    first = false;
+    AppendJsonString(out, r.name);
+    AppendTextObject(out, "shortDescription", r.what);
+    AppendTextObject(out, "fullDescription", r.why);
+    AppendTextObject(out, "help", RuleExplanation(r));
+    out += ",\"defaultConfiguration\":{\"level\":\"";
+    out += LevelName(r.severity);
+    out += "\"}}";
+  }
+  // Columns count characters: a double-byte character or a code point as one.
+  out += "]}},\"columnKind\":\"unicodeCodePoints\",\"results\":[";
+  return out;
+}
+
+std::string SarifWriter::Result(const std::string& path, const Finding& f) {
+  std::string out = first_ ? "\n{\"ruleId\":" : ",\n{\"ruleId\":";
+  first_ = false;
+  AppendJsonString(out, f.rule);
+  if (const std::size_t index = RuleIndex(f.rule); index < Rules().size())
+    AppendNumberField(out, "ruleIndex", index);
+  out += ",\"level\":\"";
+  out += LevelName(f.severity);
+  out += "\"";
+  AppendTextObject(out, "message", f.message);
+  std::string uri;
+  AppendJsonString(uri, PathUri(path));
+  out += ",\"locations\":[{\"physicalLocation\":{\"artifactLocation\":{\"uri\":" + uri +
+         "},\"region\":{\"startLine\":" + std::to_string(f.at.line);
+  AppendNumberField(out, "startColumn", f.at.column);
+  AppendNumberField(out, "endLine", f.end.line);
+  AppendNumberField(out, "endColumn", f.end.column);
+  AppendNumberField(out, "byteOffset", f.offset);
+  AppendNumberField(out, "byteLength", f.length);
+  out += "}}}]";
+  // A fix whose bytes are text in any encoding of the file (ASCII): what --fix would apply.
+  if (f.edit && IsAscii(f.edit->replacement)) {
+    out += ",\"fixes\":[{\"description\":{\"text\":";
+    AppendJsonString(out, f.edit->safe ? "applied by --fix" : "offered, not applied by --fix");
+    out +=
+        "},\"artifactChanges\":[{\"artifactLocation\":{\"uri\":" + uri +
+        "},\"replacements\":[{\"deletedRegion\":{\"byteOffset\":" + std::to_string(f.edit->offset);
+    AppendNumberField(out, "byteLength", f.edit->length);
+    out += "},\"insertedContent\":{\"text\":";
+    AppendJsonString(out, f.edit->replacement);
+    out += "}}]}]}]";
+  }
+  out += "}";
+  return out;
+}
+
+std::string SarifWriter::End() { return "\n]}]}\n"; }
+
+std::string RuleExplanation(const Rule& rule) {
+  std::string out = std::string(rule.name) + " (" + LevelName(rule.severity) + ")\n";
+  out += "  Finds: " + std::string(rule.what) + ".\n";
+  out += "  Why: " + std::string(rule.why) + "\n";
+  out += "  Example:\n    " + std::string(rule.example) + "\n";
+  out += "  Fixed:\n    " + std::string(rule.fixed) + "\n";
+  return out;
+}
+
+void RuleCounts::Add(const Finding& f) {
+  Count& c = counts_[f.rule];
+  ++(f.severity == Severity::kError ? c.errors : c.warnings);
+}
+
+std::string RuleCounts::Lines() const {
+  struct Row {
+    std::size_t count;
+    const char* level;
+    const std::string* rule;
+  };
+  std::vector<Row> rows;
+  for (const auto& [rule, c] : counts_) {
+    if (c.errors != 0) rows.push_back({c.errors, "error", &rule});
+    if (c.warnings != 0) rows.push_back({c.warnings, "warning", &rule});
+  }
+  std::stable_sort(rows.begin(), rows.end(),
+                   [](const Row& a, const Row& b) { return a.count > b.count; });
+  std::string out;
+  for (const Row& r : rows) {
+    std::string count = std::to_string(r.count);
+    if (count.size() < 6) count.insert(0, 6 - count.size(), ' ');
+    std::string level = r.level;
+    level.resize(9, ' ');
+    out += count + "  " + level + *r.rule + "\n";
+  }
+  return out;
+}
+
+}  // namespace ssparse

@@ -1,0 +1,30 @@
+// The edits that findings carry, applied to a file's bytes, shown as a unified diff, and written
+// back so that an interrupted run leaves either the old file or the new one.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "checker.h"
+
+namespace ssparse {
+
+// The safe edits of findings in file order; an edit that overlaps one before it (or inserts at
+// the same place) is left for a later run.
+std::vector<Edit> SafeEdits(const std::vector<Finding>& findings);
+
+// file with edits (in file order, not overlapping) made; every other byte as it was.
+std::string ApplyEdits(std::string_view file, const std::vector<Edit>& edits);
+
+// What the edits change in file as a unified diff ("--- PATH", "+++ PATH", hunks with three
+// lines of context; lines end at LF as diff and patch see them); empty without edits.
+std::string UnifiedDiff(const std::string& path, std::string_view file,
+                        const std::vector<Edit>& edits);
+
+// Replaces the file at path (the file a symbolic link names, for a link) with bytes: written to
+// a temporary file in the same folder with the file's permissions, flushed to the disk and then
+// renamed over it. Raises std::runtime_error naming the path and the system's reason.
+void ReplaceFile(const std::string& path, std::string_view bytes);
+
+}  // namespace ssparse
