@@ -3,6 +3,7 @@
 // encoding, coalesced changes, settings, code actions, semantic tokens, hover and completion.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -251,6 +252,91 @@ TEST(LspServerTest, SettingsAskedOfTheClientRecheckOpenDocuments) {
                     {"result", Json::array({{{"noWarn", {"unknown-meta"}}}})}};
   EXPECT_EQ(Placed(Session::DiagnosticsIn(s.Send(answer))),
             std::vector<std::string>{"0:0-0:2 unknown-tag"});
+}
+
+// ssparse.toml found from the document's folder upwards, as check finds it: its rule levels,
+// pattern files and encoding, under the client's settings; a change to it or to a pattern file
+// in use re-checks the open documents.
+TEST(LspServerTest, SsparseTomlSetsRulesPatternsAndEncodingAndItsChangesRecheck) {
+  namespace fs = std::filesystem;
+  const fs::path folder = fs::path(testing::TempDir()) / "ssparse_lsp_toml";
+  fs::remove_all(folder);
+  fs::create_directories(folder / "ghost");
+  const auto write = [&](const char* name, const std::string& text) {
+    std::ofstream(folder / name, std::ios::binary) << text;
+    return ssparse::lsp::UriOfPath((folder / name).string());
+  };
+  const std::string config = write("ssparse.toml",
+                                   "[rules]\nunknown-meta = 'off'\n"
+                                   "[patterns]\nextend-tags = ['my-tags.txt']\n");
+  const std::string tags = write("my-tags.txt", "\\y\r\n");
+  const std::string uri = ssparse::lsp::UriOfPath((folder / "ghost" / "talk.txt").string());
+
+  Session s;
+  Json capabilities{{"workspace", {{"didChangeWatchedFiles", {{"dynamicRegistration", true}}}}}};
+  s.Call("initialize", {{"capabilities", capabilities}});
+  const std::vector<Json> registered = s.Send(Session::Notify("initialized", Json::object()));
+  ASSERT_EQ(registered.size(), 1u);
+  EXPECT_EQ(registered[0]["method"], "client/registerCapability");
+  EXPECT_EQ(
+      registered[0]["params"]["registrations"][0]["registerOptions"]["watchers"][0]["globPattern"],
+      "**/ssparse.toml");
+  // The diagnostics of the document, and the URIs of everything published.
+  const auto published = [&](const std::vector<Json>& out) {
+    std::vector<std::string> placed;
+    for (const Json& m : out)
+      if (m.value("method", "") == "textDocument/publishDiagnostics") {
+        if (m["params"]["uri"] != uri) {
+          placed.push_back(m["params"]["uri"]);
+          continue;
+        }
+        const std::vector<std::string> each = Placed(m["params"]);
+        for (std::size_t i = 0; i < each.size(); ++i)
+          placed.push_back(each[i] +
+                           (m["params"]["diagnostics"][i]["severity"] == 2 ? " (warning)" : ""));
+      }
+    return placed;
+  };
+  const std::string text = "\\y\\k%xyz\xf0\x9f\x98\x80";
+  const Json open = Session::Notify(
+      "textDocument/didOpen",
+      {{"textDocument", {{"uri", uri}, {"languageId", "sakura"}, {"version", 1}, {"text", text}}}});
+  EXPECT_EQ(published(s.Send(open)), (std::vector<std::string>{tags, "0:2-0:4 unknown-tag"}));
+
+  const auto changed = [](const std::string& file) {
+    return Session::Notify("workspace/didChangeWatchedFiles",
+                           {{"changes", Json::array({{{"uri", file}, {"type", 2}}})}});
+  };
+  write("ssparse.toml", "encoding = 'cp932'\n[rules]\nunknown-tag = 'warning'\n");
+  EXPECT_EQ(published(s.Send(changed(config))),
+            (std::vector<std::string>{tags, "0:0-0:2 unknown-tag (warning)",
+                                      "0:2-0:4 unknown-tag (warning)",
+                                      "0:4-0:8 unknown-meta (warning)", "0:8-0:10 encoding"}));
+  // The client's settings win over the file's.
+  EXPECT_EQ(
+      published(s.Send(Session::Notify(
+          "workspace/didChangeConfiguration",
+          {{"settings", {{"ssparse", {{"noWarn", {"encoding", "unknown-meta"}}}}}}}))),
+      (std::vector<std::string>{"0:0-0:2 unknown-tag (warning)", "0:2-0:4 unknown-tag (warning)"}));
+  // A pattern file in use, saved, re-checks too.
+  write("ssparse.toml", "[patterns]\ntags = 'my-tags.txt'\n");
+  EXPECT_EQ(published(s.Send(
+                Session::Notify("textDocument/didSave", {{"textDocument", {{"uri", config}}}}))),
+            (std::vector<std::string>{tags, "0:2-0:4 unknown-tag"}));
+  write("my-tags.txt", "\\k\r\n");
+  EXPECT_EQ(published(s.Send(
+                Session::Notify("textDocument/didSave", {{"textDocument", {{"uri", tags}}}}))),
+            (std::vector<std::string>{tags, tags, "0:0-0:2 unknown-tag"}));
+  // A faulty ssparse.toml is said on the document, which is checked without it.
+  write("ssparse.toml", "colour = 'red'\n");
+  const std::vector<Json> out = s.Send(changed(config));
+  EXPECT_EQ(published(out), (std::vector<std::string>{tags, "0:0-0:0 ", "0:0-0:2 unknown-tag",
+                                                      "0:2-0:4 unknown-tag"}));
+  const Json faulty = Session::DiagnosticsIn(out)["diagnostics"][0]["message"];
+  EXPECT_NE(faulty.get<std::string>().find("ssparse.toml:1:1: unknown key \"colour\""),
+            std::string::npos)
+      << faulty;
+  fs::remove_all(folder);
 }
 
 TEST(LspServerTest, QuickFixesAreTheCheckersEdits) {

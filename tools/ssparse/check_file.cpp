@@ -60,6 +60,18 @@ void Append(std::vector<Finding>& to, std::vector<Finding> more) {
 
 }  // namespace
 
+ScriptCodePage ScriptCodePageOf(EncodingChoice encoding) {
+  switch (encoding) {
+    case EncodingChoice::kCp932:
+      return ScriptCodePage::kCodePage932;
+    case EncodingChoice::kUtf8:
+      return ScriptCodePage::kUnicode;
+    case EncodingChoice::kAuto:
+      break;
+  }
+  return ScriptCodePage::kSameAsFile;
+}
+
 FileCheck CheckFileBytes(std::string bytes, const CheckSettings& settings,
                          const ElementsOf& elements_of) {
   FileCheck check;

@@ -640,15 +640,13 @@ std::vector<CheckedPatternFile> Tool::CheckPatternFiles(
       }
     const auto known = [&](const auto& set) { return set.first == settings.patterns; };
     if (std::any_of(sets_.begin(), sets_.end(), known)) continue;
-    std::pair<std::string, std::string> texts;
-    for (const bool is_tags : {true, false}) {
-      std::string& text = is_tags ? texts.first : texts.second;
-      for (const std::string& file : is_tags ? settings.patterns.tags : settings.patterns.metas) {
-        if (!text.empty() && !ssparse::IsLineEnd(text.back())) text += "\r\n";
-        text += file.empty() ? (is_tags ? ssp::kBuiltinTags : ssp::kBuiltinMetas) : cp932[file];
-      }
-    }
-    sets_.emplace_back(settings.patterns, std::move(texts));
+    const auto text_of = [&cp932](const std::string& file) -> std::string_view {
+      return cp932[file];
+    };
+    sets_.emplace_back(
+        settings.patterns,
+        std::pair{ssparse::PatternSetText(settings.patterns.tags, ssp::kBuiltinTags, text_of),
+                  ssparse::PatternSetText(settings.patterns.metas, ssp::kBuiltinMetas, text_of)});
   }
   return checked;
 }
@@ -1137,11 +1135,7 @@ int main(int argc, char** argv) {
       ->add_option_function<std::string>(
           "--script-encoding",
           [&o](const std::string& name) {
-            const ssparse::EncodingChoice choice = *ssparse::EncodingChoiceNamed(name);
-            o.script_code_page =
-                choice == ssparse::EncodingChoice::kCp932  ? ssparse::ScriptCodePage::kCodePage932
-                : choice == ssparse::EncodingChoice::kUtf8 ? ssparse::ScriptCodePage::kUnicode
-                                                           : ssparse::ScriptCodePage::kSameAsFile;
+            o.script_code_page = ssparse::ScriptCodePageOf(*ssparse::EncodingChoiceNamed(name));
           },
           "The encoding in which the baseware gets the scripts: cp932 makes every character "
           "without a code page 932 form an encoding error; auto (default) takes each file's own")

@@ -225,9 +225,7 @@ void AddElementTokens(TokenWriter& tokens, std::string_view text, const ElementS
 std::optional<ScriptCodePage> ScriptCodePageNamed(std::string_view name) {
   const std::optional<EncodingChoice> choice = EncodingChoiceNamed(name);
   if (!choice) return std::nullopt;
-  return *choice == EncodingChoice::kCp932  ? ScriptCodePage::kCodePage932
-         : *choice == EncodingChoice::kUtf8 ? ScriptCodePage::kUnicode
-                                            : ScriptCodePage::kSameAsFile;
+  return ScriptCodePageOf(*choice);
 }
 
 std::set<std::string> AllRules() {
@@ -329,11 +327,7 @@ std::string UriOfPath(std::string_view path) {
 }
 
 Server::Server(ServerOptions options, std::function<void(const std::string&)> send)
-    : options_(std::move(options)), send_(std::move(send)) {
-  settings_.enabled_rules = AllRules();
-  setup_.tags = options_.builtin_tags;
-  setup_.metas = options_.builtin_metas;
-}
+    : options_(std::move(options)), send_(std::move(send)) {}
 
 void Server::HandleBatch(const std::vector<Frame>& frames) {
   // Each frame's message, or the parse error to answer it with.
@@ -453,6 +447,7 @@ void Server::HandleNotification(const std::string& method, const Json& params) {
   if (!initialized_ || shut_down_) return;
   if (method == "initialized") {
     if (configuration_capable_) AskConfiguration();
+    if (watch_capable_) WatchFiles("ssparse-config", "**/" + std::string(kConfigFileName));
   } else if (method == "textDocument/didOpen") {
     DidOpen(params);
   } else if (method == "textDocument/didChange") {
@@ -472,8 +467,8 @@ void Server::HandleNotification(const std::string& method, const Json& params) {
     const Json& changes = Field(params, "changes");
     if (!changes.is_array()) BadParams("\"changes\" must be an array");
     for (const Json& change : changes)
-      if (pattern_uris_.contains(StringField(change, "uri"))) {
-        ApplySettings(settings_);
+      if (IsSettingsFile(StringField(change, "uri"))) {
+        ReloadSettingsFiles();
         break;
       }
   }
@@ -518,6 +513,9 @@ Json Server::Initialize(const Json& params) {
     if (const Json* workspace = OptionalField(*capabilities, "workspace")) {
       if (const Json* c = OptionalField(*workspace, "configuration"))
         configuration = c->is_boolean() && c->get<bool>();
+      if (const Json* w = OptionalField(*workspace, "didChangeWatchedFiles"))
+        if (const Json* dynamic = OptionalField(*w, "dynamicRegistration"))
+          watch_capable_ = dynamic->is_boolean() && dynamic->get<bool>();
     }
   }
   std::string root;
@@ -580,7 +578,11 @@ Settings Server::SettingsFrom(const Json& object) const {
   s.leave_escape = !no_leave_escape;
   bool_of("escapeInvalidMeta", s.escape_invalid_meta);
   const std::set<std::string> all = AllRules();
-  for (const auto& [key, on] : {std::pair{"noWarn", false}, std::pair{"warn", true}}) {
+  // The client sends its whole word on rules each time: it replaces the one before.
+  if (OptionalField(object, "noWarn") != nullptr || OptionalField(object, "warn") != nullptr)
+    s.rules.clear();
+  for (const auto& [key, level] :
+       {std::pair{"noWarn", Level::kOff}, std::pair{"warn", Level::kDefault}}) {
     const Json* list = OptionalField(object, key);
     if (list == nullptr) continue;
     if (!list->is_array()) BadParams(std::string("setting \"") + key + "\" must be an array");
@@ -588,13 +590,7 @@ Settings Server::SettingsFrom(const Json& object) const {
       if (!name.is_string() || (name != "all" && !all.contains(name.get<std::string>())))
         BadParams(std::string("setting \"") + key + "\" holds " + name.dump() +
                   ", which is no rule");
-      const std::string& rule = name.get_ref<const std::string&>();
-      if (rule == "all")
-        s.enabled_rules = on ? all : std::set<std::string>{};
-      else if (on)
-        s.enabled_rules.insert(rule);
-      else
-        s.enabled_rules.erase(rule);
+      s.rules.push_back({name.get<std::string>(), level});
     }
   }
   if (const Json* severities = OptionalField(object, "severity")) {
@@ -620,46 +616,102 @@ Settings Server::SettingsFrom(const Json& object) const {
 
 void Server::ApplySettings(Settings settings) {
   settings_ = std::move(settings);
-  setup_.leave_escape = settings_.leave_escape;
-  setup_.escape_invalid_meta = settings_.escape_invalid_meta;
-  LoadPatterns();
+  ReloadSettingsFiles();
+}
+
+void Server::ReloadSettingsFiles() {
+  for (const auto& [path, file] : pattern_files_) Publish(file.uri, Json::array(), nullptr);
+  pattern_files_.clear();
+  configs_ = ConfigFinder();
   for (auto& [uri, open] : documents_) open.analysed = open.published = false;
 }
 
-void Server::LoadPatterns() {
-  for (const std::string& uri : pattern_uris_) Publish(uri, Json::array(), nullptr);
-  pattern_uris_.clear();
-  setup_.tags = options_.builtin_tags;
-  setup_.metas = options_.builtin_metas;
+bool Server::IsSettingsFile(const std::string& uri) const {
+  const std::optional<std::string> path = PathOfUri(uri);
+  if (path && std::filesystem::path(*path).filename() == kConfigFileName) return true;
+  return std::any_of(pattern_files_.begin(), pattern_files_.end(),
+                     [&](const auto& file) { return file.second.uri == uri; });
+}
+
+Server::DocumentSetup Server::SetupFor(const std::string& uri) {
+  const ConfigFile* config = nullptr;
+  std::string config_error;
+  if (const std::optional<std::string> path = PathOfUri(uri)) {
+    try {
+      config = configs_.For(*path);
+    } catch (const ConfigError& e) {
+      config_error = e.what();
+    }
+  }
+  CommandLineChoices choices;
   for (const bool tags : {true, false}) {
     const std::string& name = tags ? settings_.tags_file : settings_.metas_file;
     if (name.empty()) continue;
-    std::filesystem::path path = std::filesystem::path(name);
+    std::filesystem::path path(name);
     if (path.is_relative() && !root_path_.empty()) path = std::filesystem::path(root_path_) / path;
-    const std::optional<std::string> bytes = ReadFileBytes(path.string());
-    if (!bytes) {
-      ShowMessage(1, "ssparse: cannot read the pattern file " + path.string() +
-                         "; the built-in set is used");
-      continue;
-    }
-    std::vector<EncodingProblem> problems;
-    const SourceText source = DecodeSource(*bytes, EncodingChoice::kAuto, problems);
-    (tags ? setup_.tags : setup_.metas) = std::string(source.Cp932());
-    // The pattern file's own findings, as check reports them, on the file.
-    std::vector<Finding> findings = CheckPatternFile(source, tags);
-    const std::string uri = UriOfPath(path.lexically_normal().string());
-    pattern_uris_.insert(uri);
-    Json diagnostics = Json::array();
-    PositionWalker walker(source.file, encoding_);
-    for (const Finding& f : findings) {
-      if (!settings_.enabled_rules.contains(f.rule)) continue;
-      const Position start = walker.At(f.offset);
-      Position end = start;
-      end.character += 1;
-      diagnostics.push_back(DiagnosticOf(f, start, end));
-    }
-    Publish(uri, diagnostics, nullptr);
+    (tags ? choices.tags : choices.metas) = path.string();
   }
+  DocumentSetup setup{SettingsFor(config, choices),
+                      RuleLevels(config, settings_.rules, false),
+                      {},
+                      settings_.script_code_page,
+                      std::move(config_error)};
+  // The editor holds the text as Unicode: ssparse.toml's encoding says what the file is.
+  if (setup.script_code_page == ScriptCodePage::kSameAsFile)
+    setup.script_code_page = ScriptCodePageOf(setup.file.encoding);
+  setup.parse.leave_escape = settings_.leave_escape;
+  setup.parse.escape_invalid_meta = settings_.escape_invalid_meta;
+  setup.parse.tags =
+      PatternSetText(setup.file.patterns.tags, options_.builtin_tags,
+                     [&](const std::string& path) { return PatternText(path, true, setup); });
+  setup.parse.metas =
+      PatternSetText(setup.file.patterns.metas, options_.builtin_metas,
+                     [&](const std::string& path) { return PatternText(path, false, setup); });
+  return setup;
+}
+
+std::string_view Server::PatternText(const std::string& path, bool tags,
+                                     const DocumentSetup& setup) {
+  if (const auto known = pattern_files_.find(path); known != pattern_files_.end())
+    return known->second.cp932;
+  std::error_code ec;
+  const std::string absolute = std::filesystem::absolute(path, ec).lexically_normal().string();
+  PatternFile& file = pattern_files_[path];
+  file.uri = UriOfPath(absolute);
+  const std::string name = std::filesystem::path(absolute).filename().string();
+  if (watch_capable_ && watched_names_.insert(name).second)
+    WatchFiles("ssparse-patterns-" + name, "**/" + name);
+  const std::optional<std::string> bytes = ReadFileBytes(path);
+  if (!bytes) {
+    ShowMessage(1,
+                "ssparse: cannot read the pattern file " + absolute + "; the built-in set is used");
+    file.cp932 = tags ? options_.builtin_tags : options_.builtin_metas;
+    return file.cp932;
+  }
+  std::vector<EncodingProblem> problems;
+  const SourceText source = DecodeSource(*bytes, setup.file.encoding, problems);
+  file.cp932 = std::string(source.Cp932());
+  // The pattern file's own findings, as check reports them, on the file.
+  const std::vector<Finding> findings = setup.levels.Apply(CheckPatternFile(source, tags));
+  Json diagnostics = Json::array();
+  PositionWalker walker(source.file, encoding_);
+  for (const Finding& f : findings) {
+    const Position start = walker.At(f.offset);
+    Position end = start;
+    end.character += 1;
+    diagnostics.push_back(DiagnosticOf(f, start, end));
+  }
+  Publish(file.uri, diagnostics, nullptr);
+  return file.cp932;
+}
+
+void Server::WatchFiles(const std::string& id, const std::string& glob) {
+  const Json watchers = Json::array({Json{{"globPattern", glob}}});
+  Send(Request(
+      next_request_id_++, "client/registerCapability",
+      Json{{"registrations", Json::array({Json{{"id", id},
+                                               {"method", "workspace/didChangeWatchedFiles"},
+                                               {"registerOptions", {{"watchers", watchers}}}}})}}));
 }
 
 void Server::AskConfiguration() {
@@ -683,6 +735,7 @@ void Server::DidOpen(const Json& params) {
   const std::int64_t version = IntegerField(item, "version");
   OpenDocument& open = documents_[uri];
   open = OpenDocument{};
+  open.uri = uri;
   open.text = text;
   open.version = version;
 }
@@ -711,8 +764,8 @@ void Server::DidClose(const Json& params) {
 
 void Server::DidSave(const Json& params) {
   const std::string& uri = StringField(ObjectField(params, "textDocument"), "uri");
-  // A pattern file in use that was saved changes what every document parses into.
-  if (pattern_uris_.contains(uri)) ApplySettings(settings_);
+  // A saved ssparse.toml or pattern file in use changes how every document is checked.
+  if (IsSettingsFile(uri)) ReloadSettingsFiles();
 }
 
 void Server::Analyse(OpenDocument& open) {
@@ -721,18 +774,25 @@ void Server::Analyse(OpenDocument& open) {
   open.spans.clear();
   open.diagnostics = Json::array();
   const std::string& text = open.text;
-  const ScanSwitches switches{.leave_escape = setup_.leave_escape,
-                              .escape_invalid_meta = setup_.escape_invalid_meta,
+  const DocumentSetup setup = SetupFor(open.uri);
+  if (!setup.config_error.empty())
+    open.diagnostics.push_back({{"range", {{"start", PositionJson({})}, {"end", PositionJson({})}}},
+                                {"severity", 1},
+                                {"source", "ssparse"},
+                                {"message", setup.config_error + " (checked without it)"}});
+  const ScanSwitches switches{.leave_escape = setup.parse.leave_escape,
+                              .escape_invalid_meta = setup.parse.escape_invalid_meta,
                               .double_byte = options_.double_byte};
   std::vector<Element> elements;
   const ElementsOf elements_of = [&](std::string_view cp932) {
-    elements = options_.parse(cp932, setup_);
+    elements = options_.parse(cp932, setup.parse);
     return elements;
   };
   FileCheck check;
   try {
-    check = CheckFileBytes(text, {EncodingChoice::kUtf8, settings_.script_code_page, switches},
+    check = CheckFileBytes(text, {EncodingChoice::kUtf8, setup.script_code_page, switches},
                            elements_of);
+    check.findings = setup.levels.Apply(std::move(check.findings));
   } catch (const std::exception& e) {
     // The parse raised (a faulty pattern line) or its elements do not cover the text.
     open.diagnostics.push_back(
@@ -761,7 +821,6 @@ void Server::Analyse(OpenDocument& open) {
   // they are not in order, as a finding may reach past the start of the next.
   std::vector<const Finding*> shown;
   for (const Finding& f : check.findings) {
-    if (!settings_.enabled_rules.contains(f.rule)) continue;
     if (settings_.max_per_file != 0 && shown.size() == settings_.max_per_file) break;
     shown.push_back(&f);
   }

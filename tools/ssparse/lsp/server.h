@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "check_config.h"
 #include "check_file.h"
 #include "checker.h"
 #include "documents.h"
@@ -39,22 +40,26 @@ struct ServerOptions {
 };
 
 // What the client may set, through initializationOptions or workspace/configuration (section
-// "ssparse"); every key is optional:
+// "ssparse"); every key is optional, and each wins over what the document's ssparse.toml (the
+// nearest one from its folder upwards, as `ssparse check` finds it) says:
 //   scriptEncoding     "auto" | "cp932" | "utf-8": the code page the baseware gets the script in
-//                      (auto: a character without a code page 932 form is no error)
-//   tags, metas        pattern files, relative to the workspace root (built-in sets)
+//                      (auto: as ssparse.toml's encoding says the file is, else not code page
+//                      932, where a character without a code page 932 form is no error)
+//   tags, metas        pattern files, relative to the workspace root, that replace the set
+//                      (default: ssparse.toml's [patterns], else the built-in sets)
 //   noLeaveEscape      drop the backslash of \\ and \% (false)
 //   escapeInvalidMeta  write a % that begins no meta word as \% (false)
-//   warn, noWarn       rule names (or "all") turned on or off, as check's --warn and --no-warn
+//   warn, noWarn       rule names (or "all") turned on or off over ssparse.toml's [rules], as
+//                      check's --warn and --no-warn
 //   severity           rule name to "error" | "warning" | "information" | "hint": how its
-//                      diagnostics are shown (the checker's severity)
+//                      diagnostics are shown (the checker's severity at its level)
 //   maxPerFile         diagnostics published for one document, 0 for all (200)
 struct Settings {
   ScriptCodePage script_code_page = ScriptCodePage::kSameAsFile;
   std::string tags_file, metas_file;
   bool leave_escape = true;
   bool escape_invalid_meta = false;
-  std::set<std::string> enabled_rules;    // every rule unless turned off
+  std::vector<RuleSetting> rules;         // noWarn's rules off, then warn's on again
   std::map<std::string, int> severities;  // rule: the protocol's severity (1 error .. 4 hint)
   std::size_t max_per_file = 200;
 };
@@ -91,6 +96,7 @@ class Server {
 
  private:
   struct OpenDocument {
+    std::string uri;
     std::string text;  // UTF-8
     std::int64_t version = 0;
     bool analysed = false;   // spans and diagnostics are those of the text
@@ -119,8 +125,25 @@ class Server {
   // The settings in object, over the current ones; raises ParamsError for a wrong-typed key.
   Settings SettingsFrom(const Json& object) const;
   void ApplySettings(Settings settings);
-  void LoadPatterns();
   void AskConfiguration();
+  void WatchFiles(const std::string& id, const std::string& glob);
+
+  // How the document at uri is checked: its ssparse.toml under the client's settings.
+  struct DocumentSetup {
+    FileSettings file;
+    RuleLevels levels;
+    ParseSetup parse;
+    ScriptCodePage script_code_page;
+    std::string config_error;  // why its ssparse.toml was left out; empty when it was not
+  };
+  DocumentSetup SetupFor(const std::string& uri);
+  // The code page 932 lines of a pattern file, read once until the files change; its own
+  // findings are published on it. A file that cannot be read stands for the built-in set.
+  std::string_view PatternText(const std::string& path, bool tags, const DocumentSetup& setup);
+  // Whether uri names an ssparse.toml or a pattern file in use: a change to it re-checks.
+  bool IsSettingsFile(const std::string& uri) const;
+  // Every ssparse.toml and pattern file read again, and every open document checked again.
+  void ReloadSettingsFiles();
 
   OpenDocument& DocumentAt(const Json& params);
   void Analyse(OpenDocument& open);
@@ -139,9 +162,15 @@ class Server {
   PositionEncoding encoding_ = PositionEncoding::kUtf16;
   bool configuration_capable_ = false;
   std::string root_path_;
+  bool watch_capable_ = false;  // the client watches files that the server names
   Settings settings_;
-  ParseSetup setup_;
-  std::set<std::string> pattern_uris_;  // URIs of the pattern files in use
+  ConfigFinder configs_;
+  struct PatternFile {
+    std::string cp932;
+    std::string uri;
+  };
+  std::map<std::string, PatternFile> pattern_files_;  // by the path as named
+  std::set<std::string> watched_names_;               // of pattern files
   std::map<std::string, OpenDocument> documents_;
   std::int64_t next_request_id_ = 1;
   std::set<std::int64_t> configuration_requests_;
