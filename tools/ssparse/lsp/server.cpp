@@ -234,8 +234,10 @@ std::set<std::string> AllRules() {
   return names;
 }
 
-// A file's bytes; none when it cannot be read.
+// A regular file's bytes; none when it cannot be read (or is a device, which may never end).
 std::optional<std::string> ReadFileBytes(const std::string& path) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
   std::ifstream in(std::filesystem::path(path), std::ios::binary);
   if (!in) return std::nullopt;
   std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
