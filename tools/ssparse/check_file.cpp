@@ -94,7 +94,8 @@ FileCheck CheckFileBytes(std::string bytes, const CheckSettings& settings,
   if (OtherEncodingLikely(source, problems, settings.input_encoding))
     HintOtherEncoding(source, findings);
   Append(findings, ZeroByteFindings(source, BlankZeroBytes(source)));
-  Append(findings, CheckScript(source, elements_of(source.Cp932()), settings.switches));
+  Append(findings,
+         CheckScript(source, elements_of(source.Cp932()), settings.switches, &check.places));
   std::stable_sort(findings.begin(), findings.end(),
                    [](const Finding& a, const Finding& b) { return a.offset < b.offset; });
   check.findings = std::move(findings);

@@ -31,7 +31,8 @@ using ElementsOf = std::function<std::vector<Element>(std::string_view cp932)>;
 
 struct FileCheck {
   SourceText source;
-  std::vector<Finding> findings;  // in file order
+  std::vector<Finding> findings;     // in file order
+  std::vector<ElementPlace> places;  // of the script's elements, in their order
 };
 
 // "UTF-16LE" or "UTF-16BE" for bytes that are UTF-16 (a byte order mark, or zero bytes at every

@@ -805,18 +805,12 @@ void Server::Analyse(OpenDocument& open) {
     return;
   }
 
-  // Where each element stands, for highlighting; the elements stay the parse's own.
-  try {
-    ElementPlacer placer(check.source, switches);
-    open.spans.reserve(elements.size());
-    for (const Element& e : elements) {
-      const ElementPlace place = placer.Next(e.bytes, e.kind == ElementKind::kString);
-      open.spans.push_back({static_cast<std::uint32_t>(place.offset),
-                            static_cast<std::uint32_t>(place.length), e.kind});
-    }
-  } catch (const std::logic_error&) {
-    open.spans.clear();  // a text with zero bytes: the check stands, the highlighting does not
-  }
+  // Where each element stands, for highlighting, as the checker placed it.
+  open.spans.reserve(elements.size());
+  for (std::size_t i = 0; i < check.places.size(); ++i)
+    open.spans.push_back({static_cast<std::uint32_t>(check.places[i].offset),
+                          static_cast<std::uint32_t>(check.places[i].length), elements[i].kind});
+  check.places = {};
   elements = {};
 
   // Every start and end, of the findings and of their edits, placed in one pass over the text:
