@@ -785,9 +785,11 @@ void Server::Analyse(OpenDocument& open) {
   const ScanSwitches switches{.leave_escape = setup.parse.leave_escape,
                               .escape_invalid_meta = setup.parse.escape_invalid_meta,
                               .double_byte = options_.double_byte};
-  std::vector<Element> elements;
+  std::vector<ElementKind> kinds;  // of the elements, for highlighting
   const ElementsOf elements_of = [&](std::string_view cp932) {
-    elements = options_.parse(cp932, setup.parse);
+    std::vector<Element> elements = options_.parse(cp932, setup.parse);
+    kinds.reserve(elements.size());
+    for (const Element& e : elements) kinds.push_back(e.kind);
     return elements;
   };
   FileCheck check;
@@ -806,12 +808,11 @@ void Server::Analyse(OpenDocument& open) {
   }
 
   // Where each element stands, for highlighting, as the checker placed it.
-  open.spans.reserve(elements.size());
+  open.spans.reserve(kinds.size());
   for (std::size_t i = 0; i < check.places.size(); ++i)
     open.spans.push_back({static_cast<std::uint32_t>(check.places[i].offset),
-                          static_cast<std::uint32_t>(check.places[i].length), elements[i].kind});
+                          static_cast<std::uint32_t>(check.places[i].length), kinds[i]});
   check.places = {};
-  elements = {};
 
   // Every start and end, of the findings and of their edits, placed in one pass over the text:
   // they are not in order, as a finding may reach past the start of the next.
