@@ -96,8 +96,11 @@ FileCheck CheckFileBytes(std::string bytes, const CheckSettings& settings,
   Append(findings, ZeroByteFindings(source, BlankZeroBytes(source)));
   Append(findings,
          CheckScript(source, elements_of(source.Cp932()), settings.switches, &check.places));
-  std::stable_sort(findings.begin(), findings.end(),
-                   [](const Finding& a, const Finding& b) { return a.offset < b.offset; });
+  // Each group comes in file order, and most files have findings of one group only: the sort,
+  // which moves every finding, is needed only where the groups interleave.
+  const auto before = [](const Finding& a, const Finding& b) { return a.offset < b.offset; };
+  if (!std::is_sorted(findings.begin(), findings.end(), before))
+    std::stable_sort(findings.begin(), findings.end(), before);
   check.findings = std::move(findings);
   return check;
 }
