@@ -1,5 +1,5 @@
-// The language server on a large open document: one character typed at its start, then the
-// whole check and the diagnostics published, as an editor sees it after each keystroke. Parsed
+// The language server on a large document: opened, and one character typed at its start, each
+// time up to the whole check and the diagnostics published, as an editor sees it. Parsed
 // by the engine under the built-in set (the plug-in's work is the same parse).
 #include <benchmark/benchmark.h>
 
@@ -41,9 +41,8 @@ Json Message(const char* method, Json params) {
   return {{"jsonrpc", "2.0"}, {"method", method}, {"params", std::move(params)}};
 }
 
-void BM_lsp_keystroke(benchmark::State& state, const LspShape& shape) {
-  const TSsLeadBytes lead_bytes = codepage::LeadBytesOfCodePage(932);
-  std::size_t written = 0;
+// A server that parses with the engine under the built-in set, counting what it writes.
+ssparse::lsp::Server BenchServer(const TSsLeadBytes& lead_bytes, std::size_t& written) {
   ssparse::lsp::ServerOptions options{
       .parse =
           [&lead_bytes](std::string_view cp932, const ssparse::lsp::ParseSetup&) {
@@ -53,15 +52,41 @@ void BM_lsp_keystroke(benchmark::State& state, const LspShape& shape) {
       .builtin_metas = ssp::kBuiltinMetas,
       .double_byte = true,
       .version = "bench"};
-  ssparse::lsp::Server server(std::move(options),
+  return ssparse::lsp::Server(std::move(options),
                               [&written](const std::string& framed) { written += framed.size(); });
-  const std::string text = shape.make(static_cast<std::size_t>(state.range(0)));
-  const char* const uri = "file:///bench.txt";
+}
+
+const char* const kUri = "file:///bench.txt";
+
+// initialize, then the document opened with text.
+std::vector<ssparse::lsp::Frame> OpenFrames(const std::string& text) {
   Json initialize = Message("initialize", Json::object());
   initialize["id"] = 1;
-  const Json item{{"uri", uri}, {"languageId", "sakura"}, {"version", 1}, {"text", text}};
-  const Json open = Message("textDocument/didOpen", {{"textDocument", item}});
-  server.HandleBatch({FrameOf(initialize), FrameOf(open)});
+  const Json item{{"uri", kUri}, {"languageId", "sakura"}, {"version", 1}, {"text", text}};
+  return {FrameOf(initialize), FrameOf(Message("textDocument/didOpen", {{"textDocument", item}}))};
+}
+
+// The document opened: its text read from the message, checked and the diagnostics published.
+void BM_lsp_open(benchmark::State& state, const LspShape& shape) {
+  const TSsLeadBytes lead_bytes = codepage::LeadBytesOfCodePage(932);
+  const std::string text = shape.make(static_cast<std::size_t>(state.range(0)));
+  const std::vector<ssparse::lsp::Frame> frames = OpenFrames(text);
+  std::size_t written = 0;
+  for (auto _ : state) {
+    ssparse::lsp::Server server = BenchServer(lead_bytes, written);
+    server.HandleBatch(frames);
+  }
+  benchmark::DoNotOptimize(written);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(text.size()));
+}
+
+void BM_lsp_keystroke(benchmark::State& state, const LspShape& shape) {
+  const TSsLeadBytes lead_bytes = codepage::LeadBytesOfCodePage(932);
+  std::size_t written = 0;
+  ssparse::lsp::Server server = BenchServer(lead_bytes, written);
+  const std::string text = shape.make(static_cast<std::size_t>(state.range(0)));
+  server.HandleBatch(OpenFrames(text));
   // A character typed and taken back in turn, so that the text stays the same size.
   std::int64_t version = 1;
   const Json first{{"line", 0}, {"character", 0}};
@@ -70,7 +95,7 @@ void BM_lsp_keystroke(benchmark::State& state, const LspShape& shape) {
     const bool insert = version % 2 == 0;
     const Json end{{"line", 0}, {"character", insert ? 0 : 1}};
     const Json edit{{"range", {{"start", first}, {"end", end}}}, {"text", insert ? "a" : ""}};
-    const Json textDocument{{"uri", uri}, {"version", version}};
+    const Json textDocument{{"uri", kUri}, {"version", version}};
     const Json params{{"textDocument", textDocument}, {"contentChanges", Json::array({edit})}};
     server.HandleBatch({FrameOf(Message("textDocument/didChange", params))});
   }
@@ -81,11 +106,12 @@ void BM_lsp_keystroke(benchmark::State& state, const LspShape& shape) {
 
 const bool kRegistered = [] {
   for (const LspShape& shape : kShapes)
-    benchmark::RegisterBenchmark((std::string("BM_lsp_keystroke/") + shape.name).c_str(),
-                                 BM_lsp_keystroke, shape)
-        ->Arg(1 << 20)
-        ->Arg(10 << 20)
-        ->Unit(benchmark::kMillisecond);
+    for (const auto& [name, run] : {std::pair{"BM_lsp_open/", &BM_lsp_open},
+                                    std::pair{"BM_lsp_keystroke/", &BM_lsp_keystroke}})
+      benchmark::RegisterBenchmark((std::string(name) + shape.name).c_str(), run, shape)
+          ->Arg(1 << 20)
+          ->Arg(10 << 20)
+          ->Unit(benchmark::kMillisecond);
   return true;
 }();
 
