@@ -327,11 +327,15 @@ TEST(LspServerTest, SsparseTomlSetsRulesPatternsAndEncodingAndItsChangesRecheck)
   EXPECT_EQ(published(s.Send(
                 Session::Notify("textDocument/didSave", {{"textDocument", {{"uri", tags}}}}))),
             (std::vector<std::string>{tags, tags, "0:0-0:2 unknown-tag"}));
+  // A change that no client reports is seen at the next message.
+  write("ssparse.toml", "[rules]\nunknown-tag = 'off'\n");
+  EXPECT_EQ(published(s.Send(Session::Notify("$/setTrace", {{"value", "off"}}))),
+            (std::vector<std::string>{tags}));
   // A faulty ssparse.toml is said on the document, which is checked without it.
   write("ssparse.toml", "colour = 'red'\n");
   const std::vector<Json> out = s.Send(changed(config));
-  EXPECT_EQ(published(out), (std::vector<std::string>{tags, "0:0-0:0 ", "0:0-0:2 unknown-tag",
-                                                      "0:2-0:4 unknown-tag"}));
+  EXPECT_EQ(published(out),
+            (std::vector<std::string>{"0:0-0:0 ", "0:0-0:2 unknown-tag", "0:2-0:4 unknown-tag"}));
   const Json faulty = Session::DiagnosticsIn(out)["diagnostics"][0]["message"];
   EXPECT_NE(faulty.get<std::string>().find("ssparse.toml:1:1: unknown key \"colour\""),
             std::string::npos)

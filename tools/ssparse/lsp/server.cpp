@@ -332,6 +332,7 @@ Server::Server(ServerOptions options, std::function<void(const std::string&)> se
     : options_(std::move(options)), send_(std::move(send)) {}
 
 void Server::HandleBatch(const std::vector<Frame>& frames) {
+  if (SettingsFilesChanged()) ReloadSettingsFiles();
   // Each frame's message, or the parse error to answer it with.
   std::vector<std::pair<Json, const char*>> messages;
   std::set<std::string> cancelled;
@@ -625,6 +626,7 @@ void Server::ReloadSettingsFiles() {
   for (const auto& [path, file] : pattern_files_) Publish(file.uri, Json::array(), nullptr);
   pattern_files_.clear();
   configs_ = ConfigFinder();
+  settings_stamps_.clear();
   for (auto& [uri, open] : documents_) open.analysed = open.published = false;
 }
 
@@ -635,12 +637,31 @@ bool Server::IsSettingsFile(const std::string& uri) const {
                      [&](const auto& file) { return file.second.uri == uri; });
 }
 
+std::optional<Server::FileStamp> Server::StampOf(const std::string& path) {
+  std::error_code ec;
+  const std::uintmax_t size = std::filesystem::file_size(path, ec);
+  if (ec) return std::nullopt;
+  const std::filesystem::file_time_type time = std::filesystem::last_write_time(path, ec);
+  if (ec) return std::nullopt;
+  return FileStamp{size, time};
+}
+
+void Server::Remember(const std::string& path) {
+  if (!settings_stamps_.contains(path)) settings_stamps_[path] = StampOf(path);
+}
+
+bool Server::SettingsFilesChanged() const {
+  return std::any_of(settings_stamps_.begin(), settings_stamps_.end(),
+                     [](const auto& known) { return StampOf(known.first) != known.second; });
+}
+
 Server::DocumentSetup Server::SetupFor(const std::string& uri) {
   const ConfigFile* config = nullptr;
   std::string config_error;
   if (const std::optional<std::string> path = PathOfUri(uri)) {
     try {
       config = configs_.For(*path);
+      if (config != nullptr) Remember(config->path);
     } catch (const ConfigError& e) {
       config_error = e.what();
     }
@@ -679,6 +700,7 @@ std::string_view Server::PatternText(const std::string& path, bool tags,
   std::error_code ec;
   const std::string absolute = std::filesystem::absolute(path, ec).lexically_normal().string();
   PatternFile& file = pattern_files_[path];
+  Remember(path);
   file.uri = UriOfPath(absolute);
   const std::string name = std::filesystem::path(absolute).filename().string();
   if (watch_capable_ && watched_names_.insert(name).second)

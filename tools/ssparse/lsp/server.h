@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <set>
@@ -142,6 +143,10 @@ class Server {
   std::string_view PatternText(const std::string& path, bool tags, const DocumentSetup& setup);
   // Whether uri names an ssparse.toml or a pattern file in use: a change to it re-checks.
   bool IsSettingsFile(const std::string& uri) const;
+  // The configuration and pattern files read are remembered as they were then, so that a change
+  // that no client reported is seen at the next message (Neovim 0.7 watches no files).
+  void Remember(const std::string& path);
+  bool SettingsFilesChanged() const;
   // Every ssparse.toml and pattern file read again, and every open document checked again.
   void ReloadSettingsFiles();
 
@@ -171,6 +176,14 @@ class Server {
   };
   std::map<std::string, PatternFile> pattern_files_;  // by the path as named
   std::set<std::string> watched_names_;               // of pattern files
+  struct FileStamp {
+    std::uintmax_t size;
+    std::filesystem::file_time_type time;
+    bool operator==(const FileStamp&) const = default;
+  };
+  // A file's size and time of change; none when it cannot be read.
+  static std::optional<FileStamp> StampOf(const std::string& path);
+  std::map<std::string, std::optional<FileStamp>> settings_stamps_;  // by the path as named
   std::map<std::string, OpenDocument> documents_;
   std::int64_t next_request_id_ = 1;
   std::set<std::int64_t> configuration_requests_;
