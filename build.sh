@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Sets up a Debian machine, builds, and runs the main job or the tests.
 #   ./build.sh main           build the release preset; ssparse parse and check on the example
-#   ./build.sh test           build and test the release preset, then the sanitizer (dev) preset
+#   ./build.sh test           build and test the release preset, the sanitizer (dev) preset and
+#                             the npm package
 #   ./build.sh windows        cross-build the 32-bit Windows modules and test them under Wine
 #   ./build.sh fuzz [SECONDS] build the libFuzzer targets and run each for SECONDS (default 60)
+#   ./build.sh npm            build the WebAssembly npm package build/npm/ssparser-VERSION.tgz
+#   ./build.sh npm-test       build it and run its tests (needs the release build's ssparse)
 #   ./build.sh format         check that every C++ source is formatted as .clang-format says
 # SSP_WARNINGS_AS_ERRORS=ON in the environment makes compiler warnings errors (as CI does).
 set -euo pipefail
@@ -14,6 +17,7 @@ base_packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libcli11-dev libt
 test_packages=(neovim)
 windows_packages=(g++-mingw-w64-i686 wine wine32:i386 locales googletest)
 fuzz_packages=(clang libclang-rt-14-dev)
+npm_packages=(emscripten node-acorn)
 
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo=sudo
@@ -62,7 +66,7 @@ fuzz() {
   build fuzz
   local work passed=0 failed=0
   work=$(mktemp -d)
-  for target in matcher tokenizer params linelist sp_cmd check lsp; do
+  for target in matcher tokenizer params linelist sp_cmd check lsp yaya; do
     mkdir -p "$work/$target"
     cp fuzz/corpus/$target/* "$work/$target/"
     if build/fuzz/bin/ssp_fuzz_$target -max_total_time="$seconds" -print_final_stats=1 \
@@ -79,6 +83,47 @@ fuzz() {
   [ "$failed" -eq 0 ]
 }
 
+# The WebAssembly module (preset wasm), the TypeScript compiled beside it, and the package
+# packed from them into build/npm.
+npm_package() {
+  install_packages "${base_packages[@]}" "${npm_packages[@]}"
+  # Node and npm as the machine has them, else Debian's.
+  command -v npm >/dev/null || install_packages nodejs npm
+  # emscripten's JS optimizer needs Debian's acorn.
+  export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
+  build wasm
+  local stage=build/npm/package
+  rm -rf "$stage" build/npm/ssparser-*.tgz
+  mkdir -p "$stage"
+  (cd frontends/npm && npm ci --no-audit --no-fund --loglevel=error)
+  frontends/npm/node_modules/.bin/tsc -p frontends/npm --outDir "$stage/dist"
+  cp build/wasm/bin/ssparser.mjs "$stage/dist/"
+  cp frontends/npm/package.json frontends/npm/README.md "$stage/"
+  (cd build/npm && npm pack ./package --loglevel=error >/dev/null)
+  ls build/npm/ssparser-*.tgz
+}
+
+# The package's tests under Node's test runner: the packed tarball installed into an empty
+# folder, its results held to the native ssparse of the release build, and a TypeScript program
+# type-checked against its declarations.
+npm_test() {
+  local consumer tarball
+  consumer=$(mktemp -d)
+  tarball=$(ls "$PWD"/build/npm/ssparser-*.tgz)
+  cp frontends/npm/test/*.test.mjs frontends/npm/test/types.ts frontends/npm/test/tsconfig.json \
+     "$consumer/"
+  ./build/release/bin/ssp_make_script 1 "$consumer/generated.txt"
+  (cd "$consumer" && echo '{"name":"consumer","private":true,"type":"module"}' >package.json &&
+     npm install --no-audit --no-fund --loglevel=error "$tarball")
+  "$PWD/frontends/npm/node_modules/.bin/tsc" -p "$consumer/tsconfig.json"
+  echo "npm: types.ts type-checks against the package"
+  local rc=0
+  (cd "$consumer" && SSPARSE="$OLDPWD/build/release/bin/ssparse" SSP_ROOT="$OLDPWD" \
+     SSP_GENERATED="$consumer/generated.txt" node --test) || rc=$?
+  rm -rf "$consumer"
+  return $rc
+}
+
 case "${1:-}" in
   main)
     install_packages "${base_packages[@]}"
@@ -93,6 +138,8 @@ case "${1:-}" in
     ctest --preset release -j "$(nproc)"
     build dev
     ctest --preset dev -j "$(nproc)"
+    npm_package
+    npm_test
     ;;
   windows)
     windows
@@ -100,11 +147,18 @@ case "${1:-}" in
   fuzz)
     fuzz "${2:-60}"
     ;;
+  npm)
+    npm_package
+    ;;
+  npm-test)
+    npm_package
+    npm_test
+    ;;
   format)
     format_check
     ;;
   *)
-    echo "usage: $0 main|test|windows|fuzz [SECONDS]|format" >&2
+    echo "usage: $0 main|test|windows|fuzz [SECONDS]|npm|npm-test|format" >&2
     exit 2
     ;;
 esac

@@ -42,6 +42,11 @@ When set, no colour under \fB\-\-color auto\fR.
 .B ssparse check ghost/
 Checks every script below ghost/, each with the nearest ssparse.toml in its folder or above.
 .TP
+.B ssparse check ghost/master/
+Checks a YAYA ghost: the dictionaries that its configuration loads, in its charsets, with
+findings at their place in each dictionary (\fB\-\-dialect plain\fR reads each file as one
+script instead).
+.TP
 .B ssparse check \-\-diff dialogue.txt
 Shows the safe fixes as a unified diff; \fB\-\-fix\fR writes them back.
 .TP

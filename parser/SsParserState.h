@@ -73,7 +73,8 @@ class ElementBuffer {
   // Room for capacity elements, keeping the first filled ones.
   void Reserve(std::size_t filled, std::size_t capacity) {
     if (capacity <= capacity_) return;
-    std::unique_ptr<Element[]> data = std::make_unique_for_overwrite<Element[]>(capacity);
+    // Left uninitialized: the filled slots are copied in and the rest are written before use.
+    std::unique_ptr<Element[]> data(new Element[capacity]);
     if (filled > 0) std::memcpy(data.get(), data_.get(), filled * sizeof(Element));
     data_ = std::move(data);
     capacity_ = capacity;

@@ -93,10 +93,12 @@ ssparse::ConfigFile Parse(const std::string& text) {
 
 TEST(CheckConfigTest, ReadsEveryKey) {
   const ssparse::ConfigFile config = Parse(
-      "encoding = 'UTF-8'\ncolumn-unit = 'byte'\ninclude = ['**/*.txt']\nexclude = []\n"
+      "encoding = 'UTF-8'\ncolumn-unit = 'byte'\ndialect = 'yaya'\ninclude = ['**/*.txt']\n"
+      "exclude = []\n"
       "[rules]\nunknown-meta = 'error'\nall = 'off'\n");
   EXPECT_EQ(config.encoding, ssparse::EncodingChoice::kUtf8);
   EXPECT_EQ(config.column_unit, ssparse::ColumnUnit::kByte);
+  EXPECT_EQ(config.dialect, "yaya");
   EXPECT_EQ(config.include, std::vector<std::string>{"**/*.txt"});
   ASSERT_TRUE(config.exclude.has_value());
   EXPECT_TRUE(config.exclude->empty());
@@ -113,7 +115,8 @@ TEST(CheckConfigTest, FaultsNameTheirPlaceAndTheFix) {
   const Case kCases[] = {
       {"colour = 'red'\n",
        "cfg/ssparse.toml:1:1: unknown key \"colour\"; the keys are encoding, column-unit, "
-       "include, exclude and the tables [rules] and [patterns]"},
+       "dialect, include, exclude and the tables [rules] and [patterns]"},
+      {"dialect = 'aya'\n", "cfg/ssparse.toml:1:11: dialect is \"aya\"; write auto, plain or yaya"},
       {"encoding = 'latin1'\n",
        "cfg/ssparse.toml:1:12: encoding is \"latin1\"; write \"auto\", \"cp932\" or \"utf-8\""},
       {"column-unit = 3\n",

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # ssparse end to end: every command, its exit status, and the built-in pattern set on the example.
-#   ssparse_cli_test.sh SSPARSE EXAMPLE
+#   ssparse_cli_test.sh SSPARSE EXAMPLE YAYA_FIXTURE
 set -u
 ssparse=$1
 example=$2
+yaya=$3
 export LC_ALL=C.UTF-8
 failures=0
 passed=0
@@ -320,6 +321,76 @@ check "fix: an unwritable folder keeps the file, exit 2" "2 same" \
      if [ "$(id -u)" -eq 0 ]; then echo "2 same"; else
        "$ssparse" check --no-config "$tmp/ro/f.txt" --fix >/dev/null 2>&1; echo "$? $(cmp -s "$tmp/ro/f.txt" "$tmp/fix.orig" && echo same)"; fi
      chmod 755 "$tmp/ro")"
+
+# Dialects: a YAYA ghost found in a folder walk is checked as its configuration loads it, its
+# findings at their place in the dictionary; literals that are data, and text that YAYA computes,
+# give none (the same file read as one plain script gives findings on lines 8 to 10).
+cp -r "$yaya" "$tmp/yaya"
+cd "$tmp/yaya"
+planted=ghost/master/talk/planted.dic
+check "yaya: the ghost's loaded dictionaries, the planted mistakes at their line and column" \
+  "$planted:4:13: error: [unknown-tag]
+$planted:5:8: error: [unknown-tag]
+$planted:6:5: warning: [open-section]
+$planted:11:24: warning: [unknown-meta]
+$planted:12:6: error: [unknown-tag]
+$planted:14:6: error: [unknown-tag]
+$planted:17:4: error: [unknown-tag]
+5 errors, 2 warnings in 7 files; 2 dictionaries not loaded
+rc=1" "$("$ssparse" check --no-config . | sed -e 's|^\./||' -e 's/: \(error\|warning\): .* \[/: \1: [/'; echo "rc=${PIPESTATUS[0]}")"
+check "yaya: named with its ghost above it, the same; plain reads it as one script" "7 11" \
+  "$("$ssparse" check --no-config $planted | grep -c "^$planted:") $("$ssparse" check --no-config --dialect plain $planted | grep -c "^$planted:")"
+check "yaya: data and computed text give nothing" "" \
+  "$("$ssparse" check --no-config . | grep -E "$planted:(7|8|9|10):")"
+check "yaya: a dictionary that nothing loads is not checked, unless named under --dialect yaya" \
+  "0 errors, 0 warnings in 0 files; 1 dictionary not loaded
+rc=0
+0 errors, 0 warnings in 1 file" \
+  "$("$ssparse" check --no-config ghost/master/dic/backup.dic; echo "rc=$?")
+$("$ssparse" check --no-config --dialect yaya ghost/master/dic/backup.dic)"
+check "yaya: the dictionary in its declared charset (Shift_JIS beside UTF-8)" "0" \
+  "$("$ssparse" check --no-config ghost/master/talk/kana.txt --format jsonl | wc -l)"
+check "yaya: the formats" "jsonl 4 13 4 15
+::error file=$planted,line=4,col=13,endLine=4,endColumn=15,title=unknown-tag::
+sarif 7" \
+  "jsonl $("$ssparse" check --no-config $planted --format jsonl | head -1 | sed 's/.*"line":\([0-9]*\),"column":\([0-9]*\),"end_line":\([0-9]*\),"end_column":\([0-9]*\).*/\1 \2 \3 \4/')
+$("$ssparse" check --no-config $planted --format github | head -1 | sed 's/::[^:]*$/::/')
+sarif $("$ssparse" check --no-config . --format sarif | python3 -c 'import json,sys; d=json.load(sys.stdin); print(len(d["runs"][0]["results"]))')"
+# %WordA is the ghost's own function, which a dictionary in no ghost does not know.
+printf 'OnX\n{\n\t"SIG\\y %%WordA\\e"\n}\n' > "$tmp/stdin.dic"
+check "yaya: standard input read as the ghost's dictionary that --stdin-filename names" \
+  "$planted:3:6: error: [unknown-tag]
+1 error, 0 warnings in 1 file
+rc=1
+x.dic:3:9: warning: [unknown-meta]" \
+  "$("$ssparse" check --no-config --stdin-filename $planted < "$tmp/stdin.dic" | sed 's/: error: .* \[/: error: [/'; echo "rc=${PIPESTATUS[0]}")
+$("$ssparse" check --no-config --dialect yaya --stdin-filename x.dic < "$tmp/stdin.dic" | grep -o '^x.dic:3:9: warning: ' | sed 's/$/[unknown-meta]/')"
+printf 'dialect = "plain"\n' > ssparse.toml
+check "yaya: ssparse.toml's dialect, and --dialect over it" "in 13 files
+in 7 files; 2 dictionaries not loaded" \
+  "$("$ssparse" check . | tail -1 | sed 's/.* in /in /')
+$("$ssparse" check --dialect auto . | tail -1 | sed 's/.* in /in /')"
+rm ssparse.toml
+check "yaya: an unknown dialect" "2" "$(status "$ssparse" check --dialect aya .)"
+cp $planted "$tmp/planted.orig"
+"$ssparse" check --no-config . --diff > "$tmp/yaya.diff"
+fix_out=$("$ssparse" check --no-config . --fix 2>&1 | tail -2)
+# Not after the macro's text on line 12, nor at the start of the continued line 14.
+check "yaya: --fix escapes inside literals only, every other byte as it was" \
+  "4 errors, 1 warning in 7 files; 2 dictionaries not loaded
+ssparse: fixed 2 findings in 1 file
+4c4
+< 	\"\\0\\s[0]Hi \\y there.\\e\"
+---
+> 	\"\\0\\s[0]Hi \\\\y there.\\e\"
+11c11
+< 	\"\\0%username, %month, %selfnam\\e\"
+---
+> 	\"\\0%username, %month, \\%selfnam\\e\"" "$fix_out
+$(diff "$tmp/planted.orig" $planted)"
+check "yaya: --diff applies with patch to what --fix wrote" "same" \
+  "$(cp "$tmp/planted.orig" "$tmp/patched.dic"; sed "s|$planted|$tmp/patched.dic|" "$tmp/yaya.diff" | patch -s "$tmp/patched.dic" && cmp -s "$tmp/patched.dic" $planted && echo same)"
+cd - >/dev/null
 
 echo "$passed passed, $failures failed"
 [ "$failures" -eq 0 ]

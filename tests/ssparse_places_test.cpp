@@ -237,8 +237,8 @@ TEST(EncodingTest, ConversionRefusesEveryCharacterThatWouldChangeOrLoseMeaning) 
 }
 
 TEST(EncodingTest, ALongTextIsConvertedWithEveryRefusedCharacterAtItsPlace) {
-  // Long enough to reach the converter in several runs; the emoji, which has no form, and the
-  // invalid byte fall on every side of where a run ends.
+  // Emoji, which have no form, and invalid bytes all through a long text, at every distance
+  // from each other.
   std::string utf8, cp932;
   std::vector<std::size_t> refused;
   for (int i = 0; i < 400; ++i) {

@@ -187,7 +187,9 @@ def write(shapes, forms, mistakes, keywords, out):
     lines += [f"    {field_init(f)}," for f in fields]
     lines.append("};")
     lines.append("constexpr Bracket kBracketArray[] = {")
-    lines += [f"    {{{{kFieldArray + {a}, {n}}}}}," for a, n in brackets]
+    # Counts as std::size_t: a bare 0 would also be a null pointer, and std::span has a
+    # constructor from two pointers.
+    lines += [f"    {{{{kFieldArray + {a}, std::size_t{{{n}}}}}}}," for a, n in brackets]
     lines.append("};")
 
     def form_init(form):
@@ -196,7 +198,7 @@ def write(shapes, forms, mistakes, keywords, out):
         a, n = form["brackets"]
         return (f"    {{{cpp(form['tag'])}, {cpp(key)}, {cpp(form['syntax'])}, "
                 f"{cpp(form['summary'])}, Family::{FAMILIES[form['family']]}, {attached}, "
-                f"{{kBracketArray + {a}, {n}}}, {len(form['words'])}}},")
+                f"{{kBracketArray + {a}, std::size_t{{{n}}}}}, {len(form['words'])}}},")
 
     lines.append("constexpr Form kFormArray[] = {")
     lines += [form_init(f) for f in forms]

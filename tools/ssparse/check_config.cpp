@@ -4,6 +4,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "dialect.h"
 #include "path_globs.h"
 
 // toml++ header-only: the tool needs no shared library of it, on Linux or Windows.
@@ -19,6 +20,18 @@ std::optional<ColumnUnit> ColumnUnitNamed(std::string_view name) {
   if (name == "char") return ColumnUnit::kChar;
   if (name == "byte") return ColumnUnit::kByte;
   return std::nullopt;
+}
+
+bool IsDialectChoice(std::string_view name) {
+  return name == "auto" || ssp::dialects::DialectNamed(name) != nullptr;
+}
+
+std::string DialectChoices() {
+  std::string choices = "auto";
+  const std::vector<std::string_view> names = ssp::dialects::DialectNames();
+  for (std::size_t i = 0; i < names.size(); ++i)
+    choices += std::string(i + 1 == names.size() ? " or " : ", ") + std::string(names[i]);
+  return choices;
 }
 
 std::optional<Level> LevelNamed(std::string_view name) {
@@ -64,6 +77,11 @@ class ConfigReader {
         config_.column_unit = ColumnUnitNamed(value);
         if (!config_.column_unit)
           Fail(node, "column-unit is \"" + value + "\"; write \"char\" or \"byte\"");
+      } else if (name == "dialect") {
+        const std::string value = String(node, "dialect", DialectChoices().c_str());
+        if (!IsDialectChoice(value))
+          Fail(node, "dialect is \"" + value + "\"; write " + DialectChoices());
+        config_.dialect = value;
       } else if (name == "include" || name == "exclude") {
         (name == "include" ? config_.include : config_.exclude) =
             Strings(node, std::string(name), "[\"**/*.txt\"]");
@@ -72,9 +90,10 @@ class ConfigReader {
       } else if (name == "patterns") {
         ReadPatterns(Table(node, "patterns"));
       } else {
-        Fail(key, "unknown key \"" + std::string(name) +
-                      "\"; the keys are encoding, column-unit, include, exclude and the tables "
-                      "[rules] and [patterns]");
+        Fail(key,
+             "unknown key \"" + std::string(name) +
+                 "\"; the keys are encoding, column-unit, dialect, include, exclude and the tables "
+                 "[rules] and [patterns]");
       }
     }
     return std::move(config_);
@@ -315,9 +334,11 @@ FileSettings SettingsFor(const ConfigFile* config, const CommandLineChoices& cho
   if (config != nullptr) {
     settings.encoding = config->encoding.value_or(settings.encoding);
     settings.column_unit = config->column_unit.value_or(settings.column_unit);
+    settings.dialect = config->dialect.value_or(settings.dialect);
   }
   settings.encoding = choices.encoding.value_or(settings.encoding);
   settings.column_unit = choices.column_unit.value_or(settings.column_unit);
+  settings.dialect = choices.dialect.value_or(settings.dialect);
   // A set named on the command line is the whole set; the file's lines then count for nothing.
   for (const bool tags : {true, false}) {
     std::vector<std::string>& files = tags ? settings.patterns.tags : settings.patterns.metas;

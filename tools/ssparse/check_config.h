@@ -31,6 +31,11 @@ enum class Level : std::uint8_t { kDefault, kError, kWarning, kOff };
 // "error", "warning" or "off"; none for any other name.
 std::optional<Level> LevelNamed(std::string_view name);
 
+// Whether name chooses how files are read: "auto" (each from its ghost) or a dialect's name.
+bool IsDialectChoice(std::string_view name);
+// The choices, for messages: "auto, plain or yaya".
+std::string DialectChoices();
+
 // A faulty configuration file or setting; the message names FILE:LINE:COLUMN where there is one,
 // what is wrong and how to fix it.
 class ConfigError : public std::runtime_error {
@@ -42,6 +47,7 @@ class ConfigError : public std::runtime_error {
 // (joined to its folder).
 //   encoding = "utf-8"            how scripts and pattern files are read (as --input-encoding)
 //   column-unit = "byte"          what columns count (char, the default, or byte)
+//   dialect = "yaya"              how files hold scripts (auto, the default, plain, yaya)
 //   include = ["**/*.txt"]        folder walks check only the files these choose
 //   exclude = ["old/**"]          and none that these choose (paths relative to the file's folder)
 //   [rules]                       a rule's level: "error", "warning" or "off" ("all" first)
@@ -55,6 +61,7 @@ struct ConfigFile {
   std::vector<std::string> extend_tags, extend_metas;
   std::optional<EncodingChoice> encoding;
   std::optional<ColumnUnit> column_unit;
+  std::optional<std::string> dialect;
   std::optional<std::vector<std::string>> include, exclude;
 };
 
@@ -109,6 +116,7 @@ class RuleLevels {
 struct CommandLineChoices {
   std::optional<EncodingChoice> encoding;
   std::optional<ColumnUnit> column_unit;
+  std::optional<std::string> dialect;
   std::string tags, metas;         // pattern files that replace a built-in set; empty: none
   std::vector<RuleSetting> rules;  // --rule, --warn and --no-warn in the order given
   bool quiet = false;
@@ -133,6 +141,7 @@ struct FileSettings {
   const ConfigFile* config = nullptr;
   EncodingChoice encoding = EncodingChoice::kAuto;
   ColumnUnit column_unit = ColumnUnit::kChar;
+  std::string dialect = "auto";  // or a dialect's name
   PatternFiles patterns;
 };
 FileSettings SettingsFor(const ConfigFile* config, const CommandLineChoices& choices);

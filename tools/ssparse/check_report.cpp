@@ -217,6 +217,9 @@ std::string CountsLine(const CheckCounts& counts) {
                      " in " + Plural(counts.files, "file");
   if (counts.binary_skipped != 0)
     line += "; " + Plural(counts.binary_skipped, "binary file") + " skipped";
+  if (counts.not_loaded != 0)
+    line += "; " + std::to_string(counts.not_loaded) +
+            (counts.not_loaded == 1 ? " dictionary" : " dictionaries") + " not loaded";
   if (counts.unreadable != 0)
     line += "; " + Plural(counts.unreadable, "path") + (counts.unreadable == 1 ? " was" : " were") +
             " not readable";

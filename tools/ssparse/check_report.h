@@ -77,9 +77,11 @@ struct CheckCounts {
   std::size_t files = 0;           // checked
   std::size_t binary_skipped = 0;  // by a folder walk
   std::size_t unreadable = 0;      // paths that could not be read
+  std::size_t not_loaded = 0;      // dictionaries of a ghost that its configuration leaves out
 };
 
-// "3 errors, 2 warnings in 14 files; 1 binary file skipped; 1 path was not readable".
+// "3 errors, 2 warnings in 14 files; 1 binary file skipped; 2 dictionaries not loaded; 1 path
+// was not readable".
 std::string CountsLine(const CheckCounts& counts);
 
 }  // namespace ssparse

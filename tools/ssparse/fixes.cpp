@@ -189,7 +189,7 @@ namespace {
 
 }  // namespace
 
-void ReplaceFile(const std::string& path, std::string_view bytes) {
+void WriteThroughRename(const std::string& path, std::string_view bytes) {
   std::error_code ec;
   // Through a link to the file it names, so that the link stays a link.
   const fs::path target = fs::is_symlink(path, ec) ? fs::canonical(path, ec) : fs::path(path);

@@ -25,6 +25,6 @@ std::string UnifiedDiff(const std::string& path, std::string_view file,
 // Replaces the file at path (the file a symbolic link names, for a link) with bytes: written to
 // a temporary file in the same folder with the file's permissions, flushed to the disk and then
 // renamed over it. Raises std::runtime_error naming the path and the system's reason.
-void ReplaceFile(const std::string& path, std::string_view bytes);
+void WriteThroughRename(const std::string& path, std::string_view bytes);
 
 }  // namespace ssparse

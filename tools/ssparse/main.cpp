@@ -25,6 +25,7 @@
 
 #include "builtin_patterns.h"
 #include "check_config.h"
+#include "check_dialect.h"
 #include "check_file.h"
 #include "check_output.h"
 #include "check_report.h"
@@ -267,12 +268,14 @@ struct Options {
   std::string stdin_filename;
   bool fix = false, diff = false;
   std::optional<ssparse::ColumnUnit> column_unit;
+  std::optional<std::string> dialect;
   ssparse::ScriptCodePage script_code_page = ssparse::ScriptCodePage::kSameAsFile;
   std::size_t max_per_file = 200;
 };
 
 struct FileReport;
 struct CheckedPatternFile;
+struct CheckJob;
 
 // The columns of the terminal on standard output; else COLUMNS, else 120.
 std::size_t TerminalWidth() {
@@ -360,10 +363,18 @@ class Tool {
   ssparse::CommandLineChoices CheckChoices() const;
   const ssparse::ConfigFile* ConfigFor(const ssparse::ScriptFile& file);
   std::vector<CheckedPatternFile> CheckPatternFiles(const std::vector<ssparse::FileSettings>& all);
+  ssparse::ElementsOf ElementsUnder(const ssparse::PatternFiles& patterns, std::mutex& plugin);
   FileReport CheckScriptFile(const ssparse::ScriptFile& file, const ssparse::FileSettings& settings,
                              std::mutex& plugin);
-  std::vector<FileReport> CheckScriptFiles(const std::vector<ssparse::ScriptFile>& files,
-                                           const std::vector<ssparse::FileSettings>& settings);
+  std::vector<CheckJob> PlanJobs(const std::vector<ssparse::ScriptFile>& files,
+                                 const std::vector<ssparse::FileSettings>& settings,
+                                 std::vector<FileReport>& reports);
+  void CheckDictionaryJob(const CheckJob& job, const std::vector<ssparse::ScriptFile>& files,
+                          const std::vector<ssparse::FileSettings>& settings,
+                          std::vector<FileReport>& reports, std::mutex& plugin);
+  void CheckScriptFiles(const std::vector<ssparse::ScriptFile>& files,
+                        const std::vector<ssparse::FileSettings>& settings,
+                        std::vector<FileReport>& reports);
 
   void PrintElements(const ssparse::SourceText& source, std::span<const druvo_value> elements,
                      std::span<const druvo_value> kinds, const std::string& format) const;
@@ -374,6 +385,7 @@ class Tool {
   // check: the configuration files, the pattern sets as code page 932 texts (one for each
   // distinct choice of files) and the one the session has now (under the plug-in's lock).
   ssparse::ConfigFinder configs_;
+  ssparse::GhostFinder ghosts_;
   std::optional<ssparse::ConfigFile> given_config_;
   std::vector<std::pair<ssparse::PatternFiles, std::pair<std::string, std::string>>> sets_;
   const ssparse::PatternFiles* session_set_ = nullptr;
@@ -579,9 +591,10 @@ struct FileReport {
   std::vector<std::string> problems;  // said on stderr, after "ssparse: " (exit status 1 or 2)
   int status = 0;                     // 0, or the exit status that a problem asks for
   bool binary_skipped = false;        // by a folder walk
-  bool unreadable = false;
-  std::size_t fixed = 0;  // findings whose edits --fix wrote
-  std::string diff;       // what --diff shows of the file
+  std::size_t unreadable = 0;         // paths that could not be read
+  bool not_loaded = false;            // a dictionary of a ghost that its configuration leaves out
+  std::size_t fixed = 0;              // findings whose edits --fix wrote
+  std::string diff;                   // what --diff shows of the file
 };
 
 // A pattern file given to check, with its findings.
@@ -596,6 +609,7 @@ ssparse::CommandLineChoices Tool::CheckChoices() const {
   ssparse::CommandLineChoices c;
   if (options_.input_encoding_given) c.encoding = options_.input_encoding;
   c.column_unit = options_.column_unit;
+  c.dialect = options_.dialect;
   c.tags = options_.tags_file;
   c.metas = options_.metas_file;
   c.rules = options_.rules;
@@ -651,30 +665,16 @@ std::vector<CheckedPatternFile> Tool::CheckPatternFiles(
   return checked;
 }
 
-// Reads, converts, parses (one file at a time through plugin) and checks one script.
-FileReport Tool::CheckScriptFile(const ssparse::ScriptFile& file,
-                                 const ssparse::FileSettings& settings, std::mutex& plugin) {
-  FileReport report;
-  std::string bytes;
-  try {
-    bytes = ReadFile(file.path);
-  } catch (const UsageError& e) {
-    report.problems.push_back(e.what());
-    report.status = kExitUsage;
-    report.unreadable = true;
-    return report;
-  }
-  if (file.found_in_folder && ssparse::LooksBinary(bytes)) {
-    report.binary_skipped = true;
-    return report;
-  }
-  const ssparse::ElementsOf elements_of = [&](std::string_view cp932) {
+// The elements of a code page 932 script under a set of pattern files, parsed by the plug-in
+// one script at a time.
+ssparse::ElementsOf Tool::ElementsUnder(const ssparse::PatternFiles& patterns, std::mutex& plugin) {
+  return [this, &patterns, &plugin](std::string_view cp932) {
     std::vector<ssparse::Element> elements;
     const std::lock_guard<std::mutex> lock(plugin);
     ssparse::SpSession& sp = Session();
-    if (session_set_ == nullptr || !(*session_set_ == settings.patterns)) {
+    if (session_set_ == nullptr || !(*session_set_ == patterns)) {
       for (const auto& [files, texts] : sets_)
-        if (files == settings.patterns) {
+        if (files == patterns) {
           sp.SetText("tagset", texts.first);
           sp.SetText("metaset", texts.second);
           session_set_ = &files;
@@ -689,6 +689,26 @@ FileReport Tool::CheckScriptFile(const ssparse::ScriptFile& file,
           {std::string(druvo::StringView(texts[i])), KindOfLabel(druvo::StringView(kinds[i]))});
     return elements;
   };
+}
+
+// Reads, converts, parses (one file at a time through plugin) and checks one script.
+FileReport Tool::CheckScriptFile(const ssparse::ScriptFile& file,
+                                 const ssparse::FileSettings& settings, std::mutex& plugin) {
+  FileReport report;
+  std::string bytes;
+  try {
+    bytes = ReadFile(file.path);
+  } catch (const UsageError& e) {
+    report.problems.push_back(e.what());
+    report.status = kExitUsage;
+    report.unreadable = 1;
+    return report;
+  }
+  if (file.found_in_folder && ssparse::LooksBinary(bytes)) {
+    report.binary_skipped = true;
+    return report;
+  }
+  const ssparse::ElementsOf elements_of = ElementsUnder(settings.patterns, plugin);
   const ssparse::RuleLevels levels(settings.config, options_.rules, options_.quiet);
   const ssparse::CheckSettings check_settings{settings.encoding, options_.script_code_page,
                                               Switches()};
@@ -701,7 +721,7 @@ FileReport Tool::CheckScriptFile(const ssparse::ScriptFile& file,
       if (options_.diff) report.diff = ssparse::UnifiedDiff(file.name, check.source.file, edits);
       if (options_.fix && !edits.empty()) {
         std::string fixed = ssparse::ApplyEdits(check.source.file, edits);
-        ssparse::ReplaceFile(file.path, fixed);
+        ssparse::WriteThroughRename(file.path, fixed);
         report.fixed = edits.size();
         // What is left is what the fixed file holds.
         check = ssparse::CheckFileBytes(std::move(fixed), check_settings, elements_of);
@@ -727,24 +747,188 @@ FileReport Tool::CheckScriptFile(const ssparse::ScriptFile& file,
   return report;
 }
 
-// Every file checked, in parallel: -j threads take the next file each; reports keep the order.
-std::vector<FileReport> Tool::CheckScriptFiles(const std::vector<ssparse::ScriptFile>& files,
-                                               const std::vector<ssparse::FileSettings>& settings) {
-  std::vector<FileReport> reports(files.size());
+// Files checked together: a plain script alone; or dictionaries read by a dialect, which are
+// the loaded files of a ghost (read together in its order, the ghost's own definitions seen by
+// each) or one dictionary in no ghost. files pairs the checked files with their dictionaries.
+struct CheckJob {
+  const ssp::dialects::Dialect* dialect = nullptr;  // null: a plain script
+  const ssparse::FoundGhost* ghost = nullptr;
+  std::vector<std::pair<std::size_t, std::size_t>> files;  // file index, dictionary index
+};
+
+// What each file is read as: its settings' dialect, where "auto" takes it from the ghost whose
+// configuration loads it and reads any file in no ghost as one script. A file of a ghost that
+// the configuration does not load is not checked (but for a named one under a chosen dialect):
+// reports marks a dictionary among them, or a file named on the command line, as not loaded.
+std::vector<CheckJob> Tool::PlanJobs(const std::vector<ssparse::ScriptFile>& files,
+                                     const std::vector<ssparse::FileSettings>& settings,
+                                     std::vector<FileReport>& reports) {
+  std::vector<CheckJob> jobs;
+  std::map<const ssparse::FoundGhost*, std::size_t> job_of_ghost;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const std::string& choice = settings[i].dialect;
+    if (choice == "plain") {
+      jobs.push_back({nullptr, nullptr, {{i, 0}}});
+      continue;
+    }
+    const ssp::dialects::Dialect* chosen =
+        choice == "auto" ? nullptr : ssp::dialects::DialectNamed(choice);
+    // Standard input is a ghost's file only under the name --stdin-filename gives it.
+    const bool stdin = files[i].path == "-";
+    ssparse::GhostFinder::Place place;
+    if (!stdin || !options_.stdin_filename.empty())
+      place = ghosts_.For(stdin ? options_.stdin_filename : files[i].path);
+    if (place.ghost != nullptr && chosen != nullptr && place.ghost->dialect != chosen) place = {};
+    // A file named on the command line under a dialect chosen for it is checked even where its
+    // ghost does not load it, on its own.
+    if (place.ghost == nullptr ||
+        (!place.loaded && chosen != nullptr && !files[i].found_in_folder)) {
+      jobs.push_back({chosen, nullptr, {{i, 0}}});
+    } else if (!place.loaded) {
+      reports[i].not_loaded = place.dictionary || !files[i].found_in_folder;
+    } else {
+      const auto [it, fresh] = job_of_ghost.emplace(place.ghost, jobs.size());
+      if (fresh) jobs.push_back({place.ghost->dialect, place.ghost, {}});
+      jobs[it->second].files.emplace_back(i, *place.loaded);
+    }
+  }
+  return jobs;
+}
+
+// Reads the dictionaries of a job and checks them together; each checked file gets its
+// dictionary's findings at its own levels, fixed and placed as a plain script's are. The
+// engine reads every script under the first file's pattern files.
+void Tool::CheckDictionaryJob(const CheckJob& job, const std::vector<ssparse::ScriptFile>& files,
+                              const std::vector<ssparse::FileSettings>& settings,
+                              std::vector<FileReport>& reports, std::mutex& plugin) {
+  namespace dialects = ssp::dialects;
+  FileReport& first = reports[job.files.front().first];
+  std::vector<dialects::Dictionary> dictionaries;
+  if (job.ghost != nullptr) {
+    for (const std::string& problem : job.ghost->files.problems) {
+      first.problems.push_back(problem);
+      first.status = kExitUsage;
+      ++first.unreadable;
+    }
+    for (const dialects::GhostFile& f : job.ghost->files.loaded)
+      dictionaries.push_back({f.path.string(), "", f.encoding});
+  } else {
+    dictionaries.push_back({files[job.files.front().first].path, "", {}});
+  }
+  std::vector<bool> read(dictionaries.size());
+  for (const auto& [i, k] : job.files) {
+    try {
+      dictionaries[k].bytes = ReadFile(files[i].path);
+      read[k] = true;
+    } catch (const UsageError& e) {
+      reports[i].problems.push_back(e.what());
+      reports[i].status = kExitUsage;
+      reports[i].unreadable = 1;
+    }
+  }
+  // The dictionaries that are only read for what they define.
+  for (std::size_t k = 0; k < dictionaries.size(); ++k) {
+    if (read[k]) continue;
+    try {
+      dictionaries[k].bytes = ReadFile(dictionaries[k].path);
+    } catch (const UsageError& e) {
+      first.problems.push_back(e.what());
+      first.status = kExitUsage;
+      ++first.unreadable;
+    }
+  }
+  if (job.ghost == nullptr) {
+    const std::size_t i = job.files.front().first;
+    // A folder walk skips binary files, as it does under plain; a ghost's are loaded, so read.
+    if (files[i].found_in_folder && ssparse::LooksBinary(dictionaries[0].bytes)) {
+      reports[i].binary_skipped = true;
+      return;
+    }
+    const ssparse::EncodingChoice choice = settings[i].encoding;
+    const bool utf8 =
+        choice == ssparse::EncodingChoice::kAuto
+            ? ssparse::DetectEncoding(dictionaries[0].bytes) == ssparse::Encoding::kUtf8
+            : choice == ssparse::EncodingChoice::kUtf8;
+    dictionaries[0].encoding =
+        utf8 ? dialects::TextEncoding::kUtf8 : dialects::TextEncoding::kCp932;
+  }
+  const ssparse::CheckSettings check_settings{ssparse::EncodingChoice::kAuto,
+                                              options_.script_code_page, Switches()};
+  const ssparse::ElementsOf elements_of =
+      ElementsUnder(settings[job.files.front().first].patterns, plugin);
+  try {
+    std::vector<ssparse::FileCheck> checks =
+        ssparse::CheckDictionaries(*job.dialect, dictionaries, check_settings, elements_of);
+    const auto findings_of = [&](std::size_t i, std::size_t k) {
+      return ssparse::RuleLevels(settings[i].config, options_.rules, options_.quiet)
+          .Apply(checks[k].findings);
+    };
+    bool rewritten = false;
+    if (options_.fix || options_.diff) {
+      for (const auto& [i, k] : job.files) {
+        if (!read[k]) continue;
+        const std::vector<ssparse::Edit> edits = ssparse::SafeEdits(findings_of(i, k));
+        if (options_.diff)
+          reports[i].diff = ssparse::UnifiedDiff(files[i].name, dictionaries[k].bytes, edits);
+        if (!options_.fix || edits.empty()) continue;
+        std::string fixed = ssparse::ApplyEdits(dictionaries[k].bytes, edits);
+        try {
+          ssparse::WriteThroughRename(files[i].path, fixed);
+        } catch (const std::runtime_error& e) {
+          reports[i].problems.push_back(e.what());
+          reports[i].status = kExitUsage;
+          continue;
+        }
+        dictionaries[k].bytes = std::move(fixed);
+        reports[i].fixed = edits.size();
+        rewritten = true;
+      }
+    }
+    // What is left is what the fixed dictionaries hold, read together again.
+    if (rewritten)
+      checks = ssparse::CheckDictionaries(*job.dialect, dictionaries, check_settings, elements_of);
+    for (const auto& [i, k] : job.files) {
+      if (!read[k]) continue;
+      std::vector<ssparse::Finding> findings = findings_of(i, k);
+      ssparse::PlaceFindings(
+          checks[k].source, findings,
+          options_.check_format == "sarif" ? ssparse::ColumnUnit::kChar : settings[i].column_unit);
+      reports[i].findings = std::move(findings);
+      reports[i].source.emplace(std::move(checks[k].source));
+    }
+  } catch (const druvo::ScriptError& e) {
+    first.problems.push_back(
+        files[job.files.front().first].name + ": the plug-in raised: " +
+        Cp932Decoder(ssparse::kUtf8, Cp932Decoder::Invalid::kHexEscape, true)(e.what()));
+    first.status = std::max(first.status, kExitPluginRaised);
+  }
+}
+
+// Every job done, in parallel: -j threads take the next job each; reports keep the files' order.
+void Tool::CheckScriptFiles(const std::vector<ssparse::ScriptFile>& files,
+                            const std::vector<ssparse::FileSettings>& settings,
+                            std::vector<FileReport>& reports) {
+  const std::vector<CheckJob> jobs = PlanJobs(files, settings, reports);
   std::mutex plugin;
   std::atomic<std::size_t> next{0};
   auto work = [&] {
-    for (std::size_t i; (i = next++) < files.size();)
-      reports[i] = CheckScriptFile(files[i], settings[i], plugin);
+    for (std::size_t j; (j = next++) < jobs.size();) {
+      const CheckJob& job = jobs[j];
+      if (job.dialect == nullptr) {
+        const std::size_t i = job.files.front().first;
+        reports[i] = CheckScriptFile(files[i], settings[i], plugin);
+      } else {
+        CheckDictionaryJob(job, files, settings, reports, plugin);
+      }
+    }
   };
-  const unsigned jobs =
+  const unsigned jobs_at_once =
       options_.jobs != 0 ? options_.jobs : std::max(1u, std::thread::hardware_concurrency());
   std::vector<std::thread> workers;
-  for (unsigned j = 1; j < std::min<std::size_t>(jobs, files.size()); ++j)
+  for (unsigned j = 1; j < std::min<std::size_t>(jobs_at_once, jobs.size()); ++j)
     workers.emplace_back(work);
   work();
   for (std::thread& w : workers) w.join();
-  return reports;
 }
 
 void WriteStderr(std::string_view bytes) { std::cerr << bytes; }
@@ -806,7 +990,8 @@ int Tool::Check() {
   ssparse::SpSession& sp = Session();
   sp.SetInt("leset", options_.no_leave_escape ? 0 : 1);
   sp.SetInt("eimset", options_.escape_invalid_meta ? 1 : 0);
-  const std::vector<FileReport> reports = CheckScriptFiles(files, settings);
+  std::vector<FileReport> reports(files.size());
+  CheckScriptFiles(files, settings, reports);
 
   std::size_t fixed = 0, fixed_files = 0;
   bool changes = false;
@@ -817,6 +1002,7 @@ int Tool::Check() {
     counts.files += r.source.has_value();
     counts.binary_skipped += r.binary_skipped;
     counts.unreadable += r.unreadable;
+    counts.not_loaded += r.not_loaded;
     fixed += r.fixed;
     fixed_files += r.fixed != 0;
     changes |= !r.diff.empty();
@@ -1011,6 +1197,7 @@ std::string RulesHelp() {
       "line wins over it):\n"
       "  encoding = \"utf-8\"          auto, cp932 or utf-8, as --input-encoding\n"
       "  column-unit = \"byte\"        char or byte, as --column-unit\n"
+      "  dialect = \"plain\"           auto, plain or yaya, as --dialect\n"
       "  include = [\"**/*.txt\"]      as --include, relative to the file's folder\n"
       "  exclude = [\"old/**\"]        as --exclude\n"
       "  [rules]                     unknown-meta = \"error\", open-section = \"off\", all = ...\n"
@@ -1020,7 +1207,7 @@ std::string RulesHelp() {
       "it)\n"
       "Exit status: 0 clean (no error, and no more warnings than --max-warnings), 1 findings, "
       "2 the check could not be done (bad arguments, an unreadable path, a faulty ssparse.toml "
-      "or pattern file).";
+      "or pattern file, a dictionary that a ghost loads but that cannot be read).";
   return help;
 }
 
@@ -1113,12 +1300,15 @@ int main(int argc, char** argv) {
                     "Folder walks leave out files that GLOB chooses, and folders it names "
                     "(repeatable)");
   check->add_option("--stdin-filename", o.stdin_filename,
-                    "The name shown for standard input, and where its ssparse.toml is looked "
-                    "up from");
+                    "The name shown for standard input, and where its ssparse.toml and its "
+                    "ghost are looked up from");
   check->add_flag("--fix", o.fix,
                   "Apply the safe fixes (\\y escaped as \\\\y, %x as \\%x, a \"]\" after the "
                   "number of a parameter never closed, as in \\_w[500) and write each file back "
-                  "in its own encoding; then report what remains");
+                  "in its own encoding; then report what remains. In a dictionary only a fix "
+                  "inside one literal's text is made: none beside a macro's text or an embedded "
+                  "expression, at the join of two pieces, after a doubled quote, at the start of "
+                  "a continued line or at either end of a script");
   check->add_flag("--diff", o.diff,
                   "Print the fixes that --fix would write as a unified diff, and write nothing "
                   "(exit status 1 when there is one)");
@@ -1130,6 +1320,21 @@ int main(int argc, char** argv) {
           "code point as one) or byte (bytes from the line's start, as vim's quickfix reads "
           "them); wins over ssparse.toml's column-unit")
       ->check(CLI::IsMember({"char", "byte"}));
+  check
+      ->add_option_function<std::string>(
+          "--dialect", [&o](const std::string& name) { o.dialect = name; },
+          "How files hold scripts: auto (default: the dictionaries that a YAYA ghost's "
+          "configuration loads, in its charset, and no other file of the ghost; every file in no "
+          "ghost as one script), plain (every file one script) or yaya (every file a YAYA "
+          "dictionary, read with its ghost where one loads it; a file named here that its ghost "
+          "does not load, on its own); wins over ssparse.toml's dialect")
+      ->check(
+          [](const std::string& name) {
+            return ssparse::IsDialectChoice(name)
+                       ? std::string()
+                       : "'" + name + "' is no dialect; use " + ssparse::DialectChoices();
+          },
+          "DIALECT");
   check->add_option("-j,--jobs", o.jobs, "Files read and checked at once (default: the cores)");
   check
       ->add_option_function<std::string>(

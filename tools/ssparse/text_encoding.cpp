@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "cp932.h"
+
 #ifdef _WIN32
 #include <windows.h>
 #else
@@ -144,7 +146,7 @@ std::string CodePointName(char32_t code) {
   return name;
 }
 
-// Why a code point that iconv would turn into an ASCII byte is refused, with what to write.
+// Why a code point that code page 932 would write as an ASCII byte is refused, with what to write.
 std::optional<std::string> AsciiLookalike(char32_t code) {
   if (code == 0xA5)
     return "U+00A5 YEN SIGN would become a backslash (a tag) in code page 932; write \xEF\xBF\xA5 "
@@ -224,33 +226,28 @@ Encoding DetectEncoding(std::string_view bytes) {
 }
 
 std::string Utf8ToCp932(std::string_view utf8, std::vector<EncodingProblem>& problems) {
-  Iconv cd(kUtf8, kCp932);
   std::string out;
   out.reserve(utf8.size());
-  // Converts utf8[begin, end), which holds whole valid sequences; what iconv refuses becomes
-  // the placeholder.
+  // Converts utf8[begin, end), which holds whole valid sequences; a character without a form
+  // becomes the placeholder.
   auto convert = [&](std::size_t begin, std::size_t end) {
-    std::string_view part = utf8.substr(begin, end - begin);
-    while (!part.empty() && cd.Run(part, out) != 0) {
-      const auto at = static_cast<std::size_t>(part.data() - utf8.data());
+    for (std::size_t at = begin; at < end;) {
       char32_t code = 0;
-      const std::size_t n = std::max<std::size_t>(Utf8SequenceLength(utf8, at, code), 1);
-      problems.push_back({at, n, EncodingProblem::Kind::kNoCp932Form,
-                          CodePointName(code) + " has no code page 932 form"});
-      out += kCp932Placeholder;
-      part.remove_prefix(n);
+      const std::size_t n = Utf8SequenceLength(utf8, at, code);
+      const int cp932 = ssp_cp932::FromUnicode(code);
+      if (cp932 < 0) {
+        problems.push_back({at, n, EncodingProblem::Kind::kNoCp932Form,
+                            CodePointName(code) + " has no code page 932 form"});
+        out += kCp932Placeholder;
+      } else {
+        if (cp932 > 0xFF) out += static_cast<char>(cp932 >> 8);
+        out += static_cast<char>(cp932 & 0xFF);
+      }
+      at += n;
     }
   };
-  // iconv is given runs of at most kRunBytes: where a character has no form, glibc converts
-  // its whole input again up to that character, so a long run would cost its length for every
-  // such character.
-  constexpr std::size_t kRunBytes = 256;
   std::size_t run = 0;
   for (std::size_t i = 0; i < utf8.size();) {
-    if (i - run >= kRunBytes) {
-      convert(run, i);
-      run = i;
-    }
     if (static_cast<unsigned char>(utf8[i]) < 0x80) {
       ++i;
       continue;
@@ -309,7 +306,7 @@ std::string ConvertStrict(std::string_view bytes, const std::string& from, const
 namespace {
 
 // The UTF-8 form of every code page 932 character, by its code (the byte, or lead * 256 + trail),
-// asked of the system's converter once per character so that decoding an element is a lookup.
+// so that decoding an element is a lookup.
 class Cp932ToUtf8Table {
  public:
   static const Cp932ToUtf8Table& Get() {
@@ -330,25 +327,32 @@ class Cp932ToUtf8Table {
   };
 
   Cp932ToUtf8Table() : entries_(65536) {
-    Iconv cd(kCp932, kUtf8);
     for (unsigned b = 0; b < 256; ++b) {
       if (IsCp932LeadByte(static_cast<unsigned char>(b))) {
-        for (unsigned trail = 0x40; trail <= 0xFC; ++trail) Fill(cd, b * 256 + trail, 2);
+        for (unsigned trail = 0x40; trail <= 0xFC; ++trail) Fill(b * 256 + trail);
       } else {
-        Fill(cd, b, 1);
+        Fill(b);
       }
     }
   }
 
-  void Fill(Iconv& cd, unsigned code, std::size_t length) {
-    const char bytes[2] = {static_cast<char>(length == 2 ? code >> 8 : code),
-                           static_cast<char>(code & 0xFF)};
-    std::string_view in(bytes, length);
-    std::string out;
-    if (cd.Run(in, out) != 0 || out.empty() || out.size() > 3) return;
+  void Fill(unsigned code) {
+    const char16_t u = ssp_cp932::ToUnicode(code);
+    if (u == 0 && code != 0) return;
     Entry& e = entries_[code];
-    out.copy(e.bytes, out.size());
-    e.length = static_cast<std::uint8_t>(out.size());
+    if (u < 0x80) {
+      e.bytes[0] = static_cast<char>(u);
+      e.length = 1;
+    } else if (u < 0x800) {
+      e.bytes[0] = static_cast<char>(0xC0 | (u >> 6));
+      e.bytes[1] = static_cast<char>(0x80 | (u & 0x3F));
+      e.length = 2;
+    } else {
+      e.bytes[0] = static_cast<char>(0xE0 | (u >> 12));
+      e.bytes[1] = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+      e.bytes[2] = static_cast<char>(0x80 | (u & 0x3F));
+      e.length = 3;
+    }
   }
 
   std::vector<Entry> entries_;

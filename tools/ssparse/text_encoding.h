@@ -1,4 +1,5 @@
-// Conversions between code page 932, UTF-8 and the terminal's encoding, through iconv.
+// Conversions between code page 932, UTF-8 and the terminal's encoding: code page 932 and
+// UTF-8 by generated tables, the terminal's encoding through the system's converter.
 #pragma once
 
 #include <cstddef>

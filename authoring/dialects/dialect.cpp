@@ -1,0 +1,55 @@
+#include "dialect.h"
+
+#include <array>
+
+#include "yaya/yaya.h"
+
+namespace ssp::dialects {
+
+namespace {
+
+// Every file is one script, as written: the files that are checked are the ones given.
+class Plain final : public Dialect {
+ public:
+  std::string_view Name() const override { return "plain"; }
+  std::optional<GhostFiles> Discover(const std::filesystem::path&) const override {
+    return std::nullopt;
+  }
+  std::vector<Script> Scripts(std::span<const Dictionary> dictionaries) const override {
+    std::vector<Script> scripts;
+    for (std::size_t k = 0; k < dictionaries.size(); ++k) {
+      Script s{k, dictionaries[k].bytes, {}};
+      s.origin.resize(s.text.size());
+      for (std::size_t i = 0; i < s.origin.size(); ++i) s.origin[i] = static_cast<std::uint32_t>(i);
+      scripts.push_back(std::move(s));
+    }
+    return scripts;
+  }
+};
+
+const Plain kPlain;
+
+// The dialects that a folder is tried against, in order; plain takes what none claims.
+std::array<const Dialect*, 2> Dialects() { return {&kPlain, &yaya::YayaDialect()}; }
+
+}  // namespace
+
+const Dialect* DialectNamed(std::string_view name) {
+  for (const Dialect* d : Dialects())
+    if (d->Name() == name) return d;
+  return nullptr;
+}
+
+std::vector<std::string_view> DialectNames() {
+  std::vector<std::string_view> names;
+  for (const Dialect* d : Dialects()) names.push_back(d->Name());
+  return names;
+}
+
+const Dialect* DialectOfFolder(const std::filesystem::path& folder) {
+  for (const Dialect* d : Dialects())
+    if (d->Discover(folder)) return d;
+  return nullptr;
+}
+
+}  // namespace ssp::dialects

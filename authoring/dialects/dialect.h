@@ -1,0 +1,91 @@
+// What a ghost's scripting language (its SHIORI's dialect) looks like to the checker: which files
+// of a ghost hold scripts, and where in those files each script is. A dialect only finds the
+// scripts; the engine parses them and the checker's rules judge them, the same for every dialect.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ssp::dialects {
+
+// The encodings that dictionaries are read in; others are reported, not read.
+enum class TextEncoding : std::uint8_t { kCp932, kUtf8 };
+
+// A value that the scripting language computes when the script runs, such as an embedded
+// expression: text that is not known before. It is a private-use character (U+E000, code page
+// 932's user-defined F0 40), which the engine reads as plain text, which every encoding check
+// accepts, and which no ghost writes in its dialogue, so a finding that covers it can be told
+// from one about the ghost's own text.
+inline constexpr std::string_view kUtf8Placeholder = "\xEE\x80\x80";
+inline constexpr std::string_view kCp932Placeholder = "\xF0\x40";
+inline constexpr std::string_view PlaceholderIn(TextEncoding encoding) {
+  return encoding == TextEncoding::kUtf8 ? kUtf8Placeholder : kCp932Placeholder;
+}
+
+// One dictionary as read from disk: its bytes untouched (a byte order mark included).
+struct Dictionary {
+  std::string path;
+  std::string bytes;
+  TextEncoding encoding = TextEncoding::kUtf8;
+};
+
+// A script as the baseware gets it, in its dictionary's encoding, with placeholders for what is
+// computed at run time. origin[i] is the offset in the dictionary's bytes of the byte that
+// text[i] comes from: the character itself, the start of the expression a placeholder stands
+// for, or the start of the macro name whose replacement it is part of.
+struct Script {
+  std::size_t dictionary = 0;  // index into the dictionaries given
+  std::string text;
+  std::vector<std::uint32_t> origin;
+};
+
+// A file that a ghost's configuration names.
+struct GhostFile {
+  std::filesystem::path path;
+  TextEncoding encoding = TextEncoding::kUtf8;
+  std::string charset;  // as the configuration names it, "" where it names none
+};
+
+// What a ghost's configuration loads, in its order, and what it leaves aside.
+struct GhostFiles {
+  std::filesystem::path master;  // the ghost's master folder, which holds its configuration
+  std::vector<GhostFile> loaded;
+  std::vector<std::filesystem::path> not_loaded;  // dictionaries in the folder that nothing loads
+  // What could not be followed (a missing dictionary, an unknown charset, an encrypted file),
+  // one English sentence each that names the file.
+  std::vector<std::string> problems;
+};
+
+// A scripting language of ghosts.
+class Dialect {
+ public:
+  virtual ~Dialect() = default;
+
+  // The name that --dialect and the configuration use: "plain", "yaya".
+  virtual std::string_view Name() const = 0;
+
+  // The dictionaries of the ghost whose master folder (or ghost folder) is folder, when the
+  // folder is one of this dialect's ghosts; none otherwise.
+  virtual std::optional<GhostFiles> Discover(const std::filesystem::path& folder) const = 0;
+
+  // Every script in the dictionaries, read together in their order (later ones see what earlier
+  // ones define), in dictionary and then file order.
+  virtual std::vector<Script> Scripts(std::span<const Dictionary> dictionaries) const = 0;
+};
+
+// The dialect with that name, or null.
+const Dialect* DialectNamed(std::string_view name);
+
+// The names of every dialect, plain first.
+std::vector<std::string_view> DialectNames();
+
+// The dialect whose ghost folder is; null when it is no ghost of a known dialect.
+const Dialect* DialectOfFolder(const std::filesystem::path& folder);
+
+}  // namespace ssp::dialects

@@ -1,0 +1,28 @@
+// YAYA (and AYA5) dictionaries: the ghost's files from its configuration, and the scripts in
+// the dictionaries as YAYA hands them to the baseware.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "dialect.h"
+
+namespace ssp::dialects::yaya {
+
+// The files that the YAYA configuration of a ghost loads, in its order: the ghost's master
+// folder (or ghost folder) holds a descript.txt whose shiori line names yaya.dll, aya5.dll or
+// aya.dll, or a yaya.txt or aya5.txt or aya.txt. None when it holds neither.
+std::optional<GhostFiles> DiscoverGhost(const std::filesystem::path& folder);
+
+// The scripts of dictionaries loaded in this order: candidates of functions, --groups joined,
+// text built with + and +=, assigned text; with macros applied, embedded expressions and the
+// ghost's own %names as placeholders, and literals handed to text, pattern, file and evaluation
+// functions, conditions and labels left out.
+std::vector<Script> ReadScripts(std::span<const Dictionary> dictionaries);
+
+// The dialect object for the registry.
+const Dialect& YayaDialect();
+
+}  // namespace ssp::dialects::yaya

@@ -1,0 +1,79 @@
+// The npm package on a generated ghost script in Node: parse and check times, the module's size
+// and the start-up cost of the import and the first parse; with SSPARSE set, the native ssparse
+// on the same bytes, for comparison.
+//   node parse_bench.mjs SCRIPT
+// SCRIPT: a code page 932 script (ssp_make_script 1 SCRIPT writes 1 MiB of the ghost corpus).
+import { spawnSync } from 'node:child_process';
+import { readFileSync } from 'node:fs';
+import { fileURLToPath } from 'node:url';
+import { gzipSync } from 'node:zlib';
+
+const [scriptFile] = process.argv.slice(2);
+if (scriptFile === undefined) {
+  console.error('usage: node parse_bench.mjs SCRIPT');
+  process.exit(2);
+}
+const bytes = new Uint8Array(readFileSync(scriptFile));
+const text = new TextDecoder('shift_jis').decode(bytes);
+
+const startAt = performance.now();
+const { parse, check, Parser } = await import('ssparser');
+const loaded = performance.now();
+parse('\\h\\s[0]hello\\e');
+const firstParse = performance.now();
+
+function median(times) {
+  const sorted = [...times].sort((a, b) => a - b);
+  return sorted[Math.floor(sorted.length / 2)];
+}
+
+// The median and the least of runs timings of work, after one run to warm up.
+function time(runs, work) {
+  let result = work();
+  const times = [];
+  for (let i = 0; i < runs; ++i) {
+    const t = performance.now();
+    result = work();
+    times.push(performance.now() - t);
+  }
+  return { ms: median(times), min: Math.min(...times), result };
+}
+
+const mib = bytes.length / (1 << 20);
+const rows = [];
+const report = (name, { ms, min, result }) =>
+  rows.push({ name, 'median ms': ms.toFixed(1), 'min ms': min.toFixed(1),
+              'MiB/s': (mib / (ms / 1000)).toFixed(1), results: result });
+
+const parser = new Parser();
+report('ssparser: Parser.parse(Uint8Array cp932)', time(15, () => parser.parse(bytes).length));
+report('ssparser: Parser.parse(string)', time(15, () => parser.parse(text).length));
+report('ssparser: parse(Uint8Array) with a new parser', time(15, () => parse(bytes).length));
+report('ssparser: check(Uint8Array)', time(5, () => check(bytes).length));
+parser.dispose();
+
+// The native tool in a process of its own: its start, the plug-in's load and its output count.
+const ssparse = process.env.SSPARSE;
+if (ssparse) {
+  const run = (args) => () => {
+    const r = spawnSync(ssparse, args, { maxBuffer: 1 << 30 });
+    if (r.status !== 0 && r.status !== 1) throw new Error(`${ssparse} ${args.join(' ')}: ${r.stderr}`);
+    return r.stdout.toString().split('\n').length - 1;
+  };
+  report('native: ssparse parse --format summary', time(5, run(['parse', scriptFile, '--format', 'summary'])));
+  report('native: ssparse parse --format jsonl', time(5, run(['parse', scriptFile, '--format', 'jsonl'])));
+  report('native: ssparse check --format jsonl', time(5, run(['check', scriptFile, '--format', 'jsonl',
+                                                              '--max-per-file', '0'])));
+}
+
+const moduleFile = fileURLToPath(new URL('./ssparser.mjs', import.meta.resolve('ssparser')));
+const module = readFileSync(moduleFile);
+const base64 = /data:application\/octet-stream;base64,([A-Za-z0-9+/=]+)/.exec(module.toString('latin1'));
+const wasm = Buffer.from(base64[1], 'base64');
+const gzipped = (b) => gzipSync(b, { level: 9 }).length;
+console.log(`script: ${bytes.length} bytes (${mib.toFixed(2)} MiB), ${text.length} UTF-16 units`);
+console.log(`.wasm: ${wasm.length} bytes, ${gzipped(wasm)} gzipped; dist/ssparser.mjs (the .wasm ` +
+            `embedded as base64): ${module.length} bytes, ${gzipped(module)} gzipped`);
+console.log(`start-up: import ${(loaded - startAt).toFixed(1)} ms, first parse ` +
+            `${(firstParse - loaded).toFixed(1)} ms`);
+console.table(rows);

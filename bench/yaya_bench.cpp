@@ -1,0 +1,129 @@
+// The YAYA reader on a generated ghost dictionary and on dictionaries made to defeat it, each at
+// two sizes: a linear reader costs about 8 times as much at the larger one. And the whole check
+// of a 10 MiB generated ghost: reading, the engine and the rules on every script, placing.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "LeadBytes.h"
+#include "SsParser.h"
+#include "builtin_patterns.h"
+#include "check_dialect.h"
+#include "yaya.h"
+#include "yaya_ghost.h"
+
+namespace {
+
+using ssp::dialects::Dictionary;
+using ssp::dialects::TextEncoding;
+
+std::string Repeat(std::string_view head, std::string_view unit, std::string_view tail,
+                   std::size_t size) {
+  std::string out(head);
+  while (out.size() < size) out += unit;
+  return out += tail;
+}
+
+struct Shape {
+  const char* name;
+  std::function<std::string(std::size_t)> make;
+};
+
+const Shape kShapes[] = {
+    {"ghost", ssp_bench::YayaGhost},
+    // Each "%" followed by the start of a long name, an index that never closes.
+    {"names",
+     [](std::size_t n) {
+       return Repeat("abcdefghijklmnopqrstuvwxyz\n{\n\t\"x\"\n}\nF\n{\n\t\"",
+                     "%abcdefghijklmnopqrstuvwxy[", "\"\n}\n", n);
+     }},
+    // One group of many candidates beside many groups of one.
+    {"groups",
+     [](std::size_t n) {
+       std::string out = "F\n{\n";
+       for (std::size_t k = 0; out.size() < n / 2; ++k) out += "\t\"a\"\n";
+       while (out.size() < n) out += "\t--\n\t\"b\"\n";
+       return out + "}\n";
+     }},
+    {"parentheses", [](std::size_t n) { return Repeat("F\n{\n\t", "(", "\"x\"\n}\n", n); }},
+    {"braces", [](std::size_t n) { return Repeat("F\n", "{", "\"x\"\n", n); }},
+    {"modifiers", [](std::size_t n) { return Repeat("F", " : x", "\n", n); }},
+    {"returns", [](std::size_t n) { return Repeat("F\n{\n\t", "return ", "\"x\"\n}\n", n); }},
+    {"embedded", [](std::size_t n) { return Repeat("F\n{\n\t\"", "%(((", "\"\n}\n", n); }},
+    {"unclosed_here_document", [](std::size_t n) { return Repeat("F\n{\n", "\t<<\"\n", "", n); }},
+    {"continuations", [](std::size_t n) { return Repeat("F\n{\n\t\"a", " /\n", "\"\n}\n", n); }},
+    // 64 macros, each found on every line.
+    {"macros",
+     [](std::size_t n) {
+       std::string head;
+       for (int k = 0; k < 64; ++k) head += "#define M" + std::to_string(k) + " x\n";
+       return Repeat(head + "F\n{\n", "\t\"M1 M2 M3 M40\"\n", "}\n", n);
+     }},
+};
+
+void BM_yaya_read(benchmark::State& state, const Shape& shape) {
+  const Dictionary d{"bench.dic", shape.make(static_cast<std::size_t>(state.range(0))),
+                     TextEncoding::kUtf8};
+  for (auto _ : state) {
+    auto scripts = ssp::dialects::yaya::ReadScripts({&d, 1});
+    benchmark::DoNotOptimize(scripts);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(d.bytes.size()));
+}
+
+// The engine under the built-in pattern set, one parser for every script.
+class Elements {
+ public:
+  Elements() {
+    parser_.TagPattern().SetText(ssp::kBuiltinTags);
+    parser_.MetaPattern().SetText(ssp::kBuiltinMetas);
+  }
+  std::vector<ssparse::Element> operator()(std::string_view cp932) {
+    parser_.SetInputString(std::string(cp932));
+    std::vector<ssparse::Element> elements;
+    for (std::int32_t i = 0; i < parser_.Count(); ++i) {
+      const TSsMarkUp m = parser_.MarkUp(i);
+      const ssparse::ElementKind kind = m.MarkType == mtTag        ? ssparse::ElementKind::kTag
+                                        : m.MarkType == mtMetaChar ? ssparse::ElementKind::kMetaChar
+                                        : m.MarkType == mtError    ? ssparse::ElementKind::kError
+                                                                   : ssparse::ElementKind::kString;
+      elements.push_back({m.Str, kind});
+    }
+    return elements;
+  }
+
+ private:
+  TSsParser parser_{nullptr, codepage::LeadBytesOfCodePage(932)};
+};
+
+void BM_yaya_check(benchmark::State& state) {
+  const Dictionary d{"bench.dic", ssp_bench::YayaGhost(static_cast<std::size_t>(state.range(0))),
+                     TextEncoding::kUtf8};
+  Elements elements;
+  const ssparse::ElementsOf elements_of = [&](std::string_view cp932) { return elements(cp932); };
+  std::size_t findings = 0;
+  for (auto _ : state) {
+    const auto checks =
+        ssparse::CheckDictionaries(ssp::dialects::yaya::YayaDialect(), {&d, 1}, {}, elements_of);
+    findings = checks.front().findings.size();
+  }
+  state.counters["findings"] = static_cast<double>(findings);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(d.bytes.size()));
+}
+BENCHMARK(BM_yaya_check)->Arg(10 << 20)->Unit(benchmark::kMillisecond);
+
+const bool kRegistered = [] {
+  for (const Shape& shape : kShapes)
+    benchmark::RegisterBenchmark((std::string("BM_yaya_read/") + shape.name).c_str(), BM_yaya_read,
+                                 std::cref(shape))
+        ->Arg(1 << 20)
+        ->Arg(8 << 20)
+        ->Unit(benchmark::kMillisecond);
+  return true;
+}();
+
+}  // namespace

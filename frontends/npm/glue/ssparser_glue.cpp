@@ -1,0 +1,357 @@
+// The C functions that the package's JavaScript calls: the engine (TSsParser) and the checker of
+// ssparse, driven as the command line drives them, with results laid out in flat buffers that
+// the JavaScript reads without a call per element. Texts arrive and leave as UTF-8.
+#include <emscripten/emscripten.h>
+#include <malloc.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "LeadBytes.h"
+#include "SsParser.h"
+#include "builtin_patterns.h"
+#include "check_file.h"
+#include "check_report.h"
+#include "finding_formats.h"
+#include "script_source.h"
+#include "tag_catalog.h"
+#include "text_encoding.h"
+
+namespace {
+
+// Where a byte offset of a UTF-8 text stands in UTF-16 units; moves forward or back from the
+// offset asked last, so that offsets asked in file order cost one pass.
+class Utf16Units {
+ public:
+  explicit Utf16Units(std::string_view utf8) : text_(utf8) {}
+
+  std::size_t At(std::size_t offset) {
+    while (offset_ < offset) units_ += Weight(text_[offset_++]);
+    while (offset_ > offset) units_ -= Weight(text_[--offset_]);
+    return units_;
+  }
+
+ private:
+  // A sequence counts at its first byte: two units for a character beyond the 16-bit plane.
+  static std::size_t Weight(char c) {
+    const auto b = static_cast<unsigned char>(c);
+    if ((b & 0xC0) == 0x80) return 0;
+    return b >= 0xF0 ? 2 : 1;
+  }
+
+  std::string_view text_;
+  std::size_t offset_ = 0, units_ = 0;
+};
+
+std::size_t Utf16Length(std::string_view utf8) { return Utf16Units(utf8).At(utf8.size()); }
+
+enum class Status : int { kOk = 0, kEngineError = 1, kOutOfMemory = 2, kInternal = 3 };
+
+struct Settings {
+  bool leave_escape, escape_invalid_meta, double_byte;
+};
+
+// The code page whose Lead-byte set a parse steps with: 932, or one without double-byte
+// characters.
+unsigned CodePageOf(bool double_byte) { return double_byte ? 932 : 1252; }
+
+// One parser of the package: its pattern lists and switches, and the results of its last call.
+struct Parser {
+  explicit Parser(const Settings& s)
+      : engine(nullptr, codepage::LeadBytesOfCodePage(CodePageOf(s.double_byte))), settings(s) {}
+
+  TSsParser engine;
+  Settings settings;
+  // Per element: kind, offset, length, line, column, and where its text begins and ends in
+  // text (UTF-16 units).
+  std::vector<std::int32_t> records;
+  std::string text;        // UTF-8: the texts of the elements, or the findings as JSON lines
+  std::string error;       // the engine's message as it raised it, in code page 932
+  std::string error_text;  // the same as UTF-8
+};
+
+constexpr int kRecordFields = 7;
+
+ssparse::EncodingChoice ChoiceOf(int encoding) {
+  return encoding == 1   ? ssparse::EncodingChoice::kCp932
+         : encoding == 2 ? ssparse::EncodingChoice::kUtf8
+                         : ssparse::EncodingChoice::kAuto;
+}
+
+ssparse::ScanSwitches SwitchesOf(const Settings& s) {
+  return {.leave_escape = s.leave_escape,
+          .escape_invalid_meta = s.escape_invalid_meta,
+          .double_byte = s.double_byte};
+}
+
+// The engine's static helpers (GetParam, EscapeParam, Match) step with the process's Lead-byte
+// set, so each helper call sets it first; JavaScript runs one call at a time.
+void UseCodePageForHelpers(bool double_byte) {
+  const unsigned code_page = CodePageOf(double_byte);
+  if (codepage::CurrentAnsiCodePage() != code_page) codepage::LoadLeadBytesForCodePage(code_page);
+}
+
+// A copy of script with the room after it that the engine's parse needs, so that the engine
+// parses it where it lies instead of copying it once more.
+std::string WithRoomAfter(std::string_view script) {
+  std::string copy;
+  copy.reserve(script.size() + TSsParser::kRoomAfterInput);
+  copy = script;
+  return copy;
+}
+
+// UTF-8 text as code page 932; a character without a form there becomes the placeholder.
+std::string Cp932Of(std::string_view utf8) {
+  std::vector<ssparse::EncodingProblem> problems;
+  return ssparse::Utf8ToCp932(utf8, problems);
+}
+
+std::string Utf8Of(std::string_view cp932) {
+  return ssparse::Cp932Decoder(ssparse::kUtf8, ssparse::Cp932Decoder::Invalid::kReplacementChar,
+                               false)(cp932);
+}
+
+ssparse::ElementKind KindOf(TSsMarkUpType type) {
+  switch (type) {
+    case mtTag:
+      return ssparse::ElementKind::kTag;
+    case mtMetaChar:
+      return ssparse::ElementKind::kMetaChar;
+    case mtError:
+      return ssparse::ElementKind::kError;
+    case mtString:
+      break;
+  }
+  return ssparse::ElementKind::kString;
+}
+
+std::int32_t Int(std::size_t n) { return static_cast<std::int32_t>(n); }
+
+// [offset, offset + length) of a UTF-8 text in UTF-16 units.
+void ToUtf16(Utf16Units& units, std::size_t& offset, std::size_t& length) {
+  const std::size_t end = offset + length;
+  offset = units.At(offset);
+  length = units.At(end) - offset;
+}
+
+// Parses source and lays out each element, placed in the file as `ssparse parse` places it.
+void ParseSource(Parser& p, const ssparse::SourceText& source, bool utf16) {
+  p.engine.SetInputString(WithRoomAfter(source.Cp932()));
+  ssparse::ElementPlacer placer(source, SwitchesOf(p.settings));
+  // One decoder for every element: one per element made the module's share of a parse of 1 MiB
+  // of the ghost corpus (bench/npm) take 42 ms instead of 33.
+  ssparse::Cp932Decoder to_utf8(ssparse::kUtf8, ssparse::Cp932Decoder::Invalid::kReplacementChar,
+                                false);
+  Utf16Units units(source.file);
+  const bool utf8_file = source.encoding == ssparse::Encoding::kUtf8;
+  const std::int32_t count = p.engine.Count();
+  p.records.reserve(static_cast<std::size_t>(count) * kRecordFields);
+  p.text.reserve(source.file.size() + source.file.size() / 2);
+  std::size_t text_units = 0;
+  for (std::int32_t i = 0; i < count; ++i) {
+    const std::string_view bytes = p.engine.StrView(i);
+    const TSsMarkUpType type = p.engine.MarkUpType(i);
+    const ssparse::ElementPlace place = placer.Next(bytes, type == mtString);
+    const std::optional<std::string>& own = placer.FileText();
+    const std::size_t text_begin = p.text.size();
+    if (utf8_file && own)
+      p.text += *own;
+    else
+      to_utf8.AppendTo(p.text, bytes);
+    std::size_t offset = place.offset, length = place.length;
+    if (utf16) ToUtf16(units, offset, length);
+    const std::size_t begin = text_units;
+    text_units += Utf16Length(std::string_view(p.text).substr(text_begin));
+    p.records.insert(p.records.end(),
+                     {static_cast<std::int32_t>(KindOf(type)), Int(offset), Int(length),
+                      Int(place.at.line), Int(place.at.column), Int(begin), Int(text_units)});
+  }
+}
+
+// The line of `ssparse check --format jsonl` for f with the fix added that --fix applies (safe)
+// or offers: null, or its range of the file and its replacement as UTF-8.
+std::string FindingLine(const std::string& path, const ssparse::Finding& f, bool cp932_file) {
+  std::string line = ssparse::FindingJson(path, f);
+  line.resize(line.size() - 2);  // the closing "}\n"
+  line += ",\"fix\":";
+  if (!f.edit) {
+    line += "null}\n";
+    return line;
+  }
+  line += "{\"offset\":" + std::to_string(f.edit->offset);
+  line += ",\"length\":" + std::to_string(f.edit->length);
+  line += ",\"replacement\":";
+  ssparse::AppendJsonString(line, cp932_file ? Utf8Of(f.edit->replacement) : f.edit->replacement);
+  line += f.edit->safe ? ",\"safe\":true}}\n" : ",\"safe\":false}}\n";
+  return line;
+}
+
+// The findings of `ssparse check --format jsonl` for bytes, one JSON object a line.
+void CheckBytes(Parser& p, std::string bytes, int encoding, const std::string& path, bool utf16) {
+  const ssparse::ElementsOf elements_of = [&p](std::string_view cp932) {
+    p.engine.SetInputString(WithRoomAfter(cp932));
+    std::vector<ssparse::Element> elements;
+    elements.reserve(static_cast<std::size_t>(p.engine.Count()));
+    for (std::int32_t i = 0; i < p.engine.Count(); ++i)
+      elements.push_back({std::string(p.engine.StrView(i)), KindOf(p.engine.MarkUpType(i))});
+    return elements;
+  };
+  const ssparse::CheckSettings settings{ChoiceOf(encoding), ssparse::ScriptCodePage::kSameAsFile,
+                                        SwitchesOf(p.settings)};
+  ssparse::FileCheck check = ssparse::CheckFileBytes(std::move(bytes), settings, elements_of);
+  ssparse::PlaceFindings(check.source, check.findings, ssparse::ColumnUnit::kChar);
+  const bool cp932_file = check.source.encoding != ssparse::Encoding::kUtf8;
+  Utf16Units units(check.source.file);
+  for (ssparse::Finding f : check.findings) {
+    if (utf16) {
+      ToUtf16(units, f.offset, f.length);
+      if (f.edit) ToUtf16(units, f.edit->offset, f.edit->length);
+    }
+    p.text += FindingLine(path, f, cp932_file);
+  }
+}
+
+// Runs work on p, turning what the engine raises into a status the JavaScript reads.
+template <typename Work>
+int Run(Parser& p, Work work) {
+  p.records.clear();
+  p.text.clear();
+  p.error.clear();
+  p.error_text.clear();
+  try {
+    work();
+    return static_cast<int>(Status::kOk);
+  } catch (const ESsParserError& e) {
+    p.error = e.Message();
+    p.error_text = Utf8Of(p.error);
+    return static_cast<int>(Status::kEngineError);
+  } catch (const std::bad_alloc&) {
+    p.records = {};
+    p.text = {};
+    return static_cast<int>(Status::kOutOfMemory);
+  } catch (const std::exception& e) {
+    p.error_text = e.what();
+    return static_cast<int>(Status::kInternal);
+  }
+}
+
+std::string& HelperText() {
+  static std::string text;
+  return text;
+}
+
+}  // namespace
+
+extern "C" {
+
+// A parser with tag and meta pattern lines (UTF-8) and flags: 1 LeaveEscape, 2
+// EscapeInvalidMeta, 4 code page 932. Null when memory runs out.
+EMSCRIPTEN_KEEPALIVE Parser* ssp_parser_new(const char* tags, int tags_length, const char* metas,
+                                            int metas_length, int flags) {
+  try {
+    auto* p = new Parser({(flags & 1) != 0, (flags & 2) != 0, (flags & 4) != 0});
+    p->engine.SetLeaveEscape(p->settings.leave_escape);
+    p->engine.SetEscapeInvalidMeta(p->settings.escape_invalid_meta);
+    p->engine.TagPattern().SetText(Cp932Of({tags, static_cast<std::size_t>(tags_length)}));
+    p->engine.MetaPattern().SetText(Cp932Of({metas, static_cast<std::size_t>(metas_length)}));
+    return p;
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
+EMSCRIPTEN_KEEPALIVE void ssp_parser_delete(Parser* p) { delete p; }
+
+// Parses bytes in encoding (0 auto, 1 code page 932, 2 UTF-8); offsets in UTF-16 units when
+// utf16 is set (bytes that JavaScript encoded from a string), else in bytes. Returns a Status.
+EMSCRIPTEN_KEEPALIVE int ssp_parse(Parser* p, const char* bytes, int length, int encoding,
+                                   int utf16) {
+  return Run(*p, [&] {
+    std::vector<ssparse::EncodingProblem> problems;
+    const ssparse::SourceText source = ssparse::DecodeSource(
+        std::string(bytes, static_cast<std::size_t>(length)), ChoiceOf(encoding), problems);
+    ParseSource(*p, source, utf16 != 0);
+  });
+}
+
+// Checks bytes as `ssparse check --format jsonl` does, naming the script path (UTF-8).
+EMSCRIPTEN_KEEPALIVE int ssp_check(Parser* p, const char* bytes, int length, int encoding,
+                                   const char* path, int utf16) {
+  return Run(*p, [&] {
+    CheckBytes(*p, std::string(bytes, static_cast<std::size_t>(length)), encoding, path,
+               utf16 != 0);
+  });
+}
+
+EMSCRIPTEN_KEEPALIVE const std::int32_t* ssp_records(const Parser* p) { return p->records.data(); }
+EMSCRIPTEN_KEEPALIVE int ssp_record_count(const Parser* p) {
+  return Int(p->records.size() / kRecordFields);
+}
+EMSCRIPTEN_KEEPALIVE const char* ssp_text(const Parser* p) { return p->text.data(); }
+EMSCRIPTEN_KEEPALIVE int ssp_text_length(const Parser* p) { return Int(p->text.size()); }
+EMSCRIPTEN_KEEPALIVE const char* ssp_error(const Parser* p) { return p->error.data(); }
+EMSCRIPTEN_KEEPALIVE int ssp_error_length(const Parser* p) { return Int(p->error.size()); }
+EMSCRIPTEN_KEEPALIVE const char* ssp_error_text(const Parser* p) { return p->error_text.data(); }
+EMSCRIPTEN_KEEPALIVE int ssp_error_text_length(const Parser* p) {
+  return Int(p->error_text.size());
+}
+
+// The helpers below leave their UTF-8 result in one buffer, read by ssp_helper_text.
+EMSCRIPTEN_KEEPALIVE int ssp_get_param(const char* text, int length, int n, int cp932) {
+  UseCodePageForHelpers(cp932 != 0);
+  HelperText() = Utf8Of(TSsParser::GetParam(Cp932Of({text, static_cast<std::size_t>(length)}), n));
+  return Int(HelperText().size());
+}
+
+EMSCRIPTEN_KEEPALIVE int ssp_escape_param(const char* text, int length, int cp932) {
+  UseCodePageForHelpers(cp932 != 0);
+  HelperText() = Utf8Of(TSsParser::EscapeParam(Cp932Of({text, static_cast<std::size_t>(length)})));
+  return Int(HelperText().size());
+}
+
+// Bytes of subject (UTF-8) that the pattern matches at its start, in UTF-16 units of subject.
+EMSCRIPTEN_KEEPALIVE int ssp_match(const char* subject, int subject_length, const char* pattern,
+                                   int pattern_length, int cp932) {
+  UseCodePageForHelpers(cp932 != 0);
+  const std::string text = Cp932Of({subject, static_cast<std::size_t>(subject_length)});
+  const std::int32_t n =
+      TSsParser::Match(text, Cp932Of({pattern, static_cast<std::size_t>(pattern_length)}));
+  return Int(Utf16Length(Utf8Of(std::string_view(text).substr(0, static_cast<std::size_t>(n)))));
+}
+
+// The built-in tag (which 0) or meta (1) pattern lines, as UTF-8.
+EMSCRIPTEN_KEEPALIVE int ssp_builtin(int which) {
+  HelperText() = Utf8Of(which == 0 ? ssp::kBuiltinTags : ssp::kBuiltinMetas);
+  return Int(HelperText().size());
+}
+
+// The tag catalog as a JSON array of {tag, syntax, summary, family}.
+EMSCRIPTEN_KEEPALIVE int ssp_catalog() {
+  std::string& out = HelperText();
+  out = "[";
+  for (const ssp::catalog::Form& form : ssp::catalog::AllForms()) {
+    if (out.size() > 1) out += ',';
+    out += "{\"tag\":";
+    ssparse::AppendJsonString(out, form.tag);
+    out += ",\"syntax\":";
+    ssparse::AppendJsonString(out, form.syntax);
+    out += ",\"summary\":";
+    ssparse::AppendJsonString(out, form.summary);
+    out += ",\"family\":";
+    ssparse::AppendJsonString(out, ssp::catalog::FamilyTitle(form.family));
+    out += '}';
+  }
+  out += ']';
+  return Int(out.size());
+}
+
+EMSCRIPTEN_KEEPALIVE const char* ssp_helper_text() { return HelperText().data(); }
+
+// Bytes of the module's heap in use, for telling a leak from memory that is kept.
+EMSCRIPTEN_KEEPALIVE int ssp_heap_in_use() { return mallinfo().uordblks; }
+
+}  // extern "C"

@@ -1,0 +1,442 @@
+// The package's API over the WebAssembly engine: JavaScript values in, the engine's and the
+// checker's results out. Every rule of the language is the engine's; this file only checks
+// arguments, moves bytes in and out of the module's memory and builds plain objects.
+import createModule, { type NativeModule } from './ssparser.mjs';
+
+const native: NativeModule = await createModule();
+
+/** The kind of a parsed element. */
+export type ElementKind = 'tag' | 'meta' | 'error' | 'text';
+
+/** One element of a parsed script. */
+export interface Element {
+  kind: ElementKind;
+  /** The element's text, decoded; the script's own characters where it has them. */
+  text: string;
+  /** Where it begins: UTF-16 units of a string script, bytes of a Uint8Array script. */
+  offset: number;
+  /** How much of the script it covers, in the same units as offset. */
+  length: number;
+  /** The line, from 1 (CR LF, LF and a lone CR end a line). */
+  line: number;
+  /** The column, from 1, in characters. */
+  column: number;
+}
+
+/** An edit that mends a finding: replace length units at offset by replacement. */
+export interface Fix {
+  offset: number;
+  length: number;
+  replacement: string;
+  /** Whether `ssparse check --fix` applies it; an unsafe fix is only offered. */
+  safe: boolean;
+}
+
+/** One thing that the checker found, as `ssparse check --format jsonl` writes it. */
+export interface Finding {
+  rule: string;
+  severity: 'error' | 'warning';
+  /** What is wrong and how to fix it, in English. */
+  message: string;
+  /** Where it begins, in the units of Element.offset. */
+  offset: number;
+  length: number;
+  /** Line and column (from 1) of its first character. */
+  line: number;
+  column: number;
+  /** Line and column just after it. */
+  endLine: number;
+  endColumn: number;
+  /** The script's text at the place. */
+  text: string;
+  /** The edit that mends it, when the checker knows one for certain; else null. */
+  fix: Fix | null;
+}
+
+// A line of the module's findings, named as ssparse writes them.
+interface FindingLine {
+  rule: string;
+  severity: 'error' | 'warning';
+  message: string;
+  offset: number;
+  length: number;
+  line: number;
+  column: number;
+  end_line: number;
+  end_column: number;
+  text: string;
+  fix: Fix | null;
+}
+
+/** Pattern lines: 'builtin' (the default), a text of lines, or the lines one by one. */
+export type Patterns = 'builtin' | string | readonly string[];
+
+/** How a Uint8Array script is encoded; 'auto' tells UTF-8 from code page 932 by the bytes. */
+export type Encoding = 'auto' | 'cp932' | 'utf-8';
+
+export interface ParserOptions {
+  /** Tag pattern lines (default 'builtin'). */
+  tags?: Patterns;
+  /** Meta pattern lines (default 'builtin'). */
+  metas?: Patterns;
+  /** Keep the backslash of "\\\\" and "\\%" in text (default true). */
+  leaveEscape?: boolean;
+  /** Write a "%" that begins no meta word as "\\%" (default false). */
+  escapeInvalidMeta?: boolean;
+  /** 932: double-byte characters are stepped over whole (default); 'none': every byte alone. */
+  codePage?: 932 | 'none';
+}
+
+export interface ScriptOptions {
+  /** The encoding of a Uint8Array script (default 'auto'); a string needs none. */
+  encoding?: Encoding;
+}
+
+export type ParseOptions = ParserOptions & ScriptOptions;
+
+/** The error that the engine raised, with its message decoded and as the engine wrote it. */
+export class SsParserError extends Error {
+  /** The message in code page 932, as the engine raised it. */
+  readonly bytes: Uint8Array;
+  constructor(message: string, bytes: Uint8Array) {
+    super(message);
+    this.name = 'SsParserError';
+    this.bytes = bytes;
+  }
+}
+
+/** The longest script, in bytes (or UTF-16 units), that a call takes. */
+export const maxScriptLength = 256 * 1024 * 1024;
+
+const kinds: readonly ElementKind[] = ['tag', 'meta', 'error', 'text'];
+const encodings: Record<Encoding, number> = { auto: 0, cp932: 1, 'utf-8': 2 };
+const recordFields = 7;
+const utf8Decoder = new TextDecoder('utf-8');
+const utf8Encoder = new TextEncoder();
+
+enum Status {
+  Ok = 0,
+  EngineError = 1,
+  OutOfMemory = 2,
+}
+
+function heapText(pointer: number, length: number): string {
+  return utf8Decoder.decode(native.HEAPU8.subarray(pointer, pointer + length));
+}
+
+function helperText(length: number): string {
+  return heapText(native._ssp_helper_text(), length);
+}
+
+// A block of the module's memory holding bytes, freed by free().
+class Block {
+  readonly pointer: number;
+  readonly length: number;
+  constructor(bytes: Uint8Array) {
+    this.length = bytes.length;
+    // One byte more, so that an empty text still has a block of its own.
+    this.pointer = native._malloc(bytes.length + 1);
+    if (this.pointer === 0) throw new RangeError('ssparser: out of memory for the script');
+    native.HEAPU8.set(bytes, this.pointer);
+    native.HEAPU8[this.pointer + bytes.length] = 0;
+  }
+  free(): void {
+    native._free(this.pointer);
+  }
+}
+
+function withBlocks<T>(texts: Uint8Array[], work: (blocks: Block[]) => T): T {
+  const blocks: Block[] = [];
+  try {
+    for (const t of texts) blocks.push(new Block(t));
+    return work(blocks);
+  } finally {
+    for (const b of blocks) b.free();
+  }
+}
+
+function hasLoneSurrogate(text: string): boolean {
+  const wellFormed = (text as { isWellFormed?: () => boolean }).isWellFormed;
+  if (typeof wellFormed === 'function') return !wellFormed.call(text);
+  return /[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/.test(text);
+}
+
+// A string as UTF-8; a string that has no UTF-8 form is refused rather than changed.
+function utf8Of(text: string, what: string): Uint8Array {
+  if (text.length > maxScriptLength)
+    throw new RangeError(`ssparser: ${what} is ${text.length} UTF-16 units long; at most ` +
+                         `${maxScriptLength} are taken`);
+  if (hasLoneSurrogate(text))
+    throw new TypeError(`ssparser: ${what} holds a lone surrogate, which no encoding can ` +
+                        'write; pair it or remove it');
+  return utf8Encoder.encode(text);
+}
+
+interface ScriptBytes {
+  bytes: Uint8Array;
+  encoding: number;
+  utf16: boolean;
+}
+
+function scriptBytes(script: unknown, options: ScriptOptions): ScriptBytes {
+  if (typeof script === 'string') {
+    return { bytes: utf8Of(script, 'the script'), encoding: encodings['utf-8'], utf16: true };
+  }
+  if (script instanceof Uint8Array) {
+    if (script.length > maxScriptLength)
+      throw new RangeError(`ssparser: the script is ${script.length} bytes long; at most ` +
+                           `${maxScriptLength} are taken`);
+    const encoding = options.encoding ?? 'auto';
+    return { bytes: script, encoding: encodings[encoding], utf16: false };
+  }
+  throw new TypeError(`ssparser: the script must be a string or a Uint8Array, not ${typeName(script)}`);
+}
+
+function typeName(value: unknown): string {
+  if (value === null) return 'null';
+  if (Array.isArray(value)) return 'an array';
+  return typeof value === 'object' ? 'an object' : `a ${typeof value}`;
+}
+
+function optionObject<T extends object>(options: unknown, what: string): Partial<T> {
+  if (options === undefined) return {};
+  if (typeof options !== 'object' || options === null || Array.isArray(options))
+    throw new TypeError(`ssparser: ${what} must be an object, not ${typeName(options)}`);
+  return options as Partial<T>;
+}
+
+function checkBoolean(value: unknown, name: string): void {
+  if (value !== undefined && typeof value !== 'boolean')
+    throw new TypeError(`ssparser: option ${name} must be true or false, not ${typeName(value)}`);
+}
+
+function checkScriptOptions(o: Partial<ScriptOptions>): void {
+  if (o.encoding !== undefined && !Object.hasOwn(encodings, o.encoding as string)) {
+    if (typeof o.encoding !== 'string')
+      throw new TypeError(`ssparser: option encoding must be a string, not ${typeName(o.encoding)}`);
+    throw new RangeError(`ssparser: option encoding is '${o.encoding}'; use 'auto', 'cp932' or 'utf-8'`);
+  }
+}
+
+function patternText(patterns: unknown, builtin: string, name: string): string {
+  if (patterns === undefined || patterns === 'builtin') return builtin;
+  if (typeof patterns === 'string') return patterns;
+  if (Array.isArray(patterns) && patterns.every((l) => typeof l === 'string'))
+    return patterns.map((l) => l + '\r\n').join('');
+  throw new TypeError(`ssparser: option ${name} must be 'builtin', a string of lines or an ` +
+                      `array of strings, not ${typeName(patterns)}`);
+}
+
+/** The built-in pattern sets, one line an entry. */
+export const builtinPatterns: { readonly tags: readonly string[]; readonly metas: readonly string[] } = {
+  tags: Object.freeze(lines(helperText(native._ssp_builtin(0)))),
+  metas: Object.freeze(lines(helperText(native._ssp_builtin(1)))),
+};
+
+function lines(text: string): string[] {
+  const all = text.split(/\r\n|\n|\r/);
+  if (all.length > 0 && all[all.length - 1] === '') all.pop();
+  return all;
+}
+
+const builtinTagText = builtinPatterns.tags.map((l) => l + '\r\n').join('');
+const builtinMetaText = builtinPatterns.metas.map((l) => l + '\r\n').join('');
+
+// Frees the module's parser of a Parser that was dropped without dispose().
+const finalizer =
+  typeof FinalizationRegistry === 'function'
+    ? new FinalizationRegistry<number>((handle) => native._ssp_parser_delete(handle))
+    : undefined;
+
+/** A parser that keeps its compiled pattern lists for many parses. Call dispose() when done. */
+export class Parser {
+  #handle: number;
+
+  constructor(options?: ParserOptions) {
+    const o = optionObject<ParserOptions>(options, 'the options');
+    checkBoolean(o.leaveEscape, 'leaveEscape');
+    checkBoolean(o.escapeInvalidMeta, 'escapeInvalidMeta');
+    const codePage932 = isCodePage932(o.codePage, 'option codePage');
+    checkScriptOptions(o as Partial<ScriptOptions>);
+    const tags = utf8Of(patternText(o.tags, builtinTagText, 'tags'), 'the tag patterns');
+    const metas = utf8Of(patternText(o.metas, builtinMetaText, 'metas'), 'the meta patterns');
+    const flags =
+      ((o.leaveEscape ?? true) ? 1 : 0) | (o.escapeInvalidMeta ? 2 : 0) | (codePage932 ? 4 : 0);
+    this.#handle = withBlocks([tags, metas], ([t, m]) =>
+      native._ssp_parser_new(t.pointer, t.length, m.pointer, m.length, flags));
+    if (this.#handle === 0) throw new RangeError('ssparser: out of memory for a parser');
+    finalizer?.register(this, this.#handle, this);
+  }
+
+  /** Splits script into elements; raises SsParserError for a tag line the engine refuses. */
+  parse(script: string | Uint8Array, options?: ScriptOptions): Element[] {
+    const handle = this.#live();
+    const o = optionObject<ScriptOptions>(options, 'the options');
+    checkScriptOptions(o);
+    const input = scriptBytes(script, o);
+    const zero = input.bytes.indexOf(0);
+    if (zero >= 0)
+      throw new TypeError(`ssparser: the script holds a zero byte at byte ${zero}, where the ` +
+                          'engine would stop reading; remove it or use check()');
+    withBlocks([input.bytes], ([b]) =>
+      this.#result(native._ssp_parse(handle, b.pointer, b.length, input.encoding, input.utf16 ? 1 : 0)));
+    return this.#elements();
+  }
+
+  /** The checker's findings for script, the same as `ssparse check --format jsonl` gives. */
+  check(script: string | Uint8Array, options?: ScriptOptions): Finding[] {
+    const handle = this.#live();
+    const o = optionObject<ScriptOptions>(options, 'the options');
+    checkScriptOptions(o);
+    const input = scriptBytes(script, o);
+    const path = utf8Encoder.encode('-');
+    withBlocks([input.bytes, path], ([b, p]) =>
+      this.#result(native._ssp_check(handle, b.pointer, b.length, input.encoding, p.pointer,
+                                     input.utf16 ? 1 : 0)));
+    const text = heapText(native._ssp_text(handle), native._ssp_text_length(handle));
+    const findings: Finding[] = [];
+    for (const line of lines(text)) {
+      const f = JSON.parse(line) as FindingLine;
+      findings.push({
+        rule: f.rule, severity: f.severity, message: f.message, offset: f.offset, length: f.length,
+        line: f.line, column: f.column, endLine: f.end_line, endColumn: f.end_column, text: f.text,
+        fix: f.fix,
+      });
+    }
+    return findings;
+  }
+
+  /** Frees the parser's memory in the module; the parser cannot be used afterwards. */
+  dispose(): void {
+    if (this.#handle === 0) return;
+    finalizer?.unregister(this);
+    native._ssp_parser_delete(this.#handle);
+    this.#handle = 0;
+  }
+
+  #live(): number {
+    if (this.#handle === 0) throw new TypeError('ssparser: this parser was disposed');
+    return this.#handle;
+  }
+
+  #result(status: number): void {
+    if (status === Status.Ok) return;
+    if (status === Status.OutOfMemory) throw new RangeError('ssparser: out of memory for the script');
+    const handle = this.#handle;
+    const text = heapText(native._ssp_error_text(handle), native._ssp_error_text_length(handle));
+    if (status !== Status.EngineError) throw new Error(`ssparser: internal error: ${text}`);
+    const at = native._ssp_error(handle);
+    const bytes = native.HEAPU8.slice(at, at + native._ssp_error_length(handle));
+    throw new SsParserError(text, bytes);
+  }
+
+  #elements(): Element[] {
+    const handle = this.#handle;
+    const count = native._ssp_record_count(handle);
+    const records = new Int32Array(native.HEAPU8.buffer, native._ssp_records(handle), count * recordFields)
+      .slice();
+    const text = heapText(native._ssp_text(handle), native._ssp_text_length(handle));
+    const elements: Element[] = new Array(count);
+    for (let i = 0, r = 0; i < count; ++i, r += recordFields) {
+      elements[i] = {
+        kind: kinds[records[r]!]!,
+        text: text.slice(records[r + 5], records[r + 6]),
+        offset: records[r + 1]!,
+        length: records[r + 2]!,
+        line: records[r + 3]!,
+        column: records[r + 4]!,
+      };
+    }
+    return elements;
+  }
+}
+
+// Symbol.dispose, where the runtime has it, frees the parser at the end of a `using` block.
+const symbolDispose = (Symbol as { dispose?: symbol }).dispose;
+if (symbolDispose !== undefined)
+  Object.defineProperty(Parser.prototype, symbolDispose, {
+    value(this: Parser) {
+      this.dispose();
+    },
+  });
+
+function once<T>(options: ParserOptions | undefined, work: (parser: Parser) => T): T {
+  const parser = new Parser(options);
+  try {
+    return work(parser);
+  } finally {
+    parser.dispose();
+  }
+}
+
+/** Splits script into elements under options; see Parser. */
+export function parse(script: string | Uint8Array, options?: ParseOptions): Element[] {
+  return once(options, (p) => p.parse(script, options));
+}
+
+/** The checker's findings for script under options; see Parser.check. */
+export function check(script: string | Uint8Array, options?: ParseOptions): Finding[] {
+  return once(options, (p) => p.check(script, options));
+}
+
+function textArgument(value: unknown, name: string): Uint8Array {
+  if (typeof value !== 'string')
+    throw new TypeError(`ssparser: ${name} must be a string, not ${typeName(value)}`);
+  return utf8Of(value, name);
+}
+
+// Whether codePage (932, the default, or 'none') asks for double-byte characters.
+function isCodePage932(codePage: unknown, name: string): boolean {
+  if (codePage === undefined || codePage === 932) return true;
+  if (codePage === 'none') return false;
+  if (typeof codePage !== 'number' && typeof codePage !== 'string')
+    throw new TypeError(`ssparser: ${name} must be 932 or 'none', not ${typeName(codePage)}`);
+  const shown = typeof codePage === 'string' ? `'${codePage}'` : String(codePage);
+  throw new RangeError(`ssparser: ${name} is ${shown}; use 932 or 'none'`);
+}
+
+function codePageFlag(codePage: unknown): number {
+  return isCodePage932(codePage, 'codePage') ? 1 : 0;
+}
+
+/** The content of the n-th bracketed parameter (from 1) of text with its escapes undone. */
+export function getParam(text: string, n: number, codePage?: 932 | 'none'): string {
+  const bytes = textArgument(text, 'the text');
+  if (!Number.isInteger(n)) throw new TypeError(`ssparser: n must be an integer, not ${String(n)}`);
+  const index = Math.max(-1, Math.min(n, 0x7fffffff));
+  const flag = codePageFlag(codePage);
+  return withBlocks([bytes], ([b]) => helperText(native._ssp_get_param(b.pointer, b.length, index, flag)));
+}
+
+/** text with every backslash doubled and every "]" escaped, ready to be a parameter. */
+export function escapeParam(text: string, codePage?: 932 | 'none'): string {
+  const bytes = textArgument(text, 'the text');
+  const flag = codePageFlag(codePage);
+  return withBlocks([bytes], ([b]) => helperText(native._ssp_escape_param(b.pointer, b.length, flag)));
+}
+
+/** How many UTF-16 units at the start of subject the whole pattern matches; 0 for none. */
+export function match(subject: string, pattern: string, codePage?: 932 | 'none'): number {
+  const s = textArgument(subject, 'the subject');
+  const p = textArgument(pattern, 'the pattern');
+  const flag = codePageFlag(codePage);
+  return withBlocks([s, p], ([sb, pb]) =>
+    native._ssp_match(sb.pointer, sb.length, pb.pointer, pb.length, flag));
+}
+
+/** One documented form of a tag or meta word. */
+export interface CatalogForm {
+  tag: string;
+  syntax: string;
+  summary: string;
+  family: string;
+}
+
+/** Every documented form of the tags and meta words, sorted by name. */
+export const catalog: readonly CatalogForm[] = Object.freeze(
+  (JSON.parse(helperText(native._ssp_catalog())) as CatalogForm[]).map((f) => Object.freeze(f)));
+
+/** Bytes of the module's memory in use now: what a leak check compares. */
+export function memoryInUse(): number {
+  return native._ssp_heap_in_use();
+}

@@ -1,0 +1,30 @@
+// The module that emscripten writes from glue/ssparser_glue.cpp.
+export interface NativeModule {
+  HEAPU8: Uint8Array;
+  _malloc(size: number): number;
+  _free(pointer: number): void;
+  _ssp_parser_new(tags: number, tagsLength: number, metas: number, metasLength: number,
+                  flags: number): number;
+  _ssp_parser_delete(parser: number): void;
+  _ssp_parse(parser: number, bytes: number, length: number, encoding: number,
+             utf16: number): number;
+  _ssp_check(parser: number, bytes: number, length: number, encoding: number, path: number,
+             utf16: number): number;
+  _ssp_records(parser: number): number;
+  _ssp_record_count(parser: number): number;
+  _ssp_text(parser: number): number;
+  _ssp_text_length(parser: number): number;
+  _ssp_error(parser: number): number;
+  _ssp_error_length(parser: number): number;
+  _ssp_error_text(parser: number): number;
+  _ssp_error_text_length(parser: number): number;
+  _ssp_get_param(text: number, length: number, n: number, cp932: number): number;
+  _ssp_escape_param(text: number, length: number, cp932: number): number;
+  _ssp_match(subject: number, subjectLength: number, pattern: number, patternLength: number,
+             cp932: number): number;
+  _ssp_builtin(which: number): number;
+  _ssp_catalog(): number;
+  _ssp_helper_text(): number;
+  _ssp_heap_in_use(): number;
+}
+export default function createModule(): Promise<NativeModule>;

@@ -1,0 +1,105 @@
+// The API's own behaviour: helpers, errors, bad input, and the memory of a disposed parser.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import {
+  parse, check, Parser, SsParserError, getParam, escapeParam, match, builtinPatterns, catalog,
+  maxScriptLength, memoryInUse,
+} from 'ssparser';
+
+test('the helpers work on strings as the engine does on bytes', () => {
+  assert.equal(getParam('\\q[a\\]b,c][second]', 1), 'a]b,c');
+  assert.equal(getParam('\\q[a][second]', 2), 'second');
+  assert.equal(getParam('\\q[a]', 3), '');
+  assert.equal(escapeParam('a]b\\c'), 'a\\]b\\\\c');
+  assert.equal(match('\\s[10]x', '\\s%b'), 6);
+  assert.equal(match('ソ[1]', 'ソ%b'), 4);
+  assert.equal(match('abc', '\\s%b'), 0);
+  assert.ok(builtinPatterns.tags.includes('\\s%b'));
+  assert.ok(catalog.some((f) => f.tag === '\\s' && f.summary.length > 0));
+});
+
+// "表" is 0x95 0x5C in code page 932: its second byte is a backslash only to a single-byte scan.
+test('each call steps with its own code page, whatever the call before it used', () => {
+  const wide = new Parser();
+  const narrow = new Parser({ codePage: 'none' });
+  const script = '表\\h';
+  const asWide = wide.parse(script);
+  assert.notDeepEqual(narrow.parse(script), asWide);
+  assert.deepEqual(wide.parse(script), asWide);
+  wide.dispose();
+  narrow.dispose();
+  assert.equal(getParam('\\q[表]', 1, 'none'), '');
+  assert.equal(escapeParam('表]'), '表\\]');
+  assert.equal(getParam('\\q[表]', 1), '表');
+});
+
+test('a tag line the engine refuses raises SsParserError with its message and bytes', () => {
+  let error;
+  try {
+    parse('\\h', { tags: ['q%b'] });
+  } catch (e) {
+    error = e;
+  }
+  assert.ok(error instanceof SsParserError && error instanceof Error);
+  // The engine's own words (in Japanese) name the faulty line.
+  assert.match(error.message, /TagPattern.* 1 /);
+  assert.ok(error.bytes instanceof Uint8Array && error.bytes.length > 0);
+});
+
+const badCalls = [
+  ['a number as the script', () => parse(42), TypeError],
+  ['null as the script', () => parse(null), TypeError],
+  ['an array as the script', () => check([1, 2]), TypeError],
+  ['a lone high surrogate', () => parse('a\ud800b'), TypeError],
+  ['a lone low surrogate', () => check('\udc00'), TypeError],
+  ['a zero byte', () => parse(new Uint8Array([0x5c, 0x68, 0, 0x41])), TypeError],
+  ['options that are a string', () => parse('a', 'x'), TypeError],
+  ['leaveEscape as a string', () => parse('a', { leaveEscape: 'yes' }), TypeError],
+  ['codePage 936', () => parse('a', { codePage: 936 }), RangeError],
+  ['codePage as an object', () => parse('a', { codePage: {} }), TypeError],
+  ['codePage as the string 932', () => parse('a', { codePage: '932' }), RangeError],
+  ['getParam with codePage 936', () => getParam('\\q[a]', 1, 936), RangeError],
+  ['escapeParam with codePage as an object', () => escapeParam('a', {}), TypeError],
+  ['an unknown encoding', () => parse(new Uint8Array([0x41]), { encoding: 'latin1' }), RangeError],
+  ['tags as a number', () => new Parser({ tags: 7 }), TypeError],
+  ['a pattern line with a lone surrogate', () => new Parser({ metas: ['\ud800'] }), TypeError],
+  ['getParam of a number', () => getParam(5, 1), TypeError],
+  ['getParam with n a fraction', () => getParam('\\q[a]', 1.5), TypeError],
+  ['a string longer than the limit', () => parse('a'.repeat(maxScriptLength + 1)), RangeError],
+  ['bytes longer than the limit', () => parse(new Uint8Array(maxScriptLength + 1)), RangeError],
+];
+for (const [name, call, type] of badCalls)
+  test(`bad input: ${name}`, () => assert.throws(call, type));
+
+test('a value out of range is named as it was given', () => {
+  assert.throws(() => parse('a', { codePage: '932' }), /codePage is '932'; use 932 or 'none'/);
+  assert.throws(() => match('a', 'a', 936), /codePage is 936;/);
+});
+
+test('a disposed parser refuses to parse, and disposing twice is harmless', () => {
+  const parser = new Parser();
+  parser.dispose();
+  parser.dispose();
+  assert.throws(() => parser.parse('a'), TypeError);
+});
+
+test('a parser keeps its settings over many parses, and memory stays flat', () => {
+  const script = '\\h\\s[0]こんにちは%username\\e'.repeat(50);
+  const parser = new Parser({ leaveEscape: false });
+  const first = parser.parse(script);
+  parser.dispose();
+  const parseMany = (n) => {
+    for (let i = 0; i < n; ++i) {
+      const p = new Parser();
+      p.parse(script);
+      p.dispose();
+    }
+  };
+  parseMany(100);
+  const before = memoryInUse();
+  parseMany(10000);
+  assert.equal(memoryInUse(), before);
+  const again = new Parser({ leaveEscape: false });
+  assert.deepEqual(again.parse(script), first);
+  again.dispose();
+});

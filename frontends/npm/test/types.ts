@@ -1,0 +1,24 @@
+// Uses the API as a TypeScript program would; compiled with tsc --noEmit against the package.
+import {
+  parse, check, Parser, SsParserError, getParam, escapeParam, match, builtinPatterns, catalog,
+  type Element, type ElementKind, type Finding, type Fix, type ParseOptions,
+} from 'ssparser';
+
+const options: ParseOptions = { codePage: 932, leaveEscape: false, escapeInvalidMeta: true };
+const elements: Element[] = parse('\\h\\s[0]hello\\e', options);
+const kinds: ElementKind[] = elements.map((e) => e.kind);
+const bytes: Element[] = parse(new Uint8Array([0x5c, 0x68]), { encoding: 'cp932', codePage: 'none' });
+const findings: Finding[] = check('\\y', { tags: builtinPatterns.tags });
+const fixes: (Fix | null)[] = findings.map((f) => f.fix);
+const ends: number[] = findings.map((f) => f.endLine * 1000 + f.endColumn);
+const parser = new Parser({ metas: ['username'] });
+const offsets: number[] = parser.parse('%username').map((e) => e.offset + e.length);
+parser.dispose();
+try {
+  parse('\\h', { tags: 'q' });
+} catch (e) {
+  if (e instanceof SsParserError) console.log(e.message, e.bytes.length);
+}
+const texts: string[] = [getParam('\\q[a]', 1), escapeParam('a]', 'none'), catalog[0]?.syntax ?? ''];
+const length: number = match('\\s[1]', '\\s%b');
+console.log(kinds, bytes, findings, fixes, ends, offsets, texts, length);

@@ -1,0 +1,92 @@
+// The checker's rules on the scripts of the fixture ghost: every planted mistake found where it
+// is written in the dictionary, and nothing that YAYA computes or that is data reported.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "LeadBytes.h"
+#include "builtin_elements.h"
+#include "check_dialect.h"
+#include "yaya.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return std::move(out).str();
+}
+
+TEST(YayaCheck, FindsThePlantedMistakesWhereTheyAreWritten) {
+  const fs::path master = fs::path(SSP_YAYA_FIXTURES) / "ghost" / "master";
+  const auto ghost = ssp::dialects::yaya::DiscoverGhost(master);
+  ASSERT_TRUE(ghost);
+  std::vector<ssp::dialects::Dictionary> dictionaries;
+  for (const auto& f : ghost->loaded)
+    dictionaries.push_back({f.path.string(), ReadAll(f.path), f.encoding});
+  const std::vector<ssparse::FileCheck> checks = ssparse::CheckDictionaries(
+      ssp::dialects::yaya::YayaDialect(), dictionaries, {}, [](std::string_view cp932) {
+        return ssp_bench::BuiltinSetElements(std::string(cp932),
+                                             codepage::LeadBytesOfCodePage(932));
+      });
+  std::vector<std::string> found;
+  for (std::size_t k = 0; k < checks.size(); ++k)
+    for (const ssparse::Finding& f : checks[k].findings)
+      found.push_back(fs::relative(ghost->loaded[k].path, master).generic_string() + ":" +
+                      std::to_string(f.at.line) + ":" + std::to_string(f.at.column) + " " + f.rule +
+                      " " + f.text);
+  // planted.dic also holds a link built with +, %(...) in a tag's brackets and after a backslash,
+  // the ghost's %username, text and file functions' arguments: none of them is reported.
+  EXPECT_EQ(found, (std::vector<std::string>{
+                       "talk/planted.dic:4:13 unknown-tag \\y",
+                       "talk/planted.dic:5:8 unknown-tag ",  // \s[] has an empty parameter
+                       "talk/planted.dic:6:5 open-section \\_a[OnLink]",
+                       "talk/planted.dic:11:24 unknown-meta %selfnam",
+                       "talk/planted.dic:12:6 unknown-tag \\y",         // after a macro's text
+                       "talk/planted.dic:14:6 unknown-tag \\y",         // on a continued line
+                       "talk/planted.dic:17:4 unknown-tag [Yes,OnYes",  // in a here-document
+                   }));
+}
+
+// The edits that findings in a dictionary carry: only those wholly inside one literal's text,
+// moved to the dictionary's bytes; "" where none is offered.
+TEST(YayaCheck, OffersEditsOnlyInsideALiteral) {
+  struct Case {
+    const char* dictionary;
+    const char* edits;  // "OFFSET+REPLACEMENT" of each finding's edit, in order
+  };
+  const Case kCases[] = {
+      {"F\n{\n\t\"\\0\\y\"\n}\n", "8+\\"},            // \y escaped where it is written
+      {"#define Q a\\y\nF\n{\n\t\"\\0Q\"\n}\n", ""},  // inside a macro's text
+      {"F\n{\n\t\"\\0\" + \"a\\y\"\n}\n", "14+\\"},   // inside the second piece
+      {"F\n{\n\t\"\\0\" + \"\\y\"\n}\n", ""},         // at the join of two pieces
+      {"F\n{\n\t\"a\"\"\\y\"\n}\n", ""},              // after a doubled quote
+      {"F\n{\n\t\"\\_w[500x\\e\"\n}\n", "13+]"},      // a "]" after the number
+      {"F\n{\n\t\"\\_w[500\"\n}\n", ""},              // at the script's end: the quote may follow
+      {"F\n{\n\t\"\\0\" + _x + \"\\y\"\n}\n", ""},    // after a value
+      {"F\n{\n\t\"\\0a /\n\t  \\y\"\n}\n", ""},       // at the start of a continued line
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.dictionary);
+    const ssp::dialects::Dictionary d{"d.dic", c.dictionary, ssp::dialects::TextEncoding::kUtf8};
+    const std::vector<ssparse::FileCheck> checks = ssparse::CheckDictionaries(
+        ssp::dialects::yaya::YayaDialect(), {&d, 1}, {}, [](std::string_view cp932) {
+          return ssp_bench::BuiltinSetElements(std::string(cp932),
+                                               codepage::LeadBytesOfCodePage(932));
+        });
+    std::string edits;
+    for (const ssparse::Finding& f : checks.front().findings)
+      if (f.edit) edits += std::to_string(f.edit->offset) + "+" + f.edit->replacement;
+    EXPECT_EQ(edits, c.edits);
+    ASSERT_FALSE(checks.front().findings.empty());
+  }
+}
+
+}  // namespace

@@ -1,0 +1,225 @@
+// The YAYA reader: which texts of a dictionary are scripts, what YAYA makes of them, where each
+// byte stands in the dictionary, and which files of a ghost are its dictionaries.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "dialect.h"
+#include "text_encoding.h"
+#include "yaya.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using ssp::dialects::Dictionary;
+using ssp::dialects::Script;
+using ssp::dialects::TextEncoding;
+using ssp::dialects::yaya::ReadScripts;
+
+// A script with each placeholder written "{?}", for comparing with what a case expects.
+std::string Shown(const Script& s, TextEncoding encoding = TextEncoding::kUtf8) {
+  const std::string_view placeholder = ssp::dialects::PlaceholderIn(encoding);
+  std::string out;
+  for (std::size_t i = 0; i < s.text.size();) {
+    if (s.text.compare(i, placeholder.size(), placeholder) == 0) {
+      out += "{?}";
+      i += placeholder.size();
+    } else {
+      out += s.text[i++];
+    }
+  }
+  return out;
+}
+
+std::vector<std::string> ScriptsOf(std::vector<std::string> files) {
+  std::vector<Dictionary> dictionaries;
+  for (std::string& f : files)
+    dictionaries.push_back({"case.dic", std::move(f), TextEncoding::kUtf8});
+  std::vector<std::string> shown;
+  for (const Script& s : ReadScripts(dictionaries)) shown.push_back(Shown(s));
+  return shown;
+}
+
+struct Case {
+  const char* what;
+  std::vector<std::string> files;
+  std::vector<std::string> scripts;
+};
+
+const Case kCases[] = {
+    {"comments, never inside quotes",
+     {"F\n{\n\t\"\\0a\" // \"\\0not\"\n\t/* \"\\0nor\n\t*/ \"\\_a[http://x]y\\_a\"\n}\n"},
+     {"\\0a", "\\_a[http://x]y\\_a"}},
+    {"doubled delimiters",
+     {"F\n{\n\t\"\\_a[OnOpen,\"\"x\"\"]go\\_a\"\n\t'it''s'\n}\n"},
+     {"\\_a[OnOpen,\"x\"]go\\_a", "it's"}},
+    {"here-documents keep their lines; only <<\" expands",
+     {"F\n{\n\t<<\"\n\t\\0%(_a)\n\t\\e\n\">>\n\t<<'\n%(_b)\n'>>\n}\n"},
+     {"\t\\0{?}\n\t\\e", "%(_b)"}},
+    {"a line continued in a literal and in code",
+     {"F\n{\n\t\"\\0a /\n\t\tb\"\n\t_x = \"\\1\" + /\n\t\t\"c\"\n}\n"},
+     {"\\0a b", "\\1c"}},
+    {"macros: in quotes too, chained, #define for its file only, #globaldefine for later files",
+     {"#define TEA milk\n#define A B\n#define B \\s[0]\n#globaldefine G \\0\nF\n{\n\t\"TEAcup "
+      "A G\"\n}\n",
+      "H\n{\n\t\"TEA G\"\n}\n"},
+     {"milkcup \\s[0] \\0", "TEA \\0"}},
+    {"%(...): opaque, brackets inside, not escaped by a backslash; '...' keeps it",
+     {"F\n{\n\t\"\\s[%(_ids[2])]\\w%(RAND(9))\\%(_side)\"\n\t'\\s[%(x)]'\n}\n"},
+     {"\\s[{?}]\\w{?}\\{?}", "\\s[%(x)]"}},
+    {"%name: the longest of the ghost's names, an index after it; others stay meta words",
+     {"me\n{\n\t\"x\"\n}\nmem\n{\n\t\"y\"\n}\nF\n{\n\t_path = \"\"\n\t\"%member %me %month "
+      "%_path[0]\\x 100%\"\n}\n"},
+     {"x", "y", "{?}ber {?} %month {?}\\x 100%"}},
+    {"-- groups join, one candidate of each; : all joins every candidate",
+     {"F\n{\n\t\"\\0\\s[0]\"\n\t--\n\t\"a\" ; \"b\"\n\t--\n\t\"\\e\"\n}\nG : "
+      "all\n{\n\t'\\![*]\\q['\n"
+      "\t\"Yes,OnYes\"\n\t']'\n}\n"},
+     {"\\0\\s[0]a\\e", "{?}b{?}", "\\![*]\\q[Yes,OnYes]"}},
+    {"+ and += build one script with placeholders for code",
+     {"F\n{\n\t'\\![open,browser,' + url + ']'\n\t_t = '\\![open,browser,'\n\t_t += _url\n\t_t += "
+      "']'\n\t_t\n}\n"},
+     {"\\![open,browser,{?}]", "\\![open,browser,{?}]"}},
+    {"data is no script: arguments of data functions, conditions, labels, comparisons, EVAL",
+     {"F\n{\n\t_t = REPLACE(_t, '\\!', 'x')\n\tif RE_SEARCH(_s, '\\\\w+') "
+      "{\n\t\t\"\\0found\"\n\t}\n"
+      "\tFOPEN('C:\\temp\\new.txt', 'r')\n\tcase _k {\n\t\twhen \"\\x\" { \"\\0x\" }\n\t}\n\tif _s "
+      "== "
+      "\"\\y\" || _s _in_ \"\\z\" { \"\\0y\" }\n\tEVAL('\"%(a)\"')\n\tTalk(\"\\0arg\")\n}\n"},
+     {"\\0found", "\\0x", "\\0y", "\\0arg"}},
+    {"a void function shows nothing, yet its text variables are scripts",
+     {"F : void\n{\n\t\"\\0no\"\n\t_v = \"\\0yes\"\n}\n"},
+     {"\\0yes"}},
+};
+
+TEST(YayaReader, FindsTheScriptsAsYayaMakesThem) {
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(ScriptsOf(c.files), c.scripts);
+  }
+}
+
+struct LineColumn {
+  std::size_t line, column;
+  bool operator==(const LineColumn&) const = default;
+};
+std::ostream& operator<<(std::ostream& o, const LineColumn& p) {
+  return o << p.line << ":" << p.column;
+}
+
+// Where the first byte of needle in the script stands in the dictionary.
+LineColumn PlaceOf(const Dictionary& d, const Script& s, std::string_view needle) {
+  const std::size_t at = s.text.find(needle);
+  if (at == std::string::npos) return {0, 0};
+  const ssparse::TextPosition p = ssparse::PositionOf(
+      d.bytes, s.origin[at],
+      d.encoding == TextEncoding::kUtf8 ? ssparse::Characters::kUtf8 : ssparse::Characters::kCp932);
+  return {p.line, p.column};
+}
+
+TEST(YayaReader, MapsEveryByteBackToTheDictionary) {
+  const Dictionary d{"talk.dic",
+                     "\xEF\xBB\xBF#define SIG \\0\\s[0]\r\n"      // line 1, after a byte order mark
+                     "F\r\n{\r\n"                                 // 2, 3
+                     "\t\"SIGあ\\w%(_n[1])\"\"\\x /\r\n"          // 4: macro, embedded, doubled
+                     "\t   \\i[2]\" + '\\![open,' + u + ']'\r\n"  // 5: continued, then joined
+                     "\t<<'\r\n  \\n[half]\r\n'>>\r\n"            // 6-8: a here-document
+                     "}\r\n",
+                     TextEncoding::kUtf8};
+  const std::vector<Script> scripts = ReadScripts({&d, 1});
+  ASSERT_EQ(scripts.size(), 2u);
+  const Script& s = scripts[0];
+  const std::string_view ph = ssp::dialects::kUtf8Placeholder;
+  struct Place {
+    std::string needle;
+    LineColumn at;
+  };
+  const Place places[] = {
+      {"\\0\\s[0]", {4, 3}},      // a macro's text stands where its name is
+      {"\\s[0]", {4, 3}},         //
+      {"あ", {4, 6}},             // columns count characters
+      {"\\w", {4, 7}},            //
+      {std::string(ph), {4, 9}},  // the placeholder stands at its "%"
+      {"\"\\x", {4, 17}},         // the first of the doubled quotes
+      {"\\x", {4, 19}},           //
+      {"\\i[2]", {5, 5}},         // after the continuation and the indent it drops
+      {"\\![open,", {5, 15}},     //
+      {"]", {5, 32}},             // the last piece; the first "]" of \s[0] comes before it
+  };
+  for (const Place& p : places) {
+    SCOPED_TRACE(p.needle);
+    if (p.needle == "]") {
+      const std::size_t last = s.text.rfind(']');
+      const ssparse::TextPosition at =
+          ssparse::PositionOf(d.bytes, s.origin[last], ssparse::Characters::kUtf8);
+      EXPECT_EQ((LineColumn{at.line, at.column}), p.at);
+    } else {
+      EXPECT_EQ(PlaceOf(d, s, p.needle), p.at);
+    }
+  }
+  EXPECT_EQ(PlaceOf(d, scripts[1], "\\n[half]"), (LineColumn{7, 3}));
+}
+
+// The placeholder is plain text to every check of the encoding: it has a code page 932 form,
+// and that form is a character of code page 932 that swallows no backslash or bracket.
+TEST(YayaReader, PlaceholderPassesTheEncodingChecks) {
+  std::vector<ssparse::EncodingProblem> problems;
+  EXPECT_EQ(ssparse::Utf8ToCp932(std::string(ssp::dialects::kUtf8Placeholder) + "]", problems),
+            std::string(ssp::dialects::kCp932Placeholder) + "]");
+  EXPECT_TRUE(problems.empty());
+  EXPECT_TRUE(
+      ssparse::Cp932Problems(std::string(ssp::dialects::kCp932Placeholder) + "\\]", 0).empty());
+}
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return std::move(out).str();
+}
+
+const fs::path kMaster = fs::path(SSP_YAYA_FIXTURES) / "ghost" / "master";
+
+TEST(YayaGhost, LoadsWhatTheConfigurationNamesInItsOrder) {
+  const auto ghost = ssp::dialects::yaya::DiscoverGhost(SSP_YAYA_FIXTURES);
+  ASSERT_TRUE(ghost);
+  std::vector<std::string> loaded;
+  for (const auto& f : ghost->loaded)
+    loaded.push_back(fs::relative(f.path, kMaster).generic_string() +
+                     (f.encoding == TextEncoding::kUtf8 ? " utf-8" : " cp932"));
+  EXPECT_EQ(loaded, (std::vector<std::string>{"dic/system.dic utf-8", "talk/dialogue.txt utf-8",
+                                              "talk/kana.txt cp932", "dic/menu.dic utf-8",
+                                              "words/b.dic utf-8", "words/a.dic utf-8",
+                                              "talk/planted.dic utf-8"}));
+  std::vector<std::string> not_loaded;
+  for (const auto& f : ghost->not_loaded)
+    not_loaded.push_back(fs::relative(f, kMaster).generic_string());
+  EXPECT_EQ(not_loaded, (std::vector<std::string>{"dic/backup.dic", "words/c.dic"}));
+  EXPECT_TRUE(ghost->problems.empty()) << ghost->problems.front();
+  EXPECT_EQ(ssp::dialects::DialectOfFolder(kMaster), ssp::dialects::DialectNamed("yaya"));
+  EXPECT_EQ(ssp::dialects::DialectOfFolder(kMaster / "dic"), nullptr);
+}
+
+TEST(YayaGhost, ReadsTheLoadedDictionariesTogether) {
+  const auto ghost = ssp::dialects::yaya::DiscoverGhost(kMaster);
+  ASSERT_TRUE(ghost);
+  std::vector<Dictionary> dictionaries;
+  for (const auto& f : ghost->loaded)
+    dictionaries.push_back({f.path.string(), ReadAll(f.path), f.encoding});
+  std::vector<std::string> shown;
+  for (const Script& s : ReadScripts(dictionaries))
+    if (!dictionaries[s.dictionary].path.ends_with("planted.dic"))  // the checker's fixture
+      shown.push_back(Shown(s, dictionaries[s.dictionary].encoding));
+  // The global macro of the first dictionary reaches the later ones; %username is the ghost's
+  // function, %month a meta word; a code page 932 name whose second byte is "}" ends no block.
+  EXPECT_EQ(shown, (std::vector<std::string>{"friend", "\\0\\s[0]Hello, {?}. Today is %month.",
+                                             "\\0\x83\x7d{?}}", "\\0{?}\\e",
+                                             "\\0\\s[0]\\q[Talk,OnTalk]\\e", "\\0b", "\\0a"}));
+}
+
+}  // namespace

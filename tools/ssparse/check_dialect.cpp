@@ -1,0 +1,174 @@
+#include "check_dialect.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace ssparse {
+
+namespace {
+
+namespace dialects = ssp::dialects;
+
+EncodingChoice ChoiceOf(dialects::TextEncoding encoding) {
+  return encoding == dialects::TextEncoding::kUtf8 ? EncodingChoice::kUtf8 : EncodingChoice::kCp932;
+}
+
+// The offsets of the placeholders in a script, in increasing order.
+std::vector<std::size_t> PlaceholdersIn(std::string_view text, std::string_view placeholder) {
+  std::vector<std::size_t> at;
+  for (std::size_t i = text.find(placeholder); i != std::string_view::npos;
+       i = text.find(placeholder, i + placeholder.size()))
+    at.push_back(i);
+  return at;
+}
+
+// Whether [offset, offset + length] (the byte after included, for a tag whose parameter is the
+// placeholder) overlaps a placeholder.
+bool TouchesPlaceholder(const std::vector<std::size_t>& placeholders, std::size_t size,
+                        std::size_t offset, std::size_t length) {
+  const std::size_t first = offset >= size - 1 ? offset - (size - 1) : 0;
+  const auto it = std::lower_bound(placeholders.begin(), placeholders.end(), first);
+  return it != placeholders.end() && *it <= offset + length;
+}
+
+// The edit of a script's finding as an edit of its dictionary, when it falls inside one
+// literal's text: the bytes it replaces, with the one before them and the one after them (the
+// one it inserts before), are consecutive bytes of the dictionary, the same bytes. An edit at
+// either end of a script, beside a macro's text or an embedded value, at a join of pieces, a
+// doubled quote or a continued line could change the code around the literal: none is made.
+std::optional<Edit> EditInDictionary(const Edit& e, const dialects::Script& script,
+                                     std::string_view file) {
+  const std::vector<std::uint32_t>& origin = script.origin;
+  const std::size_t after = e.offset + e.length;  // the byte after, or the one inserted before
+  if (e.offset == 0 || after >= origin.size()) return std::nullopt;
+  for (std::size_t i = e.offset - 1; i < after; ++i)
+    if (origin[i + 1] != origin[i] + 1) return std::nullopt;
+  const std::size_t at = origin[e.offset];
+  if (file.substr(at, e.length) != std::string_view(script.text).substr(e.offset, e.length))
+    return std::nullopt;
+  Edit moved = e;
+  moved.offset = at;
+  return moved;
+}
+
+// The finding f of script moved to the dictionary: its offset and length there, its text read
+// there, its edit where it stays inside a literal.
+Finding InDictionary(Finding f, const dialects::Script& script, const SourceText& dictionary) {
+  const std::vector<std::uint32_t>& origin = script.origin;
+  const Characters characters = dictionary.FileCharacters();
+  const std::string_view file = dictionary.file;
+  const std::size_t begin =
+      f.offset < origin.size() ? origin[f.offset] : static_cast<std::size_t>(origin.back()) + 1;
+  std::size_t end = begin;
+  if (f.length != 0 && f.offset + f.length <= origin.size()) {
+    const std::size_t last = origin[f.offset + f.length - 1];
+    end = last + CharacterLength(file, std::min(last, file.size() - 1), characters);
+  }
+  if (f.length != 0 && end <= begin && begin < file.size())
+    end = begin + CharacterLength(file, begin, characters);
+  f.offset = std::min(begin, file.size());
+  f.length = std::min(end, file.size()) - f.offset;
+  f.text = dictionary.Utf8At(f.offset, f.length);
+  if (f.edit) f.edit = EditInDictionary(*f.edit, script, file);
+  return f;
+}
+
+// The findings of one script, as the checker gives them for a file that holds only it.
+std::vector<Finding> ScriptFindings(const dialects::Script& script, dialects::TextEncoding encoding,
+                                    const CheckSettings& settings, const ElementsOf& elements_of) {
+  std::vector<EncodingProblem> problems;
+  SourceText source = DecodeSource(script.text, ChoiceOf(encoding), problems);
+  const bool meant_for_cp932 = settings.script_code_page == ScriptCodePage::kCodePage932 ||
+                               (settings.script_code_page == ScriptCodePage::kSameAsFile &&
+                                source.encoding == Encoding::kCp932);
+  std::vector<Finding> findings = EncodingFindings(source, problems, meant_for_cp932);
+  std::vector<Finding> more = ZeroByteFindings(source, BlankZeroBytes(source));
+  findings.insert(findings.end(), std::make_move_iterator(more.begin()),
+                  std::make_move_iterator(more.end()));
+  more = CheckScript(source, elements_of(source.Cp932()), settings.switches);
+  findings.insert(findings.end(), std::make_move_iterator(more.begin()),
+                  std::make_move_iterator(more.end()));
+  return findings;
+}
+
+}  // namespace
+
+std::vector<FileCheck> CheckDictionaries(const dialects::Dialect& dialect,
+                                         std::span<const dialects::Dictionary> dictionaries,
+                                         const CheckSettings& settings,
+                                         const ElementsOf& elements_of) {
+  std::vector<FileCheck> checks(dictionaries.size());
+  for (std::size_t k = 0; k < dictionaries.size(); ++k) {
+    std::vector<EncodingProblem> unused;  // each script's own are reported
+    checks[k].source =
+        DecodeSource(dictionaries[k].bytes, ChoiceOf(dictionaries[k].encoding), unused);
+  }
+  for (const dialects::Script& script : dialect.Scripts(dictionaries)) {
+    if (script.text.empty()) continue;
+    const dialects::TextEncoding encoding = dictionaries[script.dictionary].encoding;
+    const std::string_view placeholder = dialects::PlaceholderIn(encoding);
+    const std::vector<std::size_t> placeholders = PlaceholdersIn(script.text, placeholder);
+    FileCheck& check = checks[script.dictionary];
+    for (Finding& f : ScriptFindings(script, encoding, settings, elements_of))
+      if (!TouchesPlaceholder(placeholders, placeholder.size(), f.offset, f.length))
+        check.findings.push_back(InDictionary(std::move(f), script, check.source));
+  }
+  for (FileCheck& check : checks) {
+    std::vector<Finding>& findings = check.findings;
+    std::stable_sort(findings.begin(), findings.end(),
+                     [](const Finding& a, const Finding& b) { return a.offset < b.offset; });
+    // A macro's text is checked wherever it is used; each finding of one place is said once.
+    findings.erase(std::unique(findings.begin(), findings.end(),
+                               [](const Finding& a, const Finding& b) {
+                                 return a.offset == b.offset && a.rule == b.rule &&
+                                        a.message == b.message;
+                               }),
+                   findings.end());
+    LineCounter lines(check.source.file, check.source.FileCharacters(), check.source.text_begin);
+    for (Finding& f : findings) f.at = lines.At(f.offset);
+  }
+  return checks;
+}
+
+GhostFinder::Place GhostFinder::For(const std::filesystem::path& file) {
+  std::error_code error;
+  const std::filesystem::path path = std::filesystem::absolute(file, error).lexically_normal();
+  if (error) return {};
+  for (std::filesystem::path folder = path.parent_path();; folder = folder.parent_path()) {
+    if (const FoundGhost* ghost = GhostOf(folder)) {
+      const auto it = ghost->index.find(path);
+      if (it != ghost->index.end()) return {ghost, it->second};
+      const std::filesystem::path below = path.lexically_relative(ghost->files.master);
+      if (!below.empty() && *below.begin() != "..")
+        return {ghost, std::nullopt, ghost->not_loaded.contains(path)};
+    }
+    if (folder == folder.parent_path()) return {};
+  }
+}
+
+const FoundGhost* GhostFinder::GhostOf(const std::filesystem::path& folder) {
+  const auto known = by_folder_.find(folder);
+  if (known != by_folder_.end()) return known->second;
+  const FoundGhost* ghost = nullptr;
+  for (const std::string_view name : dialects::DialectNames()) {
+    const dialects::Dialect* dialect = dialects::DialectNamed(name);
+    std::optional<dialects::GhostFiles> files = dialect->Discover(folder);
+    if (!files) continue;
+    // A ghost folder and its master folder are one ghost.
+    const auto same = by_master_.find(files->master);
+    if (same != by_master_.end()) {
+      ghost = same->second;
+      break;
+    }
+    FoundGhost& found = found_.emplace_back(FoundGhost{dialect, std::move(*files), {}, {}});
+    for (std::size_t k = 0; k < found.files.loaded.size(); ++k)
+      found.index.emplace(found.files.loaded[k].path, k);
+    found.not_loaded.insert(found.files.not_loaded.begin(), found.files.not_loaded.end());
+    ghost = by_master_[found.files.master] = &found;
+    break;
+  }
+  by_folder_[folder] = ghost;
+  return ghost;
+}
+
+}  // namespace ssparse

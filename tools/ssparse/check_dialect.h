@@ -1,0 +1,59 @@
+// Checking the scripts that a dialect finds in a ghost's dictionaries, with every finding placed
+// in the dictionary where its text is written.
+#pragma once
+
+#include <deque>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <set>
+#include <span>
+#include <vector>
+
+#include "check_file.h"
+#include "dialect.h"
+
+namespace ssparse {
+
+// Every finding of the dictionaries that dialect reads together, one FileCheck per dictionary in
+// their order: for each script the dialect finds, its encoding problems, zero bytes and the
+// checker's rules, each placed at the dictionary's line and column of the character it is about
+// (the source is the dictionary, so excerpts show its lines). A finding that covers a
+// placeholder, or ends right before one, is left out: it is about text computed at run time.
+// Each dictionary is read in its own encoding; settings.input_encoding is not used. What
+// elements_of raises reaches the caller.
+std::vector<FileCheck> CheckDictionaries(const ssp::dialects::Dialect& dialect,
+                                         std::span<const ssp::dialects::Dictionary> dictionaries,
+                                         const CheckSettings& settings,
+                                         const ElementsOf& elements_of);
+
+// A ghost of a known dialect, as its configuration is on disk.
+struct FoundGhost {
+  const ssp::dialects::Dialect* dialect = nullptr;
+  ssp::dialects::GhostFiles files;                     // its paths absolute
+  std::map<std::filesystem::path, std::size_t> index;  // of each loaded file
+  std::set<std::filesystem::path> not_loaded;
+};
+
+// Which ghost each file of a check belongs to. Each folder is looked at once.
+class GhostFinder {
+ public:
+  struct Place {
+    const FoundGhost* ghost = nullptr;  // null: the file is in no ghost
+    std::optional<std::size_t> loaded;  // among the ghost's loaded files; none: not loaded
+    bool dictionary = false;            // not loaded, and among the ghost's not_loaded
+  };
+
+  // The ghost of the nearest folder at or above the file's that is a ghost's master folder or
+  // ghost folder and either loads the file or holds it; the file need not exist.
+  Place For(const std::filesystem::path& file);
+
+ private:
+  const FoundGhost* GhostOf(const std::filesystem::path& folder);
+
+  std::map<std::filesystem::path, const FoundGhost*> by_folder_;
+  std::map<std::filesystem::path, const FoundGhost*> by_master_;
+  std::deque<FoundGhost> found_;
+};
+
+}  // namespace ssparse
