@@ -774,10 +774,10 @@ std::vector<CheckJob> Tool::PlanJobs(const std::vector<ssparse::ScriptFile>& fil
     const ssp::dialects::Dialect* chosen =
         choice == "auto" ? nullptr : ssp::dialects::DialectNamed(choice);
     // Standard input is a ghost's file only under the name --stdin-filename gives it.
-    const bool stdin = files[i].path == "-";
+    const bool from_stdin = files[i].path == "-";
     ssparse::GhostFinder::Place place;
-    if (!stdin || !options_.stdin_filename.empty())
-      place = ghosts_.For(stdin ? options_.stdin_filename : files[i].path);
+    if (!from_stdin || !options_.stdin_filename.empty())
+      place = ghosts_.For(from_stdin ? options_.stdin_filename : files[i].path);
     if (place.ghost != nullptr && chosen != nullptr && place.ghost->dialect != chosen) place = {};
     // A file named on the command line under a dialect chosen for it is checked even where its
     // ghost does not load it, on its own.
