@@ -14,6 +14,7 @@ cd "$(dirname "$0")"
 
 base_packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libcli11-dev libtomlplusplus-dev
                nlohmann-json3-dev libbenchmark-dev valgrind help2man python3)
+test_packages=(neovim)
 windows_packages=(g++-mingw-w64-i686 wine wine32:i386 locales googletest)
 fuzz_packages=(clang libclang-rt-14-dev)
 npm_packages=(emscripten node-acorn)
@@ -65,7 +66,7 @@ fuzz() {
   build fuzz
   local work passed=0 failed=0
   work=$(mktemp -d)
-  for target in matcher tokenizer params linelist sp_cmd check yaya; do
+  for target in matcher tokenizer params linelist sp_cmd check lsp yaya; do
     mkdir -p "$work/$target"
     cp fuzz/corpus/$target/* "$work/$target/"
     if build/fuzz/bin/ssp_fuzz_$target -max_total_time="$seconds" -print_final_stats=1 \
@@ -132,7 +133,7 @@ case "${1:-}" in
     ./build/release/bin/ssparse check examples/ghost.txt || [ $? -eq 1 ]
     ;;
   test)
-    install_packages "${base_packages[@]}"
+    install_packages "${base_packages[@]}" "${test_packages[@]}"
     build release
     ctest --preset release -j "$(nproc)"
     build dev

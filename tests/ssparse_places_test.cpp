@@ -236,6 +236,27 @@ TEST(EncodingTest, ConversionRefusesEveryCharacterThatWouldChangeOrLoseMeaning) 
   }
 }
 
+TEST(EncodingTest, ALongTextIsConvertedWithEveryRefusedCharacterAtItsPlace) {
+  // Emoji, which have no form, and invalid bytes all through a long text, at every distance
+  // from each other.
+  std::string utf8, cp932;
+  std::vector<std::size_t> refused;
+  for (int i = 0; i < 400; ++i) {
+    utf8 += "\xe3\x81\x82";  // あ
+    cp932 += "\x82\xa0";
+    if (i % 7 == 0 || i % 11 == 0) {
+      refused.push_back(utf8.size());
+      utf8 += i % 7 == 0 ? "\xf0\x9f\x98\x80" : "\xff";
+      cp932 += ssparse::kCp932Placeholder;
+    }
+  }
+  std::vector<ssparse::EncodingProblem> problems;
+  EXPECT_EQ(ssparse::Utf8ToCp932(utf8, problems), cp932);
+  std::vector<std::size_t> found;
+  for (const ssparse::EncodingProblem& p : problems) found.push_back(p.offset);
+  EXPECT_EQ(found, refused);
+}
+
 TEST(EncodingTest, Cp932DecodesByTableAsTheConverterDoes) {
   const struct {
     const char* cp932;

@@ -318,6 +318,16 @@ std::vector<Finding> RuleLevels::Apply(std::vector<Finding> findings) const {
   return findings;
 }
 
+std::string PatternSetText(const std::vector<std::string>& files, std::string_view builtin,
+                           const std::function<std::string_view(const std::string&)>& text_of) {
+  std::string text;
+  for (const std::string& file : files) {
+    if (!text.empty() && !IsLineEnd(text.back())) text += "\r\n";
+    text += file.empty() ? builtin : text_of(file);
+  }
+  return text;
+}
+
 FileSettings SettingsFor(const ConfigFile* config, const CommandLineChoices& choices) {
   FileSettings settings;
   settings.config = config;

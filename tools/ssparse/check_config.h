@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -128,6 +129,11 @@ struct PatternFiles {
   std::vector<std::string> tags, metas;
   bool operator==(const PatternFiles&) const = default;
 };
+
+// The lines of a pattern set: each file's code page 932 text (text_of(file)) in order, builtin
+// for an empty name, each ended by a line end.
+std::string PatternSetText(const std::vector<std::string>& files, std::string_view builtin,
+                           const std::function<std::string_view(const std::string&)>& text_of);
 
 // How one file is checked: the command line's choices, else its configuration's, else the
 // defaults.

@@ -60,6 +60,18 @@ void Append(std::vector<Finding>& to, std::vector<Finding> more) {
 
 }  // namespace
 
+ScriptCodePage ScriptCodePageOf(EncodingChoice encoding) {
+  switch (encoding) {
+    case EncodingChoice::kCp932:
+      return ScriptCodePage::kCodePage932;
+    case EncodingChoice::kUtf8:
+      return ScriptCodePage::kUnicode;
+    case EncodingChoice::kAuto:
+      break;
+  }
+  return ScriptCodePage::kSameAsFile;
+}
+
 FileCheck CheckFileBytes(std::string bytes, const CheckSettings& settings,
                          const ElementsOf& elements_of) {
   FileCheck check;
@@ -82,9 +94,13 @@ FileCheck CheckFileBytes(std::string bytes, const CheckSettings& settings,
   if (OtherEncodingLikely(source, problems, settings.input_encoding))
     HintOtherEncoding(source, findings);
   Append(findings, ZeroByteFindings(source, BlankZeroBytes(source)));
-  Append(findings, CheckScript(source, elements_of(source.Cp932()), settings.switches));
-  std::stable_sort(findings.begin(), findings.end(),
-                   [](const Finding& a, const Finding& b) { return a.offset < b.offset; });
+  Append(findings,
+         CheckScript(source, elements_of(source.Cp932()), settings.switches, &check.places));
+  // Each group comes in file order, and most files have findings of one group only: the sort,
+  // which moves every finding, is needed only where the groups interleave.
+  const auto before = [](const Finding& a, const Finding& b) { return a.offset < b.offset; };
+  if (!std::is_sorted(findings.begin(), findings.end(), before))
+    std::stable_sort(findings.begin(), findings.end(), before);
   check.findings = std::move(findings);
   return check;
 }

@@ -16,6 +16,8 @@ namespace ssparse {
 // The code page in which the baseware gets the script: a character without a code page 932
 // form is a finding only when that is code page 932. kSameAsFile takes the file's encoding.
 enum class ScriptCodePage { kSameAsFile, kCodePage932, kUnicode };
+// The script code page that an encoding's name stands for: auto for kSameAsFile.
+ScriptCodePage ScriptCodePageOf(EncodingChoice encoding);
 
 struct CheckSettings {
   EncodingChoice input_encoding = EncodingChoice::kAuto;
@@ -29,7 +31,8 @@ using ElementsOf = std::function<std::vector<Element>(std::string_view cp932)>;
 
 struct FileCheck {
   SourceText source;
-  std::vector<Finding> findings;  // in file order
+  std::vector<Finding> findings;     // in file order
+  std::vector<ElementPlace> places;  // of the script's elements, in their order
 };
 
 // "UTF-16LE" or "UTF-16BE" for bytes that are UTF-16 (a byte order mark, or zero bytes at every

@@ -392,9 +392,11 @@ bool TogglesLiteralSection(std::string_view tag) { return tag == "\\_?" || tag =
 }  // namespace
 
 std::vector<Finding> CheckScript(const SourceText& source, const std::vector<Element>& elements,
-                                 ScanSwitches switches) {
+                                 ScanSwitches switches, std::vector<ElementPlace>* element_places) {
   std::vector<Finding> findings;
-  std::vector<ElementPlace> places;
+  std::vector<ElementPlace> own_places;
+  std::vector<ElementPlace>& places = element_places != nullptr ? *element_places : own_places;
+  places.clear();
   places.reserve(elements.size());
   ElementPlacer placer(source, switches);
   for (const Element& e : elements)

@@ -58,9 +58,11 @@ const std::vector<Rule>& Rules();
 // The findings of one script: error elements, parameters left unclosed after a tag, parameters
 // that run on into what looks like script, percent signs that begin no meta word but a word,
 // and paired section tags left open. Inside \_? and \_! sections, which show their content as
-// it is written, nothing is a finding but the section left open. In file order.
+// it is written, nothing is a finding but the section left open. In file order. places, when
+// given, gets where each element stands in the file.
 std::vector<Finding> CheckScript(const SourceText& source, const std::vector<Element>& elements,
-                                 ScanSwitches switches);
+                                 ScanSwitches switches,
+                                 std::vector<ElementPlace>* places = nullptr);
 
 // The findings of a tag (tags) or meta pattern file read as source: blanks at either end of a
 // line, "%" before a letter that is no code, a meta line that begins with "%", and a line that

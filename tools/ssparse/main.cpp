@@ -37,6 +37,7 @@
 #include "pattern_codes.h"
 #include "row_writer.h"
 #include "script_source.h"
+#include "server.h"
 #include "sp_cmd_texts.h"
 #include "sp_session.h"
 #include "text_encoding.h"
@@ -306,6 +307,7 @@ class Tool {
   int EscParam();
   int Patterns();
   int Info();
+  int Lsp();
 
  private:
   ssparse::SpSession& Session() {
@@ -645,15 +647,13 @@ std::vector<CheckedPatternFile> Tool::CheckPatternFiles(
       }
     const auto known = [&](const auto& set) { return set.first == settings.patterns; };
     if (std::any_of(sets_.begin(), sets_.end(), known)) continue;
-    std::pair<std::string, std::string> texts;
-    for (const bool is_tags : {true, false}) {
-      std::string& text = is_tags ? texts.first : texts.second;
-      for (const std::string& file : is_tags ? settings.patterns.tags : settings.patterns.metas) {
-        if (!text.empty() && !ssparse::IsLineEnd(text.back())) text += "\r\n";
-        text += file.empty() ? (is_tags ? ssp::kBuiltinTags : ssp::kBuiltinMetas) : cp932[file];
-      }
-    }
-    sets_.emplace_back(settings.patterns, std::move(texts));
+    const auto text_of = [&cp932](const std::string& file) -> std::string_view {
+      return cp932[file];
+    };
+    sets_.emplace_back(
+        settings.patterns,
+        std::pair{ssparse::PatternSetText(settings.patterns.tags, ssp::kBuiltinTags, text_of),
+                  ssparse::PatternSetText(settings.patterns.metas, ssp::kBuiltinMetas, text_of)});
   }
   return checked;
 }
@@ -1045,6 +1045,41 @@ int Tool::Info() {
   return 0;
 }
 
+// The language server on standard input and output, parsing through the plug-in.
+int Tool::Lsp() {
+  ssparse::SpSession& sp = Session();
+  std::optional<ssparse::lsp::ParseSetup> set;  // what the parser object was last given
+  ssparse::lsp::ServerOptions server{
+      .parse =
+          [&](std::string_view cp932, const ssparse::lsp::ParseSetup& setup) {
+            try {
+              if (!set || set->tags != setup.tags) sp.SetText("tagset", setup.tags);
+              if (!set || set->metas != setup.metas) sp.SetText("metaset", setup.metas);
+              sp.SetInt("leset", setup.leave_escape ? 1 : 0);
+              sp.SetInt("eimset", setup.escape_invalid_meta ? 1 : 0);
+              set = setup;
+              sp.Parse(std::string(cp932));
+            } catch (const druvo::ScriptError& e) {
+              set.reset();
+              throw std::runtime_error(
+                  Cp932Decoder(ssparse::kUtf8, Cp932Decoder::Invalid::kHexEscape, true)(e.what()));
+            }
+            const std::span<const druvo_value> texts = sp.ElementValues();
+            const std::span<const druvo_value> kinds = sp.KindValues();
+            std::vector<ssparse::Element> elements;
+            elements.reserve(texts.size());
+            for (std::size_t i = 0; i < texts.size(); ++i)
+              elements.push_back({std::string(druvo::StringView(texts[i])),
+                                  KindOfLabel(druvo::StringView(kinds[i]))});
+            return elements;
+          },
+      .builtin_tags = ssp::kBuiltinTags,
+      .builtin_metas = ssp::kBuiltinMetas,
+      .double_byte = options_.codepage == "932",
+      .version = SSP_VERSION};
+  return ssparse::lsp::RunStdio(std::move(server));
+}
+
 // rc, unless what was printed could not all be written: then exit status 2 with the system's
 // message, so that a full disk or a closed pipe is not reported as success.
 int FinishOutput(int rc) {
@@ -1298,11 +1333,7 @@ int main(int argc, char** argv) {
       ->add_option_function<std::string>(
           "--script-encoding",
           [&o](const std::string& name) {
-            const ssparse::EncodingChoice choice = *ssparse::EncodingChoiceNamed(name);
-            o.script_code_page =
-                choice == ssparse::EncodingChoice::kCp932  ? ssparse::ScriptCodePage::kCodePage932
-                : choice == ssparse::EncodingChoice::kUtf8 ? ssparse::ScriptCodePage::kUnicode
-                                                           : ssparse::ScriptCodePage::kSameAsFile;
+            o.script_code_page = ssparse::ScriptCodePageOf(*ssparse::EncodingChoiceNamed(name));
           },
           "The encoding in which the baseware gets the scripts: cp932 makes every character "
           "without a code page 932 form an encoding error; auto (default) takes each file's own")
@@ -1352,7 +1383,10 @@ int main(int argc, char** argv) {
 
   CLI::App* info = app.add_subcommand("info", "The plug-in's information entry points");
 
-  for (CLI::App* sub : {parse, check, show, match, getparam, escparam, patterns, info})
+  CLI::App* lsp = app.add_subcommand(
+      "lsp", "Run the language server on standard input and output (Language Server Protocol)");
+
+  for (CLI::App* sub : {parse, check, show, match, getparam, escparam, patterns, info, lsp})
     sub->fallthrough();
 
   if (const std::optional<std::string> command = UnknownCommand(app, argc, argv)) {
@@ -1384,6 +1418,8 @@ int main(int argc, char** argv) {
       rc = tool.EscParam();
     else if (*patterns)
       rc = tool.Patterns();
+    else if (*lsp)
+      rc = tool.Lsp();
     else
       rc = tool.Info();
     return FinishOutput(rc);

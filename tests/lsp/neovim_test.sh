@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Neovim's LSP client against ssparse lsp on the fixture, headless. Exit status 77 (skipped)
+# only where nvim is not installed; ./build.sh test installs it.
+# Usage: neovim_test.sh SSPARSE FIXTURE_DIR
+set -euo pipefail
+command -v nvim >/dev/null || { echo "nvim is not installed: skipped"; exit 77; }
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+# The fixture is edited by the session (a quick fix, a typed line): it works on a copy.
+cp "$2/fixture.txt" "$work/"
+rc=0
+SSPARSE="$1" FIXTURE="$work/fixture.txt" OUT="$work/got.txt" XDG_STATE_HOME="$work" \
+  XDG_DATA_HOME="$work" timeout 60 nvim --headless -u NONE -i NONE -n \
+  -c "luafile $2/neovim_session.lua" </dev/null || rc=$?
+cat "$work/got.txt" 2>/dev/null || echo "nvim wrote no results (exit status $rc)"
+exit $rc

@@ -1,0 +1,427 @@
+// The language server driven as a client drives it, message by message: framing and protocol
+// errors, diagnostics that agree with the checker at the right place in either position
+// encoding, coalesced changes, settings, code actions, semantic tokens, hover and completion.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "SsParser.h"
+#include "builtin_patterns.h"
+#include "check_file.h"
+#include "code_pages.h"
+#include "json_rpc.h"
+#include "server.h"
+
+namespace {
+
+using ssparse::Element;
+using ssparse::ElementKind;
+using ssparse::lsp::Json;
+
+// The engine in place of the plug-in, stepping over code page 932 double-byte characters.
+std::vector<Element> EngineElements(std::string_view cp932, const ssparse::lsp::ParseSetup& setup) {
+  static const TSsLeadBytes kLeadBytes = ssp::language::LeadBytesOfCodePage(932);
+  TSsParser parser(nullptr, kLeadBytes);
+  parser.TagPattern().SetText(setup.tags);
+  parser.MetaPattern().SetText(setup.metas);
+  parser.SetLeaveEscape(setup.leave_escape);
+  parser.SetEscapeInvalidMeta(setup.escape_invalid_meta);
+  parser.SetInputString(std::string(cp932));
+  std::vector<Element> elements;
+  for (std::int32_t i = 0; i < parser.Count(); ++i) {
+    const TSsMarkUp m = parser.MarkUp(i);
+    elements.push_back({m.Str, ssp::language::KindOfMarkType(m.MarkType)});
+  }
+  return elements;
+}
+
+const char* const kUri = "file:///work/talk.txt";
+
+// A server and what it wrote, read back as messages.
+class Session {
+ public:
+  Session()
+      : server_({.parse = EngineElements,
+                 .builtin_tags = ssp::kBuiltinTags,
+                 .builtin_metas = ssp::kBuiltinMetas,
+                 .double_byte = true,
+                 .version = "test"},
+                [this](const std::string& framed) { reader_.Feed(framed); }) {}
+
+  // Handles the raw frames as one batch and returns every message the server wrote for them.
+  std::vector<Json> Raw(const std::vector<ssparse::lsp::Frame>& frames) {
+    server_.HandleBatch(frames);
+    std::vector<Json> out;
+    while (std::optional<ssparse::lsp::Frame> f = reader_.Next())
+      out.push_back(Json::parse(f->body));
+    return out;
+  }
+  std::vector<Json> Batch(const std::vector<Json>& messages) {
+    std::vector<ssparse::lsp::Frame> frames;
+    for (const Json& m : messages) frames.push_back({false, m.dump()});
+    return Raw(frames);
+  }
+  std::vector<Json> Send(const Json& message) { return Batch({message}); }
+
+  // The result of a request (null when it was answered with an error).
+  Json Call(const std::string& method, Json params) {
+    for (const Json& m : Send(Request(method, std::move(params))))
+      if (m.contains("id") && m["id"] == next_id_ - 1) return m.value("result", Json());
+    return Json();
+  }
+  Json Request(const std::string& method, Json params) {
+    return {{"jsonrpc", "2.0"}, {"id", next_id_++}, {"method", method}, {"params", params}};
+  }
+
+  void Initialize(Json capabilities = Json::object(), Json options = Json::object()) {
+    Call("initialize", {{"capabilities", capabilities}, {"initializationOptions", options}});
+    Send(Notify("initialized", Json::object()));
+  }
+  // The diagnostics published for kUri by the messages that open text.
+  Json Open(const std::string& text) {
+    return DiagnosticsIn(Send(
+        Notify("textDocument/didOpen",
+               {{"textDocument",
+                 {{"uri", kUri}, {"languageId", "sakura"}, {"version", 1}, {"text", text}}}})));
+  }
+
+  bool exited() const { return server_.exited(); }
+  int exit_code() const { return server_.exit_code(); }
+
+  static Json Notify(const std::string& method, Json params) {
+    return {{"jsonrpc", "2.0"}, {"method", method}, {"params", params}};
+  }
+  static Json DiagnosticsIn(const std::vector<Json>& messages) {
+    Json found;
+    for (const Json& m : messages)
+      if (m.value("method", "") == "textDocument/publishDiagnostics") found = m["params"];
+    return found;
+  }
+
+ private:
+  ssparse::lsp::Server server_;
+  ssparse::lsp::MessageReader reader_;
+  int next_id_ = 1;
+};
+
+// "LINE:CHARACTER-LINE:CHARACTER code" of each diagnostic.
+std::vector<std::string> Placed(const Json& published) {
+  std::vector<std::string> out;
+  for (const Json& d : published["diagnostics"]) {
+    const Json& r = d["range"];
+    out.push_back(r["start"]["line"].dump() + ":" + r["start"]["character"].dump() + "-" +
+                  r["end"]["line"].dump() + ":" + r["end"]["character"].dump() + " " +
+                  d.value("code", ""));
+  }
+  return out;
+}
+
+const Json kUtf8Client{{"general", {{"positionEncodings", {"utf-8", "utf-16"}}}}};
+
+TEST(LspServerTest, ProtocolErrorsAreAnsweredAndReadingGoesOn) {
+  Session s;
+  const auto error_of = [](const std::vector<Json>& out) {
+    return out.size() == 1 && out[0].contains("error") ? out[0]["error"]["code"].get<int>() : 0;
+  };
+  EXPECT_EQ(error_of(s.Raw({{true, ""}})), -32700);
+  EXPECT_EQ(error_of(s.Raw({{false, "{\"jsonrpc\":"}})), -32700);
+  EXPECT_EQ(error_of(s.Send(s.Request("textDocument/hover", Json::object()))), -32002);
+  s.Initialize();
+  EXPECT_EQ(error_of(s.Send(s.Request("no/such", Json::object()))), -32601);
+  EXPECT_EQ(error_of(s.Send(s.Request("textDocument/hover", Json::object()))), -32602);
+  // A request cancelled in the same batch is answered with RequestCancelled.
+  const Json request = s.Request("textDocument/hover", Json::object());
+  const std::vector<Json> out =
+      s.Batch({request, Session::Notify("$/cancelRequest", {{"id", request["id"]}})});
+  EXPECT_EQ(error_of(out), -32800);
+  s.Call("shutdown", nullptr);
+  s.Send(Session::Notify("exit", nullptr));
+  EXPECT_TRUE(s.exited());
+  EXPECT_EQ(s.exit_code(), 0);
+
+  Session t;
+  t.Initialize();
+  t.Send(Session::Notify("exit", nullptr));
+  EXPECT_EQ(t.exit_code(), 1);
+}
+
+// The server checks what `ssparse check` checks: the same findings, rules and messages.
+TEST(LspServerTest, DiagnosticsAreTheCheckersFindings) {
+  std::ifstream in(SSP_LSP_FIXTURE, std::ios::binary);
+  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const ssparse::FileCheck check = ssparse::CheckFileBytes(
+      text, {.input_encoding = ssparse::EncodingChoice::kUtf8, .switches = {}},
+      [](std::string_view cp932) {
+        return EngineElements(cp932, {ssp::kBuiltinTags, ssp::kBuiltinMetas});
+      });
+  Session s;
+  s.Initialize();
+  const Json published = s.Open(text);
+  ASSERT_EQ(published["diagnostics"].size(), check.findings.size());
+  ASSERT_FALSE(check.findings.empty());
+  for (std::size_t i = 0; i < check.findings.size(); ++i) {
+    const Json& d = published["diagnostics"][i];
+    const ssparse::Finding& f = check.findings[i];
+    EXPECT_EQ(d["code"], f.rule);
+    EXPECT_EQ(d["message"], f.message);
+    EXPECT_EQ(d["source"], "ssparse");
+    EXPECT_EQ(d["severity"], f.severity == ssparse::Severity::kError ? 1 : 2);
+    EXPECT_EQ(d["range"]["start"]["line"], f.at.line - 1);
+  }
+}
+
+TEST(LspServerTest, RangesCountTheAgreedUnitsAfterWideCharactersAndEveryLineEnd) {
+  struct Case {
+    const char* text;
+    bool utf8;
+    std::vector<std::string> placed;
+  };
+  const Case kCases[] = {
+      // An emoji is two UTF-16 units and four UTF-8 bytes; あ one unit and three bytes.
+      {"\xf0\x9f\x98\x80\xe3\x81\x82\\y", false, {"0:3-0:5 unknown-tag"}},
+      {"\xf0\x9f\x98\x80\xe3\x81\x82\\y", true, {"0:7-0:9 unknown-tag"}},
+      {"a\r\n\\y\rb\\k\n%xyz",
+       false,
+       {"1:0-1:2 unknown-tag", "2:1-2:3 unknown-tag", "3:0-3:4 unknown-meta"}},
+      // A code page 932 character whose trail byte is 0x5C does not begin a tag.
+      {"\xe8\xa1\xa8\\y", false, {"0:1-0:3 unknown-tag"}},
+  };
+  for (const Case& c : kCases) {
+    Session s;
+    s.Initialize(c.utf8 ? kUtf8Client : Json::object());
+    EXPECT_EQ(Placed(s.Open(c.text)), c.placed) << c.text;
+  }
+}
+
+TEST(LspServerTest, ChangesAreCoalescedAndCloseClearsTheDiagnostics) {
+  Session s;
+  s.Initialize();
+  s.Open("\\h\\s[0]");
+  // Text inserted at a character of the first line.
+  const auto change = [](int version, int character, const char* text) {
+    const Json at{{"line", 0}, {"character", character}};
+    const Json edit{{"range", {{"start", at}, {"end", at}}}, {"text", text}};
+    return Session::Notify("textDocument/didChange",
+                           {{"textDocument", {{"uri", kUri}, {"version", version}}},
+                            {"contentChanges", Json::array({edit})}});
+  };
+  const std::vector<Json> out = s.Batch({change(2, 2, "\\y"), change(3, 0, "\\k")});
+  ASSERT_EQ(out.size(), 1u);
+  const Json published = Session::DiagnosticsIn(out);
+  EXPECT_EQ(published["version"], 3);
+  EXPECT_EQ(Placed(published),
+            (std::vector<std::string>{"0:0-0:2 unknown-tag", "0:4-0:6 unknown-tag"}));
+  const Json closed = Session::DiagnosticsIn(
+      s.Send(Session::Notify("textDocument/didClose", {{"textDocument", {{"uri", kUri}}}})));
+  EXPECT_EQ(closed["diagnostics"], Json::array());
+}
+
+TEST(LspServerTest, ACharacterWithoutACp932FormIsAFindingOnlyForACp932Script) {
+  const std::string text = "\\h\xf0\x9f\x98\x80\\e\\y";
+  Session unicode;
+  unicode.Initialize();
+  EXPECT_EQ(Placed(unicode.Open(text)), std::vector<std::string>{"0:6-0:8 unknown-tag"});
+  // The settings also turn rules off and change how a rule's diagnostics are shown.
+  Session cp932;
+  cp932.Initialize(Json::object(), {{"scriptEncoding", "cp932"},
+                                    {"noWarn", {"unknown-tag"}},
+                                    {"severity", {{"encoding", "hint"}}}});
+  const Json published = cp932.Open(text);
+  EXPECT_EQ(Placed(published), std::vector<std::string>{"0:2-0:4 encoding"});
+  EXPECT_EQ(published["diagnostics"][0]["severity"], 4);
+}
+
+TEST(LspServerTest, SettingsAskedOfTheClientRecheckOpenDocuments) {
+  Session s;
+  s.Call("initialize", {{"capabilities", {{"workspace", {{"configuration", true}}}}}});
+  const std::vector<Json> asked = s.Send(Session::Notify("initialized", Json::object()));
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0]["method"], "workspace/configuration");
+  EXPECT_EQ(Placed(s.Open("\\y%xyz")),
+            (std::vector<std::string>{"0:0-0:2 unknown-tag", "0:2-0:6 unknown-meta"}));
+  const Json answer{{"jsonrpc", "2.0"},
+                    {"id", asked[0]["id"]},
+                    {"result", Json::array({{{"noWarn", {"unknown-meta"}}}})}};
+  EXPECT_EQ(Placed(Session::DiagnosticsIn(s.Send(answer))),
+            std::vector<std::string>{"0:0-0:2 unknown-tag"});
+}
+
+// ssparse.toml found from the document's folder upwards, as check finds it: its rule levels,
+// pattern files and encoding, under the client's settings; a change to it or to a pattern file
+// in use re-checks the open documents.
+TEST(LspServerTest, SsparseTomlSetsRulesPatternsAndEncodingAndItsChangesRecheck) {
+  namespace fs = std::filesystem;
+  const fs::path folder = fs::path(testing::TempDir()) / "ssparse_lsp_toml";
+  fs::remove_all(folder);
+  fs::create_directories(folder / "ghost");
+  const auto write = [&](const char* name, const std::string& text) {
+    std::ofstream(folder / name, std::ios::binary) << text;
+    return ssparse::lsp::UriOfPath((folder / name).string());
+  };
+  const std::string config = write("ssparse.toml",
+                                   "[rules]\nunknown-meta = 'off'\n"
+                                   "[patterns]\nextend-tags = ['my-tags.txt']\n");
+  const std::string tags = write("my-tags.txt", "\\y\r\n");
+  const std::string uri = ssparse::lsp::UriOfPath((folder / "ghost" / "talk.txt").string());
+
+  Session s;
+  Json capabilities{{"workspace", {{"didChangeWatchedFiles", {{"dynamicRegistration", true}}}}}};
+  s.Call("initialize", {{"capabilities", capabilities}});
+  const std::vector<Json> registered = s.Send(Session::Notify("initialized", Json::object()));
+  ASSERT_EQ(registered.size(), 1u);
+  EXPECT_EQ(registered[0]["method"], "client/registerCapability");
+  EXPECT_EQ(
+      registered[0]["params"]["registrations"][0]["registerOptions"]["watchers"][0]["globPattern"],
+      "**/ssparse.toml");
+  // The diagnostics of the document, and the URIs of everything published.
+  const auto published = [&](const std::vector<Json>& out) {
+    std::vector<std::string> placed;
+    for (const Json& m : out)
+      if (m.value("method", "") == "textDocument/publishDiagnostics") {
+        if (m["params"]["uri"] != uri) {
+          placed.push_back(m["params"]["uri"]);
+          continue;
+        }
+        const std::vector<std::string> each = Placed(m["params"]);
+        for (std::size_t i = 0; i < each.size(); ++i)
+          placed.push_back(each[i] +
+                           (m["params"]["diagnostics"][i]["severity"] == 2 ? " (warning)" : ""));
+      }
+    return placed;
+  };
+  const std::string text = "\\y\\k%xyz\xf0\x9f\x98\x80";
+  const Json open = Session::Notify(
+      "textDocument/didOpen",
+      {{"textDocument", {{"uri", uri}, {"languageId", "sakura"}, {"version", 1}, {"text", text}}}});
+  EXPECT_EQ(published(s.Send(open)), (std::vector<std::string>{tags, "0:2-0:4 unknown-tag"}));
+
+  const auto changed = [](const std::string& file) {
+    return Session::Notify("workspace/didChangeWatchedFiles",
+                           {{"changes", Json::array({{{"uri", file}, {"type", 2}}})}});
+  };
+  write("ssparse.toml", "encoding = 'cp932'\n[rules]\nunknown-tag = 'warning'\n");
+  EXPECT_EQ(published(s.Send(changed(config))),
+            (std::vector<std::string>{tags, "0:0-0:2 unknown-tag (warning)",
+                                      "0:2-0:4 unknown-tag (warning)",
+                                      "0:4-0:8 unknown-meta (warning)", "0:8-0:10 encoding"}));
+  // The client's settings win over the file's.
+  EXPECT_EQ(
+      published(s.Send(Session::Notify(
+          "workspace/didChangeConfiguration",
+          {{"settings", {{"ssparse", {{"noWarn", {"encoding", "unknown-meta"}}}}}}}))),
+      (std::vector<std::string>{"0:0-0:2 unknown-tag (warning)", "0:2-0:4 unknown-tag (warning)"}));
+  // A pattern file in use, saved, re-checks too.
+  write("ssparse.toml", "[patterns]\ntags = 'my-tags.txt'\n");
+  EXPECT_EQ(published(s.Send(
+                Session::Notify("textDocument/didSave", {{"textDocument", {{"uri", config}}}}))),
+            (std::vector<std::string>{tags, "0:2-0:4 unknown-tag"}));
+  write("my-tags.txt", "\\k\r\n");
+  EXPECT_EQ(published(s.Send(
+                Session::Notify("textDocument/didSave", {{"textDocument", {{"uri", tags}}}}))),
+            (std::vector<std::string>{tags, tags, "0:0-0:2 unknown-tag"}));
+  // A change that no client reports is seen at the next message.
+  write("ssparse.toml", "[rules]\nunknown-tag = 'off'\n");
+  EXPECT_EQ(published(s.Send(Session::Notify("$/setTrace", {{"value", "off"}}))),
+            (std::vector<std::string>{tags}));
+  // A faulty ssparse.toml is said on the document, which is checked without it.
+  write("ssparse.toml", "colour = 'red'\n");
+  const std::vector<Json> out = s.Send(changed(config));
+  EXPECT_EQ(published(out),
+            (std::vector<std::string>{"0:0-0:0 ", "0:0-0:2 unknown-tag", "0:2-0:4 unknown-tag"}));
+  const Json faulty = Session::DiagnosticsIn(out)["diagnostics"][0]["message"];
+  EXPECT_NE(faulty.get<std::string>().find("ssparse.toml:1:1: unknown key \"colour\""),
+            std::string::npos)
+      << faulty;
+  fs::remove_all(folder);
+}
+
+TEST(LspServerTest, QuickFixesAreTheCheckersEdits) {
+  Session s;
+  s.Initialize();
+  const Json diagnostics =
+      s.Open("\xf0\x9f\x98\x80\\y%xyz\\_w[100\\e \xef\xbc\xbcn")["diagnostics"];
+  const Json actions =
+      s.Call("textDocument/codeAction", {{"textDocument", {{"uri", kUri}}},
+                                         {"range", diagnostics[0]["range"]},
+                                         {"context", {{"diagnostics", diagnostics}}}});
+  struct Case {
+    const char* title;
+    const char* new_text;
+    int from, to;  // UTF-16 characters of line 0, after the emoji's two
+    bool preferred;
+  };
+  const Case kCases[] = {
+      {"Write \\\\y", "\\", 2, 2, true},
+      {"Write \\%xyz", "\\", 4, 4, true},
+      {"Write [100]", "]", 15, 15, true},
+      // The full-width backslash made a tag changes what the script does: offered only.
+      {"Write \\", "\\", 18, 19, false},
+  };
+  ASSERT_EQ(actions.size(), std::size(kCases)) << actions.dump();
+  for (std::size_t i = 0; i < std::size(kCases); ++i) {
+    const Case& c = kCases[i];
+    const Json& action = actions[i];
+    SCOPED_TRACE(action.dump());
+    EXPECT_EQ(action["title"], c.title);
+    EXPECT_EQ(action["isPreferred"], c.preferred);
+    EXPECT_EQ(action["diagnostics"][0], diagnostics[i]);
+    const Json edit = action["edit"]["changes"][kUri][0];
+    EXPECT_EQ(edit["newText"], c.new_text);
+    EXPECT_EQ(edit["range"]["start"], (Json{{"line", 0}, {"character", c.from}}));
+    EXPECT_EQ(edit["range"]["end"], (Json{{"line", 0}, {"character", c.to}}));
+  }
+}
+
+TEST(LspServerTest, SemanticTokensComeFromTheParse) {
+  Session s;
+  s.Initialize();
+  s.Open("\\s[10]hi\\\\%username\\y\n\\h");
+  // Each token as "LINE:CHARACTER+LENGTH TYPE", decoded from the relative form.
+  const auto decoded = [](const Json& result) {
+    static const char* const kTypes[] = {"tag", "meta", "error", "text", "parameter", "escape"};
+    std::vector<std::string> out;
+    std::size_t line = 0, character = 0;
+    const Json& data = result["data"];
+    for (std::size_t i = 0; i + 4 < data.size(); i += 5) {
+      const std::size_t dl = data[i], dc = data[i + 1];
+      character = dl == 0 ? character + dc : dc;
+      line += dl;
+      out.push_back(std::to_string(line) + ":" + std::to_string(character) + "+" +
+                    data[i + 2].dump() + " " + kTypes[data[i + 3].get<int>()]);
+    }
+    return out;
+  };
+  EXPECT_EQ(
+      decoded(s.Call("textDocument/semanticTokens/full", {{"textDocument", {{"uri", kUri}}}})),
+      (std::vector<std::string>{"0:0+2 tag", "0:2+1 tag", "0:3+2 parameter", "0:5+1 tag",
+                                "0:6+2 text", "0:8+2 escape", "0:10+9 meta", "0:19+2 error",
+                                "1:0+2 tag"}));
+  EXPECT_EQ(decoded(s.Call("textDocument/semanticTokens/range",
+                           {{"textDocument", {{"uri", kUri}}},
+                            {"range",
+                             {{"start", {{"line", 1}, {"character", 0}}},
+                              {"end", {{"line", 1}, {"character", 2}}}}}})),
+            std::vector<std::string>{"1:0+2 tag"});
+}
+
+TEST(LspServerTest, HoverAndCompletionComeFromTheCatalog) {
+  Session s;
+  s.Initialize();
+  s.Open("\\s[10]\\![raise,OnBoot]\n\\");
+  const Json hover = s.Call("textDocument/hover", {{"textDocument", {{"uri", kUri}}},
+                                                   {"position", {{"line", 0}, {"character", 4}}}});
+  EXPECT_NE(hover["contents"]["value"].get<std::string>().find("surface 10"), std::string::npos);
+  const Json completion =
+      s.Call("textDocument/completion",
+             {{"textDocument", {{"uri", kUri}}}, {"position", {{"line", 1}, {"character", 1}}}});
+  std::vector<std::string> labels;
+  for (const Json& item : completion["items"]) labels.push_back(item["label"]);
+  EXPECT_GT(labels.size(), 50u);
+  EXPECT_NE(std::find(labels.begin(), labels.end(), "\\h"), labels.end());
+}
+
+}  // namespace

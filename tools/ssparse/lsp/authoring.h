@@ -1,0 +1,39 @@
+// Hover text and completion items from the tag catalog, for the language server.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "checker.h"
+
+namespace ssparse::lsp {
+
+// Markdown for the element text (UTF-8, as written in the document) of the kind the parser gave
+// it, with the cursor at byte at of it: the catalog's line and the parameter shapes of the form
+// that takes it, what it parsed as, and the parameter under the cursor ("surface 10"). Empty
+// for text.
+std::string HoverMarkdown(std::string_view text, ElementKind kind, std::size_t at);
+
+struct CompletionCandidate {
+  std::string label;    // the form as the catalog writes it
+  std::string snippet;  // the form with a placeholder for each parameter
+  std::string filter;   // what typing is matched against: the tag name
+  std::string detail;   // the catalog's line
+  bool is_event = false;
+};
+
+// What to offer where line_before (the line up to the cursor) ends: catalog forms after a tag or
+// meta word begun there (`\`, `\_`, `\!`, `\__`, `%` and the letters after), event names in the
+// event field of `\![raise,` or `\q[title,`. replace_from gets the byte of line_before where the
+// text that an item replaces begins.
+std::vector<CompletionCandidate> CompletionsAt(std::string_view line_before,
+                                               const std::vector<std::string>& events,
+                                               std::size_t& replace_from);
+
+// The event names that the tag (UTF-8, as written) names: the event of \![raise,…] and of
+// \q[title,event,…], appended to events.
+void EventsOfTag(std::string_view tag, std::vector<std::string>& events);
+
+}  // namespace ssparse::lsp

@@ -1,0 +1,202 @@
+// The language server: JSON-RPC requests and notifications of the Language Server Protocol
+// (3.17) answered over the authoring core. Documents are checked by CheckFileBytes, the function
+// that `ssparse check` uses, so that the editor shows what the command line prints.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "check_config.h"
+#include "check_file.h"
+#include "checker.h"
+#include "documents.h"
+#include "json_rpc.h"
+
+namespace ssparse::lsp {
+
+// The pattern lists and switches under which a script is parsed.
+struct ParseSetup {
+  std::string tags, metas;  // code page 932 pattern lines
+  bool leave_escape = true;
+  bool escape_invalid_meta = false;
+};
+
+// The elements of a code page 932 script under setup (through the plug-in in ssparse, the
+// engine in tests). What it raises becomes a diagnostic of the document; its message is UTF-8.
+using ParseScript =
+    std::function<std::vector<Element>(std::string_view cp932, const ParseSetup& setup)>;
+
+struct ServerOptions {
+  ParseScript parse;
+  std::string builtin_tags, builtin_metas;  // code page 932: used where no file is set
+  bool double_byte = true;  // the module steps over code page 932 double-byte characters
+  std::string version;      // shown as serverInfo.version
+};
+
+// What the client may set, through initializationOptions or workspace/configuration (section
+// "ssparse"); every key is optional, and each wins over what the document's ssparse.toml (the
+// nearest one from its folder upwards, as `ssparse check` finds it) says:
+//   scriptEncoding     "auto" | "cp932" | "utf-8": the code page the baseware gets the script in
+//                      (auto: as ssparse.toml's encoding says the file is, else not code page
+//                      932, where a character without a code page 932 form is no error)
+//   tags, metas        pattern files, relative to the workspace root, that replace the set
+//                      (default: ssparse.toml's [patterns], else the built-in sets)
+//   noLeaveEscape      drop the backslash of \\ and \% (false)
+//   escapeInvalidMeta  write a % that begins no meta word as \% (false)
+//   warn, noWarn       rule names (or "all") turned on or off over ssparse.toml's [rules], as
+//                      check's --warn and --no-warn
+//   severity           rule name to "error" | "warning" | "information" | "hint": how its
+//                      diagnostics are shown (the checker's severity at its level)
+//   maxPerFile         diagnostics published for one document, 0 for all (200)
+struct Settings {
+  ScriptCodePage script_code_page = ScriptCodePage::kSameAsFile;
+  std::string tags_file, metas_file;
+  bool leave_escape = true;
+  bool escape_invalid_meta = false;
+  std::vector<RuleSetting> rules;         // noWarn's rules off, then warn's on again
+  std::map<std::string, int> severities;  // rule: the protocol's severity (1 error .. 4 hint)
+  std::size_t max_per_file = 200;
+};
+
+// Where each element of a document stands (byte offsets in its UTF-8 text), for highlighting.
+struct ElementSpan {
+  std::uint32_t offset, length;
+  ElementKind kind;
+};
+
+// A checker's edit offered as a quick fix for the diagnostic at range with the rule as code.
+struct QuickFix {
+  Range range;
+  std::string rule;
+  Range edit;
+  std::string new_text;
+  std::string title;
+  bool safe;  // what --fix applies: preferred
+};
+
+class Server {
+ public:
+  // send gets each framed message that the server writes.
+  Server(ServerOptions options, std::function<void(const std::string&)> send);
+
+  // Handles frames read together, in order, then checks every document they changed and
+  // publishes its diagnostics once: changes that come faster than a check are coalesced. A
+  // request that a $/cancelRequest among them names is answered with RequestCancelled.
+  void HandleBatch(const std::vector<Frame>& frames);
+
+  bool exited() const { return exited_; }
+  // 0 after shutdown then exit, 1 after an exit without shutdown.
+  int exit_code() const { return exit_code_; }
+
+ private:
+  struct OpenDocument {
+    std::string uri;
+    std::string text;  // UTF-8
+    std::int64_t version = 0;
+    bool analysed = false;   // spans and diagnostics are those of the text
+    bool published = false;  // the diagnostics of the text were sent
+    std::vector<ElementSpan> spans;
+    std::vector<QuickFix> fixes;
+    Json diagnostics;
+  };
+
+  void HandleMessage(const Json& message, const std::set<std::string>& cancelled);
+  Json HandleRequest(const std::string& method, const Json& params);
+  void HandleNotification(const std::string& method, const Json& params);
+  void HandleResponse(const Json& message);
+
+  Json Initialize(const Json& params);
+  Json SemanticTokens(const Json& params, bool ranged);
+  Json Hover(const Json& params);
+  Json Completion(const Json& params);
+  Json CodeActions(const Json& params);
+  std::size_t UnitsOf(std::string_view text) const;
+  void DidOpen(const Json& params);
+  void DidChange(const Json& params);
+  void DidClose(const Json& params);
+  void DidSave(const Json& params);
+
+  // The settings in object, over the current ones; raises ParamsError for a wrong-typed key.
+  Settings SettingsFrom(const Json& object) const;
+  void ApplySettings(Settings settings);
+  void AskConfiguration();
+  void WatchFiles(const std::string& id, const std::string& glob);
+
+  // How the document at uri is checked: its ssparse.toml under the client's settings.
+  struct DocumentSetup {
+    FileSettings file;
+    RuleLevels levels;
+    ParseSetup parse;
+    ScriptCodePage script_code_page;
+    std::string config_error;  // why its ssparse.toml was left out; empty when it was not
+  };
+  DocumentSetup SetupFor(const std::string& uri);
+  // The code page 932 lines of a pattern file, read once until the files change; its own
+  // findings are published on it. A file that cannot be read stands for the built-in set.
+  std::string_view PatternText(const std::string& path, bool tags, const DocumentSetup& setup);
+  // Whether uri names an ssparse.toml or a pattern file in use: a change to it re-checks.
+  bool IsSettingsFile(const std::string& uri) const;
+  // The configuration and pattern files read are remembered as they were then, so that a change
+  // that no client reported is seen at the next message (Neovim 0.7 watches no files).
+  void Remember(const std::string& path);
+  bool SettingsFilesChanged() const;
+  // Every ssparse.toml and pattern file read again, and every open document checked again.
+  void ReloadSettingsFiles();
+
+  OpenDocument& DocumentAt(const Json& params);
+  void Analyse(OpenDocument& open);
+  Json DiagnosticOf(const Finding& f, Position start, Position end) const;
+  void PublishPending();
+  void Publish(const std::string& uri, const Json& diagnostics, const Json& version);
+  void Send(const Json& message) { send_(Framed(message)); }
+  void ShowMessage(int type, const std::string& text);
+
+  ServerOptions options_;
+  std::function<void(const std::string&)> send_;
+  bool initialized_ = false;
+  bool shut_down_ = false;
+  bool exited_ = false;
+  int exit_code_ = 1;
+  PositionEncoding encoding_ = PositionEncoding::kUtf16;
+  bool configuration_capable_ = false;
+  std::string root_path_;
+  bool watch_capable_ = false;  // the client watches files that the server names
+  Settings settings_;
+  ConfigFinder configs_;
+  struct PatternFile {
+    std::string cp932;
+    std::string uri;
+  };
+  std::map<std::string, PatternFile> pattern_files_;  // by the path as named
+  std::set<std::string> watched_names_;               // of pattern files
+  struct FileStamp {
+    std::uintmax_t size;
+    std::filesystem::file_time_type time;
+    bool operator==(const FileStamp&) const = default;
+  };
+  // A file's size and time of change; none when it cannot be read.
+  static std::optional<FileStamp> StampOf(const std::string& path);
+  std::map<std::string, std::optional<FileStamp>> settings_stamps_;  // by the path as named
+  std::map<std::string, OpenDocument> documents_;
+  std::int64_t next_request_id_ = 1;
+  std::set<std::int64_t> configuration_requests_;
+};
+
+// The path of a file: URI (percent escapes decoded; "/C:/x" is "C:/x" on Windows); none for
+// another scheme.
+std::optional<std::string> PathOfUri(std::string_view uri);
+// The file: URI of an absolute path.
+std::string UriOfPath(std::string_view path);
+
+// Runs the server on standard input and output until exit (or the end of the input); returns
+// the exit status.
+int RunStdio(ServerOptions options);
+
+}  // namespace ssparse::lsp
