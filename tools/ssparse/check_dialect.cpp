@@ -75,13 +75,14 @@ Finding InDictionary(Finding f, const dialects::Script& script, const SourceText
 
 // A dialect's remark as a finding of the script, with its rule's severity.
 Finding RemarkFinding(const dialects::ScriptRemark& remark) {
-  Finding f{.severity = Severity::kWarning,
-            .rule = std::string(remark.rule),
-            .message = std::string(remark.message),
-            .offset = remark.offset,
-            .length = remark.length};
+  Finding f;
+  f.severity = Severity::kWarning;
   for (const Rule& r : Rules())
     if (r.name == remark.rule) f.severity = r.severity;
+  f.rule = remark.rule;
+  f.message = remark.message;
+  f.offset = remark.offset;
+  f.length = remark.length;
   return f;
 }
 
