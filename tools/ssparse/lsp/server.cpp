@@ -832,8 +832,13 @@ void Server::Analyse(OpenDocument& open) {
         for (const Element& e : elements) kinds.push_back(e.kind);
         return elements;
       };
+      // Only the findings that are published are made: a document full of mistakes would
+      // otherwise cost hundreds of bytes for each.
+      const FindingLimit limit{settings_.max_per_file, [&](std::string_view rule) {
+                                 return setup.levels.Of(rule).has_value();
+                               }};
       FileCheck check = CheckFileBytes(
-          text, {EncodingChoice::kUtf8, setup.script_code_page, switches}, elements_of);
+          text, {EncodingChoice::kUtf8, setup.script_code_page, switches}, elements_of, limit);
       findings = setup.levels.Apply(std::move(check.findings));
       // Where each element stands, for highlighting, as the checker placed it.
       open.spans.reserve(kinds.size());
