@@ -416,6 +416,18 @@ TEST(LspServerTest, TheDialectSettingChoosesHowADocumentIsRead) {
   Session yaya;
   yaya.Initialize(Json::object(), {{"dialect", "yaya"}});
   EXPECT_EQ(Placed(yaya.Open(dictionary)), std::vector<std::string>{"2:4-2:6 unknown-tag"});
+  // ssparse.toml's dialect, as check reads it.
+  namespace fs = std::filesystem;
+  const fs::path folder = fs::path(testing::TempDir()) / "ssparse_lsp_dialect";
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  std::ofstream(folder / "ssparse.toml", std::ios::binary) << "dialect = 'yaya'\n";
+  Session configured;
+  configured.Initialize();
+  EXPECT_EQ(
+      Placed(configured.OpenAt(ssparse::lsp::UriOfPath((folder / "a.dic").string()), dictionary)),
+      std::vector<std::string>{"2:4-2:6 unknown-tag"});
+  fs::remove_all(folder);
   const std::string backup =
       (std::filesystem::path(SSP_YAYA_FIXTURES) / "ghost" / "master" / "dic" / "backup.dic")
           .string();
@@ -426,6 +438,11 @@ TEST(LspServerTest, TheDialectSettingChoosesHowADocumentIsRead) {
   EXPECT_EQ(not_loaded["diagnostics"][0]["severity"], 3);
   EXPECT_NE(not_loaded["diagnostics"][0]["message"].get<std::string>().find("does not load"),
             std::string::npos);
+  // Under a dialect chosen for it, such a file is read on its own.
+  Session chosen;
+  chosen.Initialize(Json::object(), {{"dialect", "yaya"}});
+  EXPECT_EQ(Placed(chosen.OpenAt(ssparse::lsp::UriOfPath(backup), dictionary)),
+            std::vector<std::string>{"2:4-2:6 unknown-tag"});
 }
 
 TEST(LspServerTest, QuickFixesAreTheCheckersEdits) {

@@ -900,30 +900,28 @@ std::optional<std::vector<Finding>> Server::DictionaryFindings(OpenDocument& ope
   const dialects::Dialect* chosen = choice == "auto" ? nullptr : dialects::DialectNamed(choice);
   GhostFinder::Place place = ghosts_.For(*path);
   if (place.ghost != nullptr && chosen != nullptr && place.ghost->dialect != chosen) place = {};
-  std::vector<std::string> problems;
-  FileCheck check;
-  // The script code page that the settings choose; a ghost's dictionary is read in its charset.
-  const CheckSettings settings{EncodingChoice::kUtf8, settings_.script_code_page, switches};
   const ElementsOf elements_of = [&](std::string_view cp932) {
     return options_.parse(cp932, setup.parse);
   };
+  std::vector<std::string> problems;
+  FileCheck check;
   if (place.ghost != nullptr && place.loaded) {
+    // The script code page that the settings choose, else the dictionary's charset.
     problems = place.ghost->files.problems;
-    check = CheckDictionaryText(*place.ghost->dialect, place.ghost->files.loaded, *place.loaded,
-                                open.text, settings, elements_of, problems);
-  } else if (place.ghost != nullptr) {
-    // As check does, a file of a ghost that its configuration leaves out is not checked, unless
-    // a dialect is chosen for it: then it is read on its own.
-    if (chosen == nullptr) {
-      open.diagnostics.push_back(NoteAtStart(
-          3, "not checked: the " + std::string(place.ghost->dialect->Name()) + " ghost in " +
-                 place.ghost->files.master.string() + " does not load this file"));
-      return std::vector<Finding>{};
-    }
+    check = CheckDictionaryText(
+        *place.ghost->dialect, place.ghost->files.loaded, *place.loaded, open.text,
+        {EncodingChoice::kUtf8, settings_.script_code_page, switches}, elements_of, problems);
+  } else if (place.ghost != nullptr && chosen == nullptr) {
+    // As check does, a file of a ghost that its configuration leaves out is not checked.
+    open.diagnostics.push_back(NoteAtStart(
+        3, "not checked: the " + std::string(place.ghost->dialect->Name()) + " ghost in " +
+               place.ghost->files.master.string() + " does not load this file"));
+    return std::vector<Finding>{};
   } else if (chosen == nullptr) {
     return std::nullopt;
-  }
-  if (place.ghost == nullptr || !place.loaded) {
+  } else {
+    // A dictionary in no ghost of the dialect chosen for it, or left out by its ghost, on its
+    // own, in the encoding that ssparse.toml gives.
     const dialects::TextEncoding encoding = setup.file.encoding == EncodingChoice::kCp932
                                                 ? dialects::TextEncoding::kCp932
                                                 : dialects::TextEncoding::kUtf8;
