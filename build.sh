@@ -7,6 +7,7 @@
 #   ./build.sh fuzz [SECONDS] build the libFuzzer targets and run each for SECONDS (default 60)
 #   ./build.sh npm            build the WebAssembly npm package build/npm/ssparser-VERSION.tgz
 #   ./build.sh npm-test       build it and run its tests (needs the release build's ssparse)
+#   ./build.sh vscode         build the VS Code extension build/vscode/ssparse-VERSION.vsix
 #   ./build.sh format         check that every C++ source is formatted as .clang-format says
 # SSP_WARNINGS_AS_ERRORS=ON in the environment makes compiler warnings errors (as CI does).
 set -euo pipefail
@@ -124,6 +125,18 @@ npm_test() {
   return $rc
 }
 
+# The VS Code extension: its TypeScript compiled (strict, so this type-checks it) and packed with
+# the language client library into build/vscode.
+vscode_extension() {
+  command -v npm >/dev/null || install_packages nodejs npm
+  rm -f build/vscode/ssparse-*.vsix
+  mkdir -p build/vscode
+  (cd editors/vscode && npm ci --no-audit --no-fund --loglevel=error &&
+     node_modules/.bin/vsce package --skip-license --allow-missing-repository \
+       --out ../../build/vscode/)
+  ls build/vscode/ssparse-*.vsix
+}
+
 case "${1:-}" in
   main)
     install_packages "${base_packages[@]}"
@@ -154,11 +167,14 @@ case "${1:-}" in
     npm_package
     npm_test
     ;;
+  vscode)
+    vscode_extension
+    ;;
   format)
     format_check
     ;;
   *)
-    echo "usage: $0 main|test|windows|fuzz [SECONDS]|npm|npm-test|format" >&2
+    echo "usage: $0 main|test|windows|fuzz [SECONDS]|npm|npm-test|vscode|format" >&2
     exit 2
     ;;
 esac

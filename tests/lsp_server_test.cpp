@@ -11,6 +11,8 @@
 
 #include "SsParser.h"
 #include "builtin_patterns.h"
+#include "check_config.h"
+#include "check_dialect.h"
 #include "check_file.h"
 #include "code_pages.h"
 #include "json_rpc.h"
@@ -66,6 +68,13 @@ class Session {
     return Raw(frames);
   }
   std::vector<Json> Send(const Json& message) { return Batch({message}); }
+  // The diagnostics published for the document at uri when it is opened with text.
+  Json OpenAt(const std::string& uri, const std::string& text) {
+    return DiagnosticsIn(Send(Notify(
+        "textDocument/didOpen",
+        {{"textDocument",
+          {{"uri", uri}, {"languageId", "sakura-script"}, {"version", 1}, {"text", text}}}})));
+  }
 
   // The result of a request (null when it was answered with an error).
   Json Call(const std::string& method, Json params) {
@@ -82,12 +91,7 @@ class Session {
     Send(Notify("initialized", Json::object()));
   }
   // The diagnostics published for kUri by the messages that open text.
-  Json Open(const std::string& text) {
-    return DiagnosticsIn(Send(
-        Notify("textDocument/didOpen",
-               {{"textDocument",
-                 {{"uri", kUri}, {"languageId", "sakura"}, {"version", 1}, {"text", text}}}})));
-  }
+  Json Open(const std::string& text) { return OpenAt(kUri, text); }
 
   bool exited() const { return server_.exited(); }
   int exit_code() const { return server_.exit_code(); }
@@ -337,6 +341,108 @@ TEST(LspServerTest, SsparseTomlSetsRulesPatternsAndEncodingAndItsChangesRecheck)
             std::string::npos)
       << faulty;
   fs::remove_all(folder);
+}
+
+std::string ReadAll(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+ssparse::ElementsOf BuiltinElements() {
+  return [](std::string_view cp932) {
+    return EngineElements(cp932, {ssp::kBuiltinTags, ssp::kBuiltinMetas});
+  };
+}
+
+// A dictionary that the fixture's YAYA ghost loads is read as check reads it, with the ghost's
+// other dictionaries: the same findings, at the places of their text in the document, also for
+// a code page 932 dictionary that the editor holds as Unicode.
+TEST(LspServerTest, AGhostsDictionaryHasChecksFindings) {
+  namespace fs = std::filesystem;
+  const fs::path master = fs::path(SSP_YAYA_FIXTURES) / "ghost" / "master";
+  ssparse::GhostFinder ghosts;
+  const ssparse::FoundGhost* ghost = ghosts.For(master / "yaya.txt").ghost;
+  ASSERT_NE(ghost, nullptr);
+  std::vector<ssp::dialects::Dictionary> dictionaries;
+  for (const auto& f : ghost->files.loaded)
+    dictionaries.push_back({f.path.string(), ReadAll(f.path), f.encoding});
+  const std::vector<ssparse::FileCheck> checks =
+      ssparse::CheckDictionaries(*ghost->dialect, dictionaries, {}, BuiltinElements());
+  const ssparse::RuleLevels levels(nullptr, {}, false);
+  std::size_t found = 0;
+  Session s;
+  s.Initialize();
+  for (std::size_t k = 0; k < checks.size(); ++k) {
+    const ssparse::SourceText& source = checks[k].source;
+    SCOPED_TRACE(dictionaries[k].path);
+    const std::string text = source.Utf8At(0, source.file.size());
+    const Json published = s.OpenAt(ssparse::lsp::UriOfPath(dictionaries[k].path), text);
+    const std::vector<ssparse::Finding> findings = levels.Apply(checks[k].findings);
+    ASSERT_EQ(published["diagnostics"].size(), findings.size()) << published.dump();
+    for (std::size_t i = 0; i < findings.size(); ++i) {
+      const Json& d = published["diagnostics"][i];
+      const ssparse::Finding& f = findings[i];
+      EXPECT_EQ(d["code"], f.rule);
+      EXPECT_EQ(d["message"], f.message);
+      EXPECT_EQ(d["range"]["start"]["line"], f.at.line - 1);
+      const auto offset = [&](const char* end) {
+        return ssparse::lsp::OffsetOf(text, {d["range"][end]["line"], d["range"][end]["character"]},
+                                      ssparse::lsp::PositionEncoding::kUtf16);
+      };
+      EXPECT_EQ(text.substr(offset("start"), offset("end") - offset("start")), f.text);
+    }
+    found += findings.size();
+  }
+  EXPECT_GE(found, 8u);
+  // The open text stands for the file: a tag typed into the code page 932 dictionary is found,
+  // and the ghost's own %トマト (defined there) is still no meta word.
+  const fs::path kana = master / "talk" / "kana.txt";
+  std::string text = ssparse::DecodeSource(ReadAll(kana), ssparse::EncodingChoice::kCp932, "")
+                         .Utf8At(0, fs::file_size(kana));
+  text.insert(text.find("\\e"), "\\y");
+  EXPECT_EQ(Placed(s.OpenAt(ssparse::lsp::UriOfPath(kana.string()), text)),
+            std::vector<std::string>{"6:8-6:10 unknown-tag"});
+}
+
+// How a document outside that ghost is read: as one script, or as a YAYA dictionary when the
+// settings say so; a file of the ghost that it does not load is not checked, with a note.
+TEST(LspServerTest, TheDialectSettingChoosesHowADocumentIsRead) {
+  // A YAYA comment is no script.
+  const std::string dictionary = "OnBoot\n{\n\t\"\\h\\y\" // \\k\n}\n";
+  Session plain;
+  plain.Initialize();
+  EXPECT_EQ(Placed(plain.Open(dictionary)),
+            (std::vector<std::string>{"2:4-2:6 unknown-tag", "2:11-2:13 unknown-tag"}));
+  Session yaya;
+  yaya.Initialize(Json::object(), {{"dialect", "yaya"}});
+  EXPECT_EQ(Placed(yaya.Open(dictionary)), std::vector<std::string>{"2:4-2:6 unknown-tag"});
+  // ssparse.toml's dialect, as check reads it.
+  namespace fs = std::filesystem;
+  const fs::path folder = fs::path(testing::TempDir()) / "ssparse_lsp_dialect";
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  std::ofstream(folder / "ssparse.toml", std::ios::binary) << "dialect = 'yaya'\n";
+  Session configured;
+  configured.Initialize();
+  EXPECT_EQ(
+      Placed(configured.OpenAt(ssparse::lsp::UriOfPath((folder / "a.dic").string()), dictionary)),
+      std::vector<std::string>{"2:4-2:6 unknown-tag"});
+  fs::remove_all(folder);
+  const std::string backup =
+      (std::filesystem::path(SSP_YAYA_FIXTURES) / "ghost" / "master" / "dic" / "backup.dic")
+          .string();
+  Session ghost;
+  ghost.Initialize();
+  const Json not_loaded = ghost.OpenAt(ssparse::lsp::UriOfPath(backup), "\\y");
+  ASSERT_EQ(not_loaded["diagnostics"].size(), 1u);
+  EXPECT_EQ(not_loaded["diagnostics"][0]["severity"], 3);
+  EXPECT_NE(not_loaded["diagnostics"][0]["message"].get<std::string>().find("does not load"),
+            std::string::npos);
+  // Under a dialect chosen for it, such a file is read on its own.
+  Session chosen;
+  chosen.Initialize(Json::object(), {{"dialect", "yaya"}});
+  EXPECT_EQ(Placed(chosen.OpenAt(ssparse::lsp::UriOfPath(backup), dictionary)),
+            std::vector<std::string>{"2:4-2:6 unknown-tag"});
 }
 
 TEST(LspServerTest, QuickFixesAreTheCheckersEdits) {

@@ -3,6 +3,8 @@
 // the other rules from running.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -130,3 +132,38 @@ TEST(CheckFileTest, AutoDecidesOnTheEvidence) {
 }
 
 }  // namespace
+
+// Under a limit the check gives exactly the first findings, in file order, of the rules shown:
+// also where a section left open at the start is found only at the end, an encoding finding
+// stands among the script's, or a rule that is not shown comes first.
+TEST(CheckFileTest, ALimitKeepsExactlyTheFirstFindingsShown) {
+  const ssparse::ElementsOf elements_of = [](std::string_view cp932) {
+    return ssp_bench::BuiltinSetElements(std::string(cp932),
+                                         ssp::language::LeadBytesOfCodePage(932));
+  };
+  const char* const kScripts[] = {
+      "\\_a[x]\\y%xyz\\k\\s[0\\e\\y",
+      "\\y\xf0\x9f\x98\x80\\k\\y\\_a[1]\\y\xf0\x9f\x98\x80%abc\\_w[5x\\e",
+      "%abc%abc\\y\\y\\_q\\k",
+  };
+  const std::function<bool(std::string_view)> kShown[] = {
+      nullptr, [](std::string_view rule) { return rule != "unknown-meta"; }};
+  for (const char* script : kScripts)
+    for (const auto& shown : kShown) {
+      const ssparse::FindingLimit all{0, shown};
+      const std::vector<ssparse::Finding> every =
+          ssparse::CheckFileBytes(script, kForCp932, elements_of, all).findings;
+      ASSERT_GE(every.size(), 3u) << script;
+      for (std::size_t max = 1; max <= every.size() + 1; ++max) {
+        SCOPED_TRACE(std::string(script) + " max " + std::to_string(max));
+        const std::vector<ssparse::Finding> cut =
+            ssparse::CheckFileBytes(script, kForCp932, elements_of, {max, shown}).findings;
+        ASSERT_EQ(cut.size(), std::min(max, every.size()));
+        for (std::size_t i = 0; i < cut.size(); ++i) {
+          EXPECT_EQ(cut[i].offset, every[i].offset);
+          EXPECT_EQ(cut[i].rule, every[i].rule);
+          EXPECT_EQ(cut[i].message, every[i].message);
+        }
+      }
+    }
+}

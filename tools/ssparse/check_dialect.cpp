@@ -1,6 +1,7 @@
 #include "check_dialect.h"
 
 #include <algorithm>
+#include <fstream>
 #include <iterator>
 
 namespace ssparse {
@@ -109,15 +110,17 @@ std::vector<Finding> ScriptFindings(const dialects::Script& script, dialects::Te
 std::vector<FileCheck> CheckDictionaries(const dialects::Dialect& dialect,
                                          std::span<const dialects::Dictionary> dictionaries,
                                          const CheckSettings& settings,
-                                         const ElementsOf& elements_of) {
+                                         const ElementsOf& elements_of,
+                                         std::optional<std::size_t> only) {
   std::vector<FileCheck> checks(dictionaries.size());
   for (std::size_t k = 0; k < dictionaries.size(); ++k) {
+    if (only && k != *only) continue;
     std::vector<EncodingProblem> unused;  // each script's own are reported
     checks[k].source =
         DecodeSource(dictionaries[k].bytes, ChoiceOf(dictionaries[k].encoding), unused);
   }
   for (const dialects::Script& script : dialect.Scripts(dictionaries)) {
-    if (script.text.empty()) continue;
+    if (script.text.empty() || (only && script.dictionary != *only)) continue;
     const dialects::TextEncoding encoding = dictionaries[script.dictionary].encoding;
     const std::string_view placeholder = dialects::PlaceholderIn(encoding);
     const std::vector<std::size_t> placeholders = PlaceholdersIn(script.text, placeholder);
@@ -143,6 +146,38 @@ std::vector<FileCheck> CheckDictionaries(const dialects::Dialect& dialect,
     for (Finding& f : findings) f.at = lines.At(f.offset);
   }
   return checks;
+}
+
+FileCheck CheckDictionaryText(const dialects::Dialect& dialect,
+                              std::span<const dialects::GhostFile> files, std::size_t index,
+                              std::string text, CheckSettings settings,
+                              const ElementsOf& elements_of, std::vector<std::string>& problems) {
+  std::vector<dialects::Dictionary> dictionaries(files.size());
+  for (std::size_t k = 0; k < files.size(); ++k) {
+    dialects::Dictionary& d = dictionaries[k];
+    d.path = files[k].path.string();
+    d.encoding = dialects::TextEncoding::kUtf8;
+    if (k == index) {
+      d.bytes = std::move(text);
+      continue;
+    }
+    std::ifstream in(files[k].path, std::ios::binary);
+    std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (!in.is_open() || in.bad()) {
+      problems.push_back("cannot read the dictionary " + d.path);
+      continue;
+    }
+    if (files[k].encoding == dialects::TextEncoding::kCp932) {
+      std::vector<EncodingProblem> unused;  // only what it defines is used
+      const std::size_t size = bytes.size();
+      bytes = DecodeSource(std::move(bytes), EncodingChoice::kCp932, unused).Utf8At(0, size);
+    }
+    d.bytes = std::move(bytes);
+  }
+  if (settings.script_code_page == ScriptCodePage::kSameAsFile &&
+      files[index].encoding == dialects::TextEncoding::kCp932)
+    settings.script_code_page = ScriptCodePage::kCodePage932;
+  return std::move(CheckDictionaries(dialect, dictionaries, settings, elements_of, index)[index]);
 }
 
 GhostFinder::Place GhostFinder::For(const std::filesystem::path& file) {

@@ -20,12 +20,25 @@ namespace ssparse {
 // checker's rules, each placed at the dictionary's line and column of the character it is about
 // (the source is the dictionary, so excerpts show its lines). A finding that covers a
 // placeholder, or ends right before one, is left out: it is about text computed at run time.
-// Each dictionary is read in its own encoding; settings.input_encoding is not used. What
-// elements_of raises reaches the caller.
+// Each dictionary is read in its own encoding; settings.input_encoding is not used. With only,
+// the scripts of that dictionary alone are checked (the others are read for what they define,
+// and their FileChecks are left empty). What elements_of raises reaches the caller.
 std::vector<FileCheck> CheckDictionaries(const ssp::dialects::Dialect& dialect,
                                          std::span<const ssp::dialects::Dictionary> dictionaries,
                                          const CheckSettings& settings,
-                                         const ElementsOf& elements_of);
+                                         const ElementsOf& elements_of,
+                                         std::optional<std::size_t> only = std::nullopt);
+
+// The findings of one dictionary whose text an editor holds (UTF-8): files[index] among files
+// (a ghost's loaded files in its order, or that file alone), read together with the others, each
+// other one from disk, as CheckDictionaries reads them. Every dictionary is handed to the dialect
+// as UTF-8 (one in code page 932 converted), so that the findings' offsets are the text's; the
+// scripts of a code page 932 dictionary are meant for code page 932 unless settings choose.
+// problems gets a sentence for each other dictionary that cannot be read.
+FileCheck CheckDictionaryText(const ssp::dialects::Dialect& dialect,
+                              std::span<const ssp::dialects::GhostFile> files, std::size_t index,
+                              std::string text, CheckSettings settings,
+                              const ElementsOf& elements_of, std::vector<std::string>& problems);
 
 // A ghost of a known dialect, as its configuration is on disk.
 struct FoundGhost {

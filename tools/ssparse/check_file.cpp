@@ -73,7 +73,7 @@ ScriptCodePage ScriptCodePageOf(EncodingChoice encoding) {
 }
 
 FileCheck CheckFileBytes(std::string bytes, const CheckSettings& settings,
-                         const ElementsOf& elements_of) {
+                         const ElementsOf& elements_of, const FindingLimit& limit) {
   FileCheck check;
   if (const std::optional<std::string> utf16 = Utf16Form(bytes)) {
     check.source.file = std::move(bytes);
@@ -95,13 +95,13 @@ FileCheck CheckFileBytes(std::string bytes, const CheckSettings& settings,
     HintOtherEncoding(source, findings);
   Append(findings, ZeroByteFindings(source, BlankZeroBytes(source)));
   Append(findings,
-         CheckScript(source, elements_of(source.Cp932()), settings.switches, &check.places));
+         CheckScript(source, elements_of(source.Cp932()), settings.switches, &check.places, limit));
   // Each group comes in file order, and most files have findings of one group only: the sort,
   // which moves every finding, is needed only where the groups interleave.
   const auto before = [](const Finding& a, const Finding& b) { return a.offset < b.offset; };
   if (!std::is_sorted(findings.begin(), findings.end(), before))
     std::stable_sort(findings.begin(), findings.end(), before);
-  check.findings = std::move(findings);
+  check.findings = limit.Cut(std::move(findings));
   return check;
 }
 

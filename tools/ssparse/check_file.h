@@ -45,8 +45,9 @@ bool LooksBinary(std::string_view bytes);
 
 // Every finding of bytes: encoding problems (never stopping the other rules), zero bytes (the
 // script around them is still checked), and the script's own findings from its elements. A
-// UTF-16 file is one finding that says how to save it instead.
+// UTF-16 file is one finding that says how to save it instead. Only the findings under limit
+// are made.
 FileCheck CheckFileBytes(std::string bytes, const CheckSettings& settings,
-                         const ElementsOf& elements_of);
+                         const ElementsOf& elements_of, const FindingLimit& limit = {});
 
 }  // namespace ssparse

@@ -391,9 +391,35 @@ bool TogglesLiteralSection(std::string_view tag) { return tag == "\\_?" || tag =
 
 }  // namespace
 
+std::vector<Finding> FindingLimit::Cut(std::vector<Finding> findings) const {
+  if (shown)
+    findings.erase(std::remove_if(findings.begin(), findings.end(),
+                                  [&](const Finding& f) { return !shown(f.rule); }),
+                   findings.end());
+  if (max != 0 && findings.size() > max) findings.resize(max);
+  return findings;
+}
+
 std::vector<Finding> CheckScript(const SourceText& source, const std::vector<Element>& elements,
-                                 ScanSwitches switches, std::vector<ElementPlace>* element_places) {
+                                 ScanSwitches switches, std::vector<ElementPlace>* element_places,
+                                 const FindingLimit& limit) {
   std::vector<Finding> findings;
+  // Once limit.max findings are kept, one at an element's offset or later comes after all of
+  // them in file order (it is made later, and sorting keeps that order at equal offsets): from
+  // there on only the sections are followed, whose findings are made at the end.
+  std::size_t last_kept = 0;  // the largest offset of a finding kept
+  const auto keep_shown = [&](std::size_t from) {
+    const auto begin = findings.begin() + static_cast<std::ptrdiff_t>(from);
+    if (limit.shown)
+      findings.erase(std::remove_if(begin, findings.end(),
+                                    [&](const Finding& f) { return !limit.shown(f.rule); }),
+                     findings.end());
+    for (std::size_t i = from; i < findings.size(); ++i)
+      last_kept = std::max(last_kept, findings[i].offset);
+  };
+  const auto full_before = [&](std::size_t offset) {
+    return limit.max != 0 && findings.size() >= limit.max && offset >= last_kept;
+  };
   std::vector<ElementPlace> own_places;
   std::vector<ElementPlace>& places = element_places != nullptr ? *element_places : own_places;
   places.clear();
@@ -421,6 +447,8 @@ std::vector<Finding> CheckScript(const SourceText& source, const std::vector<Ele
       literal_section = e.bytes;
       continue;
     }
+    if (full_before(place.offset)) continue;
+    const std::size_t from = findings.size();
     const std::size_t after = place.offset + place.length;
     const bool unclosed_bracket = (e.kind == ElementKind::kTag || e.kind == ElementKind::kError) &&
                                   after < file.size() && file[after] == '[' &&
@@ -444,6 +472,7 @@ std::vector<Finding> CheckScript(const SourceText& source, const std::vector<Ele
     if (e.kind == ElementKind::kTag)
       CatalogFindings(source, place.offset, place.length, "tag-shape", verdicts, findings);
     if (e.kind == ElementKind::kString) FindInText(source, place, findings);
+    keep_shown(from);
   }
   for (const std::optional<OpenSection>& section : open) {
     if (!section) continue;
@@ -453,7 +482,7 @@ std::vector<Finding> CheckScript(const SourceText& source, const std::vector<Ele
                                           "script",
                                    section->offset, section->length));
   }
-  return Placed(source, std::move(findings));
+  return limit.Cut(Placed(source, std::move(findings)));
 }
 
 namespace {

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -55,14 +56,27 @@ struct Rule {
 };
 const std::vector<Rule>& Rules();
 
+// The findings that a caller will use: the first max of them in file order (0: every one),
+// counting only those whose rule shown takes (every rule where it is empty). A check under a
+// limit gives exactly the findings that come first without it, and builds none that would come
+// after them: nothing counts those.
+struct FindingLimit {
+  std::size_t max = 0;
+  std::function<bool(std::string_view rule)> shown;
+
+  bool Shows(std::string_view rule) const { return !shown || shown(rule); }
+  // The first max of findings (in file order) whose rule is shown.
+  std::vector<Finding> Cut(std::vector<Finding> findings) const;
+};
+
 // The findings of one script: error elements, parameters left unclosed after a tag, parameters
 // that run on into what looks like script, percent signs that begin no meta word but a word,
 // and paired section tags left open. Inside \_? and \_! sections, which show their content as
-// it is written, nothing is a finding but the section left open. In file order. places, when
-// given, gets where each element stands in the file.
+// it is written, nothing is a finding but the section left open. In file order, under limit.
+// places, when given, gets where each element stands in the file.
 std::vector<Finding> CheckScript(const SourceText& source, const std::vector<Element>& elements,
-                                 ScanSwitches switches,
-                                 std::vector<ElementPlace>* places = nullptr);
+                                 ScanSwitches switches, std::vector<ElementPlace>* places = nullptr,
+                                 const FindingLimit& limit = {});
 
 // The findings of a tag (tags) or meta pattern file read as source: blanks at either end of a
 // line, "%" before a letter that is no code, a meta line that begins with "%", and a line that

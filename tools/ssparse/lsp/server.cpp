@@ -333,6 +333,7 @@ Server::Server(ServerOptions options, std::function<void(const std::string&)> se
 
 void Server::HandleBatch(const std::vector<Frame>& frames) {
   if (SettingsFilesChanged()) ReloadSettingsFiles();
+  ghosts_ = GhostFinder();
   // Each frame's message, or the parse error to answer it with.
   std::vector<std::pair<Json, const char*>> messages;
   std::set<std::string> cancelled;
@@ -612,6 +613,11 @@ Settings Server::SettingsFrom(const Json& object) const {
       s.severities[rule] = level;
     }
   }
+  if (const std::string* dialect = string_of("dialect")) {
+    if (!IsDialectChoice(*dialect))
+      BadParams("setting \"dialect\": '" + *dialect + "' is no dialect; use " + DialectChoices());
+    s.dialect = *dialect;
+  }
   if (const Json* max = OptionalField(object, "maxPerFile"))
     s.max_per_file = UnsignedValue(*max, "maxPerFile");
   return s;
@@ -667,6 +673,7 @@ Server::DocumentSetup Server::SetupFor(const std::string& uri) {
     }
   }
   CommandLineChoices choices;
+  choices.dialect = settings_.dialect;
   for (const bool tags : {true, false}) {
     const std::string& name = tags ? settings_.tags_file : settings_.metas_file;
     if (name.empty()) continue;
@@ -792,54 +799,65 @@ void Server::DidSave(const Json& params) {
   if (IsSettingsFile(uri)) ReloadSettingsFiles();
 }
 
+Json Server::NoteAtStart(int severity, const std::string& message) {
+  return {{"range", {{"start", PositionJson({})}, {"end", PositionJson({})}}},
+          {"severity", severity},
+          {"source", "ssparse"},
+          {"message", message}};
+}
+
 void Server::Analyse(OpenDocument& open) {
   open.analysed = true;
   open.published = false;
   open.spans.clear();
+  open.fixes.clear();
   open.diagnostics = Json::array();
   const std::string& text = open.text;
   const DocumentSetup setup = SetupFor(open.uri);
   if (!setup.config_error.empty())
-    open.diagnostics.push_back({{"range", {{"start", PositionJson({})}, {"end", PositionJson({})}}},
-                                {"severity", 1},
-                                {"source", "ssparse"},
-                                {"message", setup.config_error + " (checked without it)"}});
+    open.diagnostics.push_back(NoteAtStart(1, setup.config_error + " (checked without it)"));
   const ScanSwitches switches{.leave_escape = setup.parse.leave_escape,
                               .escape_invalid_meta = setup.parse.escape_invalid_meta,
                               .double_byte = options_.double_byte};
-  std::vector<ElementKind> kinds;  // of the elements, for highlighting
-  const ElementsOf elements_of = [&](std::string_view cp932) {
-    std::vector<Element> elements = options_.parse(cp932, setup.parse);
-    kinds.reserve(elements.size());
-    for (const Element& e : elements) kinds.push_back(e.kind);
-    return elements;
-  };
-  FileCheck check;
+  std::vector<Finding> findings;
   try {
-    check = CheckFileBytes(text, {EncodingChoice::kUtf8, setup.script_code_page, switches},
-                           elements_of);
-    check.findings = setup.levels.Apply(std::move(check.findings));
+    if (std::optional<std::vector<Finding>> in_dictionary =
+            DictionaryFindings(open, setup, switches)) {
+      findings = std::move(*in_dictionary);
+    } else {
+      std::vector<ElementKind> kinds;  // of the elements, for highlighting
+      const ElementsOf elements_of = [&](std::string_view cp932) {
+        std::vector<Element> elements = options_.parse(cp932, setup.parse);
+        kinds.reserve(elements.size());
+        for (const Element& e : elements) kinds.push_back(e.kind);
+        return elements;
+      };
+      // Only the findings that are published are made: a document full of mistakes would
+      // otherwise cost hundreds of bytes for each.
+      const FindingLimit limit{settings_.max_per_file, [&](std::string_view rule) {
+                                 return setup.levels.Of(rule).has_value();
+                               }};
+      FileCheck check = CheckFileBytes(
+          text, {EncodingChoice::kUtf8, setup.script_code_page, switches}, elements_of, limit);
+      findings = setup.levels.Apply(std::move(check.findings));
+      // Where each element stands, for highlighting, as the checker placed it.
+      open.spans.reserve(kinds.size());
+      for (std::size_t i = 0; i < check.places.size(); ++i)
+        open.spans.push_back({static_cast<std::uint32_t>(check.places[i].offset),
+                              static_cast<std::uint32_t>(check.places[i].length), kinds[i]});
+    }
   } catch (const std::exception& e) {
     // The parse raised (a faulty pattern line) or its elements do not cover the text.
+    open.spans.clear();
     open.diagnostics.push_back(
-        {{"range", {{"start", PositionJson({})}, {"end", PositionJson({})}}},
-         {"severity", 1},
-         {"source", "ssparse"},
-         {"message", std::string("the document could not be parsed: ") + e.what()}});
+        NoteAtStart(1, std::string("the document could not be parsed: ") + e.what()));
     return;
   }
-
-  // Where each element stands, for highlighting, as the checker placed it.
-  open.spans.reserve(kinds.size());
-  for (std::size_t i = 0; i < check.places.size(); ++i)
-    open.spans.push_back({static_cast<std::uint32_t>(check.places[i].offset),
-                          static_cast<std::uint32_t>(check.places[i].length), kinds[i]});
-  check.places = {};
 
   // Every start and end, of the findings and of their edits, placed in one pass over the text:
   // they are not in order, as a finding may reach past the start of the next.
   std::vector<const Finding*> shown;
-  for (const Finding& f : check.findings) {
+  for (const Finding& f : findings) {
     if (settings_.max_per_file != 0 && shown.size() == settings_.max_per_file) break;
     shown.push_back(&f);
   }
@@ -858,7 +876,6 @@ void Server::Analyse(OpenDocument& open) {
   std::vector<Position> positions(4 * shown.size());
   PositionWalker walker(text, encoding_);
   for (const auto& [offset, slot] : offsets) positions[slot] = walker.At(offset);
-  open.fixes.clear();
   for (std::size_t i = 0; i < shown.size(); ++i) {
     const Finding& f = *shown[i];
     const Range range{positions[4 * i], positions[4 * i + 1]};
@@ -871,6 +888,50 @@ void Server::Analyse(OpenDocument& open) {
                             FixTitle(text, f, *f.edit),
                             f.edit->safe});
   }
+}
+
+std::optional<std::vector<Finding>> Server::DictionaryFindings(OpenDocument& open,
+                                                               const DocumentSetup& setup,
+                                                               const ScanSwitches& switches) {
+  namespace dialects = ssp::dialects;
+  const std::string& choice = setup.file.dialect;
+  const std::optional<std::string> path = PathOfUri(open.uri);
+  if (choice == "plain" || !path) return std::nullopt;
+  const dialects::Dialect* chosen = choice == "auto" ? nullptr : dialects::DialectNamed(choice);
+  GhostFinder::Place place = ghosts_.For(*path);
+  if (place.ghost != nullptr && chosen != nullptr && place.ghost->dialect != chosen) place = {};
+  const ElementsOf elements_of = [&](std::string_view cp932) {
+    return options_.parse(cp932, setup.parse);
+  };
+  std::vector<std::string> problems;
+  FileCheck check;
+  if (place.ghost != nullptr && place.loaded) {
+    // The script code page that the settings choose, else the dictionary's charset.
+    problems = place.ghost->files.problems;
+    check = CheckDictionaryText(
+        *place.ghost->dialect, place.ghost->files.loaded, *place.loaded, open.text,
+        {EncodingChoice::kUtf8, settings_.script_code_page, switches}, elements_of, problems);
+  } else if (place.ghost != nullptr && chosen == nullptr) {
+    // As check does, a file of a ghost that its configuration leaves out is not checked.
+    open.diagnostics.push_back(NoteAtStart(
+        3, "not checked: the " + std::string(place.ghost->dialect->Name()) + " ghost in " +
+               place.ghost->files.master.string() + " does not load this file"));
+    return std::vector<Finding>{};
+  } else if (chosen == nullptr) {
+    return std::nullopt;
+  } else {
+    // A dictionary in no ghost of the dialect chosen for it, or left out by its ghost, on its
+    // own, in the encoding that ssparse.toml gives.
+    const dialects::TextEncoding encoding = setup.file.encoding == EncodingChoice::kCp932
+                                                ? dialects::TextEncoding::kCp932
+                                                : dialects::TextEncoding::kUtf8;
+    const dialects::GhostFile alone{*path, encoding, ""};
+    check = CheckDictionaryText(*chosen, std::span(&alone, 1), 0, open.text,
+                                {EncodingChoice::kUtf8, setup.script_code_page, switches},
+                                elements_of, problems);
+  }
+  for (const std::string& problem : problems) open.diagnostics.push_back(NoteAtStart(2, problem));
+  return setup.levels.Apply(std::move(check.findings));
 }
 
 Json Server::DiagnosticOf(const Finding& f, Position start, Position end) const {

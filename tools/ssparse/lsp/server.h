@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "check_config.h"
+#include "check_dialect.h"
 #include "check_file.h"
 #include "checker.h"
 #include "documents.h"
@@ -54,6 +55,11 @@ struct ServerOptions {
 //                      check's --warn and --no-warn
 //   severity           rule name to "error" | "warning" | "information" | "hint": how its
 //                      diagnostics are shown (the checker's severity at its level)
+//   dialect            "auto" | "plain" | "yaya": how the document holds scripts, as check's
+//                      --dialect (default: ssparse.toml's dialect, else auto: a dictionary that
+//                      a YAYA ghost at or above it loads is read as YAYA with the ghost's other
+//                      dictionaries from disk, any other file in that ghost is not checked, and a
+//                      file in no ghost is one script)
 //   maxPerFile         diagnostics published for one document, 0 for all (200)
 struct Settings {
   ScriptCodePage script_code_page = ScriptCodePage::kSameAsFile;
@@ -62,6 +68,7 @@ struct Settings {
   bool escape_invalid_meta = false;
   std::vector<RuleSetting> rules;         // noWarn's rules off, then warn's on again
   std::map<std::string, int> severities;  // rule: the protocol's severity (1 error .. 4 hint)
+  std::optional<std::string> dialect;
   std::size_t max_per_file = 200;
 };
 
@@ -152,6 +159,12 @@ class Server {
 
   OpenDocument& DocumentAt(const Json& params);
   void Analyse(OpenDocument& open);
+  // The findings of a document that its dialect reads as a dictionary, in its text; none when
+  // it is one script. A file of a ghost that does not load it has none, and a note says so.
+  std::optional<std::vector<Finding>> DictionaryFindings(OpenDocument& open,
+                                                         const DocumentSetup& setup,
+                                                         const ScanSwitches& switches);
+  static Json NoteAtStart(int severity, const std::string& message);
   Json DiagnosticOf(const Finding& f, Position start, Position end) const;
   void PublishPending();
   void Publish(const std::string& uri, const Json& diagnostics, const Json& version);
@@ -170,6 +183,7 @@ class Server {
   bool watch_capable_ = false;  // the client watches files that the server names
   Settings settings_;
   ConfigFinder configs_;
+  GhostFinder ghosts_;  // looked up anew for each batch, as a ghost's configuration may change
   struct PatternFile {
     std::string cp932;
     std::string uri;
