@@ -1,7 +1,8 @@
 // The editor's view of a script, all from the package: token classes from the parser's elements,
 // diagnostics from the checker, the catalog's line on hover, and the catalog's tags and meta
 // words as completions. The script is parsed once per change; every extension reads that parse.
-import { catalog, check, formOf, parse, type Element, type Finding } from 'ssparser';
+import { catalog, check, parse, type Element, type Finding } from 'ssparser';
+import { formOfTag } from './forms.js';
 import { StateField, type EditorState, type Extension, RangeSetBuilder } from '@codemirror/state';
 import { Decoration, EditorView, hoverTooltip, type DecorationSet } from '@codemirror/view';
 import { linter, type Diagnostic } from '@codemirror/lint';
@@ -60,7 +61,7 @@ const familyMarks = new Map<string, Decoration>();
 
 function markOf(e: Element): Decoration | undefined {
   if (e.kind !== 'tag') return marks[e.kind];
-  const cls = familyClass[formOf(e.text)?.family ?? ''];
+  const cls = familyClass[formOfTag(e.text)?.family ?? ''];
   if (!cls) return marks.tag;
   let m = familyMarks.get(cls);
   if (!m) familyMarks.set(cls, (m = Decoration.mark({ class: `ss-tag ${cls}` })));
@@ -113,7 +114,7 @@ const hover = hoverTooltip((view, pos, side) => {
   const findings = lastFindings;
   const e = elementAt(elements, side < 0 ? pos - 1 : pos);
   if (!e || e.kind === 'text') return null;
-  const form = formOf(e.text);
+  const form = formOfTag(e.text);
   const finding = findings.find((f) => f.offset <= e.offset && e.offset < f.offset + Math.max(f.length, 1));
   return {
     pos: e.offset,

@@ -159,8 +159,11 @@ function startPage(): void {
     byId('file-status').textContent = describe(file);
   };
   byId<HTMLInputElement>('open').addEventListener('change', async (ev) => {
-    const f = (ev.target as HTMLInputElement).files?.[0];
+    const input = ev.target as HTMLInputElement;
+    const f = input.files?.[0];
     if (f) await load(f.name, await f.arrayBuffer());
+    // The same file can be opened again.
+    input.value = '';
   });
   const pane = byId('editor');
   pane.addEventListener('dragover', (ev) => ev.preventDefault());

@@ -1,8 +1,9 @@
 // What a script shows, worked out from the parser's elements: the balloons of the characters
 // that speak, and the steps in which their content appears, each with the time it takes. The
-// names and shapes of the tags are the catalog's (formOf); this file only decides how each one
+// names and shapes of the tags are the catalog's (formOf, remembered in forms.ts); this file only decides how each one
 // is drawn. It builds DOM nodes but starts nothing: the player (player.ts) reveals the steps.
-import { formOf, getParam, type CatalogForm, type Element, type Finding } from 'ssparser';
+import { getParam, type CatalogForm, type Element, type Finding } from 'ssparser';
+import { formOfTag } from './forms.js';
 
 /** What the meta words stand for, from the settings panel. */
 export type Words = Readonly<Record<string, string>>;
@@ -215,15 +216,15 @@ class Builder {
     const value = this.#words[word];
     if (value !== undefined) {
       const w = this.#styled(element('span', 'say say-word', value));
-      w.title = `${e.text} — ${formOf(e.text)?.summary ?? ''}`;
+      w.title = `${e.text} — ${formOfTag(e.text)?.summary ?? ''}`;
       this.#put(w, this.#quick ? 0 : value.length * charMilliseconds);
     } else {
-      this.chip(e.text, catalogLine(formOf(e.text), e.text), 'chip chip-meta');
+      this.chip(e.text, catalogLine(formOfTag(e.text), e.text), 'chip chip-meta');
     }
   }
 
   tag(e: Element): boolean {
-    const form = formOf(e.text);
+    const form = formOfTag(e.text);
     if (!form) {
       this.chip(e.text, catalogLine(null, e.text));
       return true;

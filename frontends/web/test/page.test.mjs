@@ -8,6 +8,7 @@ import { createServer } from 'node:http';
 import { mkdirSync, mkdtempSync, readFileSync, readdirSync, existsSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
+import { pathToFileURL } from 'node:url';
 import puppeteer from 'puppeteer-core';
 
 const site = resolve(process.env.SSP_WEB ?? 'build/web');
@@ -133,33 +134,86 @@ test('play reveals the text after a wait only when the wait has passed', async (
   await page.click('#show-all');
 });
 
-test('a code page 932 file opens as text and saves back byte-identical', async () => {
+// Opens example in the page, lets edit change it, saves it and returns the bytes saved.
+async function openEditSave(edit) {
   const downloads = mkdtempSync(join(tmpdir(), 'ssp-web-'));
   try {
     const cdp = await page.createCDPSession();
     await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
     const round = await page.$eval('#diagnostics', (d) => d.dataset.round ?? '');
-    const input = await page.$('#open');
-    await input.uploadFile(example);
+    await (await page.$('#open')).uploadFile(example);
     await waitForCheck(round);
+    await edit();
+    await page.click('#save');
+    for (let i = 0; i < 100 && readdirSync(downloads).join() !== 'ghost.txt'; i++) await new Promise((r) => setTimeout(r, 100));
+    assert.deepEqual(readdirSync(downloads), ['ghost.txt']);
+    return readFileSync(join(downloads, 'ghost.txt'));
+  } finally {
+    rmSync(downloads, { recursive: true, force: true });
+  }
+}
+
+test('a code page 932 file opens as text and saves back byte-identical', async () => {
+  const saved = await openEditSave(async () => {
     assert.match(await page.$eval('#file-status', (s) => s.textContent), /ghost\.txt · code page 932 · CR LF/);
     const firstLine = await page.$eval('.cm-line', (l) => l.textContent);
     assert.equal(firstLine, '\\h\\s[0]こんにちは、%username。\\w9\\w9');
     await page.screenshot({ path: join(screens, 'cp932-file.png') });
-    await page.click('#save');
-    const saved = join(downloads, 'ghost.txt');
-    for (let i = 0; i < 100 && readdirSync(downloads).join() !== 'ghost.txt'; i++) await new Promise((r) => setTimeout(r, 100));
-    assert.deepEqual(readdirSync(downloads), ['ghost.txt']);
-    assert.ok(readFileSync(saved).equals(readFileSync(example)), 'the saved file differs from the one opened');
-  } finally {
-    rmSync(downloads, { recursive: true, force: true });
-  }
+  });
+  assert.ok(saved.equals(readFileSync(example)), 'the saved file differs from the one opened');
 });
+
+// Each edit on the example, and what the saved file is then: its lines (split at CR LF) changed
+// as the edit says, every other byte as it was.
+const edits = [
+  ['a line retyped in ASCII', 2, '\\u\\s[10]Yo.', (lines) => lines.toSpliced(1, 1, Buffer.from('\\u\\s[10]Yo.'))],
+  ['a line retyped in Japanese', 2, 'はい', (lines) => lines.toSpliced(1, 1, Buffer.from([0x82, 0xcd, 0x82, 0xa2]))],
+  ['a line added at the end', 15, '\\e', (lines) => lines.toSpliced(14, 1, Buffer.from('\\e'))],
+];
+for (const [name, line, text, expected] of edits) {
+  test(`saved after an edit, the rest of the file keeps its bytes: ${name}`, async () => {
+    const saved = await openEditSave(async () => {
+      await page.click(`.cm-line:nth-child(${line})`);
+      await page.keyboard.press('Home');
+      await page.keyboard.down('Shift');
+      await page.keyboard.press('End');
+      await page.keyboard.up('Shift');
+      await page.keyboard.type(text);
+    });
+    const original = readFileSync(example);
+    const lines = [];
+    for (let at = 0; ; ) {
+      const end = original.indexOf('\r\n', at);
+      lines.push(original.subarray(at, end < 0 ? original.length : end));
+      if (end < 0) break;
+      at = end + 2;
+    }
+    const want = Buffer.concat(expected(lines).flatMap((l, i) => (i ? [Buffer.from('\r\n'), l] : [l])));
+    assert.equal(saved.toString('hex'), want.toString('hex'));
+  });
+}
 
 test('on a narrow screen the preview comes under the editor', async () => {
   await page.setViewport({ width: 390, height: 844 });
+  // The editor measures its wrapped lines again after the resize.
+  await page.evaluate(() => new Promise((r) => setTimeout(() => requestAnimationFrame(r), 200)));
   const [editor, preview] = await page.$$eval('.pane', (ps) => ps.map((p) => p.getBoundingClientRect().toJSON()));
   assert.ok(preview.top >= editor.bottom, 'the preview is beside the editor');
   await page.screenshot({ path: join(screens, 'narrow.png'), fullPage: true });
   await page.setViewport({ width: 1280, height: 900 });
+});
+
+test('the page works from file:// too', async () => {
+  const local = await browser.newPage();
+  try {
+    const errors = [];
+    local.on('pageerror', (e) => errors.push(e));
+    await local.goto(pathToFileURL(join(site, 'index.html')).href);
+    await local.waitForSelector('body[data-ready="true"]', { timeout: 30_000 });
+    await local.waitForSelector('#diagnostics li');
+    assert.ok((await local.$$('#balloons .balloon')).length >= 2);
+    assert.deepEqual(errors, []);
+  } finally {
+    await local.close();
+  }
 });
