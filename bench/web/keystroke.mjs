@@ -15,7 +15,7 @@ if (scriptFile === undefined) {
   console.error('usage: node keystroke.mjs PAGE SCRIPT [SIZE]');
   process.exit(2);
 }
-const require = createRequire(resolve('frontends/web/package.json'));
+const require = createRequire(new URL('../../frontends/web/package.json', import.meta.url));
 const puppeteer = require('puppeteer-core');
 
 const size = Number(sizeArg ?? 100 * 1024);

@@ -92,6 +92,37 @@ test('the checker\'s findings are listed and marked in the editor', async () => 
   await page.waitForSelector('.cm-lintRange-error');
 });
 
+test('hover on a tag shows its catalog line; on an error, the checker\'s message too', async () => {
+  const hoverOn = async (text) => {
+    const spans = await page.$$('.cm-content .ss-tag, .cm-content .ss-error');
+    for (const s of spans)
+      if ((await s.evaluate((e) => e.textContent)) === text) {
+        await page.mouse.move(0, 0);
+        await page.waitForSelector('.ss-hover', { hidden: true });
+        await s.hover();
+        const tip = await page.waitForSelector('.ss-hover');
+        return tip.evaluate((t) => t.textContent);
+      }
+    throw new Error(`no token ${text}`);
+  };
+  assert.match(await hoverOn('\\q[Yes,OnYes]'), /^\\q\[<title>,<ID:choice>\]Offers a choice/);
+  assert.match(await hoverOn('\\y'), /Not in the catalog\.\\y is not a known tag/);
+  await page.mouse.move(0, 0);
+});
+
+test('a backslash offers the catalog\'s tags', async () => {
+  await page.click('.cm-content');
+  await page.keyboard.press('End');
+  await page.keyboard.type('\\_w');
+  // The list narrows as the name is typed: \_w comes first, with its family.
+  await page.waitForFunction(() =>
+    document.querySelector('.cm-tooltip-autocomplete li')?.textContent === '\\_wWait and timing');
+  await page.keyboard.press('Escape');
+  for (let i = 0; i < 3; i++) await page.keyboard.press('Backspace');
+  const round = await page.$eval('#diagnostics', (d) => d.dataset.round ?? '');
+  await waitForCheck(round);
+});
+
 test('each scope speaks in a balloon of its own, with its surface and its choice', async () => {
   const balloons = await page.$$eval('#balloons .balloon', (bs) =>
     bs.map((b) => ({
