@@ -79,7 +79,9 @@ Finding RemarkFinding(const dialects::ScriptRemark& remark) {
             .rule = std::string(remark.rule),
             .message = std::string(remark.message),
             .offset = remark.offset,
-            .length = remark.length};
+            .length = remark.length,
+            .text = {},
+            .edit = std::nullopt};
   for (const Rule& r : Rules())
     if (r.name == remark.rule) f.severity = r.severity;
   return f;
