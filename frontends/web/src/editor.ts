@@ -11,8 +11,6 @@ import { autocompletion, type CompletionContext, type CompletionResult } from '@
 /** A script as parsed: what highlighting, hover and the preview read. */
 export interface Reading {
   elements: Element[];
-  /** The engine's refusal, when it raised one. */
-  failure: string;
 }
 
 /** The checker's findings for a script, and how long the check took. */
@@ -20,6 +18,8 @@ export interface Checked {
   findings: Finding[];
   elements: Element[];
   milliseconds: number;
+  /** What the package raised instead of checking, if it did; else ''. */
+  failure: string;
 }
 
 // The engine stops reading at a zero byte; ssparse gives it a space there, and so does the page.
@@ -27,11 +27,12 @@ function scriptOf(state: EditorState): string {
   return state.doc.toString().replace(/\0/g, ' ');
 }
 
+// A script the package refuses (one with a lone surrogate) has no elements; the check says why.
 function read(state: EditorState): Reading {
   try {
-    return { elements: parse(scriptOf(state)), failure: '' };
-  } catch (e) {
-    return { elements: [], failure: String(e) };
+    return { elements: parse(scriptOf(state)) };
+  } catch {
+    return { elements: [] };
   }
 }
 
@@ -172,14 +173,17 @@ export function scriptEditing(onChecked: (c: Checked) => void, lintDelay: number
       (view) => {
         const started = performance.now();
         let findings: Finding[] = [];
+        let failure = '';
         try {
           findings = check(scriptOf(view.state));
-        } catch {
-          // The engine's refusal is shown from the parse.
+        } catch (e) {
+          failure = e instanceof Error ? e.message : String(e);
         }
         lastFindings = findings;
-        onChecked({ findings, elements: view.state.field(reading).elements, milliseconds: performance.now() - started });
-        return diagnosticsOf(findings);
+        const elements = view.state.field(reading).elements;
+        onChecked({ findings, elements, milliseconds: performance.now() - started, failure });
+        const refused: Diagnostic[] = failure ? [{ from: 0, to: 0, severity: 'error', message: failure }] : [];
+        return [...refused, ...diagnosticsOf(findings)];
       },
       { delay: lintDelay },
     ),

@@ -5,7 +5,6 @@ import { EditorView, keymap, lineNumbers, highlightActiveLine, drawSelection } f
 import { defaultKeymap, history, historyKeymap } from '@codemirror/commands';
 import { lintKeymap } from '@codemirror/lint';
 import { completionKeymap } from '@codemirror/autocomplete';
-import type { Finding } from 'ssparser';
 import { reading, scriptEditing, type Checked } from './editor.js';
 import { buildShow, choiceTarget, type Words } from './show.js';
 import { Player } from './player.js';
@@ -14,7 +13,7 @@ import { openFile, saveFile, type OpenedFile } from './files.js';
 const sample = [
   '\\0\\s[0]Hello, %username.\\w9 It is %month/%day today.\\n',
   '\\1\\s[10]Took you long enough.\\w5\\0\\s[5]\\f[bold,1]Be nice\\f[default], \\f[color,200,40,40]please\\f[default].\\n[half]',
-  '\\_w[600]Shall we talk?\\n\\q[Yes,OnTalk]\\q[No,OnBye]\\q[Tell me later,script:\\0\\s[3]Later, then.\\e]',
+  '\\_w[600]Shall we talk?\\n\\q[Yes,OnTalk]\\q[No,OnBye]\\q[Tell me later,"script:\\0\\s[3\\]Later, then.\\e"]',
   '\\1\\![raise,OnWave]\\_q(All at once.)\\_q\\y\\e',
 ].join('\n');
 
@@ -58,7 +57,7 @@ function buildWordFields(onChange: () => void): void {
 }
 
 let player: Player | undefined;
-let lastChecked: Checked = { findings: [], elements: [], milliseconds: 0 };
+let lastChecked: Checked = { findings: [], elements: [], milliseconds: 0, failure: '' };
 
 function showPlayState(p: Player): void {
   byId('play').textContent = p.state === 'playing' ? 'Pause' : 'Play';
@@ -79,10 +78,14 @@ function renderPreview(): void {
 // Counts the checks, so that a reader of the page (its test) can tell a new list from the last.
 let checks = 0;
 
-function renderProblems(view: EditorView, findings: Finding[]): void {
+function renderProblems(view: EditorView, { findings, failure }: Checked): void {
   byId('diagnostics').dataset.round = String(++checks);
-  byId('problem-count').textContent = findings.length ? `(${findings.length})` : '(none)';
+  byId('problem-count').textContent = findings.length || failure ? `(${findings.length + (failure ? 1 : 0)})` : '(none)';
+  const refused = document.createElement('li');
+  refused.className = 'error';
+  refused.textContent = failure;
   byId('diagnostics').replaceChildren(
+    ...(failure ? [refused] : []),
     ...findings.map((f) => {
       const li = document.createElement('li');
       li.className = f.severity;
@@ -128,14 +131,14 @@ function startPage(): void {
         ]),
         scriptEditing((checked) => {
           lastChecked = checked;
-          renderProblems(view, checked.findings);
+          renderProblems(view, checked);
           renderPreview();
           document.body.dataset.checkedMs = checked.milliseconds.toFixed(1);
         }, 150),
       ],
     }),
   });
-  lastChecked = { findings: [], elements: view.state.field(reading).elements, milliseconds: 0 };
+  lastChecked = { findings: [], elements: view.state.field(reading).elements, milliseconds: 0, failure: '' };
   buildWordFields(renderPreview);
   renderPreview();
 

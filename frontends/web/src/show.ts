@@ -314,6 +314,11 @@ class Builder {
   #choice(e: Element, form: CatalogForm, args: string[]): void {
     const idFirst = form.syntax.startsWith('\\q[<ID') || /^\\q<n/.test(form.syntax);
     const [title, target] = idFirst ? [args[1] ?? '', args[0] ?? ''] : [args[0] ?? '', args[1] ?? ''];
+    // A script to run is the rest of the parameter, commas and all.
+    if (!idFirst && target.startsWith('script:')) {
+      this.#put(this.#button(title, args.slice(1).join(','), e.text));
+      return;
+    }
     this.#put(this.#button(title, target, e.text));
   }
 

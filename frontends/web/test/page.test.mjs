@@ -157,6 +157,7 @@ test('play reveals the text after a wait only when the wait has passed', async (
   await page.click('#play');
   // \w9 waits 450 ms after "Hello" has taken its 250 ms.
   assert.equal((await there()).pending, true);
+  await page.screenshot({ path: join(screens, 'playing.png') });
   await page.waitForFunction(() => document.getElementById('play-status').textContent.startsWith('ended'), { timeout: 10_000 });
   assert.equal((await there()).pending, false);
   await page.click('#step');
