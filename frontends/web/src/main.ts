@@ -168,14 +168,20 @@ function startPage(): void {
     // The same file can be opened again.
     input.value = '';
   });
+  // A file dropped on the editor is opened, not inserted as the editor itself would.
   const pane = byId('editor');
   pane.addEventListener('dragover', (ev) => ev.preventDefault());
-  pane.addEventListener('drop', async (ev) => {
-    const f = ev.dataTransfer?.files[0];
-    if (!f) return;
-    ev.preventDefault();
-    await load(f.name, await f.arrayBuffer());
-  });
+  pane.addEventListener(
+    'drop',
+    async (ev) => {
+      const f = ev.dataTransfer?.files[0];
+      if (!f) return;
+      ev.preventDefault();
+      ev.stopPropagation();
+      await load(f.name, await f.arrayBuffer());
+    },
+    { capture: true },
+  );
   byId('save').addEventListener('click', () => {
     const lines = view.state.doc.toJSON();
     const bytes = file ? saveFile(file, lines) : new TextEncoder().encode(lines.join('\n'));

@@ -166,14 +166,15 @@ test('play reveals the text after a wait only when the wait has passed', async (
   await page.click('#show-all');
 });
 
-// Opens example in the page, lets edit change it, saves it and returns the bytes saved.
-async function openEditSave(edit) {
+// Opens a file in the page (example, by the file picker, unless open says otherwise), lets edit
+// change it, saves it and returns the bytes saved.
+async function openEditSave(edit, open = async () => (await page.$('#open')).uploadFile(example)) {
   const downloads = mkdtempSync(join(tmpdir(), 'ssp-web-'));
   try {
     const cdp = await page.createCDPSession();
     await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
     const round = await page.$eval('#diagnostics', (d) => d.dataset.round ?? '');
-    await (await page.$('#open')).uploadFile(example);
+    await open();
     await waitForCheck(round);
     await edit();
     await page.click('#save');
@@ -224,6 +225,20 @@ for (const [name, line, text, expected] of edits) {
     assert.equal(saved.toString('hex'), want.toString('hex'));
   });
 }
+
+test('a UTF-8 file with a byte order mark dropped on the editor opens, and saves back as it was', async () => {
+  const bytes = Buffer.concat([Buffer.from([0xef, 0xbb, 0xbf]), Buffer.from('\\h\\s[0]日本語\\e\n\\u\\s[10]\n')]);
+  const saved = await openEditSave(async () => {}, async () => {
+    await page.$eval('#editor', (editor, data) => {
+      const transfer = new DataTransfer();
+      transfer.items.add(new File([new Uint8Array(data)], 'ghost.txt'));
+      editor.querySelector('.cm-content').dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+    }, [...bytes]);
+  });
+  assert.match(await page.$eval('#file-status', (s) => s.textContent), /ghost\.txt · UTF-8 with BOM · LF/);
+  assert.equal(await page.$eval('.cm-line', (l) => l.textContent), '\\h\\s[0]日本語\\e');
+  assert.equal(saved.toString('hex'), bytes.toString('hex'));
+});
 
 test('on a narrow screen the preview comes under the editor', async () => {
   await page.setViewport({ width: 390, height: 844 });
