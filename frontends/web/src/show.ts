@@ -1,7 +1,8 @@
 // What a script shows, worked out from the parser's elements: the balloons of the characters
 // that speak, and the steps in which their content appears, each with the time it takes. The
-// names and shapes of the tags are the catalog's (formOf, remembered in forms.ts); this file only decides how each one
-// is drawn. It builds DOM nodes but starts nothing: the player (player.ts) reveals the steps.
+// names and shapes of the tags are the catalog's (formOf, remembered in forms.ts), their
+// parameters the engine's (getParam); this file only decides how each one is drawn. It builds
+// DOM nodes but starts nothing: the player (player.ts) reveals the steps.
 import { getParam, type CatalogForm, type Element, type Finding } from 'ssparser';
 import { formOfTag } from './forms.js';
 
@@ -57,23 +58,13 @@ function scopeName(scope: number): string {
   return characterNames[scope] ?? `character ${scope}`;
 }
 
-// The parameters of a tag: each bracket's content, split at commas outside double quotes.
-function parameters(text: string): string[] {
+// The parameters of a tag written in its form: each bracket that the form has, split at commas
+// outside double quotes.
+function parameters(text: string, form: CatalogForm): string[] {
   const out: string[] = [];
-  for (let n = 1, count = bracketCount(text); n <= count; n++) out.push(...splitCommas(getParam(text, n)));
+  const brackets = form.syntax.split('[').length - 1;
+  for (let n = 1; n <= brackets; n++) out.push(...splitCommas(getParam(text, n)));
   return out;
-}
-
-function bracketCount(text: string): number {
-  let depth = 0;
-  let count = 0;
-  for (let i = 0; i < text.length; i++) {
-    const c = text[i];
-    if (c === '\\') i++;
-    else if (c === '[' && depth++ === 0) count++;
-    else if (c === ']' && depth > 0) depth--;
-  }
-  return count;
 }
 
 function splitCommas(content: string): string[] {
@@ -110,7 +101,7 @@ function colorOf(args: string[]): string {
 
 function waitMilliseconds(text: string, form: CatalogForm): number {
   if (form.tag === '\\w') return Number(digitsAfter(text, form)) * 50 || 0;
-  const ms = Number(parameters(text)[0]);
+  const ms = Number(parameters(text, form)[0]);
   return Number.isFinite(ms) && ms > 0 ? ms : 0;
 }
 
@@ -229,7 +220,7 @@ class Builder {
       this.chip(e.text, catalogLine(null, e.text));
       return true;
     }
-    const args = () => parameters(e.text);
+    const args = () => parameters(e.text, form);
     switch (form.tag) {
       case '\\0':
       case '\\h':
