@@ -337,7 +337,8 @@ EMSCRIPTEN_KEEPALIVE int ssp_encode_cp932(const char* text, int length) {
 EMSCRIPTEN_KEEPALIVE int ssp_form_of(const char* text, int length) {
   const ssp::catalog::Form* form =
       ssp::catalog::FormOf({text, static_cast<std::size_t>(length)}, ssp::catalog::Encoding::kUtf8);
-  return form == nullptr ? -1 : Int(form - ssp::catalog::AllForms().data());
+  return form == nullptr ? -1
+                         : Int(static_cast<std::size_t>(form - ssp::catalog::AllForms().data()));
 }
 
 // The built-in tag (which 0) or meta (1) pattern lines, as UTF-8.
