@@ -428,7 +428,7 @@ export function match(subject: string, pattern: string, codePage?: 932 | 'none')
 export interface DecodedFile {
   text: string;
   encoding: 'cp932' | 'utf-8';
-  /** Whether a UTF-8 file began with a byte order mark (not part of text). */
+  /** Whether a UTF-8 file began with a byte order mark, which text leaves out. */
   bom: boolean;
 }
 
