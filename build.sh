@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Sets up a Debian machine, builds, and runs the main job or the tests.
 #   ./build.sh main           build the release preset; ssparse parse and check on the example
-#   ./build.sh test           build and test the release preset, the sanitizer (dev) preset and
-#                             the npm package
+#   ./build.sh test           build and test the release preset, the sanitizer (dev) preset, the
+#                             npm package and the page
 #   ./build.sh windows        cross-build the 32-bit Windows modules and test them under Wine
 #   ./build.sh fuzz [SECONDS] build the libFuzzer targets and run each for SECONDS (default 60)
 #   ./build.sh npm            build the WebAssembly npm package build/npm/ssparser-VERSION.tgz
 #   ./build.sh npm-test       build it and run its tests (needs the release build's ssparse)
 #   ./build.sh vscode         build the VS Code extension build/vscode/ssparse-VERSION.vsix
+#   ./build.sh web            build the package and the page on it, build/web/index.html
+#   ./build.sh web-test       build them and test the page in Debian's Chromium, headless
 #   ./build.sh format         check that every C++ source is formatted as .clang-format says
 # SSP_WARNINGS_AS_ERRORS=ON in the environment makes compiler warnings errors (as CI does).
 set -euo pipefail
@@ -19,6 +21,8 @@ test_packages=(neovim)
 windows_packages=(g++-mingw-w64-i686 wine wine32:i386 locales googletest)
 fuzz_packages=(clang libclang-rt-14-dev)
 npm_packages=(emscripten node-acorn)
+# A Japanese font, so that the page's screenshots show the scripts' own characters.
+web_packages=(chromium fonts-vlgothic)
 
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo=sudo
@@ -137,6 +141,21 @@ vscode_extension() {
   ls build/vscode/ssparse-*.vsix
 }
 
+# The page (frontends/web) bundled with the package's module into one self-contained file.
+web_build() {
+  (cd frontends/web && npm ci --no-audit --no-fund --loglevel=error)
+  frontends/npm/node_modules/.bin/tsc -p frontends/web
+  node frontends/web/build.mjs build/npm/package/dist build/web
+}
+
+# The page in Debian's Chromium driven by puppeteer-core: typed into, read back from the DOM,
+# a code page 932 file opened and saved; screenshots under build/web/screens.
+web_test() {
+  install_packages "${web_packages[@]}"
+  SSP_WEB="$PWD/build/web" SSP_EXAMPLE="$PWD/examples/ghost.txt" CHROMIUM=/usr/bin/chromium \
+    node --test frontends/web/test/
+}
+
 case "${1:-}" in
   main)
     install_packages "${base_packages[@]}"
@@ -153,6 +172,8 @@ case "${1:-}" in
     ctest --preset dev -j "$(nproc)"
     npm_package
     npm_test
+    web_build
+    web_test
     ;;
   windows)
     windows
@@ -170,11 +191,20 @@ case "${1:-}" in
   vscode)
     vscode_extension
     ;;
+  web)
+    npm_package
+    web_build
+    ;;
+  web-test)
+    npm_package
+    web_build
+    web_test
+    ;;
   format)
     format_check
     ;;
   *)
-    echo "usage: $0 main|test|windows|fuzz [SECONDS]|npm|npm-test|vscode|format" >&2
+    echo "usage: $0 main|test|windows|fuzz [SECONDS]|npm|npm-test|web|web-test|vscode|format" >&2
     exit 2
     ;;
 esac

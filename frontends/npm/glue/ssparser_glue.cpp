@@ -313,6 +313,34 @@ EMSCRIPTEN_KEEPALIVE int ssp_match(const char* subject, int subject_length, cons
   return Int(Utf16Length(Utf8Of(std::string_view(text).substr(0, static_cast<std::size_t>(n)))));
 }
 
+// A file's bytes read as `ssparse` reads them under encoding (0 auto, 1 code page 932, 2 UTF-8):
+// its text as UTF-8, without the byte order mark, in the helper text. Returns 1 for a UTF-8 file
+// with a byte order mark, 2 for one without, 0 for code page 932.
+EMSCRIPTEN_KEEPALIVE int ssp_decode(const char* bytes, int length, int encoding) {
+  std::vector<ssparse::EncodingProblem> problems;
+  const ssparse::SourceText source = ssparse::DecodeSource(
+      std::string(bytes, static_cast<std::size_t>(length)), ChoiceOf(encoding), problems);
+  HelperText() = source.Utf8At(source.text_begin, source.file.size() - source.text_begin);
+  if (source.encoding == ssparse::Encoding::kCp932) return 0;
+  return source.text_begin > 0 ? 1 : 2;
+}
+
+// UTF-8 text as code page 932 in the helper text; a character without a form there becomes the
+// placeholder. Returns its length.
+EMSCRIPTEN_KEEPALIVE int ssp_encode_cp932(const char* text, int length) {
+  HelperText() = Cp932Of({text, static_cast<std::size_t>(length)});
+  return Int(HelperText().size());
+}
+
+// The index in the catalog of the first form that takes the tag or meta word at the start of
+// text (UTF-8), as the checker reads it; -1 when none does.
+EMSCRIPTEN_KEEPALIVE int ssp_form_of(const char* text, int length) {
+  const ssp::catalog::Form* form =
+      ssp::catalog::FormOf({text, static_cast<std::size_t>(length)}, ssp::catalog::Encoding::kUtf8);
+  return form == nullptr ? -1
+                         : Int(static_cast<std::size_t>(form - ssp::catalog::AllForms().data()));
+}
+
 // The built-in tag (which 0) or meta (1) pattern lines, as UTF-8.
 EMSCRIPTEN_KEEPALIVE int ssp_builtin(int which) {
   HelperText() = Utf8Of(which == 0 ? ssp::kBuiltinTags : ssp::kBuiltinMetas);
@@ -340,6 +368,7 @@ EMSCRIPTEN_KEEPALIVE int ssp_catalog() {
 }
 
 EMSCRIPTEN_KEEPALIVE const char* ssp_helper_text() { return HelperText().data(); }
+EMSCRIPTEN_KEEPALIVE int ssp_helper_length() { return Int(HelperText().size()); }
 
 // Bytes of the module's heap in use, for telling a leak from memory that is kept.
 EMSCRIPTEN_KEEPALIVE int ssp_heap_in_use() { return mallinfo().uordblks; }

@@ -424,6 +424,43 @@ export function match(subject: string, pattern: string, codePage?: 932 | 'none')
     native._ssp_match(sb.pointer, sb.length, pb.pointer, pb.length, flag));
 }
 
+/** A file's text and how it was encoded, as `decode` read it. */
+export interface DecodedFile {
+  text: string;
+  encoding: 'cp932' | 'utf-8';
+  /** Whether a UTF-8 file began with a byte order mark, which text leaves out. */
+  bom: boolean;
+}
+
+/** bytes read as `ssparse` reads a file: 'auto' tells UTF-8 from code page 932; what is no
+ * character of the encoding becomes U+FFFD. */
+export function decode(bytes: Uint8Array, encoding: Encoding = 'auto'): DecodedFile {
+  if (!(bytes instanceof Uint8Array))
+    throw new TypeError(`ssparser: the bytes must be a Uint8Array, not ${typeName(bytes)}`);
+  checkScriptOptions({ encoding });
+  const form = withBlocks([bytes], ([b]) => native._ssp_decode(b.pointer, b.length, encodings[encoding]));
+  const text = helperText(native._ssp_helper_length());
+  return { text, encoding: form === 0 ? 'cp932' : 'utf-8', bom: form === 1 };
+}
+
+/** text as the bytes of a file in encoding; in code page 932 a character without a form there
+ * becomes the placeholder 〓. */
+export function encode(text: string, encoding: 'cp932' | 'utf-8', bom = false): Uint8Array {
+  const utf8 = utf8Of(text, 'the text');
+  if (encoding === 'utf-8') {
+    if (!bom) return utf8;
+    const out = new Uint8Array(utf8.length + 3);
+    out.set([0xef, 0xbb, 0xbf]);
+    out.set(utf8, 3);
+    return out;
+  }
+  if (encoding !== 'cp932') throw new RangeError(`ssparser: encoding is '${String(encoding)}'; use 'cp932' or 'utf-8'`);
+  return withBlocks([utf8], ([b]) => {
+    const length = native._ssp_encode_cp932(b.pointer, b.length);
+    return native.HEAPU8.slice(native._ssp_helper_text(), native._ssp_helper_text() + length);
+  });
+}
+
 /** One documented form of a tag or meta word. */
 export interface CatalogForm {
   tag: string;
@@ -435,6 +472,15 @@ export interface CatalogForm {
 /** Every documented form of the tags and meta words, sorted by name. */
 export const catalog: readonly CatalogForm[] = Object.freeze(
   (JSON.parse(helperText(native._ssp_catalog())) as CatalogForm[]).map((f) => Object.freeze(f)));
+
+/** The catalog's first form that takes the tag or meta word at the start of text, as the
+ * checker reads it (the longest name, its digits and the brackets its forms take); null when
+ * none does. */
+export function formOf(text: string): CatalogForm | null {
+  const bytes = textArgument(text, 'the text');
+  const index = withBlocks([bytes], ([b]) => native._ssp_form_of(b.pointer, b.length));
+  return index < 0 ? null : catalog[index];
+}
 
 /** Bytes of the module's memory in use now: what a leak check compares. */
 export function memoryInUse(): number {

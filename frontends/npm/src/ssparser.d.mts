@@ -22,9 +22,13 @@ export interface NativeModule {
   _ssp_escape_param(text: number, length: number, cp932: number): number;
   _ssp_match(subject: number, subjectLength: number, pattern: number, patternLength: number,
              cp932: number): number;
+  _ssp_decode(bytes: number, length: number, encoding: number): number;
+  _ssp_encode_cp932(text: number, length: number): number;
   _ssp_builtin(which: number): number;
   _ssp_catalog(): number;
+  _ssp_form_of(text: number, length: number): number;
   _ssp_helper_text(): number;
+  _ssp_helper_length(): number;
   _ssp_heap_in_use(): number;
 }
 export default function createModule(): Promise<NativeModule>;

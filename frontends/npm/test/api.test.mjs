@@ -3,7 +3,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
   parse, check, Parser, SsParserError, getParam, escapeParam, match, builtinPatterns, catalog,
-  maxScriptLength, memoryInUse,
+  maxScriptLength, memoryInUse, decode, encode, formOf,
 } from 'ssparser';
 
 test('the helpers work on strings as the engine does on bytes', () => {
@@ -31,6 +31,26 @@ test('each call steps with its own code page, whatever the call before it used',
   assert.equal(getParam('\\q[表]', 1, 'none'), '');
   assert.equal(escapeParam('表]'), '表\\]');
   assert.equal(getParam('\\q[表]', 1), '表');
+});
+
+// "表" is 0x95 0x5C in code page 932; "〓" is the placeholder of a character it has no form for.
+test('files are read as ssparse reads them and written back in their own encoding', () => {
+  const cp932 = new Uint8Array([0x5c, 0x68, 0x95, 0x5c, 0x0d, 0x0a]);
+  assert.deepEqual(decode(cp932), { text: '\\h表\r\n', encoding: 'cp932', bom: false });
+  assert.deepEqual(encode('\\h表\r\n', 'cp932'), cp932);
+  assert.deepEqual(encode('😀', 'cp932'), new Uint8Array([0x81, 0xac]));
+  const withBom = new Uint8Array([0xef, 0xbb, 0xbf, 0xe8, 0xa1, 0xa8]);
+  assert.deepEqual(decode(withBom), { text: '表', encoding: 'utf-8', bom: true });
+  assert.deepEqual(encode('表', 'utf-8', true), withBom);
+  assert.deepEqual(decode(new Uint8Array([0xe8, 0xa1, 0xa8]), 'cp932').encoding, 'cp932');
+  assert.equal(decode(new Uint8Array([0x95])).text, '\ufffd');
+});
+
+test('formOf finds the catalog line of a tag as the checker reads it', () => {
+  assert.equal(formOf('\\s[5]').tag, '\\s');
+  assert.equal(formOf('\\f[bold,1]').syntax, '\\f[bold,<on:flag>]');
+  assert.equal(formOf('%username').tag, '%username');
+  assert.equal(formOf('\\y'), null);
 });
 
 test('a tag line the engine refuses raises SsParserError with its message and bytes', () => {
@@ -67,6 +87,10 @@ const badCalls = [
   ['getParam with n a fraction', () => getParam('\\q[a]', 1.5), TypeError],
   ['a string longer than the limit', () => parse('a'.repeat(maxScriptLength + 1)), RangeError],
   ['bytes longer than the limit', () => parse(new Uint8Array(maxScriptLength + 1)), RangeError],
+  ['decode of a string', () => decode('a'), TypeError],
+  ['decode with an unknown encoding', () => decode(new Uint8Array([0x41]), 'latin1'), RangeError],
+  ['encode to an unknown encoding', () => encode('a', 'latin1'), RangeError],
+  ['formOf of a number', () => formOf(5), TypeError],
 ];
 for (const [name, call, type] of badCalls)
   test(`bad input: ${name}`, () => assert.throws(call, type));

@@ -1,0 +1,197 @@
+// The page: the script editor on the left, the script playing in balloons on the right, a file
+// opened from disk and saved back in its own encoding.
+import { EditorState } from '@codemirror/state';
+import { EditorView, keymap, lineNumbers, highlightActiveLine, drawSelection } from '@codemirror/view';
+import { defaultKeymap, history, historyKeymap } from '@codemirror/commands';
+import { lintKeymap } from '@codemirror/lint';
+import { completionKeymap } from '@codemirror/autocomplete';
+import { reading, scriptEditing, type Checked } from './editor.js';
+import { buildShow, choiceTarget, type Words } from './show.js';
+import { Player } from './player.js';
+import { openFile, saveFile, type OpenedFile } from './files.js';
+
+const sample = [
+  '\\0\\s[0]Hello, %username.\\w9 It is %month/%day today.\\n',
+  '\\1\\s[10]Took you long enough.\\w5\\0\\s[5]\\f[bold,1]Be nice\\f[default], \\f[color,200,40,40]please\\f[default].\\n[half]',
+  '\\_w[600]Shall we talk?\\n\\q[Yes,OnTalk]\\q[No,OnBye]\\q[Tell me later,"script:\\0\\s[3\\]Later, then.\\e"]',
+  '\\1\\![raise,OnWave]\\_q(All at once.)\\_q\\y\\e',
+].join('\n');
+
+const byId = <T extends HTMLElement>(id: string) => document.getElementById(id) as T;
+
+// What the meta words stand for: the author's names, and the clock.
+const wordFields: [string, string][] = [
+  ['username', 'User'],
+  ['selfname', 'Sakura'],
+  ['selfname2', 'Sakura'],
+  ['keroname', 'Unyuu'],
+];
+
+function words(): Words {
+  const now = new Date();
+  const w: Record<string, string> = {
+    month: String(now.getMonth() + 1),
+    day: String(now.getDate()),
+    hour: String(now.getHours()),
+    minute: String(now.getMinutes()),
+    second: String(now.getSeconds()),
+    screenwidth: String(screen.width),
+    screenheight: String(screen.height),
+  };
+  for (const [word] of wordFields) w[word] = (byId<HTMLInputElement>(`word-${word}`)).value;
+  return w;
+}
+
+function buildWordFields(onChange: () => void): void {
+  const box = byId('words');
+  for (const [word, value] of wordFields) {
+    const label = document.createElement('label');
+    label.htmlFor = `word-${word}`;
+    label.textContent = `%${word}`;
+    const input = document.createElement('input');
+    input.id = `word-${word}`;
+    input.value = value;
+    input.addEventListener('input', onChange);
+    box.append(label, input);
+  }
+}
+
+let player: Player | undefined;
+let lastChecked: Checked = { findings: [], elements: [], milliseconds: 0, failure: '' };
+
+function showPlayState(p: Player): void {
+  byId('play').textContent = p.state === 'playing' ? 'Pause' : 'Play';
+  byId('play-status').textContent = `${p.state} · step ${p.at} of ${p.length}`;
+}
+
+function renderPreview(): void {
+  player?.dispose();
+  const show = buildShow(lastChecked.elements, lastChecked.findings, words());
+  byId('balloons').replaceChildren(...show.balloons.map((b) => b.root));
+  byId('after-end').textContent = show.afterEnd > 0 ? `\\e ends the script; ${show.afterEnd} elements after it are not shown.` : '';
+  const speed = Number(byId<HTMLSelectElement>('speed').value);
+  player = new Player(show, showPlayState);
+  player.speed = speed;
+  player.showAll();
+}
+
+// Counts the checks, so that a reader of the page (its test) can tell a new list from the last.
+let checks = 0;
+
+function renderProblems(view: EditorView, { findings, failure }: Checked): void {
+  byId('diagnostics').dataset.round = String(++checks);
+  byId('problem-count').textContent = findings.length || failure ? `(${findings.length + (failure ? 1 : 0)})` : '(none)';
+  const refused = document.createElement('li');
+  refused.className = 'error';
+  refused.textContent = failure;
+  byId('diagnostics').replaceChildren(
+    ...(failure ? [refused] : []),
+    ...findings.map((f) => {
+      const li = document.createElement('li');
+      li.className = f.severity;
+      const b = document.createElement('button');
+      b.type = 'button';
+      b.textContent = `${f.line}:${f.column}: ${f.severity}: ${f.message} [${f.rule}]`;
+      b.addEventListener('click', () => {
+        view.dispatch({ selection: { anchor: f.offset, head: f.offset + f.length }, scrollIntoView: true });
+        view.focus();
+      });
+      li.append(b);
+      return li;
+    }),
+  );
+}
+
+let file: OpenedFile | undefined;
+
+function describe(f: OpenedFile | undefined): string {
+  if (!f) return 'new script · UTF-8';
+  const ends = f.lineEnd === '\r\n' ? 'CR LF' : f.lineEnd === '\n' ? 'LF' : 'CR';
+  return `${f.name} · ${f.encoding === 'cp932' ? 'code page 932' : f.bom ? 'UTF-8 with BOM' : 'UTF-8'} · ${ends}`;
+}
+
+function startPage(): void {
+  const view = new EditorView({
+    parent: byId('editor'),
+    state: EditorState.create({
+      doc: sample,
+      extensions: [
+        lineNumbers(),
+        history(),
+        drawSelection(),
+        highlightActiveLine(),
+        EditorView.lineWrapping,
+        EditorView.contentAttributes.of({ 'aria-label': 'Sakura Script' }),
+        keymap.of([
+          { key: 'Mod-Enter', run: () => (player?.play(), true) },
+          ...defaultKeymap,
+          ...historyKeymap,
+          ...lintKeymap,
+          ...completionKeymap,
+        ]),
+        scriptEditing((checked) => {
+          lastChecked = checked;
+          renderProblems(view, checked);
+          renderPreview();
+          document.body.dataset.checkedMs = checked.milliseconds.toFixed(1);
+        }, 150),
+      ],
+    }),
+  });
+  lastChecked = { findings: [], elements: view.state.field(reading).elements, milliseconds: 0, failure: '' };
+  buildWordFields(renderPreview);
+  renderPreview();
+
+  byId('play').addEventListener('click', () => (player?.state === 'playing' ? player.pause() : player?.play()));
+  byId('step').addEventListener('click', () => player?.step());
+  byId('restart').addEventListener('click', () => player?.restart());
+  byId('show-all').addEventListener('click', () => player?.showAll());
+  byId<HTMLSelectElement>('speed').addEventListener('change', (ev) => {
+    if (player) player.speed = Number((ev.target as HTMLSelectElement).value);
+  });
+  byId('balloons').addEventListener('click', (ev) => {
+    const choice = (ev.target as HTMLElement).closest<HTMLElement>('button.choice');
+    if (!choice) return;
+    const title = choice.querySelector('.choice-title')?.textContent ?? '';
+    byId('choice-note').textContent = `“${title}” ${choiceTarget(choice.dataset.target ?? '')}.`;
+  });
+
+  const load = async (name: string, data: ArrayBuffer) => {
+    file = openFile(name, new Uint8Array(data));
+    view.dispatch({ changes: { from: 0, to: view.state.doc.length, insert: file.text } });
+    byId('file-status').textContent = describe(file);
+  };
+  byId<HTMLInputElement>('open').addEventListener('change', async (ev) => {
+    const input = ev.target as HTMLInputElement;
+    const f = input.files?.[0];
+    if (f) await load(f.name, await f.arrayBuffer());
+    // The same file can be opened again.
+    input.value = '';
+  });
+  // A file dropped on the editor is opened, not inserted as the editor itself would.
+  const pane = byId('editor');
+  pane.addEventListener('dragover', (ev) => ev.preventDefault());
+  pane.addEventListener(
+    'drop',
+    async (ev) => {
+      const f = ev.dataTransfer?.files[0];
+      if (!f) return;
+      ev.preventDefault();
+      ev.stopPropagation();
+      await load(f.name, await f.arrayBuffer());
+    },
+    { capture: true },
+  );
+  byId('save').addEventListener('click', () => {
+    const lines = view.state.doc.toJSON();
+    const bytes = file ? saveFile(file, lines) : new TextEncoder().encode(lines.join('\n'));
+    const a = document.createElement('a');
+    a.href = URL.createObjectURL(new Blob([bytes as Uint8Array<ArrayBuffer>], { type: 'application/octet-stream' }));
+    a.download = file?.name ?? 'script.txt';
+    a.click();
+    setTimeout(() => URL.revokeObjectURL(a.href), 10_000);
+  });
+  document.body.dataset.ready = 'true';
+}
+
+startPage();
