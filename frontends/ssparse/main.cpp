@@ -310,7 +310,7 @@ class Tool {
   int Lsp();
 
  private:
-  ssparse::SpSession& Session() {
+  druvo::SpSession& Session() {
     if (!session_) {
       ChooseCodePage(options_.codepage);
       session_.emplace(options_.plugin.empty() ? DefaultPluginPath() : options_.plugin);
@@ -344,7 +344,7 @@ class Tool {
 
   // Sets the pattern lists and switches and runs "isset" on script; a faulty tag line is a
   // PluginFailure that names it.
-  ssparse::SpSession& RunParse(std::string script);
+  druvo::SpSession& RunParse(std::string script);
 
   // How the module scans under the options, for placing its elements in the file.
   ssparse::ScanSwitches Switches() const {
@@ -374,7 +374,7 @@ class Tool {
 
   const Options& options_;
   std::string terminal_;
-  std::optional<ssparse::SpSession> session_;
+  std::optional<druvo::SpSession> session_;
   // check: the configuration files, the pattern sets as code page 932 texts (one for each
   // distinct choice of files) and the one the session has now (under the plug-in's lock).
   ssparse::ConfigFinder configs_;
@@ -445,10 +445,10 @@ void PutJsonRow(ssparse::RowWriter& rows, const ssparse::ElementPlace& place, El
   rows.Done(ssparse::PutLiteral(to, "}\n"));
 }
 
-ssparse::SpSession& Tool::RunParse(std::string script) {
+druvo::SpSession& Tool::RunParse(std::string script) {
   const std::string tags = PatternText(options_.tags_file, ssp::kBuiltinTags);
   const std::string metas = PatternText(options_.metas_file, ssp::kBuiltinMetas);
-  ssparse::SpSession& sp = Session();
+  druvo::SpSession& sp = Session();
   sp.SetText("tagset", tags);
   sp.SetText("metaset", metas);
   sp.SetInt("leset", options_.no_leave_escape ? 0 : 1);
@@ -486,7 +486,7 @@ const char* ShowColour(ElementKind kind) {
 int Tool::Show() {
   ssparse::SourceText source = ReadSource(options_.file, options_.input_encoding);
   RefuseZeroByte(source, options_.file);
-  ssparse::SpSession& sp = RunParse(std::string(source.Cp932()));
+  druvo::SpSession& sp = RunParse(std::string(source.Cp932()));
   const std::span<const druvo_value> elements = sp.ElementValues();
   const std::span<const druvo_value> kinds = sp.KindValues();
   const bool color = ColourWanted(options_.color, isatty(STDOUT_FILENO) != 0);
@@ -526,7 +526,7 @@ int Tool::Parse() {
   const std::string format =
       !options_.format.empty() ? options_.format : (isatty(STDOUT_FILENO) ? "table" : "jsonl");
   // Elements are placed in the file after the parse; a summary needs no copy of it.
-  ssparse::SpSession& sp =
+  druvo::SpSession& sp =
       RunParse(format == "summary" ? TakeCp932(source) : std::string(source.Cp932()));
   const std::span<const druvo_value> elements = sp.ElementValues();
   const std::span<const druvo_value> kinds = sp.KindValues();
@@ -664,7 +664,7 @@ ssparse::ElementsOf Tool::ElementsUnder(const ssparse::PatternFiles& patterns, s
   return [this, &patterns, &plugin](std::string_view cp932) {
     std::vector<ssparse::Element> elements;
     const std::lock_guard<std::mutex> lock(plugin);
-    ssparse::SpSession& sp = Session();
+    druvo::SpSession& sp = Session();
     if (session_set_ == nullptr || !(*session_set_ == patterns)) {
       for (const auto& [files, texts] : sets_)
         if (files == patterns) {
@@ -980,7 +980,7 @@ int Tool::Check() {
                    terminal_);
       return kExitUsage;
     }
-  ssparse::SpSession& sp = Session();
+  druvo::SpSession& sp = Session();
   sp.SetInt("leset", options_.no_leave_escape ? 0 : 1);
   sp.SetInt("eimset", options_.escape_invalid_meta ? 1 : 0);
   std::vector<FileReport> reports(files.size());
@@ -1047,7 +1047,7 @@ int Tool::Info() {
 
 // The language server on standard input and output, parsing through the plug-in.
 int Tool::Lsp() {
-  ssparse::SpSession& sp = Session();
+  druvo::SpSession& sp = Session();
   std::optional<ssparse::lsp::ParseSetup> set;  // what the parser object was last given
   ssparse::lsp::ServerOptions server{
       .parse =
