@@ -12,6 +12,7 @@
 #include "builtin_patterns.h"
 #include "checker.h"
 #include "code_pages.h"
+#include "json_escape.h"
 #include "script_source.h"
 
 namespace {

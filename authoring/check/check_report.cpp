@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "display_width.h"
+#include "json_escape.h"
 
 namespace ssparse {
 

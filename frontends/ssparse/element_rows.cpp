@@ -6,6 +6,7 @@
 
 #include "element_kinds.h"
 #include "engine_messages.h"
+#include "json_escape.h"
 
 namespace ssparse::cli {
 

@@ -16,6 +16,7 @@
 #include "check_file.h"
 #include "check_report.h"
 #include "element_kinds.h"
+#include "json_escape.h"
 #include "options.h"
 #include "script_source.h"
 #include "sp_session.h"
