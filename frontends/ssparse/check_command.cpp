@@ -12,6 +12,7 @@
 #include "check_report.h"
 #include "checker.h"
 #include "fixes.h"
+#include "folder_walk.h"
 #include "tool.h"
 
 namespace ssparse::cli {
