@@ -1,6 +1,5 @@
-// The host runtime's values. They live in a slot map: a handle is a slot's index and a
-// generation, so a handle whose value was released stays detectably dead, and finding a value is
-// two loads and one compare.
+// The host runtime's values: what each kind of value means and the functions over them, on the
+// slot map of slot_map.h.
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -15,430 +14,27 @@
 
 #include "druvo_host.h"
 #include "host_fail.h"
-#include "large_blocks.h"
 #include "runtime_internal.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define DRUVO_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define DRUVO_ADDRESS_SANITIZER 1
-#endif
-#endif
-#if defined(DRUVO_ADDRESS_SANITIZER)
-#include <sanitizer/asan_interface.h>
-#endif
+#include "slot_map.h"
+#include "text_blocks.h"
 
 namespace druvo {
-namespace {
-
-using detail::Fail;
-
-// Texts up to this length live inside their slot; longer ones have a heap block of their own.
-constexpr std::uint32_t kInlineText = 8;
-
-template <typename Word>
-Word LoadWord(const char* from) {
-  Word w;
-  std::memcpy(&w, from, sizeof w);
-  return w;
-}
-
-template <typename Word>
-void StoreWord(char* to, Word w) {
-  std::memcpy(to, &w, sizeof w);
-}
-
-// Copies n <= kInlineText bytes with two word moves that may overlap, instead of a library
-// call: most values are short. Every load comes before the first store, so from and to may
-// overlap as with memmove.
-void CopyShort(char* to, const char* from, std::uint32_t n) {
-  static_assert(kInlineText <= 8, "two 4-byte words cover an inline text");
-  if (n >= 4) {
-    const auto head = LoadWord<std::uint32_t>(from);
-    const auto tail = LoadWord<std::uint32_t>(from + n - 4);
-    StoreWord(to, head);
-    StoreWord(to + n - 4, tail);
-  } else if (n > 0) {
-    const char first = from[0], middle = from[n / 2], last = from[n - 1];
-    to[0] = first;
-    to[n / 2] = middle;
-    to[n - 1] = last;
-  }
-}
-
-// Heap blocks for texts too long for a slot. Those of up to kLargest bytes, most of them (a
-// sentence or a parameter list), take a chunk of 16, 24, 32, 48 or 64 bytes carved from large
-// blocks and given back to a stack of free ones of its size: taking and giving one touches neither
-// the chunk nor an allocator's bookkeeping, which for a released array's items would be a cache
-// miss each. Longer texts use the heap, in a block that starts with the text's length (a slot keeps
-// only lengths below 65535). Chunks stay with the pool until it is reset.
-class TextBlocks {
- public:
-  static constexpr std::uint32_t kLargest = 64;
-
-  TextBlocks() = default;
-  TextBlocks(const TextBlocks&) = delete;
-  TextBlocks& operator=(const TextBlocks&) = delete;
-
-  // Frees every block; only when no value holds a chunk.
-  void Clear() { sizes_ = MakeSizes(); }
-
-  char* Take(std::uint32_t length) {
-    if (length > kLargest) {
-      char* block = static_cast<char*>(AllocateLarge(HeapSize(length)));
-      StoreWord(block, length);
-      return block + kLengthHeader;
-    }
-    Size& size = sizes_[SizeOf(length)];
-    char* chunk = size.Take();
-    Open(chunk, length, size.chunk);
-    return chunk;
-  }
-
-  // Never allocates: the stack has room for every chunk carved.
-  void Give(char* text, std::uint32_t length) noexcept {
-    if (length > kLargest) {
-      FreeLarge(text - kLengthHeader);
-      return;
-    }
-    Size& size = sizes_[SizeOf(length)];
-    Close(text, size.chunk);
-    size.Give(text);
-  }
-
-  // The length of a text longer than kLargest, kept before its bytes.
-  static std::uint32_t LongLength(const char* text) {
-    return LoadWord<std::uint32_t>(text - kLengthHeader);
-  }
-
- private:
-  static constexpr std::size_t kBlock = kHugePage;
-  static constexpr std::size_t kLengthHeader = 8;  // keeps the text 8-aligned
-
-  // A long text's block: a script-sized one in whole huge pages.
-  static std::size_t HeapSize(std::uint32_t length) {
-    const std::size_t size = kLengthHeader + length;
-    return size < kHugePage ? size : (size + kHugePage - 1) / kHugePage * kHugePage;
-  }
-
-  static constexpr std::uint32_t kChunks[] = {16, 24, 32, 48, kLargest};
-  static constexpr std::size_t kSizes = std::size(kChunks);
-
-  // The smallest chunk size that holds length bytes, looked up by the length's eighth: every
-  // chunk size is a multiple of 8.
-  static std::size_t SizeOf(std::uint32_t length) { return kSizeOfEighth[(length - 1) / 8]; }
-  static constexpr std::array<std::uint8_t, kLargest / 8> kSizeOfEighth = [] {
-    std::array<std::uint8_t, kLargest / 8> table{};
-    std::uint8_t size = 0;
-    for (std::uint32_t eighth = 0; eighth < table.size(); ++eighth) {
-      while (kChunks[size] < (eighth + 1) * 8) ++size;
-      table[eighth] = size;
-    }
-    return table;
-  }();
-
-  // The chunks of one size.
-  struct Size {
-    std::uint32_t chunk = 0;
-    std::vector<std::unique_ptr<char[], LargeDeleter>> blocks;
-    // The free chunks, a stack with room for every chunk carved, so that giving one back is a
-    // store: it never grows there, and no growing path sits in the release of every value.
-    std::unique_ptr<char*[]> free;
-    std::size_t free_count = 0;
-    char* next = nullptr;
-    char* end = nullptr;
-
-    char* Take() {
-      if (free_count != 0) return free[--free_count];
-      if (static_cast<std::size_t>(end - next) < chunk) AddBlock();
-      char* c = next;
-      next += chunk;
-      return c;
-    }
-    void Give(char* c) noexcept { free[free_count++] = c; }
-
-    [[gnu::noinline]] void AddBlock() {
-      auto grown = std::make_unique_for_overwrite<char*[]>((blocks.size() + 1) * (kBlock / chunk));
-      std::copy_n(free.get(), free_count, grown.get());
-      blocks.emplace_back(static_cast<char*>(AllocateLarge(kBlock)));
-      free = std::move(grown);
-      next = blocks.back().get();
-      end = next + kBlock;
-    }
-  };
-
-  // Under AddressSanitizer only a chunk's text may be read or written, as with a heap block of
-  // the text's size.
-#if defined(DRUVO_ADDRESS_SANITIZER)
-  static void Open(char* chunk, std::uint32_t length, std::uint32_t size) {
-    __asan_unpoison_memory_region(chunk, length);
-    __asan_poison_memory_region(chunk + length, size - length);
-  }
-  static void Close(char* chunk, std::uint32_t size) { __asan_poison_memory_region(chunk, size); }
-#else
-  static void Open(char*, std::uint32_t, std::uint32_t) {}
-  static void Close(char*, std::uint32_t) {}
-#endif
-
-  std::array<Size, kSizes> sizes_ = MakeSizes();
-
-  static std::array<Size, kSizes> MakeSizes() {
-    std::array<Size, kSizes> sizes;
-    for (std::size_t i = 0; i < kSizes; ++i) sizes[i].chunk = kChunks[i];
-    return sizes;
-  }
-};
+namespace detail {
 
 // Declared before the values, whose texts it holds, so that it is destroyed after them.
 TextBlocks g_text_blocks;
 
-// One value in 16 bytes. The payload holds a String's bytes when they fit, otherwise the
-// pointer to their heap block; an Integer's value, or the pointer to an Array's or Group's list,
-// is there too: only Strings have a length other than 0, so the two never meet.
-struct Slot {
-  druvo_value owner = 0;  // the array or group that took the value over
-  // kLive while the slot holds a value, and the generation of the handle it holds or last held.
-  std::uint8_t state = 0;
-  Kind kind = Kind::Nothing;
-  // A String's length, or kLongText for one of 65535 bytes or more, whose heap block keeps it.
-  std::uint16_t short_length = 0;
-  char payload[kInlineText] = {};
+}  // namespace detail
 
-  static constexpr std::uint8_t kLive = 0x80;
-  static constexpr std::uint16_t kLongText = 0xFFFF;
+namespace {
 
-  bool IsLive() const { return (state & kLive) != 0; }
-  std::uint32_t Generation() const { return state & (kLive - 1u); }
-
-  std::int32_t Integer() const { return LoadWord<std::int32_t>(payload); }
-  void SetInteger(std::int32_t value) { StoreWord(payload, value); }
-  template <typename List>
-  List* Holds() const {
-    return LoadWord<List*>(payload);
-  }
-  template <typename List>
-  void SetHolds(List* list) {
-    StoreWord(payload, list);
-  }
-
-  // A free slot keeps, where a live one keeps its pointer, the index of the next free slot.
-  std::uint32_t NextFree() const { return LoadWord<std::uint32_t>(payload); }
-  void SetNextFree(std::uint32_t index) { StoreWord(payload, index); }
-
-  bool TextOnHeap() const { return short_length > kInlineText; }
-  char* HeapText() const { return LoadWord<char*>(payload); }
-  std::uint32_t Length() const {
-    return short_length != kLongText ? short_length : TextBlocks::LongLength(HeapText());
-  }
-  const char* TextData() const { return TextOnHeap() ? HeapText() : payload; }
-  std::string_view Text() const { return {TextData(), Length()}; }
-  void FreeText() {
-    if (TextOnHeap()) g_text_blocks.Give(HeapText(), Length());
-    short_length = 0;
-  }
-  void SetText(std::string_view text) {
-    const auto n = static_cast<std::uint32_t>(text.size());
-    if (n > kInlineText) {
-      char* data = g_text_blocks.Take(n);
-      std::memcpy(data, text.data(), n);
-      FreeText();
-      StoreWord(payload, data);
-    } else {
-      // The copy below overwrites the pointer, and with it a long text's length.
-      const bool on_heap = TextOnHeap();
-      char* old = on_heap ? HeapText() : nullptr;
-      const std::uint32_t old_length = on_heap ? Length() : 0;
-      CopyShort(payload, text.data(), n);
-      if (on_heap) g_text_blocks.Give(old, old_length);
-    }
-    short_length = static_cast<std::uint16_t>(std::min<std::uint32_t>(n, kLongText));
-  }
-};
-static_assert(sizeof(Slot) == 16 && offsetof(Slot, payload) == 8,
-              "the heap pointer 8-aligned in a slot, and so in every slot of a chunk");
-static_assert(std::is_trivially_copyable_v<Slot> && std::is_trivially_destructible_v<Slot>,
-              "slots are made and cleared bit for bit");
-
-// Item lists of arrays or member lists of groups, reused through a free list. A list stays at
-// its address while the pool grows, so that a slot can hold the pointer to it.
-template <typename List>
-class Pool {
- public:
-  List* Take() {
-    if (!free_.empty()) {
-      List* list = free_.back();
-      free_.pop_back();
-      return list;
-    }
-    free_.reserve(lists_.size() + 1);  // so that giving the list back never allocates
-    lists_.push_back(std::make_unique<List>());
-    return lists_.back().get();
-  }
-  // Keeps the list's capacity, so that an array refilled in place does not grow again.
-  void Give(List* list) noexcept {
-    list->clear();
-    free_.push_back(list);
-  }
-
- private:
-  std::vector<std::unique_ptr<List>> lists_;
-  std::vector<List*> free_;
-};
-
-// An array's items. A long list grows without copying and never has its old and new storage
-// resident at once (ResizeGrowing).
-class Items {
- public:
-  Items() = default;
-  Items(const Items&) = delete;
-  Items& operator=(const Items&) = delete;
-  ~Items() { FreeGrowing(data_, capacity_ * sizeof(druvo_value)); }
-
-  std::size_t size() const { return size_; }
-  std::size_t capacity() const { return capacity_; }
-  const druvo_value* data() const { return data_; }
-  const druvo_value* begin() const { return data_; }
-  const druvo_value* end() const { return data_ + size_; }
-  druvo_value operator[](std::size_t i) const { return data_[i]; }
-
-  void clear() { size_ = 0; }
-  void push_back(druvo_value item) {
-    if (size_ == capacity_) Grow();
-    data_[size_++] = item;
-  }
-
- private:
-  [[gnu::noinline]] void Grow() {
-    const std::size_t capacity = capacity_ == 0 ? 16 : capacity_ * 2;
-    if (capacity > std::numeric_limits<std::size_t>::max() / sizeof(druvo_value))
-      throw std::bad_alloc();
-    void* grown =
-        ResizeGrowing(data_, capacity_ * sizeof(druvo_value), capacity * sizeof(druvo_value));
-    if (grown == nullptr) throw std::bad_alloc();
-    data_ = static_cast<druvo_value*>(grown);
-    capacity_ = capacity;
-  }
-
-  druvo_value* data_ = nullptr;
-  std::size_t size_ = 0;
-  std::size_t capacity_ = 0;
-};
-using Members = std::vector<std::pair<std::string, druvo_value>>;
-
-// The slots: a slot map. A handle holds a slot's index in its low kIndexBits bits and a
-// generation above them. A slot's generation goes up each time it is given out again, so the
-// handle of a released value stays dead until its slot has been reused kGenerations times;
-// released slots are reused oldest first (a queue threaded through the free slots), which puts
-// that as far off as it can be. The slots stay dense, at about the number of live values, in
-// chunks that never move: growing adds a chunk and copies or clears nothing else. Slot 0 is
-// never given out, so handle 0 is no value.
-class SlotMap {
- public:
-  static constexpr unsigned kIndexBits = 26;
-  static constexpr std::uint32_t kIndexMask = (1u << kIndexBits) - 1;
-  static constexpr std::uint32_t kGenerations = 1u << (32 - kIndexBits);
-  static_assert(kGenerations - 1 < Slot::kLive, "a slot's state holds every generation");
-
-  SlotMap() = default;
-  SlotMap(const SlotMap&) = delete;
-  SlotMap& operator=(const SlotMap&) = delete;
-  SlotMap& operator=(SlotMap&& other) noexcept {
-    FreeTexts();
-    chunks_ = std::move(other.chunks_);
-    used_ = std::exchange(other.used_, 1);
-    live_ = std::exchange(other.live_, 0);
-    free_head_ = std::exchange(other.free_head_, 0);
-    free_tail_ = std::exchange(other.free_tail_, 0);
-    return *this;
-  }
-  ~SlotMap() { FreeTexts(); }
-
-  // The live slot of handle h, or null.
-  Slot* Find(druvo_value h) {
-    const std::uint32_t index = h & kIndexMask;
-    if (index - 1 >= used_ - 1) return nullptr;  // index 0, or one never given out
-    Slot& s = At(index);
-    return s.state == (Slot::kLive | h >> kIndexBits) ? &s : nullptr;
-  }
-  // The slot of a handle known to be live.
-  Slot& operator[](druvo_value h) { return At(h & kIndexMask); }
-  std::size_t Live() const { return live_; }
-
-  // A cleared slot of kind with a new handle; 0 when every index is in use.
-  druvo_value Take(Kind kind) {
-    std::uint32_t index, generation = 0;
-    if (free_head_ != 0) {
-      index = free_head_;
-      const Slot& s = At(index);
-      free_head_ = s.NextFree();
-      if (free_head_ == 0) free_tail_ = 0;
-      generation = (s.Generation() + 1) % kGenerations;
-    } else {
-      if (used_ > kIndexMask) return 0;
-      if (used_ % kChunk == 0) AddChunk();
-      index = used_++;
-    }
-    Slot& s = At(index);
-    s = Slot{};
-    s.state = static_cast<std::uint8_t>(Slot::kLive | generation);
-    s.kind = kind;
-    ++live_;
-    return generation << kIndexBits | index;
-  }
-
-  // Frees the slot s of handle h, whose value let go of everything: h is dead from now on.
-  void Give(Slot& s, druvo_value h) {
-    const std::uint32_t index = h & kIndexMask;
-    const std::uint8_t generation = static_cast<std::uint8_t>(s.Generation());
-    s = Slot{};
-    s.state = generation;
-    --live_;
-    if (free_tail_ != 0)
-      At(free_tail_).SetNextFree(index);
-    else
-      free_head_ = index;
-    free_tail_ = index;
-  }
-
- private:
-  static constexpr unsigned kChunkBits = 18;
-  static constexpr std::uint32_t kChunk = 1u << kChunkBits;  // 4 MiB of slots: 2 huge pages
-  static_assert(kChunk * sizeof(Slot) % kHugePage == 0);
-  using Chunk = std::unique_ptr<Slot[], LargeDeleter>;
-
-  // Slots are trivial: their bytes are set when they are given out.
-  static Chunk NewChunk() {
-    return Chunk(static_cast<Slot*>(AllocateLarge(kChunk * sizeof(Slot))));
-  }
-
-  Slot& At(std::uint32_t index) { return chunks_[index >> kChunkBits][index & (kChunk - 1)]; }
-
-  [[gnu::noinline]] void AddChunk() { chunks_.push_back(NewChunk()); }
-
-  // Visits the slots only up to the last live one: when every value is gone, as when a host
-  // program has released them before it ends, there is nothing to read.
-  void FreeTexts() {
-    std::size_t left = live_;
-    for (std::uint32_t i = 1; left > 0 && i < used_; ++i) {
-      if (!At(i).IsLive()) continue;
-      At(i).FreeText();
-      --left;
-    }
-  }
-
-  std::vector<Chunk> chunks_ = Chunk0();
-  std::uint32_t used_ = 1;  // indexes below it have been given out; slot 0 is never
-  std::size_t live_ = 0;    // slots that hold a value
-  std::uint32_t free_head_ = 0, free_tail_ = 0;
-
-  static std::vector<Chunk> Chunk0() {
-    std::vector<Chunk> chunks;
-    chunks.push_back(NewChunk());
-    chunks[0][0] = Slot{};
-    return chunks;
-  }
-};
+using detail::Fail;
+using detail::g_text_blocks;
+using detail::Items;
+using detail::Members;
+using detail::Pool;
+using detail::Slot;
+using detail::SlotMap;
 
 // Every value, with the lists that arrays and groups hold.
 struct ValueStore {
@@ -448,7 +44,7 @@ struct ValueStore {
 };
 
 ValueStore g_store;
-inline ValueStore& R() { return g_store; }
+inline ValueStore& Store() { return g_store; }
 
 const char* KindName(Kind kind) {
   switch (kind) {
@@ -467,7 +63,7 @@ const char* KindName(Kind kind) {
 }
 
 // The slot of a live handle, or null.
-Slot* Find(druvo_value h) { return R().slots.Find(h); }
+Slot* Find(druvo_value h) { return Store().slots.Find(h); }
 
 Slot& Live(druvo_value h) {
   Slot* s = Find(h);
@@ -476,7 +72,7 @@ Slot& Live(druvo_value h) {
 }
 
 // The slot of a handle known to be live.
-Slot& SlotOf(druvo_value h) { return R().slots[h]; }
+Slot& SlotOf(druvo_value h) { return Store().slots[h]; }
 
 Slot& LiveOfKind(druvo_value h, Kind kind) {
   Slot& s = Live(h);
@@ -489,7 +85,7 @@ std::size_t g_value_limit = kMaxValues;
 
 // A new value of kind with nothing in it; an array or a group gets its list from NewHolder.
 druvo_value Allocate(Kind kind) {
-  ValueStore& r = R();
+  ValueStore& r = Store();
   if (r.slots.Live() >= g_value_limit) [[unlikely]]
     detail::FailWith<LimitError>("too many values: the script needs more than ", g_value_limit,
                                  " values at once, the most the host holds");
@@ -509,7 +105,7 @@ druvo_value NewHolder(Kind kind, Pool<List>& pool) {
     pool.Give(list);
     throw;
   }
-  R().slots[h].SetHolds(list);
+  Store().slots[h].SetHolds(list);
   return h;
 }
 
@@ -529,7 +125,7 @@ void Clear(Slot& s) {
 // Clears the slot s of handle h and frees it: h is dead.
 void Kill(Slot& s, druvo_value h) {
   s.FreeText();
-  R().slots.Give(s, h);
+  Store().slots.Give(s, h);
 }
 
 // Empties the slot s of handle h; when kill is set, the slot becomes free and h dead.
@@ -543,7 +139,7 @@ using EmptyWork = std::vector<std::pair<druvo_value, bool>>;
 // Kills the items of an array that hold no other values, and puts the arrays and groups among
 // them on the work list, in a second pass, as they are rare.
 void ReleaseItems(const Items& items, EmptyWork& work) {
-  ValueStore& r = R();
+  ValueStore& r = Store();
   std::size_t killed = 0;
   for (const druvo_value item : items) {
     Slot& s = r.slots[item];
@@ -559,7 +155,7 @@ void ReleaseItems(const Items& items, EmptyWork& work) {
 // Releases what the values hold and, when kill is set, the values themselves; owned values
 // inside them die with them. Works through a list instead of recursing, for deep nesting.
 void Empty(druvo_value first, bool kill_first) {
-  ValueStore& r = R();
+  ValueStore& r = Store();
   Slot& top = SlotOf(first);
   if (!HoldsValues(top.kind)) {
     Reset(top, first, kill_first);
@@ -662,8 +258,8 @@ druvo_value NewString(std::string_view bytes) {
   return h;
 }
 
-druvo_value NewArray() { return NewHolder(Kind::Array, R().arrays); }
-druvo_value NewGroup() { return NewHolder(Kind::Group, R().groups); }
+druvo_value NewArray() { return NewHolder(Kind::Array, Store().arrays); }
+druvo_value NewGroup() { return NewHolder(Kind::Group, Store().groups); }
 
 druvo_value AddMember(druvo_value group, std::string_view name) {
   LiveOfKind(group, Kind::Group);
@@ -707,13 +303,13 @@ druvo_value FindMember(druvo_value group, std::string_view name) {
   return 0;
 }
 
-std::size_t LiveValueCount() { return R().slots.Live(); }
+std::size_t LiveValueCount() { return Store().slots.Live(); }
 
 std::size_t ValueLimit() { return g_value_limit; }
 void SetValueLimit(std::size_t limit) { g_value_limit = std::min(limit, kMaxValues); }
 
 void ResetValues() {
-  ValueStore& r = R();
+  ValueStore& r = Store();
   if (detail::CallRunning()) Fail("values cannot be reset while a command runs");
   r.slots = SlotMap();
   g_text_blocks.Clear();  // every text was given back with its value
@@ -806,7 +402,7 @@ void VarFree(druvo_value value) {
 void AryCreate(druvo_value value) {
   Live(value);
   Empty(value, false);
-  Items* items = R().arrays.Take();
+  Items* items = Store().arrays.Take();
   Slot& s = SlotOf(value);
   s.kind = Kind::Array;
   s.SetHolds(items);
