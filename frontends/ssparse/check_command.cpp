@@ -401,7 +401,7 @@ int Tool::Check() {
   // --diff shows the changes alone, as diff does.
   ssparse::FindingPrinter printer(options_.diff ? +[](std::string_view) {} : WriteStdout,
                                   WriteStderr, *format,
-                                  {.color = ColourWanted(options_.color, terminal),
+                                  {.color = ColorWanted(options_.color, terminal),
                                    .show_source = options_.show_source || terminal,
                                    .width = TerminalWidth()},
                                   options_.max_per_file, SSP_VERSION);

@@ -41,9 +41,9 @@ druvo::SpSession& Tool::RunParse(std::string script) {
 
 namespace {
 
-// The colour of each kind in "show": tags cyan, meta words green, error tags red on a dark
+// The color of each kind in "show": tags cyan, meta words green, error tags red on a dark
 // background, text as the terminal has it.
-const char* ShowColour(ElementKind kind) {
+const char* ShowColor(ElementKind kind) {
   switch (kind) {
     case ElementKind::kTag:
       return "36";
@@ -65,7 +65,7 @@ int Tool::Show() {
   druvo::SpSession& sp = RunParse(std::string(source.Cp932()));
   const std::span<const druvo_value> elements = sp.ElementValues();
   const std::span<const druvo_value> kinds = sp.KindValues();
-  const bool color = ColourWanted(options_.color, isatty(STDOUT_FILENO) != 0);
+  const bool color = ColorWanted(options_.color, isatty(STDOUT_FILENO) != 0);
   // In the terminal's encoding, bytes that are no character marked; with --raw as they are.
   const bool raw = options_.raw;
   ssparse::ElementPlacer placer(source, Switches());
@@ -76,8 +76,8 @@ int Tool::Show() {
     const ssparse::ElementPlace place =
         placer.Next(druvo::StringView(elements[i]), kind == ElementKind::kString);
     const std::string_view bytes = std::string_view(source.file).substr(place.offset, place.length);
-    const char* colour = color ? ShowColour(kind) : nullptr;
-    if (colour != nullptr) out += std::string("\x1b[") + colour + "m";
+    const char* color_code = color ? ShowColor(kind) : nullptr;
+    if (color_code != nullptr) out += std::string("\x1b[") + color_code + "m";
     if (raw) {
       out += bytes;
     } else {
@@ -85,7 +85,7 @@ int Tool::Show() {
       ssparse::AppendMarked(shown, bytes, source.encoding, color);
       out += ToTerminalLenient(shown, terminal_);
     }
-    if (colour != nullptr) out += "\x1b[0m";
+    if (color_code != nullptr) out += "\x1b[0m";
     if (out.size() >= (1 << 16)) {
       WriteStdout(out);
       out.clear();

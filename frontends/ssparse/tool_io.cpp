@@ -89,8 +89,8 @@ std::size_t TerminalWidth() {
   return 120;
 }
 
-// Colour for "auto" (on a terminal, unless NO_COLOR is set and not empty), "always" or "never".
-bool ColourWanted(const std::string& choice, bool terminal) {
+// Color for "auto" (on a terminal, unless NO_COLOR is set and not empty), "always" or "never".
+bool ColorWanted(const std::string& choice, bool terminal) {
   const char* no_color = std::getenv("NO_COLOR");
   return choice == "always" ||
          (choice == "auto" && terminal && (no_color == nullptr || *no_color == '\0'));

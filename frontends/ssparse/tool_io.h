@@ -45,8 +45,8 @@ int FinishOutput(int rc);
 // The columns of the terminal on standard output; else COLUMNS, else 120.
 std::size_t TerminalWidth();
 
-// Colour for "auto" (on a terminal, unless NO_COLOR is set and not empty), "always" or "never".
-bool ColourWanted(const std::string& choice, bool terminal);
+// Color for "auto" (on a terminal, unless NO_COLOR is set and not empty), "always" or "never".
+bool ColorWanted(const std::string& choice, bool terminal);
 
 // A file, or standard input for "" and "-"; what stops the read is a UsageError.
 std::string ReadFile(const std::string& path);
