@@ -32,8 +32,8 @@ const CheckShape kShapes[] = {
 void BM_check(benchmark::State& state, const CheckShape& shape) {
   ssparse::SourceText source;
   source.file = shape.make(static_cast<std::size_t>(state.range(0)));
-  const std::vector<ssparse::Element> elements =
-      ssp_bench::BuiltinSetElements(source.file, ssp::language::LeadBytesOfCodePage(932));
+  const std::vector<ssparse::Element> elements = ssp_bench::BuiltinSetElements<ssparse::Element>(
+      source.file, ssp::language::LeadBytesOfCodePage(932));
   std::size_t findings = 0;
   for (auto _ : state) {
     const std::vector<ssparse::Finding> found = ssparse::CheckScript(source, elements, {});

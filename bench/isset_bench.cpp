@@ -10,7 +10,7 @@
 #include "ghost_script.h"
 #include "hostile_scripts.h"
 #include "shape_benchmarks.h"
-#include "sp_cmd_texts.h"
+#include "sp_session.h"
 
 namespace {
 
@@ -21,24 +21,13 @@ class Session {
     static druvo::Plugin plugin(SSP_PLUGIN_PATH);
     druvo::ClearCommands();
     plugin.Import();
-    group_ = druvo::NewGroup();
-    const druvo_value object = druvo::AddMember(group_, sp_cmd::kObjectMember);
-    druvo::AddMember(group_, sp_cmd::kElementsMember);
-    druvo::AddMember(group_, sp_cmd::kKindsMember);
-    const druvo_value ref = Call("create", 0);
-    ruvo_int2var(druvo::IntOf(ref), object);
-    druvo::Release(ref);
+    group_ = druvo::NewSpGroup().group;
     SetText("tagset", ssp::kBuiltinTags);
     SetText("metaset", ssp::kBuiltinMetas);
   }
   ~Session() { druvo::Release(group_); }
 
-  druvo_value Call(const char* sub, druvo_value c) {
-    const druvo_value name = druvo::NewString(sub);
-    const druvo_value result = druvo::Call("SP_CMD", {group_, name, c});
-    druvo::Release(name);
-    return result;
-  }
+  druvo_value Call(const char* sub, druvo_value c) { return druvo::CallSpCmd(group_, sub, c); }
   void SetText(const char* sub, const std::string& text) {
     const druvo_value c = druvo::NewString(text);
     Call(sub, c);

@@ -34,14 +34,14 @@ std::size_t ParamScan::RememberedContentEnd(std::size_t at, bool indexed) {
     return older.end;
   }
   const std::size_t i = content_spans_.FirstFrom(at, floor_);
-  if (i == kUnknown || content_spans_[i].begin > at) return kUnknown;
+  if (i == kNoPlace || content_spans_[i].begin > at) return kNoPlace;
   Hint(content_spans_[i]);
   return content_spans_[i].end;
 }
 
 std::size_t ParamScan::UnanchoredEnd(std::size_t start) {
   const std::size_t i = unanchored_.FirstFrom(start, floor_);
-  return i != kUnknown && unanchored_[i].begin == start ? unanchored_[i].end : kUnknown;
+  return i != kNoPlace && unanchored_[i].begin == start ? unanchored_[i].end : kNoPlace;
 }
 
 void ParamScan::Hint(const Span& span) {
@@ -51,7 +51,7 @@ void ParamScan::Hint(const Span& span) {
 
 template <bool kIndexed>
 std::size_t ParamScan::LongContentEnd(std::size_t start, Step at) {
-  if (!remember_) return at.done ? at.at : ScanOn<kIndexed>(at.at, kUnknown).at;
+  if (!remember_) return at.done ? at.at : ScanOn<kIndexed>(at.at, kNoPlace).at;
   std::size_t end = 0;
   if (IsAnchored<kIndexed>(start)) {
     end = JoinOrRemember<kIndexed>(start, at);
@@ -98,14 +98,14 @@ template <bool kIndexed>
 std::size_t ParamScan::JoinOrRemember(std::size_t anchor, Step at) {
   // A span that holds the anchor, or one that the scan from the anchor has entered.
   const std::size_t next = content_spans_.FirstFrom(anchor, floor_);
-  if (next != kUnknown && content_spans_[next].begin <= at.at) {
+  if (next != kNoPlace && content_spans_[next].begin <= at.at) {
     Span& span = content_spans_[next];
     span.begin = std::min(span.begin, anchor);
     Hint(span);
     return span.end;
   }
   // On to the end, or into the next span, whose first place the scan then passes.
-  const std::size_t barrier = next == kUnknown ? kUnknown : content_spans_[next].begin;
+  const std::size_t barrier = next == kNoPlace ? kNoPlace : content_spans_[next].begin;
   const Step step = at.done ? at : ScanOn<kIndexed>(at.at, barrier);
   if (step.at >= barrier) {
     Span& span = content_spans_[next];
@@ -125,7 +125,7 @@ std::size_t ParamScan::Digits(const Byte* s) {
   const std::size_t at = Offset(s);
   if (at < digits_until_) [[unlikely]] {
     const std::size_t i = digit_spans_.FirstFrom(at, floor_);
-    if (i != kUnknown && digit_spans_[i].begin <= at) return digit_spans_[i].end - at;
+    if (i != kNoPlace && digit_spans_[i].begin <= at) return digit_spans_[i].end - at;
   }
   const Byte* p = s;
   for (unsigned n = 0; n < kShortDigits; ++n, ++p)
@@ -144,12 +144,12 @@ std::size_t ParamScan::Digits(const Byte* s) {
   }
   // Any place in a run of digits ends where the run ends.
   const std::size_t next = digit_spans_.FirstFrom(Offset(p), floor_);
-  if (next != kUnknown && digit_spans_[next].begin <= Offset(p)) {
+  if (next != kNoPlace && digit_spans_[next].begin <= Offset(p)) {
     Span& span = digit_spans_[next];
     span.begin = std::min(span.begin, at);
     return ends_at(span);
   }
-  const std::size_t barrier = next == kUnknown ? kUnknown : digit_spans_[next].begin;
+  const std::size_t barrier = next == kNoPlace ? kNoPlace : digit_spans_[next].begin;
   while (chars_->IsDigit(*p)) {
     ++p;
     if (Offset(p) == barrier) {
@@ -172,13 +172,13 @@ std::size_t ParamScan::Spans<kKey>::FirstFrom(std::size_t key, std::size_t floor
   const auto it =
       std::lower_bound(spans_.begin() + static_cast<std::ptrdiff_t>(head_), spans_.end(), key,
                        [](const Span& span, std::size_t k) { return span.*kKey < k; });
-  return it == spans_.end() ? kUnknown : static_cast<std::size_t>(it - spans_.begin());
+  return it == spans_.end() ? kNoPlace : static_cast<std::size_t>(it - spans_.begin());
 }
 
 template <std::size_t ParamScan::Span::*kKey>
 void ParamScan::Spans<kKey>::Insert(std::size_t next, std::size_t begin, std::size_t end) {
   const auto at =
-      next == kUnknown ? spans_.end() : spans_.begin() + static_cast<std::ptrdiff_t>(next);
+      next == kNoPlace ? spans_.end() : spans_.begin() + static_cast<std::ptrdiff_t>(next);
   spans_.insert(at, Span{begin, end});
 }
 

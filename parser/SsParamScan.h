@@ -29,7 +29,7 @@
 namespace ssparser_detail {
 
 // No place: no span, no end known.
-inline constexpr std::size_t kUnknown = ~std::size_t{0};
+inline constexpr std::size_t kNoPlace = ~std::size_t{0};
 
 // Scans of one text that ends at a zero byte. The tokenizer's padded input has a stop index;
 // other texts are stepped through with the character table.
@@ -87,7 +87,7 @@ class ParamScan {
   // The work of the scans of this object that ran long (a short scan takes at most kShortScan
   // steps over at most kShortReach bytes, or kShortDigits digits): their steps to the next stop
   // or to the next character and the bytes those steps passed, or their digits.
-  std::uint64_t Steps() const { return steps_; }
+  std::uint64_t StepCount() const { return steps_; }
 
  private:
   // What a long scan found: every scan that passes an anchored place in [begin, end] ends at
@@ -100,11 +100,11 @@ class ParamScan {
   template <std::size_t Span::*kKey>
   class Spans {
    public:
-    // The first span whose key is at least key, or kUnknown; spans whose key lies before floor
+    // The first span whose key is at least key, or kNoPlace; spans whose key lies before floor
     // are dropped on the way.
     std::size_t FirstFrom(std::size_t key, std::size_t floor);
     Span& operator[](std::size_t i) { return spans_[i]; }
-    // Adds [begin, end] before span next (kUnknown: at the back).
+    // Adds [begin, end] before span next (kNoPlace: at the back).
     void Insert(std::size_t next, std::size_t begin, std::size_t end);
 
    private:
@@ -167,12 +167,12 @@ class ParamScan {
       // Where steps repeat, the span that answered last answers again.
       if (at >= hints_[0].begin && at <= hints_[0].end && IsAnchored(at, indexed))
         return hints_[0].end;
-      if (const std::size_t end = RememberedContentEnd(at, indexed); end != kUnknown) return end;
+      if (const std::size_t end = RememberedContentEnd(at, indexed); end != kNoPlace) return end;
     }
     return indexed ? ContentEndIn<true>(at) : ContentEndIn<false>(at);
   }
   // The end that an earlier long scan found for a scan from at, which the latest hint does not
-  // hold; kUnknown when none is known.
+  // hold; kNoPlace when none is known.
   std::size_t RememberedContentEnd(std::size_t at, bool indexed);
   std::size_t UnanchoredEnd(std::size_t start);
   // Keeps span as the latest hint.

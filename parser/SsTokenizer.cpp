@@ -24,6 +24,7 @@ using ssparser_detail::CharTable;
 using ssparser_detail::Element;
 using ssparser_detail::ElementBuffer;
 using ssparser_detail::FreshIndex;
+using ssparser_detail::kNoPlace;
 using ssparser_detail::LineRef;
 using ssparser_detail::MatchWith;
 using ssparser_detail::PatternIndex;
@@ -58,10 +59,10 @@ class TSsParser::Scan {
         params_(nullptr),
         generation_(++state_.parse_generation) {
     size_ = state_.input.size();
-    w_ = PaddedText();
+    padded_ = PaddedText();
     try {
-      stops_ = ssparser_detail::StopIndex(w_, size_, chars_);
-      params_ = ssparser_detail::ParamScan(w_, chars_, &stops_);
+      stops_ = ssparser_detail::StopIndex(padded_, size_, chars_);
+      params_ = ssparser_detail::ParamScan(padded_, chars_, &stops_);
       ReserveElements();
     } catch (...) {
       TrimInput();  // no destructor runs for a scan that was not made
@@ -78,10 +79,10 @@ class TSsParser::Scan {
       state_.elements.SetSize(Written());
       TrimInput();
     }
-    ssparser_detail::AddScanStepsOfThisThread(params_.Steps());
+    ssparser_detail::AddScanStepsOfThisThread(params_.StepCount());
   }
 
-  void Run() { Flush(parser_.on_parse_ ? Steps<true>() : Steps<false>()); }
+  void Run() { Flush(parser_.on_parse_ ? StepLoop<true>() : StepLoop<false>()); }
 
  private:
   // A step writes at most two elements (the pending text and its own), the end one more.
@@ -145,7 +146,7 @@ class TSsParser::Scan {
   // matches. The scan position is passed from step to step, not kept in the scan, so that it
   // stays in a register.
   template <bool kHooked>
-  std::size_t Steps() {
+  std::size_t StepLoop() {
     PatternIndex* const tags = kHooked ? nullptr : &TagIndex();
     PatternIndex* const metas = kHooked ? nullptr : &MetaIndex();
     std::size_t at = 0;
@@ -153,9 +154,9 @@ class TSsParser::Scan {
       if (out_ > room_end_) [[unlikely]]
         GrowElements();
       at = PlainRunEnd(at);
-      const Byte c = w_[at];
+      const Byte c = padded_[at];
       if (c == '\\') {
-        if (ssp::language::IsEscapePair(c, w_[at + 1]))
+        if (ssp::language::IsEscapePair(c, padded_[at + 1]))
           at = EscapePair(at);
         else
           at = TagStep<kHooked>(tags, at);
@@ -184,7 +185,7 @@ class TSsParser::Scan {
   std::size_t PlainRunEnd(std::size_t p) const {
     if (stops_.Built() && !stops_.IsSecondByte(p)) [[likely]]
       return stops_.NextPlainStop(p);
-    return chars_.NextStop(w_, p, CharTable::kEndsPlain);
+    return chars_.NextStop(padded_, p, CharTable::kEndsPlain);
   }
 
   std::size_t EscapePair(std::size_t at) {
@@ -278,7 +279,7 @@ class TSsParser::Scan {
   // its text ending before a zero byte. A lead byte there takes the byte after it whatever it
   // is: a zero byte then goes into no element, and the scan goes on after it.
   std::size_t UnmatchedTag(std::size_t at) {
-    const Byte next = w_[at + 1];
+    const Byte next = padded_[at + 1];
     const std::size_t step = chars_.IsLead(next) ? 3 : 2;
     AddElement(at, mtError, InputLength(at, step), 0);
     return StartText(at + step);
@@ -311,7 +312,7 @@ class TSsParser::Scan {
   // Asks the hook, if one is set; true when it claimed bytes (len > 0).
   bool CallHook(std::size_t at, std::int32_t& len, std::string& extra) {
     if (!parser_.on_parse_) return false;
-    const std::string_view script(reinterpret_cast<const char*>(w_ + at), SegmentEnd(at) - at);
+    const std::string_view script(reinterpret_cast<const char*>(padded_ + at), SegmentEnd(at) - at);
     state_.elements.SetSize(Written());  // the hook may read the elements made so far
     TrimInput();                         // and InputString
     parser_.on_parse_(&parser_, script, len, mark_type_, extra);
@@ -330,7 +331,7 @@ class TSsParser::Scan {
 
   [[gnu::always_inline]] std::int32_t MatchTagLines(PatternIndex& tags, std::size_t at,
                                                     bool& error) {
-    const Byte* const subject = w_ + at + 1;
+    const Byte* const subject = padded_ + at + 1;
     for (const LineRef& line : Candidates(tags, subject[0], subject[1])) {
       // The line's first byte stands for the backslash at the scan position; a line of that
       // byte alone matches no more bytes after it.
@@ -347,7 +348,7 @@ class TSsParser::Scan {
   }
 
   [[gnu::always_inline]] std::int32_t MatchMetaLines(PatternIndex& metas, std::size_t at) {
-    const Byte* const subject = w_ + at + 1;
+    const Byte* const subject = padded_ + at + 1;
     for (const LineRef& line : Candidates(metas, subject[0], subject[1])) {
       const std::int32_t len = MatchLine(line, at);
       if (len >= 0) return len;  // a meta line takes at least one byte
@@ -359,7 +360,7 @@ class TSsParser::Scan {
   // line matches, kNoMatch, or kFaultyLine. Reads 16 bytes of the subject, which the copy's
   // padding allows anywhere in it; a NUL in the subject equals no pattern byte.
   [[gnu::always_inline]] std::int32_t MatchLine(const LineRef& line, std::size_t at) {
-    const Byte* const subject = w_ + at + 1;
+    const Byte* const subject = padded_ + at + 1;
     std::uint64_t read[2];
     std::memcpy(read, subject, sizeof read);
     if (((read[0] & line.masks[0]) ^ line.words[0]) != 0 ||
@@ -404,9 +405,9 @@ class TSsParser::Scan {
 
   // Offset of the first zero byte at or after at.
   std::size_t SegmentEnd(std::size_t at) {
-    if (segment_end_ == kUnknown || segment_end_ < at)
+    if (segment_end_ == kNoPlace || segment_end_ < at)
       segment_end_ = static_cast<std::size_t>(
-          static_cast<const Byte*>(std::memchr(w_ + at, 0, size_ + 2 - at)) - w_);
+          static_cast<const Byte*>(std::memchr(padded_ + at, 0, size_ + 2 - at)) - padded_);
     return segment_end_;
   }
 
@@ -414,7 +415,7 @@ class TSsParser::Scan {
   // byte, so only a hook's length needs the search.
   std::size_t InputLength(std::size_t at, std::size_t len) {
     for (std::size_t i = 0; i < len && i < 3; ++i)
-      if (w_[at + i] == 0) return i;
+      if (padded_[at + i] == 0) return i;
     if (len <= 3) return len;
     const std::size_t available = SegmentEnd(at) - at;
     return len < available ? len : available;
@@ -465,7 +466,7 @@ class TSsParser::Scan {
       rewritten_begin_ = state_.rewritten.size();
       rewritten_ = true;
     }
-    state_.rewritten.append(reinterpret_cast<const char*>(w_ + text_begin_), to - text_begin_);
+    state_.rewritten.append(reinterpret_cast<const char*>(padded_ + text_begin_), to - text_begin_);
   }
 
   // Ends the pending text, which reaches up to at, as a text element. Its record is written in
@@ -490,8 +491,6 @@ class TSsParser::Scan {
     rewritten_ = false;
   }
 
-  static constexpr std::size_t kUnknown = ~std::size_t{0};
-
   TSsParser& parser_;
   ssparser_detail::ParserState& state_;
   // The parser's Lead-byte set as the parse began, which it keeps to its end (a hook may give
@@ -502,10 +501,10 @@ class TSsParser::Scan {
   ssparser_detail::ParamScan params_;  // parameters and digits, over the padded input
   const std::uint64_t generation_;
   bool superseded_ = false;
-  const Byte* w_ = nullptr;
+  const Byte* padded_ = nullptr;
   bool in_place_ = false;
   std::size_t size_ = 0;
-  std::size_t segment_end_ = kUnknown;
+  std::size_t segment_end_ = kNoPlace;
   TSsMarkUpType mark_type_ = mtTag;  // kept from one hook call to the next, for the whole parse
   // The pattern indexes, looked up at the first step that needs them and after each hook call.
   PatternIndex* tag_index_ = nullptr;

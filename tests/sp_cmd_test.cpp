@@ -9,6 +9,7 @@
 #include "Cp932Texts.h"
 #include "druvo_host.h"
 #include "engine_messages.h"
+#include "sp_session.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -66,15 +67,6 @@ class SpCmdTest : public ::testing::Test {
     ThePlugin().Import();
   }
 
-  // A script's group with the three members, its object made by "create".
-  SpCmdTest() {
-    object_ = druvo::AddMember(group_, cp932::kObject);
-    elements_ = druvo::AddMember(group_, cp932::kElements);
-    kinds_ = druvo::AddMember(group_, cp932::kKinds);
-    const Owned ref(Sp("create"));
-    ruvo_int2var(druvo::IntOf(ref), object_);
-  }
-
   // Runs a subcommand on group with argument c; the result is the caller's.
   static druvo_value SpOn(druvo_value group, const std::string& sub, druvo_value c) {
     const Owned b(druvo::NewString(sub));
@@ -115,8 +107,10 @@ class SpCmdTest : public ::testing::Test {
     return {};
   }
 
-  Owned group_{druvo::NewGroup()};
-  druvo_value object_, elements_, kinds_;
+  // A script's group with the three members, its object made by "create".
+  const druvo::SpGroup sp_ = druvo::NewSpGroup();
+  Owned group_{sp_.group};
+  druvo_value object_ = sp_.object, elements_ = sp_.elements, kinds_ = sp_.kinds;
 };
 
 TEST(PluginInfoTest, InformationEntryPointsAndTheDescriptionBuffer) {

@@ -28,8 +28,8 @@ struct Case {
 std::vector<std::string> FindingsOf(const Case& c) {
   const ssparse::FileCheck check =
       ssparse::CheckFileBytes(c.bytes, c.settings, [](std::string_view cp932) {
-        return ssp_bench::BuiltinSetElements(std::string(cp932),
-                                             ssp::language::LeadBytesOfCodePage(932));
+        return ssp_bench::BuiltinSetElements<ssparse::Element>(
+            std::string(cp932), ssp::language::LeadBytesOfCodePage(932));
       });
   std::vector<std::string> found;
   for (const ssparse::Finding& f : check.findings)
@@ -94,8 +94,8 @@ TEST(CheckFileTest, MessagesNameWhatIsWrongOnOneLine) {
     std::vector<std::string> found;
     for (const ssparse::Finding& f :
          ssparse::CheckFileBytes(bytes, settings, [](std::string_view cp932) {
-           return ssp_bench::BuiltinSetElements(std::string(cp932),
-                                                ssp::language::LeadBytesOfCodePage(932));
+           return ssp_bench::BuiltinSetElements<ssparse::Element>(
+               std::string(cp932), ssp::language::LeadBytesOfCodePage(932));
          }).findings)
       found.push_back(f.message);
     return found;
@@ -138,8 +138,8 @@ TEST(CheckFileTest, AutoDecidesOnTheEvidence) {
 // stands among the script's, or a rule that is not shown comes first.
 TEST(CheckFileTest, ALimitKeepsExactlyTheFirstFindingsShown) {
   const ssparse::ElementsOf elements_of = [](std::string_view cp932) {
-    return ssp_bench::BuiltinSetElements(std::string(cp932),
-                                         ssp::language::LeadBytesOfCodePage(932));
+    return ssp_bench::BuiltinSetElements<ssparse::Element>(std::string(cp932),
+                                                           ssp::language::LeadBytesOfCodePage(932));
   };
   const char* const kScripts[] = {
       "\\_a[x]\\y%xyz\\k\\s[0\\e\\y",

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "json_escape.h"
 #include "row_writer.h"
 #include "text_encoding.h"
 

@@ -12,6 +12,7 @@
 #include "builtin_patterns.h"
 #include "checker.h"
 #include "code_pages.h"
+#include "json_escape.h"
 #include "script_source.h"
 
 namespace {
@@ -299,8 +300,8 @@ namespace {
 
 // The findings of script (code page 932) under the built-in set: "LINE:COLUMN rule" each.
 std::vector<std::string> FindingsOf(const std::string& script) {
-  const std::vector<ssparse::Element> elements =
-      ssp_bench::BuiltinSetElements(script, ssp::language::LeadBytesOfCodePage(932));
+  const std::vector<ssparse::Element> elements = ssp_bench::BuiltinSetElements<ssparse::Element>(
+      script, ssp::language::LeadBytesOfCodePage(932));
   SourceText source;
   source.file = script;
   std::vector<std::string> found;
@@ -365,9 +366,11 @@ TEST(CheckScriptTest, MessagesSayWhatToWriteInUtf8) {
   SourceText source;
   source.file = script;
   std::vector<std::string> messages;
-  for (const ssparse::Finding& f : ssparse::CheckScript(
-           source, ssp_bench::BuiltinSetElements(script, ssp::language::LeadBytesOfCodePage(932)),
-           {}))
+  for (const ssparse::Finding& f :
+       ssparse::CheckScript(source,
+                            ssp_bench::BuiltinSetElements<ssparse::Element>(
+                                script, ssp::language::LeadBytesOfCodePage(932)),
+                            {}))
     messages.push_back(f.message);
   ASSERT_EQ(messages.size(), 3u);
   EXPECT_EQ(messages[0], "\\s needs a surface: \\s0\xE2\x80\x93\\s9 or \\s[ID]");

@@ -33,8 +33,8 @@ TEST(YayaCheck, FindsThePlantedMistakesWhereTheyAreWritten) {
     dictionaries.push_back({f.path.string(), ReadAll(f.path), f.encoding});
   const std::vector<ssparse::FileCheck> checks = ssparse::CheckDictionaries(
       ssp::dialects::yaya::YayaDialect(), dictionaries, {}, [](std::string_view cp932) {
-        return ssp_bench::BuiltinSetElements(std::string(cp932),
-                                             ssp::language::LeadBytesOfCodePage(932));
+        return ssp_bench::BuiltinSetElements<ssparse::Element>(
+            std::string(cp932), ssp::language::LeadBytesOfCodePage(932));
       });
   std::vector<std::string> found;
   for (std::size_t k = 0; k < checks.size(); ++k)
@@ -80,8 +80,8 @@ TEST(YayaCheck, OffersEditsOnlyInsideALiteral) {
     const ssp::dialects::Dictionary d{"d.dic", c.dictionary, ssp::dialects::TextEncoding::kUtf8};
     const std::vector<ssparse::FileCheck> checks = ssparse::CheckDictionaries(
         ssp::dialects::yaya::YayaDialect(), {&d, 1}, {}, [](std::string_view cp932) {
-          return ssp_bench::BuiltinSetElements(std::string(cp932),
-                                               ssp::language::LeadBytesOfCodePage(932));
+          return ssp_bench::BuiltinSetElements<ssparse::Element>(
+              std::string(cp932), ssp::language::LeadBytesOfCodePage(932));
         });
     std::string edits;
     for (const ssparse::Finding& f : checks.front().findings)

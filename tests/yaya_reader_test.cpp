@@ -11,6 +11,7 @@
 
 #include "dialect.h"
 #include "text_encoding.h"
+#include "text_position.h"
 #include "yaya.h"
 
 namespace {

@@ -18,6 +18,7 @@
 #include "check_report.h"
 #include "code_pages.h"
 #include "finding_formats.h"
+#include "json_escape.h"
 #include "script_source.h"
 #include "tag_catalog.h"
 #include "text_encoding.h"

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "json_escape.h"
+
 namespace ssparse {
 
 void PlaceFindings(const SourceText& source, std::vector<Finding>& findings, ColumnUnit unit) {

@@ -1,4 +1,5 @@
 // Drives SP_CMD the way a host script does: one group with the three members, one parser object.
+// ssparse, the benchmarks and the tests make their sessions with the module here.
 #pragma once
 
 #include <cstdint>
@@ -7,7 +8,24 @@
 
 #include "druvo_host.h"
 
-namespace ssparse {
+namespace druvo {
+
+// A script's group as SP_CMD reads it: the three members, and in the object member the parser
+// object that "create" made.
+struct SpGroup {
+  druvo_value group = 0;
+  druvo_value object = 0;
+  druvo_value elements = 0;
+  druvo_value kinds = 0;
+};
+
+// Makes a new group with the three members and a parser object of the loaded module in it; the
+// group is the caller's to release. Raises ScriptError when SP_CMD is not registered.
+SpGroup NewSpGroup();
+
+// One SP_CMD call on group with subcommand sub and argument c (which stays the caller's); the
+// result is the caller's.
+druvo_value CallSpCmd(druvo_value group, const std::string& sub, druvo_value c);
 
 class SpSession {
  public:
@@ -43,4 +61,4 @@ class SpSession {
   druvo_value kinds_ = 0;
 };
 
-}  // namespace ssparse
+}  // namespace druvo

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <utility>
 
-#include "text_encoding.h"
+#include "text_position.h"
 
 namespace ssparse::lsp {
 

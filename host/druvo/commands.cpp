@@ -24,26 +24,26 @@ struct Registry {
 };
 
 Registry g_registry;
-inline Registry& R() { return g_registry; }
+inline Registry& TheRegistry() { return g_registry; }
 
 Command* FindCommand(std::string_view name) {
-  for (auto& c : R().commands)
+  for (auto& c : TheRegistry().commands)
     if (c.name == name) return &c;
   return nullptr;
 }
 
 void FailIfTagTaken(std::int32_t tag) {
-  for (const auto& c : R().commands)
+  for (const auto& c : TheRegistry().commands)
     if (c.tag == tag) Fail("tag ", tag, " is taken by ", c.name);
 }
 
 }  // namespace
 
-std::vector<Command> Commands() { return R().commands; }
-void ClearCommands() { R().commands.clear(); }
+std::vector<Command> Commands() { return TheRegistry().commands; }
+void ClearCommands() { TheRegistry().commands.clear(); }
 
 druvo_value Call(std::string_view name, const std::vector<druvo_value>& args) {
-  Registry& r = R();
+  Registry& r = TheRegistry();
   const Command* command = FindCommand(name);
   if (command == nullptr) Fail("no command named ", name);
   for (druvo_value arg : args)
@@ -72,7 +72,7 @@ druvo_value Call(std::string_view name, const std::vector<druvo_value>& args) {
 
 namespace detail {
 
-bool CallRunning() { return !R().calls.empty(); }
+bool CallRunning() { return !TheRegistry().calls.empty(); }
 
 std::int32_t CheckTag(std::int32_t tag) {
   FailIfTagTaken(tag);
@@ -85,12 +85,12 @@ std::int32_t AddFunction(const char* name, const char* definition, druvo_handler
     Fail("ruvo_addFunction needs a name, a definition and a handler");
   if (FindCommand(name) != nullptr) Fail("command ", name, " is already registered");
   FailIfTagTaken(tag);
-  R().commands.push_back({name, definition, tag, handler});
+  TheRegistry().commands.push_back({name, definition, tag, handler});
   return 0;
 }
 
 druvo_value GetFuncArg(druvo_call call, std::int32_t index) {
-  for (auto it = R().calls.rbegin(); it != R().calls.rend(); ++it) {
+  for (auto it = TheRegistry().calls.rbegin(); it != TheRegistry().calls.rend(); ++it) {
     if (it->id != call) continue;
     if (index < 0 || static_cast<std::size_t>(index) >= it->args->size())
       Fail("call has no argument ", index);

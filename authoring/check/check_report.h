@@ -1,32 +1,15 @@
-// How `ssparse check` finds its files and writes its findings.
+// How `ssparse check` writes its findings: as compilers do, with the source around them, as JSON,
+// and the count line.
 #pragma once
 
 #include <cstddef>
 #include <deque>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "checker.h"
 
 namespace ssparse {
-
-// A script to check: the name shown in findings and where to read it ("-" for standard input).
-struct ScriptFile {
-  std::string name;
-  std::string path;
-  bool found_in_folder;  // a folder walk skips binary files; a file named is always checked
-};
-
-// The files that paths name, in the order given: a file as it is, "-" for standard input, a
-// folder as every regular file below it whose path holds no hidden entry, sorted by path.
-// Every path or folder that cannot be read is appended to problems as a message. A file found
-// in a folder is taken only when keep (if given) says so of it, its path and its path relative
-// to the folder named ("/" between folders).
-using KeepFile = std::function<bool(const std::string& path, const std::string& relative)>;
-std::vector<ScriptFile> CollectScripts(const std::vector<std::string>& paths,
-                                       std::vector<std::string>& problems,
-                                       const KeepFile& keep = nullptr);
 
 struct ReportStyle {
   bool color = false;

@@ -8,6 +8,7 @@
 
 #include "engine_messages.h"
 #include "escapes.h"
+#include "json_escape.h"
 #include "lines.h"
 #include "pattern_codes.h"
 #include "tag_catalog.h"

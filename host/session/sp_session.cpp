@@ -2,10 +2,8 @@
 
 #include "sp_cmd_texts.h"
 
-namespace ssparse {
+namespace druvo {
 namespace {
-
-// Group members, in code page 932.
 
 // A host value released at the end of its scope.
 class Value {
@@ -24,14 +22,28 @@ class Value {
 
 }  // namespace
 
+SpGroup NewSpGroup() {
+  SpGroup sp;
+  sp.group = druvo::NewGroup();
+  sp.object = druvo::AddMember(sp.group, sp_cmd::kObjectMember);
+  sp.elements = druvo::AddMember(sp.group, sp_cmd::kElementsMember);
+  sp.kinds = druvo::AddMember(sp.group, sp_cmd::kKindsMember);
+  const Value reference(CallSpCmd(sp.group, "create", 0));
+  ruvo_int2var(druvo::IntOf(reference.get()), sp.object);
+  return sp;
+}
+
+druvo_value CallSpCmd(druvo_value group, const std::string& sub, druvo_value c) {
+  const Value name(druvo::NewString(sub));
+  return druvo::Call("SP_CMD", {group, name.get(), c});
+}
+
 SpSession::SpSession(const std::string& plugin_path) : plugin_(plugin_path) {
   plugin_.Import();
-  group_ = druvo::NewGroup();
-  const druvo_value object = druvo::AddMember(group_, sp_cmd::kObjectMember);
-  elements_ = druvo::AddMember(group_, sp_cmd::kElementsMember);
-  kinds_ = druvo::AddMember(group_, sp_cmd::kKindsMember);
-  const Value reference(Call("create", 0));
-  ruvo_int2var(druvo::IntOf(reference.get()), object);
+  const SpGroup sp = NewSpGroup();
+  group_ = sp.group;
+  elements_ = sp.elements;
+  kinds_ = sp.kinds;
 }
 
 SpSession::~SpSession() {
@@ -39,8 +51,7 @@ SpSession::~SpSession() {
 }
 
 druvo_value SpSession::Call(const std::string& sub, druvo_value c) {
-  const Value name(druvo::NewString(sub));
-  return druvo::Call("SP_CMD", {group_, name.get(), c});
+  return CallSpCmd(group_, sub, c);
 }
 
 void SpSession::SetInt(const std::string& sub, std::int32_t value) {
@@ -86,4 +97,4 @@ std::string SpSession::EscapeParam(const std::string& text) {
   return druvo::BytesOf(result.get());
 }
 
-}  // namespace ssparse
+}  // namespace druvo

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "text_encoding.h"
+#include "text_position.h"
 
 namespace ssparse {
 

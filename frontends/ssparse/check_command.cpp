@@ -1,0 +1,454 @@
+// check: the scripts and pattern files named, under their settings, checked in parallel
+// through the plug-in; the findings printed in the files' order.
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <map>
+#include <thread>
+
+#include "builtin_patterns.h"
+#include "check_output.h"
+#include "check_report.h"
+#include "checker.h"
+#include "fixes.h"
+#include "folder_walk.h"
+#include "tool.h"
+
+namespace ssparse::cli {
+
+// What checking one file gave.
+struct FileReport {
+  std::optional<ssparse::SourceText> source;
+  std::vector<ssparse::Finding> findings;
+  std::vector<std::string> problems;  // said on stderr, after "ssparse: " (exit status 1 or 2)
+  int status = 0;                     // 0, or the exit status that a problem asks for
+  bool binary_skipped = false;        // by a folder walk
+  std::size_t unreadable = 0;         // paths that could not be read
+  bool not_loaded = false;            // a dictionary of a ghost that its configuration leaves out
+  std::size_t fixed = 0;              // findings whose edits --fix wrote
+  std::string diff;                   // what --diff shows of the file
+};
+
+// A pattern file given to check, with its findings.
+struct CheckedPatternFile {
+  std::string name;
+  ssparse::SourceText source;
+  std::vector<ssparse::Finding> findings;
+  bool faulty = false;  // the plug-in would refuse it
+};
+
+ssparse::CommandLineChoices Tool::CheckChoices() const {
+  ssparse::CommandLineChoices c;
+  if (options_.input_encoding_given) c.encoding = options_.input_encoding;
+  c.column_unit = options_.column_unit;
+  c.dialect = options_.dialect;
+  c.tags = options_.tags_file;
+  c.metas = options_.metas_file;
+  c.rules = options_.rules;
+  c.quiet = options_.quiet;
+  c.include = options_.include;
+  c.exclude = options_.exclude;
+  return c;
+}
+
+// The configuration of a script: --config's, none with --no-config, else the nearest
+// ssparse.toml above it (above the --stdin-filename, or the working folder, for standard input).
+const ssparse::ConfigFile* Tool::ConfigFor(const ssparse::ScriptFile& file) {
+  if (options_.no_config) return nullptr;
+  if (!options_.config_file.empty()) {
+    if (!given_config_) given_config_ = ssparse::LoadConfig(options_.config_file);
+    return &*given_config_;
+  }
+  if (file.path != "-") return configs_.For(file.path);
+  return configs_.For(options_.stdin_filename.empty() ? std::string("stdin")
+                                                      : options_.stdin_filename);
+}
+
+// Every pattern file that the scripts' settings name, read and checked once, and each distinct
+// set's code page 932 texts: the files' lines in order, the built-in set for an empty name.
+std::vector<CheckedPatternFile> Tool::CheckPatternFiles(
+    const std::vector<ssparse::FileSettings>& all) {
+  std::vector<CheckedPatternFile> checked;
+  std::map<std::string, std::string> cp932;  // of each file
+  for (const ssparse::FileSettings& settings : all) {
+    for (const bool is_tags : {true, false})
+      for (const std::string& file : is_tags ? settings.patterns.tags : settings.patterns.metas) {
+        if (file.empty() || cp932.contains(file)) continue;
+        ssparse::SourceText source = ReadSource(file, settings.encoding);
+        std::vector<ssparse::Finding> findings =
+            ssparse::RuleLevels(settings.config, options_.rules, options_.quiet)
+                .Apply(ssparse::CheckPatternFile(source, is_tags));
+        const bool faulty = std::any_of(findings.begin(), findings.end(),
+                                        [](const auto& f) { return f.rule == "pattern-syntax"; });
+        ssparse::PlaceFindings(source, findings, settings.column_unit);
+        cp932[file] = std::string(source.Cp932());
+        checked.push_back({file, std::move(source), std::move(findings), faulty});
+      }
+    const auto known = [&](const auto& set) { return set.first == settings.patterns; };
+    if (std::any_of(sets_.begin(), sets_.end(), known)) continue;
+    const auto text_of = [&cp932](const std::string& file) -> std::string_view {
+      return cp932[file];
+    };
+    sets_.emplace_back(
+        settings.patterns,
+        std::pair{ssparse::PatternSetText(settings.patterns.tags, ssp::kBuiltinTags, text_of),
+                  ssparse::PatternSetText(settings.patterns.metas, ssp::kBuiltinMetas, text_of)});
+  }
+  return checked;
+}
+
+// The elements of a code page 932 script under a set of pattern files, parsed by the plug-in
+// one script at a time.
+ssparse::ElementsOf Tool::ElementsUnder(const ssparse::PatternFiles& patterns, std::mutex& plugin) {
+  return [this, &patterns, &plugin](std::string_view cp932) {
+    std::vector<ssparse::Element> elements;
+    const std::lock_guard<std::mutex> lock(plugin);
+    druvo::SpSession& sp = Session();
+    if (session_set_ == nullptr || !(*session_set_ == patterns)) {
+      for (const auto& [files, texts] : sets_)
+        if (files == patterns) {
+          sp.SetText("tagset", texts.first);
+          sp.SetText("metaset", texts.second);
+          session_set_ = &files;
+        }
+    }
+    sp.Parse(std::string(cp932));
+    const std::span<const druvo_value> texts = sp.ElementValues();
+    const std::span<const druvo_value> kinds = sp.KindValues();
+    elements.reserve(texts.size());
+    for (std::size_t i = 0; i < texts.size(); ++i)
+      elements.push_back(
+          {std::string(druvo::StringView(texts[i])), KindOfLabel(druvo::StringView(kinds[i]))});
+    return elements;
+  };
+}
+
+// Reads, converts, parses (one file at a time through plugin) and checks one script.
+FileReport Tool::CheckScriptFile(const ssparse::ScriptFile& file,
+                                 const ssparse::FileSettings& settings, std::mutex& plugin) {
+  FileReport report;
+  std::string bytes;
+  try {
+    bytes = ReadFile(file.path);
+  } catch (const UsageError& e) {
+    report.problems.push_back(e.what());
+    report.status = kExitUsage;
+    report.unreadable = 1;
+    return report;
+  }
+  if (file.found_in_folder && ssparse::LooksBinary(bytes)) {
+    report.binary_skipped = true;
+    return report;
+  }
+  const ssparse::ElementsOf elements_of = ElementsUnder(settings.patterns, plugin);
+  const ssparse::RuleLevels levels(settings.config, options_.rules, options_.quiet);
+  const ssparse::CheckSettings check_settings{settings.encoding, options_.script_code_page,
+                                              Switches()};
+  try {
+    ssparse::FileCheck check =
+        ssparse::CheckFileBytes(std::move(bytes), check_settings, elements_of);
+    check.findings = levels.Apply(std::move(check.findings));
+    if (options_.fix || options_.diff) {
+      const std::vector<ssparse::Edit> edits = ssparse::SafeEdits(check.findings);
+      if (options_.diff) report.diff = ssparse::UnifiedDiff(file.name, check.source.file, edits);
+      if (options_.fix && !edits.empty()) {
+        std::string fixed = ssparse::ApplyEdits(check.source.file, edits);
+        ssparse::WriteThroughRename(file.path, fixed);
+        report.fixed = edits.size();
+        // What is left is what the fixed file holds.
+        check = ssparse::CheckFileBytes(std::move(fixed), check_settings, elements_of);
+        check.findings = levels.Apply(std::move(check.findings));
+      }
+    }
+    // SARIF counts columns in characters, whatever the unit chosen for people.
+    ssparse::PlaceFindings(
+        check.source, check.findings,
+        options_.check_format == "sarif" ? ssparse::ColumnUnit::kChar : settings.column_unit);
+    report.source.emplace(std::move(check.source));
+    report.findings = std::move(check.findings);
+  } catch (const druvo::ScriptError& e) {
+    report.problems.push_back(
+        file.name + ": the plug-in raised: " +
+        Cp932Decoder(ssparse::kUtf8, Cp932Decoder::Invalid::kHexEscape, true)(e.what()));
+    report.status = kExitPluginRaised;
+  } catch (const std::runtime_error& e) {
+    // The fixed file could not be written; the file is as it was.
+    report.problems.push_back(e.what());
+    report.status = kExitUsage;
+  }
+  return report;
+}
+
+// Files checked together: a plain script alone; or dictionaries read by a dialect, which are
+// the loaded files of a ghost (read together in its order, the ghost's own definitions seen by
+// each) or one dictionary in no ghost. files pairs the checked files with their dictionaries.
+struct CheckJob {
+  const ssp::dialects::Dialect* dialect = nullptr;  // null: a plain script
+  const ssparse::FoundGhost* ghost = nullptr;
+  std::vector<std::pair<std::size_t, std::size_t>> files;  // file index, dictionary index
+};
+
+// What each file is read as: its settings' dialect, where "auto" takes it from the ghost whose
+// configuration loads it and reads any file in no ghost as one script. A file of a ghost that
+// the configuration does not load is not checked (but for a named one under a chosen dialect):
+// reports marks a dictionary among them, or a file named on the command line, as not loaded.
+std::vector<CheckJob> Tool::PlanJobs(const std::vector<ssparse::ScriptFile>& files,
+                                     const std::vector<ssparse::FileSettings>& settings,
+                                     std::vector<FileReport>& reports) {
+  std::vector<CheckJob> jobs;
+  std::map<const ssparse::FoundGhost*, std::size_t> job_of_ghost;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const std::string& choice = settings[i].dialect;
+    if (choice == "plain") {
+      jobs.push_back({nullptr, nullptr, {{i, 0}}});
+      continue;
+    }
+    const ssp::dialects::Dialect* chosen =
+        choice == "auto" ? nullptr : ssp::dialects::DialectNamed(choice);
+    // Standard input is a ghost's file only under the name --stdin-filename gives it.
+    const bool from_stdin = files[i].path == "-";
+    ssparse::GhostFinder::Place place;
+    if (!from_stdin || !options_.stdin_filename.empty())
+      place = ghosts_.For(from_stdin ? options_.stdin_filename : files[i].path);
+    if (place.ghost != nullptr && chosen != nullptr && place.ghost->dialect != chosen) place = {};
+    // A file named on the command line under a dialect chosen for it is checked even where its
+    // ghost does not load it, on its own.
+    if (place.ghost == nullptr ||
+        (!place.loaded && chosen != nullptr && !files[i].found_in_folder)) {
+      jobs.push_back({chosen, nullptr, {{i, 0}}});
+    } else if (!place.loaded) {
+      reports[i].not_loaded = place.dictionary || !files[i].found_in_folder;
+    } else {
+      const auto [it, fresh] = job_of_ghost.emplace(place.ghost, jobs.size());
+      if (fresh) jobs.push_back({place.ghost->dialect, place.ghost, {}});
+      jobs[it->second].files.emplace_back(i, *place.loaded);
+    }
+  }
+  return jobs;
+}
+
+// Reads the dictionaries of a job and checks them together; each checked file gets its
+// dictionary's findings at its own levels, fixed and placed as a plain script's are. The
+// engine reads every script under the first file's pattern files.
+void Tool::CheckDictionaryJob(const CheckJob& job, const std::vector<ssparse::ScriptFile>& files,
+                              const std::vector<ssparse::FileSettings>& settings,
+                              std::vector<FileReport>& reports, std::mutex& plugin) {
+  namespace dialects = ssp::dialects;
+  FileReport& first = reports[job.files.front().first];
+  std::vector<dialects::Dictionary> dictionaries;
+  if (job.ghost != nullptr) {
+    for (const std::string& problem : job.ghost->files.problems) {
+      first.problems.push_back(problem);
+      first.status = kExitUsage;
+      ++first.unreadable;
+    }
+    for (const dialects::GhostFile& f : job.ghost->files.loaded)
+      dictionaries.push_back({f.path.string(), "", f.encoding});
+  } else {
+    dictionaries.push_back({files[job.files.front().first].path, "", {}});
+  }
+  std::vector<bool> read(dictionaries.size());
+  for (const auto& [i, k] : job.files) {
+    try {
+      dictionaries[k].bytes = ReadFile(files[i].path);
+      read[k] = true;
+    } catch (const UsageError& e) {
+      reports[i].problems.push_back(e.what());
+      reports[i].status = kExitUsage;
+      reports[i].unreadable = 1;
+    }
+  }
+  // The dictionaries that are only read for what they define.
+  for (std::size_t k = 0; k < dictionaries.size(); ++k) {
+    if (read[k]) continue;
+    try {
+      dictionaries[k].bytes = ReadFile(dictionaries[k].path);
+    } catch (const UsageError& e) {
+      first.problems.push_back(e.what());
+      first.status = kExitUsage;
+      ++first.unreadable;
+    }
+  }
+  if (job.ghost == nullptr) {
+    const std::size_t i = job.files.front().first;
+    // A folder walk skips binary files, as it does under plain; a ghost's are loaded, so read.
+    if (files[i].found_in_folder && ssparse::LooksBinary(dictionaries[0].bytes)) {
+      reports[i].binary_skipped = true;
+      return;
+    }
+    const ssparse::EncodingChoice choice = settings[i].encoding;
+    const bool utf8 =
+        choice == ssparse::EncodingChoice::kAuto
+            ? ssparse::DetectEncoding(dictionaries[0].bytes) == ssparse::Encoding::kUtf8
+            : choice == ssparse::EncodingChoice::kUtf8;
+    dictionaries[0].encoding =
+        utf8 ? dialects::TextEncoding::kUtf8 : dialects::TextEncoding::kCp932;
+  }
+  const ssparse::CheckSettings check_settings{ssparse::EncodingChoice::kAuto,
+                                              options_.script_code_page, Switches()};
+  const ssparse::ElementsOf elements_of =
+      ElementsUnder(settings[job.files.front().first].patterns, plugin);
+  try {
+    std::vector<ssparse::FileCheck> checks =
+        ssparse::CheckDictionaries(*job.dialect, dictionaries, check_settings, elements_of);
+    const auto findings_of = [&](std::size_t i, std::size_t k) {
+      return ssparse::RuleLevels(settings[i].config, options_.rules, options_.quiet)
+          .Apply(checks[k].findings);
+    };
+    bool rewritten = false;
+    if (options_.fix || options_.diff) {
+      for (const auto& [i, k] : job.files) {
+        if (!read[k]) continue;
+        const std::vector<ssparse::Edit> edits = ssparse::SafeEdits(findings_of(i, k));
+        if (options_.diff)
+          reports[i].diff = ssparse::UnifiedDiff(files[i].name, dictionaries[k].bytes, edits);
+        if (!options_.fix || edits.empty()) continue;
+        std::string fixed = ssparse::ApplyEdits(dictionaries[k].bytes, edits);
+        try {
+          ssparse::WriteThroughRename(files[i].path, fixed);
+        } catch (const std::runtime_error& e) {
+          reports[i].problems.push_back(e.what());
+          reports[i].status = kExitUsage;
+          continue;
+        }
+        dictionaries[k].bytes = std::move(fixed);
+        reports[i].fixed = edits.size();
+        rewritten = true;
+      }
+    }
+    // What is left is what the fixed dictionaries hold, read together again.
+    if (rewritten)
+      checks = ssparse::CheckDictionaries(*job.dialect, dictionaries, check_settings, elements_of);
+    for (const auto& [i, k] : job.files) {
+      if (!read[k]) continue;
+      std::vector<ssparse::Finding> findings = findings_of(i, k);
+      ssparse::PlaceFindings(
+          checks[k].source, findings,
+          options_.check_format == "sarif" ? ssparse::ColumnUnit::kChar : settings[i].column_unit);
+      reports[i].findings = std::move(findings);
+      reports[i].source.emplace(std::move(checks[k].source));
+    }
+  } catch (const druvo::ScriptError& e) {
+    first.problems.push_back(
+        files[job.files.front().first].name + ": the plug-in raised: " +
+        Cp932Decoder(ssparse::kUtf8, Cp932Decoder::Invalid::kHexEscape, true)(e.what()));
+    first.status = std::max(first.status, kExitPluginRaised);
+  }
+}
+
+// Every job done, in parallel: -j threads take the next job each; reports keep the files' order.
+void Tool::CheckScriptFiles(const std::vector<ssparse::ScriptFile>& files,
+                            const std::vector<ssparse::FileSettings>& settings,
+                            std::vector<FileReport>& reports) {
+  const std::vector<CheckJob> jobs = PlanJobs(files, settings, reports);
+  std::mutex plugin;
+  std::atomic<std::size_t> next{0};
+  auto work = [&] {
+    for (std::size_t j; (j = next++) < jobs.size();) {
+      const CheckJob& job = jobs[j];
+      if (job.dialect == nullptr) {
+        const std::size_t i = job.files.front().first;
+        reports[i] = CheckScriptFile(files[i], settings[i], plugin);
+      } else {
+        CheckDictionaryJob(job, files, settings, reports, plugin);
+      }
+    }
+  };
+  const unsigned jobs_at_once =
+      options_.jobs != 0 ? options_.jobs : std::max(1u, std::thread::hardware_concurrency());
+  std::vector<std::thread> workers;
+  for (unsigned j = 1; j < std::min<std::size_t>(jobs_at_once, jobs.size()); ++j)
+    workers.emplace_back(work);
+  work();
+  for (std::thread& w : workers) w.join();
+}
+
+int Tool::Check() {
+  if (!options_.explain.empty()) {
+    const bool all = options_.explain == "all";
+    const char* between = "";
+    for (const ssparse::Rule& r : ssparse::Rules()) {
+      if (!all && options_.explain != r.name) continue;
+      std::cout << between << ssparse::RuleExplanation(r);
+      between = "\n";
+    }
+    return 0;
+  }
+  const ssparse::CommandLineChoices choices = CheckChoices();
+  std::vector<std::string> problems;
+  std::vector<ssparse::ScriptFile> files = ssparse::CollectScripts(
+      options_.paths.empty() ? std::vector<std::string>{"-"} : options_.paths, problems,
+      [&](const std::string& path, const std::string& relative) {
+        return ssparse::WalkKeeps(ConfigFor({path, path, true}), choices, path, relative);
+      });
+  std::vector<ssparse::FileSettings> settings;
+  for (ssparse::ScriptFile& file : files) {
+    if (file.path == "-" && !options_.stdin_filename.empty()) file.name = options_.stdin_filename;
+    if (file.path == "-" && options_.fix)
+      throw UsageError(
+          "--fix writes each file back, and standard input is no file; name the file, "
+          "or see the changes with --diff");
+    settings.push_back(ssparse::SettingsFor(ConfigFor(file), choices));
+  }
+  int status = problems.empty() ? 0 : kExitUsage;
+  ssparse::CheckCounts counts{.unreadable = problems.size()};
+  for (const std::string& p : problems) PrintMessage(p, terminal_);
+
+  const std::optional<ssparse::CheckFormat> format =
+      ssparse::CheckFormatNamed(options_.check_format);
+  const bool terminal = isatty(STDOUT_FILENO) != 0;
+  // --diff shows the changes alone, as diff does.
+  ssparse::FindingPrinter printer(options_.diff ? +[](std::string_view) {} : WriteStdout,
+                                  WriteStderr, *format,
+                                  {.color = ColorWanted(options_.color, terminal),
+                                   .show_source = options_.show_source || terminal,
+                                   .width = TerminalWidth()},
+                                  options_.max_per_file, SSP_VERSION);
+
+  // The pattern files first: the findings of the scripts depend on them, and a set that the
+  // plug-in would refuse leaves no script to check.
+  const std::vector<CheckedPatternFile> patterns = CheckPatternFiles(settings);
+  for (const CheckedPatternFile& p : patterns) printer.Print(p.name, p.findings, &p.source);
+  // A tag file that the plug-in refuses would fail every script the same way: said once.
+  for (const CheckedPatternFile& p : patterns)
+    if (p.faulty) {
+      if (*format == ssparse::CheckFormat::kSarif) printer.Finish(counts, false);
+      PrintMessage("no script checked: " + p.name + " has tag lines that the plug-in refuses",
+                   terminal_);
+      return kExitUsage;
+    }
+  druvo::SpSession& sp = Session();
+  sp.SetInt("leset", options_.no_leave_escape ? 0 : 1);
+  sp.SetInt("eimset", options_.escape_invalid_meta ? 1 : 0);
+  std::vector<FileReport> reports(files.size());
+  CheckScriptFiles(files, settings, reports);
+
+  std::size_t fixed = 0, fixed_files = 0;
+  bool changes = false;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const FileReport& r = reports[i];
+    for (const std::string& problem : r.problems) PrintMessage(problem, terminal_);
+    status = std::max(status, r.status);
+    counts.files += r.source.has_value();
+    counts.binary_skipped += r.binary_skipped;
+    counts.unreadable += r.unreadable;
+    counts.not_loaded += r.not_loaded;
+    fixed += r.fixed;
+    fixed_files += r.fixed != 0;
+    changes |= !r.diff.empty();
+    WriteStdout(r.diff);
+    printer.Print(files[i].name, r.findings, r.source ? &*r.source : nullptr);
+  }
+  if (!options_.diff) printer.Finish(counts, options_.statistics);
+  if (fixed != 0)
+    PrintMessage("fixed " + std::to_string(fixed) + " finding" + (fixed == 1 ? "" : "s") + " in " +
+                     std::to_string(fixed_files) + " file" + (fixed_files == 1 ? "" : "s"),
+                 terminal_);
+  if (status != 0) return status;
+  if (options_.diff) return changes ? 1 : 0;
+  const std::size_t max_warnings = options_.strict ? 0 : options_.max_warnings.value_or(SIZE_MAX);
+  return printer.errors() != 0 || printer.warnings() > max_warnings ? 1 : 0;
+}
+
+}  // namespace ssparse::cli

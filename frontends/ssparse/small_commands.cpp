@@ -1,0 +1,76 @@
+// match, getparam, escparam, patterns, info and lsp: one call of the plug-in each, or the
+// language server over it.
+#include "builtin_patterns.h"
+#include "server.h"
+#include "tool.h"
+
+namespace ssparse::cli {
+
+int Tool::Match() {
+  std::cout << Session().Match(ArgBytes(options_.subject), ArgBytes(options_.pattern)) << "\n";
+  return 0;
+}
+
+int Tool::GetParam() {
+  PrintText(Session().GetParam(ArgBytes(options_.text), options_.n));
+  return 0;
+}
+
+int Tool::EscParam() {
+  PrintText(Session().EscapeParam(ArgBytes(options_.text)));
+  return 0;
+}
+
+int Tool::Patterns() {
+  std::cout << (options_.which == "tags" ? ssp::kBuiltinTags : ssp::kBuiltinMetas);
+  return 0;
+}
+
+int Tool::Info() {
+  const druvo::Plugin& plugin = Session().plugin();
+  std::cout << "PluginRequire " << plugin.Require() << "\n";
+  std::cout << "PluginVersion " << plugin.Version() << "\n";
+  const std::string description = plugin.Description();
+  std::cout << "PluginInfo " << plugin.Info(nullptr, 0) << " "
+            << Cp932Decoder(terminal_, Cp932Decoder::Invalid::kHexEscape, true)(description)
+            << "\n";
+  std::cout << "module " << plugin.path() << "\n";
+  return 0;
+}
+
+// The language server on standard input and output, parsing through the plug-in.
+int Tool::Lsp() {
+  druvo::SpSession& sp = Session();
+  std::optional<ssparse::lsp::ParseSetup> set;  // what the parser object was last given
+  ssparse::lsp::ServerOptions server{
+      .parse =
+          [&](std::string_view cp932, const ssparse::lsp::ParseSetup& setup) {
+            try {
+              if (!set || set->tags != setup.tags) sp.SetText("tagset", setup.tags);
+              if (!set || set->metas != setup.metas) sp.SetText("metaset", setup.metas);
+              sp.SetInt("leset", setup.leave_escape ? 1 : 0);
+              sp.SetInt("eimset", setup.escape_invalid_meta ? 1 : 0);
+              set = setup;
+              sp.Parse(std::string(cp932));
+            } catch (const druvo::ScriptError& e) {
+              set.reset();
+              throw std::runtime_error(
+                  Cp932Decoder(ssparse::kUtf8, Cp932Decoder::Invalid::kHexEscape, true)(e.what()));
+            }
+            const std::span<const druvo_value> texts = sp.ElementValues();
+            const std::span<const druvo_value> kinds = sp.KindValues();
+            std::vector<ssparse::Element> elements;
+            elements.reserve(texts.size());
+            for (std::size_t i = 0; i < texts.size(); ++i)
+              elements.push_back({std::string(druvo::StringView(texts[i])),
+                                  KindOfLabel(druvo::StringView(kinds[i]))});
+            return elements;
+          },
+      .builtin_tags = ssp::kBuiltinTags,
+      .builtin_metas = ssp::kBuiltinMetas,
+      .double_byte = options_.codepage == "932",
+      .version = SSP_VERSION};
+  return ssparse::lsp::RunStdio(std::move(server));
+}
+
+}  // namespace ssparse::cli
