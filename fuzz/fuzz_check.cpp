@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "SsParser.h"
+#include "builtin_elements.h"
 #include "builtin_patterns.h"
 #include "check_file.h"
 #include "check_report.h"
@@ -47,18 +48,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   BlankZeroBytes(source);
 
   const auto elements_of = [&](std::string_view cp932) {
-    TSsParser parser(nullptr, ssp::language::LeadBytesOfCodePage(double_byte ? 932 : 1252));
-    parser.TagPattern().SetText(ssp::kBuiltinTags);
-    parser.MetaPattern().SetText(ssp::kBuiltinMetas);
-    parser.SetLeaveEscape(switches.leave_escape);
-    parser.SetEscapeInvalidMeta(switches.escape_invalid_meta);
-    parser.SetInputString(std::string(cp932));
-    std::vector<Element> elements;
-    for (std::int32_t i = 0; i < parser.Count(); ++i) {
-      const TSsMarkUp m = parser.MarkUp(i);
-      elements.push_back({m.Str, ssp::language::KindOfMarkType(m.MarkType)});
-    }
-    return elements;
+    ssp_bench::EngineSetup setup;
+    setup.leave_escape = switches.leave_escape;
+    setup.escape_invalid_meta = switches.escape_invalid_meta;
+    return ssp_bench::EngineElements<Element>(
+        std::string(cp932), ssp::language::LeadBytesOfCodePage(double_byte ? 932 : 1252), setup);
   };
   const std::vector<Element> elements = elements_of(source.Cp932());
   ElementPlacer placer(source, switches);

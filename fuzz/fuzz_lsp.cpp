@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "SsParser.h"
+#include "builtin_elements.h"
 #include "builtin_patterns.h"
 #include "code_pages.h"
 #include "fuzz_input.h"
@@ -17,18 +18,9 @@ using namespace ssparse;
 
 std::vector<Element> EngineElements(std::string_view cp932, const lsp::ParseSetup& setup) {
   static const TSsLeadBytes kLeadBytes = ssp::language::LeadBytesOfCodePage(932);
-  TSsParser parser(nullptr, kLeadBytes);
-  parser.TagPattern().SetText(setup.tags);
-  parser.MetaPattern().SetText(setup.metas);
-  parser.SetLeaveEscape(setup.leave_escape);
-  parser.SetEscapeInvalidMeta(setup.escape_invalid_meta);
-  parser.SetInputString(std::string(cp932));
-  std::vector<Element> elements;
-  for (std::int32_t i = 0; i < parser.Count(); ++i) {
-    const TSsMarkUp m = parser.MarkUp(i);
-    elements.push_back({m.Str, ssp::language::KindOfMarkType(m.MarkType)});
-  }
-  return elements;
+  return ssp_bench::EngineElements<Element>(
+      std::string(cp932), kLeadBytes,
+      {setup.tags, setup.metas, setup.leave_escape, setup.escape_invalid_meta});
 }
 
 // Every message the server wrote is a header and a JSON body of the announced length.

@@ -1,10 +1,12 @@
-// A script's elements as the checker takes them, parsed by the engine under the built-in pattern
-// set and the Lead-byte set lead_bytes: for checker benchmarks and tests that need no plug-in.
+// A script's elements as the checker takes them, parsed by the engine under given pattern lines
+// (or the built-in set) and a Lead-byte set: for checker benchmarks, tests and fuzz targets that
+// need no plug-in.
 // The element type is the caller's (the checker's Element), so that this names only the engine.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "SsParser.h"
@@ -13,11 +15,23 @@
 
 namespace ssp_bench {
 
+// What a parse is given besides the script: the pattern lines and the two switches.
+struct EngineSetup {
+  std::string_view tags = ssp::kBuiltinTags;
+  std::string_view metas = ssp::kBuiltinMetas;
+  bool leave_escape = true;
+  bool escape_invalid_meta = false;
+};
+
+// The script's elements as the engine parses them under setup, stepping with lead_bytes.
 template <typename Element>
-std::vector<Element> BuiltinSetElements(const std::string& script, const TSsLeadBytes& lead_bytes) {
+std::vector<Element> EngineElements(const std::string& script, const TSsLeadBytes& lead_bytes,
+                                    const EngineSetup& setup) {
   TSsParser parser(nullptr, lead_bytes);
-  parser.TagPattern().SetText(ssp::kBuiltinTags);
-  parser.MetaPattern().SetText(ssp::kBuiltinMetas);
+  parser.TagPattern().SetText(setup.tags);
+  parser.MetaPattern().SetText(setup.metas);
+  parser.SetLeaveEscape(setup.leave_escape);
+  parser.SetEscapeInvalidMeta(setup.escape_invalid_meta);
   parser.SetInputString(script);
   std::vector<Element> elements;
   for (std::int32_t i = 0; i < parser.Count(); ++i) {
@@ -25,6 +39,11 @@ std::vector<Element> BuiltinSetElements(const std::string& script, const TSsLead
     elements.push_back({m.Str, ssp::language::KindOfMarkType(m.MarkType)});
   }
   return elements;
+}
+
+template <typename Element>
+std::vector<Element> BuiltinSetElements(const std::string& script, const TSsLeadBytes& lead_bytes) {
+  return EngineElements<Element>(script, lead_bytes, {});
 }
 
 }  // namespace ssp_bench

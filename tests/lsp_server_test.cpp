@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "SsParser.h"
+#include "builtin_elements.h"
 #include "builtin_patterns.h"
 #include "check_config.h"
 #include "check_dialect.h"
@@ -27,18 +28,9 @@ using ssparse::lsp::Json;
 // The engine in place of the plug-in, stepping over code page 932 double-byte characters.
 std::vector<Element> EngineElements(std::string_view cp932, const ssparse::lsp::ParseSetup& setup) {
   static const TSsLeadBytes kLeadBytes = ssp::language::LeadBytesOfCodePage(932);
-  TSsParser parser(nullptr, kLeadBytes);
-  parser.TagPattern().SetText(setup.tags);
-  parser.MetaPattern().SetText(setup.metas);
-  parser.SetLeaveEscape(setup.leave_escape);
-  parser.SetEscapeInvalidMeta(setup.escape_invalid_meta);
-  parser.SetInputString(std::string(cp932));
-  std::vector<Element> elements;
-  for (std::int32_t i = 0; i < parser.Count(); ++i) {
-    const TSsMarkUp m = parser.MarkUp(i);
-    elements.push_back({m.Str, ssp::language::KindOfMarkType(m.MarkType)});
-  }
-  return elements;
+  return ssp_bench::EngineElements<Element>(
+      std::string(cp932), kLeadBytes,
+      {setup.tags, setup.metas, setup.leave_escape, setup.escape_invalid_meta});
 }
 
 const char* const kUri = "file:///work/talk.txt";
