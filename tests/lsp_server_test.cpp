@@ -390,7 +390,7 @@ TEST(LspServerTest, AGhostsDictionaryHasChecksFindings) {
   // and the ghost's own %トマト (defined there) is still no meta word.
   const fs::path kana = master / "talk" / "kana.txt";
   std::string text = ssparse::DecodeSource(ReadAll(kana), ssparse::EncodingChoice::kCp932, "")
-                         .Utf8At(0, fs::file_size(kana));
+                         .Utf8At(0, static_cast<std::size_t>(fs::file_size(kana)));
   text.insert(text.find("\\e"), "\\y");
   EXPECT_EQ(Placed(s.OpenAt(ssparse::lsp::UriOfPath(kana.string()), text)),
             std::vector<std::string>{"6:8-6:10 unknown-tag"});
