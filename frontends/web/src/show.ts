@@ -309,7 +309,8 @@ class Builder {
         if (!this.#moveCursor(args())) this.chip(e.text, catalogLine(form, e.text));
         return true;
       case '\\_s':
-        this.#together = this.#together !== null ? null : form.syntax.includes('[') ? args().map(Number).filter(Number.isInteger) : 'all';
+        if (this.#together !== null) this.#together = null;
+        else this.#together = form.syntax.includes('[') ? args().map(Number).filter(Number.isInteger) : 'all';
         this.chip(this.#togetherLabel(), catalogLine(form, e.text), 'chip chip-together');
         return true;
       case '\\t':
