@@ -112,6 +112,14 @@ export function choiceTarget(target: string): string {
   return `choice ${target}`;
 }
 
+// A coordinate of \_l: pixels from the text box's top left, or with "@" pixels from where the
+// cursor stands. Null when it is neither.
+function coordinate(written: string, from: number): number | null {
+  const m = /^\s*(@?)\s*([-+]?\d+(?:\.\d+)?)\s*$/.exec(written);
+  if (!m) return null;
+  return (m[1] ? from : 0) + Number(m[2]);
+}
+
 function element(tag: string, className: string, text?: string): HTMLElement {
   const e = document.createElement(tag);
   e.className = className;
@@ -121,6 +129,13 @@ function element(tag: string, className: string, text?: string): HTMLElement {
 
 function catalogLine(form: CatalogForm | null, text: string): string {
   return form ? `${form.syntax} — ${form.summary}` : `${text} — not in the catalog`;
+}
+
+// Where \_l put a balloon's cursor, and the box that the text after it goes into.
+interface Cursor {
+  x: number;
+  y: number;
+  box: HTMLElement;
 }
 
 // Builds the show, step by step, as the elements come.
@@ -133,6 +148,9 @@ class Builder {
   #quick = false;
   // Where text goes: the balloon's body, or the choice or anchor that \__q[...] or \_a[...] opened.
   #group: HTMLElement | null = null;
+  readonly #cursors = new Map<number, Cursor>();
+  // Between \_s and \_s: the scopes that say the text together ('all': every balloon seen so far).
+  #together: number[] | 'all' | null = null;
   readonly #findings: Finding[];
   readonly #words: Words;
 
@@ -164,10 +182,31 @@ class Builder {
     return s;
   }
 
+  // Where a balloon's text goes when no choice is open: the box of its last \_l, or its body.
+  #target(scope: number): HTMLElement {
+    return this.#cursors.get(scope)?.box ?? this.balloon(scope).body;
+  }
+
   #put(node: HTMLElement, after = 0): Step {
-    (this.#group ?? this.balloon().body).append(node);
+    (this.#group ?? this.#target(this.#scope)).append(node);
     const s = this.#step(after);
     s.nodes.push(node);
+    return s;
+  }
+
+  // Puts what the characters say: in a \_s section, a copy in every other balloon that says it
+  // too, all in one step, since they say it at once.
+  #say(node: HTMLElement, after = 0): Step {
+    const s = this.#put(node, after);
+    if (this.#together === null) return s;
+    node.classList.add('say-together');
+    const scopes = this.#together === 'all' ? [...this.balloons.keys()] : this.#together;
+    for (const scope of scopes) {
+      if (scope === this.#scope) continue;
+      const copy = node.cloneNode(true) as HTMLElement;
+      this.#target(scope).append(copy);
+      s.nodes.push(copy);
+    }
     return s;
   }
 
@@ -186,7 +225,7 @@ class Builder {
     // A line end in the file is not shown; only \n breaks a line.
     const text = written.replace(/\r\n|\r|\n/g, '');
     if (text === '') return;
-    this.#put(this.#styled(element('span', 'say', text)), this.#quick ? 0 : text.length * charMilliseconds);
+    this.#say(this.#styled(element('span', 'say', text)), this.#quick ? 0 : text.length * charMilliseconds);
   }
 
   chip(text: string, title: string, className = 'chip'): Step {
@@ -208,7 +247,7 @@ class Builder {
     if (value !== undefined) {
       const w = this.#styled(element('span', 'say say-word', value));
       w.title = `${e.text} — ${formOfTag(e.text)?.summary ?? ''}`;
-      this.#put(w, this.#quick ? 0 : value.length * charMilliseconds);
+      this.#say(w, this.#quick ? 0 : value.length * charMilliseconds);
     } else {
       this.chip(e.text, catalogLine(formOfTag(e.text), e.text), 'chip chip-meta');
     }
@@ -243,7 +282,7 @@ class Builder {
         const a = args()[0];
         const br = element('span', a === 'half' ? 'break break-half' : 'break');
         if (a && a !== 'half' && /^\d+$/.test(a)) br.style.height = `${Number(a) / 100}em`;
-        this.#put(br);
+        this.#say(br);
         return true;
       }
       case '\\c':
@@ -266,6 +305,17 @@ class Builder {
         s.after = ms;
         return true;
       }
+      case '\\_l':
+        if (!this.#moveCursor(args())) this.chip(e.text, catalogLine(form, e.text));
+        return true;
+      case '\\_s':
+        if (this.#together !== null) this.#together = null;
+        else this.#together = form.syntax.includes('[') ? args().map(Number).filter(Number.isInteger) : 'all';
+        this.chip(this.#togetherLabel(), catalogLine(form, e.text), 'chip chip-together');
+        return true;
+      case '\\t':
+        this.chip(`\\t: ${form.summary.replace(/\.$/, '')}`, catalogLine(form, e.text), 'chip chip-note');
+        return true;
       case '\\_q':
         this.#quick = !this.#quick;
         this.chip(this.#quick ? 'quick' : 'quick end', catalogLine(form, e.text));
@@ -300,6 +350,38 @@ class Builder {
     const s = this.steps[this.steps.length - 1];
     const body = this.balloon().body;
     for (const n of Array.from(body.children) as HTMLElement[]) if (!s.nodes.includes(n)) s.clears.push(n);
+    // A cleared balloon writes from its top left again.
+    this.#cursors.delete(this.#scope);
+  }
+
+  // \_l[x,y]: the text after it starts at x,y in the text box, in a box placed there. The box is
+  // out of the flow, so the body keeps room down to the lowest box from the start: nothing moves
+  // while the text in it appears. "@" counts from the last \_l of this balloon: the preview does
+  // not measure where flowing text ends.
+  #moveCursor(args: string[]): boolean {
+    const last = this.#cursors.get(this.#scope);
+    const x = coordinate(args[0] ?? '', last?.x ?? 0);
+    const y = coordinate(args[1] ?? '', last?.y ?? 0);
+    if (x === null || y === null) return false;
+    const box = element('span', 'at');
+    box.style.left = `${x}px`;
+    box.style.top = `${y}px`;
+    box.dataset.x = String(x);
+    box.dataset.y = String(y);
+    const body = this.balloon().body;
+    body.append(box);
+    const lowest = Math.max(y, Number(body.dataset.lowest ?? 0));
+    body.dataset.lowest = String(lowest);
+    body.style.minHeight = `calc(${lowest}px + 1.7em)`;
+    this.#group = null;
+    this.#cursors.set(this.#scope, { x, y, box });
+    return true;
+  }
+
+  #togetherLabel(): string {
+    if (this.#together === null) return 'together end';
+    if (this.#together === 'all') return 'all together';
+    return `together: ${this.#together.map((n) => `\\p[${n}]`).join(' ')}`;
   }
 
   #choice(e: Element, form: CatalogForm, args: string[]): void {

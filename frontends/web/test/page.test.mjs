@@ -166,6 +166,50 @@ test('play reveals the text after a wait only when the wait has passed', async (
   await page.click('#show-all');
 });
 
+test('\\_l places the text after it in its balloon, \\_s says text in every balloon, \\t is noted', async () => {
+  await typeScript('\\0Top\\_l[30,40]At\\_l[@10,@20]Next\\1Hi\\_sBoth\\_s\\tEnd');
+  // Each \_l's text where it says, from the text box's top left; "@" from the \_l before it. The
+  // text said together (\_s) goes to balloon 0's cursor too.
+  const placed = await page.$eval('.balloon[data-scope="0"] .balloon-body', (body) => {
+    const b = body.getBoundingClientRect();
+    return [...body.querySelectorAll('.at')].map((a) => {
+      const r = a.getBoundingClientRect();
+      return [Math.round(r.left - b.left), Math.round(r.top - b.top), a.textContent, r.bottom <= b.bottom + 1];
+    });
+  });
+  assert.deepEqual(placed, [[30, 40, 'At', true], [40, 60, 'NextBoth', true]]);
+  const balloon1 = await page.$eval('.balloon[data-scope="1"]', (b) => ({
+    text: [...b.querySelectorAll('.say')].map((s) => s.textContent).join(''),
+    together: [...b.querySelectorAll('.say-together')].map((s) => s.textContent),
+    chips: [...b.querySelectorAll('.chip')].map((c) => [c.textContent, c.title]),
+  }));
+  assert.equal(balloon1.text, 'HiBothEnd');
+  assert.deepEqual(balloon1.together, ['Both']);
+  assert.deepEqual(balloon1.chips.map(([t]) => t),
+    ['all together', 'together end', '\\t: Marks the talk as one that nothing may break into']);
+  assert.match(balloon1.chips[2][1], /^\\t — Marks the talk/);
+  // The placed text is out of the flow; its balloon keeps the room for it from the start.
+  const heights = () => page.$$eval('#balloons .balloon', (bs) => bs.map((b) => b.getBoundingClientRect().height));
+  await page.click('#restart');
+  const before = await heights();
+  await page.click('#show-all');
+  assert.deepEqual(await heights(), before);
+  await page.screenshot({ path: join(screens, 'placed.png') });
+
+  // \_s alone: every balloon seen so far, marked "all" when there is one; \_s[...]: the scopes it lists.
+  const together = [
+    ['\\0\\_sSolo\\_s', { 0: 'Solo' }, 'all together'],
+    ['\\0\\_s[0,2]Duo\\_s', { 0: 'Duo', 2: 'Duo' }, 'together: \\p[0] \\p[2]'],
+  ];
+  for (const [typed, texts, chip] of together) {
+    await typeScript(typed);
+    const shown = await page.$$eval('#balloons .balloon', (bs) =>
+      Object.fromEntries(bs.map((b) => [b.dataset.scope, [...b.querySelectorAll('.say-together')].map((s) => s.textContent).join('')])));
+    assert.deepEqual(shown, texts, typed);
+    assert.equal(await page.$eval('#balloons .chip-together', (c) => c.textContent), chip, typed);
+  }
+});
+
 // Opens a file in the page (example, by the file picker, unless open says otherwise), lets edit
 // change it, saves it and returns the bytes saved.
 async function openEditSave(edit, open = async () => (await page.$('#open')).uploadFile(example)) {
