@@ -74,6 +74,26 @@ void BM_yaya_read(benchmark::State& state, const Shape& shape) {
                           static_cast<std::int64_t>(d.bytes.size()));
 }
 
+// The remarks of the YAYA dialect on a script made to defeat their scan: one '...' literal of
+// "%(" never closed. The first "%(" reaches to the line's end and the next search starts there,
+// so every byte is read once.
+void BM_yaya_remarks(benchmark::State& state) {
+  const Dictionary d{"bench.dic",
+                     Repeat("F\n{\n\t'", "%(", "'\n}\n", static_cast<std::size_t>(state.range(0))),
+                     TextEncoding::kUtf8};
+  const std::vector<ssp::dialects::Script> scripts = ssp::dialects::yaya::ReadScripts({&d, 1});
+  std::size_t remarks = 0;
+  for (auto _ : state) {
+    remarks = 0;
+    for (const ssp::dialects::Script& s : scripts)
+      remarks += ssp::dialects::yaya::VerbatimExpressions(s).size();
+  }
+  state.counters["remarks"] = static_cast<double>(remarks);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(d.bytes.size()));
+}
+BENCHMARK(BM_yaya_remarks)->Arg(1 << 20)->Arg(8 << 20)->Unit(benchmark::kMillisecond);
+
 // The engine under the built-in pattern set, one parser for every script.
 class Elements {
  public:

@@ -39,6 +39,17 @@ constexpr const char* kPatternLanguageHelp = R"(The pattern language, one patter
   character plain content: \q%b matches \q[a\]b] whole.
 Try one with: ssparse match TEXT PATTERN)";
 
+// Accepts the names of an encoding that --input-encoding and --script-encoding take.
+CLI::Validator EncodingNameCheck() {
+  return CLI::Validator(
+      [](const std::string& name) {
+        return ssparse::EncodingChoiceNamed(name)
+                   ? std::string()
+                   : "'" + name + "' is no encoding; use auto, cp932 or utf-8";
+      },
+      "ENCODING");
+}
+
 void AddInputEncodingOption(CLI::App& command, Options& o) {
   command
       .add_option_function<std::string>(
@@ -50,13 +61,7 @@ void AddInputEncodingOption(CLI::App& command, Options& o) {
           "Encoding of the script and pattern files: auto (default: UTF-8 after a byte order mark "
           "or when the file is valid UTF-8 with a non-ASCII byte, else code page 932), cp932 "
           "(also sjis, shift_jis, ms932, windows-31j) or utf-8 (also utf8)")
-      ->check(
-          [](const std::string& name) {
-            return ssparse::EncodingChoiceNamed(name)
-                       ? std::string()
-                       : "'" + name + "' is no encoding; use auto, cp932 or utf-8";
-          },
-          "ENCODING");
+      ->check(EncodingNameCheck());
 }
 
 // The options that decide how a script is parsed: its pattern lists, switches and encoding.
@@ -283,13 +288,7 @@ int main(int argc, char** argv) {
           },
           "The encoding in which the baseware gets the scripts: cp932 makes every character "
           "without a code page 932 form an encoding error; auto (default) takes each file's own")
-      ->check(
-          [](const std::string& name) {
-            return ssparse::EncodingChoiceNamed(name)
-                       ? std::string()
-                       : "'" + name + "' is no encoding; use auto, cp932 or utf-8";
-          },
-          "ENCODING");
+      ->check(EncodingNameCheck());
   check->add_option("--max-per-file", o.max_per_file,
                     "Findings printed for one file before the rest are only counted (default "
                     "200; 0 prints all)");

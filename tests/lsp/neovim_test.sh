@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Neovim's LSP client against ssparse lsp on the fixture, headless. Exit status 77 (skipped)
-# only where nvim is not installed; ./build.sh test installs it.
+# Neovim's LSP client against ssparse lsp on the fixture, headless. ./build.sh test installs
+# nvim; where it is missing the test fails, so that a run without the real client never passes.
 # Usage: neovim_test.sh SSPARSE FIXTURE_DIR
 set -euo pipefail
-command -v nvim >/dev/null || { echo "nvim is not installed: skipped"; exit 77; }
+command -v nvim >/dev/null || { echo "nvim is not installed: install neovim (./build.sh test does)"; exit 1; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 # The fixture is edited by the session (a quick fix, a typed line): it works on a copy.
