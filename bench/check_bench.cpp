@@ -13,7 +13,7 @@
 
 namespace {
 
-using ssp_bench::Repeat;
+using ssp::test_support::Repeat;
 
 struct CheckShape {
   const char* name;
@@ -21,7 +21,7 @@ struct CheckShape {
 };
 
 const CheckShape kShapes[] = {
-    {"ghost_corpus", [](std::size_t n) { return ssp_bench::GhostScript(n); }},
+    {"ghost_corpus", [](std::size_t n) { return ssp::test_support::GhostScript(n); }},
     {"unclosed_after_every_tag", [](std::size_t n) { return Repeat("\\h[", n); }},
     {"unknown_meta_words", [](std::size_t n) { return Repeat("%ab ", n); }},
     {"open_sections_and_errors", [](std::size_t n) { return Repeat("\\_!\\y\\_?", n); }},
@@ -30,17 +30,17 @@ const CheckShape kShapes[] = {
 // Parses once outside the timing; times placing, the rules and every finding written with its
 // excerpt, as `ssparse check --show-source` does.
 void BM_check(benchmark::State& state, const CheckShape& shape) {
-  ssparse::SourceText source;
+  ssp::SourceText source;
   source.file = shape.make(static_cast<std::size_t>(state.range(0)));
-  const std::vector<ssparse::Element> elements = ssp_bench::BuiltinSetElements<ssparse::Element>(
+  const std::vector<ssp::Element> elements = ssp::test_support::BuiltinSetElements<ssp::Element>(
       source.file, ssp::language::LeadBytesOfCodePage(932));
   std::size_t findings = 0;
   for (auto _ : state) {
-    const std::vector<ssparse::Finding> found = ssparse::CheckScript(source, elements, {});
-    ssparse::SourceExcerpt excerpt(source, 80);
+    const std::vector<ssp::Finding> found = ssp::CheckScript(source, elements, {});
+    ssp::SourceExcerpt excerpt(source, 80);
     std::size_t written = 0;
-    for (const ssparse::Finding& f : found)
-      written += ssparse::FindingText("f", f, &excerpt, {.show_source = true}).size();
+    for (const ssp::Finding& f : found)
+      written += ssp::FindingText("f", f, &excerpt, {.show_source = true}).size();
     benchmark::DoNotOptimize(written);
     findings = found.size();
   }
@@ -52,7 +52,7 @@ void BM_check(benchmark::State& state, const CheckShape& shape) {
 
 const bool kRegistered = [] {
   for (const CheckShape& shape : kShapes)
-    ssp_bench::RegisterAtTwoSizes("BM_check", BM_check, shape)->Complexity(benchmark::oN);
+    ssp::test_support::RegisterAtTwoSizes("BM_check", BM_check, shape)->Complexity(benchmark::oN);
   return true;
 }();
 

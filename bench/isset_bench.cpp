@@ -18,20 +18,20 @@ class Session {
  public:
   Session() {
     setenv("LC_ALL", "ja_JP.UTF-8", 1);  // the module fills its lead-byte set when it loads
-    static druvo::Plugin plugin(SSP_PLUGIN_PATH);
-    druvo::ClearCommands();
+    static ssp::druvo::Plugin plugin(SSP_PLUGIN_PATH);
+    ssp::druvo::ClearCommands();
     plugin.Import();
-    group_ = druvo::NewSpGroup().group;
+    group_ = ssp::druvo::NewSpGroup().group;
     SetText("tagset", ssp::kBuiltinTags);
     SetText("metaset", ssp::kBuiltinMetas);
   }
-  ~Session() { druvo::Release(group_); }
+  ~Session() { ssp::druvo::Release(group_); }
 
-  druvo_value Call(const char* sub, druvo_value c) { return druvo::CallSpCmd(group_, sub, c); }
+  druvo_value Call(const char* sub, druvo_value c) { return ssp::druvo::CallSpCmd(group_, sub, c); }
   void SetText(const char* sub, const std::string& text) {
-    const druvo_value c = druvo::NewString(text);
+    const druvo_value c = ssp::druvo::NewString(text);
     Call(sub, c);
-    druvo::Release(c);
+    ssp::druvo::Release(c);
   }
 
  private:
@@ -39,12 +39,13 @@ class Session {
 };
 
 void BM_isset(benchmark::State& state) {
-  const std::string script = ssp_bench::GhostScript(static_cast<std::size_t>(state.range(0)));
+  const std::string script =
+      ssp::test_support::GhostScript(static_cast<std::size_t>(state.range(0)));
   Session session;
-  const druvo_value c = druvo::NewString(script);
+  const druvo_value c = ssp::druvo::NewString(script);
   session.Call("isset", c);  // warm: the first call also faults in the host's tables
   for (auto _ : state) session.Call("isset", c);
-  druvo::Release(c);
+  ssp::druvo::Release(c);
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(script.size()));
 }
 BENCHMARK(BM_isset)->Arg(64 << 10)->Arg(1 << 20)->Arg(16 << 20)->Arg(64 << 20)->Unit(
@@ -52,20 +53,20 @@ BENCHMARK(BM_isset)->Arg(64 << 10)->Arg(1 << 20)->Arg(16 << 20)->Arg(64 << 20)->
 
 // The same road on the hostile shapes of the built-in set: what costs most there is the number
 // of elements, each two host values, and the densest shapes give one every 1.5 bytes.
-void BM_isset_hostile(benchmark::State& state, const ssp_bench::HostileShape& shape) {
+void BM_isset_hostile(benchmark::State& state, const ssp::test_support::HostileShape& shape) {
   const std::string script = shape.make(static_cast<std::size_t>(state.range(0)));
   Session session;
-  const druvo_value c = druvo::NewString(script);
+  const druvo_value c = ssp::druvo::NewString(script);
   session.Call("isset", c);
   for (auto _ : state) session.Call("isset", c);
-  druvo::Release(c);
+  ssp::druvo::Release(c);
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(script.size()));
 }
 
 const bool kHostileRegistered = [] {
-  for (const ssp_bench::HostileShape& shape : ssp_bench::kHostileShapes)
+  for (const ssp::test_support::HostileShape& shape : ssp::test_support::kHostileShapes)
     if (shape.BuiltinSets())
-      ssp_bench::RegisterAtTwoSizes("BM_isset_hostile", BM_isset_hostile, shape);
+      ssp::test_support::RegisterAtTwoSizes("BM_isset_hostile", BM_isset_hostile, shape);
   return true;
 }();
 

@@ -12,7 +12,7 @@
 
 namespace {
 
-using ssparse::lsp::Json;
+using ssp::lsp::Json;
 
 struct LspShape {
   const char* name;
@@ -21,45 +21,47 @@ struct LspShape {
 
 // The ghost corpus as an editor holds it: UTF-8 with CR LF line ends.
 std::string GhostUtf8(std::size_t size) {
-  ssparse::SourceText source;
-  source.file = ssp_bench::GhostScript(size);
+  ssp::SourceText source;
+  source.file = ssp::test_support::GhostScript(size);
   return source.Utf8At(0, source.file.size());
 }
 
 const LspShape kShapes[] = {
     {"ghost_corpus", GhostUtf8},
     // A finding every four bytes (200 published), lines ended by lone CRs.
-    {"unknown_tags_lone_cr", [](std::size_t n) { return ssp_bench::Repeat("\\y\\k\r", n); }},
+    {"unknown_tags_lone_cr",
+     [](std::size_t n) { return ssp::test_support::Repeat("\\y\\k\r", n); }},
     // Emoji and double-byte text on one line: every position counted through wide characters.
     {"wide_characters_one_line",
-     [](std::size_t n) { return ssp_bench::Repeat("\xf0\x9f\x98\x80\xe3\x81\x82\\y", n); }},
+     [](std::size_t n) { return ssp::test_support::Repeat("\xf0\x9f\x98\x80\xe3\x81\x82\\y", n); }},
 };
 
-ssparse::lsp::Frame FrameOf(const Json& message) { return {false, message.dump()}; }
+ssp::lsp::Frame FrameOf(const Json& message) { return {false, message.dump()}; }
 
 Json Message(const char* method, Json params) {
   return {{"jsonrpc", "2.0"}, {"method", method}, {"params", std::move(params)}};
 }
 
 // A server that parses with the engine under the built-in set, counting what it writes.
-ssparse::lsp::Server BenchServer(const TSsLeadBytes& lead_bytes, std::size_t& written) {
-  ssparse::lsp::ServerOptions options{
+ssp::lsp::Server BenchServer(const TSsLeadBytes& lead_bytes, std::size_t& written) {
+  ssp::lsp::ServerOptions options{
       .parse =
-          [&lead_bytes](std::string_view cp932, const ssparse::lsp::ParseSetup&) {
-            return ssp_bench::BuiltinSetElements<ssparse::Element>(std::string(cp932), lead_bytes);
+          [&lead_bytes](std::string_view cp932, const ssp::lsp::ParseSetup&) {
+            return ssp::test_support::BuiltinSetElements<ssp::Element>(std::string(cp932),
+                                                                       lead_bytes);
           },
       .builtin_tags = ssp::kBuiltinTags,
       .builtin_metas = ssp::kBuiltinMetas,
       .double_byte = true,
       .version = "bench"};
-  return ssparse::lsp::Server(std::move(options),
-                              [&written](const std::string& framed) { written += framed.size(); });
+  return ssp::lsp::Server(std::move(options),
+                          [&written](const std::string& framed) { written += framed.size(); });
 }
 
 const char* const kUri = "file:///bench.txt";
 
 // initialize, then the document opened with text.
-std::vector<ssparse::lsp::Frame> OpenFrames(const std::string& text) {
+std::vector<ssp::lsp::Frame> OpenFrames(const std::string& text) {
   Json initialize = Message("initialize", Json::object());
   initialize["id"] = 1;
   const Json item{{"uri", kUri}, {"languageId", "sakura"}, {"version", 1}, {"text", text}};
@@ -70,10 +72,10 @@ std::vector<ssparse::lsp::Frame> OpenFrames(const std::string& text) {
 void BM_lsp_open(benchmark::State& state, const LspShape& shape) {
   const TSsLeadBytes lead_bytes = ssp::language::LeadBytesOfCodePage(932);
   const std::string text = shape.make(static_cast<std::size_t>(state.range(0)));
-  const std::vector<ssparse::lsp::Frame> frames = OpenFrames(text);
+  const std::vector<ssp::lsp::Frame> frames = OpenFrames(text);
   std::size_t written = 0;
   for (auto _ : state) {
-    ssparse::lsp::Server server = BenchServer(lead_bytes, written);
+    ssp::lsp::Server server = BenchServer(lead_bytes, written);
     server.HandleBatch(frames);
   }
   benchmark::DoNotOptimize(written);
@@ -84,7 +86,7 @@ void BM_lsp_open(benchmark::State& state, const LspShape& shape) {
 void BM_lsp_keystroke(benchmark::State& state, const LspShape& shape) {
   const TSsLeadBytes lead_bytes = ssp::language::LeadBytesOfCodePage(932);
   std::size_t written = 0;
-  ssparse::lsp::Server server = BenchServer(lead_bytes, written);
+  ssp::lsp::Server server = BenchServer(lead_bytes, written);
   const std::string text = shape.make(static_cast<std::size_t>(state.range(0)));
   server.HandleBatch(OpenFrames(text));
   // A character typed and taken back in turn, so that the text stays the same size.

@@ -26,7 +26,7 @@ std::size_t Mebibytes(const char* text) { return std::strtoull(text, nullptr, 10
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 3) return Write(argv[2], ssp_bench::GhostScript(Mebibytes(argv[1]))) ? 0 : 2;
+  if (argc == 3) return Write(argv[2], ssp::test_support::GhostScript(Mebibytes(argv[1]))) ? 0 : 2;
   if (argc == 4 && std::string(argv[1]) == "yaya") {
     const std::filesystem::path master = argv[3];
     std::error_code error;
@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
     const bool written =
         Write(master / "descript.txt", "charset,UTF-8\ntype,ghost\nshiori,yaya.dll\n") &&
         Write(master / "yaya.txt", "charset, UTF-8\ndic, dic/talk.dic\n") &&
-        Write(master / "dic" / "talk.dic", ssp_bench::YayaGhost(Mebibytes(argv[2])));
+        Write(master / "dic" / "talk.dic", ssp::test_support::YayaGhost(Mebibytes(argv[2])));
     return written ? 0 : 2;
   }
   std::fprintf(

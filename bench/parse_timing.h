@@ -9,7 +9,7 @@
 #include "SsParser.h"
 #include "code_pages.h"
 
-namespace ssp_bench {
+namespace ssp::test_support {
 
 // Parses script under tags and metas (code page 932) once per iteration, and reports bytes per
 // second and the number of elements.
@@ -36,4 +36,4 @@ inline void TimeParses(benchmark::State& state, const std::string& script, const
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(script.size()));
 }
 
-}  // namespace ssp_bench
+}  // namespace ssp::test_support

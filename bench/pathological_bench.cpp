@@ -9,16 +9,18 @@
 
 namespace {
 
-void BM_hostile(benchmark::State& state, const ssp_bench::HostileShape& shape) {
+void BM_hostile(benchmark::State& state, const ssp::test_support::HostileShape& shape) {
   const std::string script = shape.make(static_cast<std::size_t>(state.range(0)));
-  ssp_bench::TimeParses(state, script, shape.tags != nullptr ? shape.tags : ssp::kBuiltinTags,
-                        shape.metas != nullptr ? shape.metas : ssp::kBuiltinMetas);
+  ssp::test_support::TimeParses(state, script,
+                                shape.tags != nullptr ? shape.tags : ssp::kBuiltinTags,
+                                shape.metas != nullptr ? shape.metas : ssp::kBuiltinMetas);
   state.SetComplexityN(static_cast<std::int64_t>(script.size()));
 }
 
 const bool kRegistered = [] {
-  for (const ssp_bench::HostileShape& shape : ssp_bench::kHostileShapes)
-    ssp_bench::RegisterAtTwoSizes("BM_hostile", BM_hostile, shape)->Complexity(benchmark::oN);
+  for (const ssp::test_support::HostileShape& shape : ssp::test_support::kHostileShapes)
+    ssp::test_support::RegisterAtTwoSizes("BM_hostile", BM_hostile, shape)
+        ->Complexity(benchmark::oN);
   return true;
 }();
 

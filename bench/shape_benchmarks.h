@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace ssp_bench {
+namespace ssp::test_support {
 
 template <typename Shape>
 benchmark::internal::Benchmark* RegisterAtTwoSizes(const std::string& prefix,
@@ -18,4 +18,4 @@ benchmark::internal::Benchmark* RegisterAtTwoSizes(const std::string& prefix,
       ->Unit(benchmark::kMillisecond);
 }
 
-}  // namespace ssp_bench
+}  // namespace ssp::test_support

@@ -3,10 +3,10 @@
 
 #include <map>
 
-#include "LeadBytes.h"
 #include "SsParser.h"
 #include "builtin_patterns.h"
 #include "ghost_script.h"
+#include "lead_bytes.h"
 #include "parse_timing.h"
 
 namespace {
@@ -14,11 +14,11 @@ namespace {
 const std::string& Script(std::size_t size) {
   static std::map<std::size_t, std::string> cache;
   auto it = cache.find(size);
-  if (it == cache.end()) it = cache.emplace(size, ssp_bench::GhostScript(size)).first;
+  if (it == cache.end()) it = cache.emplace(size, ssp::test_support::GhostScript(size)).first;
   return it->second;
 }
 
-void UseCodePage932() { codepage::LoadLeadBytesForCodePage(932); }
+void UseCodePage932() { ssp::codepage::LoadLeadBytesForCodePage(932); }
 
 // The baseline: step character by character (a lead byte and the byte after it as one),
 // counting backslashes and percent signs.
@@ -30,7 +30,7 @@ void BM_walk(benchmark::State& state) {
     const auto* end = p + s.size();
     std::size_t marks = 0;
     while (p < end) {
-      if (codepage::IsLeadByte(*p)) {
+      if (ssp::codepage::IsLeadByte(*p)) {
         p += 2;
         continue;
       }
@@ -43,7 +43,8 @@ void BM_walk(benchmark::State& state) {
 }
 
 void Parse(benchmark::State& state, const std::string& tags, const std::string& metas) {
-  ssp_bench::TimeParses(state, Script(static_cast<std::size_t>(state.range(0))), tags, metas);
+  ssp::test_support::TimeParses(state, Script(static_cast<std::size_t>(state.range(0))), tags,
+                                metas);
 }
 
 void BM_parse(benchmark::State& state) { Parse(state, ssp::kBuiltinTags, ssp::kBuiltinMetas); }

@@ -32,7 +32,7 @@ struct Shape {
 };
 
 const Shape kShapes[] = {
-    {"ghost", ssp_bench::YayaGhost},
+    {"ghost", ssp::test_support::YayaGhost},
     // Each "%" followed by the start of a long name, an index that never closes.
     {"names",
      [](std::size_t n) {
@@ -101,12 +101,12 @@ class Elements {
     parser_.TagPattern().SetText(ssp::kBuiltinTags);
     parser_.MetaPattern().SetText(ssp::kBuiltinMetas);
   }
-  std::vector<ssparse::Element> operator()(std::string_view cp932) {
+  std::vector<ssp::Element> operator()(std::string_view cp932) {
     parser_.SetInputString(std::string(cp932));
-    std::vector<ssparse::Element> elements;
+    std::vector<ssp::Element> elements;
     for (std::int32_t i = 0; i < parser_.Count(); ++i) {
       const TSsMarkUp m = parser_.MarkUp(i);
-      const ssparse::ElementKind kind = ssp::language::KindOfMarkType(m.MarkType);
+      const ssp::ElementKind kind = ssp::language::KindOfMarkType(m.MarkType);
       elements.push_back({m.Str, kind});
     }
     return elements;
@@ -117,14 +117,15 @@ class Elements {
 };
 
 void BM_yaya_check(benchmark::State& state) {
-  const Dictionary d{"bench.dic", ssp_bench::YayaGhost(static_cast<std::size_t>(state.range(0))),
+  const Dictionary d{"bench.dic",
+                     ssp::test_support::YayaGhost(static_cast<std::size_t>(state.range(0))),
                      TextEncoding::kUtf8};
   Elements elements;
-  const ssparse::ElementsOf elements_of = [&](std::string_view cp932) { return elements(cp932); };
+  const ssp::ElementsOf elements_of = [&](std::string_view cp932) { return elements(cp932); };
   std::size_t findings = 0;
   for (auto _ : state) {
     const auto checks =
-        ssparse::CheckDictionaries(ssp::dialects::yaya::YayaDialect(), {&d, 1}, {}, elements_of);
+        ssp::CheckDictionaries(ssp::dialects::yaya::YayaDialect(), {&d, 1}, {}, elements_of);
     findings = checks.front().findings.size();
   }
   state.counters["findings"] = static_cast<double>(findings);

@@ -15,7 +15,7 @@
 
 namespace {
 
-using namespace ssparse;
+using namespace ssp;
 
 void ShowEach(const SourceText& source, const std::vector<Finding>& findings) {
   SourceExcerpt excerpt(source, 80);
@@ -48,10 +48,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   BlankZeroBytes(source);
 
   const auto elements_of = [&](std::string_view cp932) {
-    ssp_bench::EngineSetup setup;
+    ssp::test_support::EngineSetup setup;
     setup.leave_escape = switches.leave_escape;
     setup.escape_invalid_meta = switches.escape_invalid_meta;
-    return ssp_bench::EngineElements<Element>(
+    return ssp::test_support::EngineElements<Element>(
         std::string(cp932), ssp::language::LeadBytesOfCodePage(double_byte ? 932 : 1252), setup);
   };
   const std::vector<Element> elements = elements_of(source.Cp932());

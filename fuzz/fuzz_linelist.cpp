@@ -1,10 +1,10 @@
 // The Line list text form: text to lines to text to lines is stable.
-#include "Classes.h"
+#include "classes.h"
 #include "fuzz_input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
-  classlib::TLineList first, second;
+  ssp::classlib::TLineList first, second;
   first.SetText(text);
   for (const auto& line : first)
     FUZZ_CHECK(line.find_first_of(std::string("\r\n\0", 3)) == std::string::npos);

@@ -14,11 +14,11 @@
 
 namespace {
 
-using namespace ssparse;
+using namespace ssp;
 
 std::vector<Element> EngineElements(std::string_view cp932, const lsp::ParseSetup& setup) {
   static const TSsLeadBytes kLeadBytes = ssp::language::LeadBytesOfCodePage(932);
-  return ssp_bench::EngineElements<Element>(
+  return ssp::test_support::EngineElements<Element>(
       std::string(cp932), kLeadBytes,
       {setup.tags, setup.metas, setup.leave_escape, setup.escape_invalid_meta});
 }

@@ -2,9 +2,9 @@
 #include <cstring>
 #include <memory>
 
-#include "LeadBytes.h"
 #include "SsParser.h"
 #include "fuzz_input.h"
+#include "lead_bytes.h"
 
 namespace {
 std::unique_ptr<char[]> Exact(const std::string& s) {
@@ -17,7 +17,7 @@ std::unique_ptr<char[]> Exact(const std::string& s) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzInput in(data, size);
-  codepage::LoadLeadBytesForCodePage(in.Bool() ? 932 : 1252);
+  ssp::codepage::LoadLeadBytesForCodePage(in.Bool() ? 932 : 1252);
   const std::string pattern = in.Text(64);
   const std::string subject = in.Rest();
   const auto s = Exact(subject);

@@ -1,12 +1,12 @@
 // The parameter helpers: EscapeParam and GetParam round trip, "%b" takes the escaped parameter
 // whole, and GetParam of any text and number gives a defined, bounded result.
-#include "LeadBytes.h"
 #include "SsParser.h"
 #include "fuzz_input.h"
+#include "lead_bytes.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzInput in(data, size);
-  codepage::LoadLeadBytesForCodePage(in.Bool() ? 932 : 1252);
+  ssp::codepage::LoadLeadBytesForCodePage(in.Bool() ? 932 : 1252);
   const std::int32_t n = in.Int32();
   std::string x = in.Rest();
 
@@ -17,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Drop a lone lead byte at the end: it would take the closing bracket as its second byte.
   std::size_t i = 0;
   while (i < x.size())
-    i += codepage::IsLeadByte(static_cast<unsigned char>(x[i])) ? std::size_t{2} : std::size_t{1};
+    i += ssp::codepage::IsLeadByte(static_cast<unsigned char>(x[i])) ? std::size_t{2}
+                                                                     : std::size_t{1};
   if (i > x.size()) x.pop_back();
   std::string joined = "[";
   joined += TSsParser::EscapeParam(x);

@@ -14,9 +14,9 @@ extern "C" void RUVO_CALL ImportRuvoFunction();
 
 namespace {
 
-using sp_cmd::kElementsMember;
-using sp_cmd::kKindsMember;
-using sp_cmd::kObjectMember;
+using ssp::sp_cmd::kElementsMember;
+using ssp::sp_cmd::kKindsMember;
+using ssp::sp_cmd::kObjectMember;
 
 // Messages a script may see: the command layer's, the parser's, and the host's.
 bool IsSystemMessage(const std::string& m) {
@@ -51,10 +51,10 @@ struct Session {
 };
 
 druvo_value MakeGroup(FuzzInput& in, Session& s, std::int32_t reference) {
-  const druvo_value group = s.Keep(druvo::NewGroup());
+  const druvo_value group = s.Keep(ssp::druvo::NewGroup());
   const std::uint8_t shape = in.Byte();
   if (!(shape & 1)) {
-    const druvo_value object = druvo::AddMember(group, kObjectMember);
+    const druvo_value object = ssp::druvo::AddMember(group, kObjectMember);
     switch ((shape >> 4) % 4) {
       case 0:
         ruvo_int2var(reference, object);
@@ -69,8 +69,8 @@ druvo_value MakeGroup(FuzzInput& in, Session& s, std::int32_t reference) {
         break;  // holds nothing
     }
   }
-  if (!(shape & 2)) druvo::AddMember(group, kElementsMember);
-  if (!(shape & 4)) druvo::AddMember(group, kKindsMember);
+  if (!(shape & 2)) ssp::druvo::AddMember(group, kElementsMember);
+  if (!(shape & 4)) ssp::druvo::AddMember(group, kKindsMember);
   return group;
 }
 
@@ -79,22 +79,23 @@ druvo_value MakeArgument(FuzzInput& in, Session& s) {
     case 0:
       return 0;
     case 1:
-      return s.Keep(druvo::NewNothing());
+      return s.Keep(ssp::druvo::NewNothing());
     case 2:
-      return s.Keep(druvo::NewInt(in.Int32()));
+      return s.Keep(ssp::druvo::NewInt(in.Int32()));
     case 3:
-      return s.Keep(druvo::NewString(in.Text()));
+      return s.Keep(ssp::druvo::NewString(in.Text()));
     case 4: {  // the argument of match and getparam
-      const druvo_value array = s.Keep(druvo::NewArray());
+      const druvo_value array = s.Keep(ssp::druvo::NewArray());
       for (int n = in.Byte() % 4; n > 0; --n)
-        ruvo_ary_add(array, in.Bool() ? druvo::NewString(in.Text()) : druvo::NewInt(in.Int32()));
+        ruvo_ary_add(array,
+                     in.Bool() ? ssp::druvo::NewString(in.Text()) : ssp::druvo::NewInt(in.Int32()));
       return array;
     }
     case 5:
-      return s.Keep(druvo::NewGroup());
+      return s.Keep(ssp::druvo::NewGroup());
     case 6: {  // a handle that is no longer live
-      const druvo_value dead = druvo::NewString("x");
-      druvo::Release(dead);
+      const druvo_value dead = ssp::druvo::NewString("x");
+      ssp::druvo::Release(dead);
       return dead;
     }
     default:
@@ -106,12 +107,12 @@ druvo_value MakeArgument(FuzzInput& in, Session& s) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const bool imported = [] {
-    druvo::ClearCommands();
+    ssp::druvo::ClearCommands();
     ImportRuvoFunction();
     return true;
   }();
   (void)imported;
-  druvo::ResetValues();
+  ssp::druvo::ResetValues();
 
   FuzzInput in(data, size);
   Session s;
@@ -123,30 +124,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const druvo_value group =
         in.Byte() % 8 == 0 ? MakeArgument(in, s) : MakeGroup(in, s, reference);
     const druvo_value c = MakeArgument(in, s);
-    const druvo_value name = s.Keep(druvo::NewString(sub));
+    const druvo_value name = s.Keep(ssp::druvo::NewString(sub));
     druvo_value result = 0;
     try {
-      result = druvo::Call("SP_CMD", {group, name, c});
-    } catch (const druvo::ScriptError& e) {
+      result = ssp::druvo::Call("SP_CMD", {group, name, c});
+    } catch (const ssp::druvo::ScriptError& e) {
       FUZZ_CHECK(IsSystemMessage(e.what()));
       continue;
-    } catch (const druvo::HostError& e) {  // an argument handle that is not live
+    } catch (const ssp::druvo::HostError& e) {  // an argument handle that is not live
       FUZZ_CHECK(std::strncmp(e.what(), "druvo: ", 7) == 0);
       continue;
     }
     if (result == 0) continue;
     s.Keep(result);
-    const druvo::Kind kind = druvo::KindOf(result);
+    const ssp::druvo::Kind kind = ssp::druvo::KindOf(result);
     if (sub.size() >= 3 && sub.compare(sub.size() - 3, 3, "get") == 0 && sub != "getparam")
-      FUZZ_CHECK(kind == druvo::Kind::Integer || kind == druvo::Kind::String);
+      FUZZ_CHECK(kind == ssp::druvo::Kind::Integer || kind == ssp::druvo::Kind::String);
     if (creates) {
-      FUZZ_CHECK(kind == druvo::Kind::Integer && druvo::IntOf(result) > 0);
-      reference = druvo::IntOf(result);
+      FUZZ_CHECK(kind == ssp::druvo::Kind::Integer && ssp::druvo::IntOf(result) > 0);
+      reference = ssp::druvo::IntOf(result);
       ++g_objects;
     }
   }
   for (auto it = s.owned.rbegin(); it != s.owned.rend(); ++it)
-    if (druvo::IsLive(*it)) druvo::Release(*it);
-  FUZZ_CHECK(druvo::LiveValueCount() == 0);
+    if (ssp::druvo::IsLive(*it)) ssp::druvo::Release(*it);
+  FUZZ_CHECK(ssp::druvo::LiveValueCount() == 0);
   return 0;
 }

@@ -34,8 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string input = in.Rest();
   std::size_t call = 0;
   if (with_hook && !replies.empty()) {
-    parser.SetOnParse([&](classlib::TObject* sender, std::string_view script, std::int32_t& len,
-                          TSsMarkUpType& type, std::string& extra) {
+    parser.SetOnParse([&](ssp::classlib::TObject* sender, std::string_view script,
+                          std::int32_t& len, TSsMarkUpType& type, std::string& extra) {
       FUZZ_CHECK(sender == &parser);
       FUZZ_CHECK(len == 0 && extra.empty() && !script.empty());
       FUZZ_CHECK(script[0] == '\\' || script[0] == '%');

@@ -13,12 +13,12 @@ namespace {
 using ssp::dialects::Dictionary;
 using ssp::dialects::TextEncoding;
 
-std::vector<ssparse::Element> ElementsOf(std::string_view cp932) {
+std::vector<ssp::Element> ElementsOf(std::string_view cp932) {
   TSsParser parser(nullptr, ssp::language::LeadBytesOfCodePage(932));
   parser.TagPattern().SetText(ssp::kBuiltinTags);
   parser.MetaPattern().SetText(ssp::kBuiltinMetas);
   parser.SetInputString(std::string(cp932));
-  std::vector<ssparse::Element> elements;
+  std::vector<ssp::Element> elements;
   for (std::int32_t i = 0; i < parser.Count(); ++i) {
     const TSsMarkUp m = parser.MarkUp(i);
     elements.push_back({m.Str, ssp::language::KindOfMarkType(m.MarkType)});
@@ -39,11 +39,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const std::uint32_t at : s.origin)
       FUZZ_CHECK(at < dictionaries[s.dictionary].bytes.size());
   }
-  const std::vector<ssparse::FileCheck> checks =
-      ssparse::CheckDictionaries(ssp::dialects::yaya::YayaDialect(), dictionaries, {}, ElementsOf);
-  for (const ssparse::FileCheck& check : checks) {
+  const std::vector<ssp::FileCheck> checks =
+      ssp::CheckDictionaries(ssp::dialects::yaya::YayaDialect(), dictionaries, {}, ElementsOf);
+  for (const ssp::FileCheck& check : checks) {
     std::size_t last = 0;
-    for (const ssparse::Finding& f : check.findings) {
+    for (const ssp::Finding& f : check.findings) {
       FUZZ_CHECK(f.offset >= last && f.offset + f.length <= check.source.file.size());
       last = f.offset;
       // An edit stays in the dictionary and replaces what the script has there.

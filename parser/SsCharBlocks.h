@@ -17,7 +17,7 @@
 #include <emmintrin.h>
 #endif
 
-namespace ssparser_detail {
+namespace ssp::engine_detail {
 
 class CharBlocks {
  public:
@@ -119,4 +119,4 @@ class CharBlocks {
 #endif
 };
 
-}  // namespace ssparser_detail
+}  // namespace ssp::engine_detail

@@ -14,7 +14,7 @@
 #include "code_pages.h"
 #include "escapes.h"
 
-namespace ssparser_detail {
+namespace ssp::engine_detail {
 
 using ssp::language::SizedText;
 using ssp::language::ZeroEndedText;
@@ -91,4 +91,4 @@ class CharTable {
 // the one the parser's static helpers step with.
 const CharTable& CurrentChars();
 
-}  // namespace ssparser_detail
+}  // namespace ssp::engine_detail

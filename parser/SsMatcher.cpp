@@ -16,8 +16,8 @@
 namespace {
 
 using Byte = unsigned char;
-using ssparser_detail::CharTable;
-using ssparser_detail::ParamScan;
+using ssp::engine_detail::CharTable;
+using ssp::engine_detail::ParamScan;
 
 // Bytes that code consumes at s (which is not at the subject's end); 0 when it fails.
 std::size_t MatchCode(Byte code, const Byte* s, ParamScan& scan) {
@@ -44,7 +44,7 @@ std::size_t MatchCode(Byte code, const Byte* s, ParamScan& scan) {
 
 }  // namespace
 
-std::int32_t ssparser_detail::MatchWith(const char* text, const char* pattern, ParamScan& scan) {
+std::int32_t ssp::engine_detail::MatchWith(const char* text, const char* pattern, ParamScan& scan) {
   const Byte* s = reinterpret_cast<const Byte*>(text);
   const Byte* p = reinterpret_cast<const Byte*>(pattern);
   const Byte* const start = s;
@@ -66,7 +66,7 @@ std::int32_t ssparser_detail::MatchWith(const char* text, const char* pattern, P
 
 std::int32_t TSsParser::MatchAt(const char* text, const char* pattern) {
   ParamScan scan(reinterpret_cast<const unsigned char*>(text));
-  return ssparser_detail::MatchWith(text, pattern, scan);
+  return ssp::engine_detail::MatchWith(text, pattern, scan);
 }
 
 std::int32_t TSsParser::Match(const std::string& subject, const std::string& pattern) {

@@ -6,9 +6,9 @@
 
 #include "SsParamScan.h"
 
-namespace ssparser_detail {
+namespace ssp::engine_detail {
 
 // TSsParser::MatchAt, scanning "%b", "%c" and "%D" with scan.
 std::int32_t MatchWith(const char* text, const char* pattern, ParamScan& scan);
 
-}  // namespace ssparser_detail
+}  // namespace ssp::engine_detail

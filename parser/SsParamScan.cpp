@@ -4,7 +4,7 @@
 
 #include "SsChars.h"
 
-namespace ssparser_detail {
+namespace ssp::engine_detail {
 
 namespace {
 
@@ -182,4 +182,4 @@ void ParamScan::Spans<kKey>::Insert(std::size_t next, std::size_t begin, std::si
   spans_.insert(at, Span{begin, end});
 }
 
-}  // namespace ssparser_detail
+}  // namespace ssp::engine_detail

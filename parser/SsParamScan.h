@@ -26,7 +26,7 @@
 #include "SsChars.h"
 #include "SsStopIndex.h"
 
-namespace ssparser_detail {
+namespace ssp::engine_detail {
 
 // No place: no span, no end known.
 inline constexpr std::size_t kNoPlace = ~std::size_t{0};
@@ -222,4 +222,4 @@ class ParamScan {
 std::uint64_t ScanStepsOfThisThread();
 void AddScanStepsOfThisThread(std::uint64_t steps);
 
-}  // namespace ssparser_detail
+}  // namespace ssp::engine_detail

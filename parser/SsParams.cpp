@@ -5,10 +5,10 @@
 
 namespace {
 
-using ssparser_detail::CharTable;
-using ssparser_detail::ContentStep;
-using ssparser_detail::CurrentChars;
-using ssparser_detail::SizedText;
+using ssp::engine_detail::CharTable;
+using ssp::engine_detail::ContentStep;
+using ssp::engine_detail::CurrentChars;
+using ssp::engine_detail::SizedText;
 
 // Length of the first character of text, as FirstChar counts it.
 std::size_t FirstCharLength(std::string_view text) {

@@ -1,10 +1,10 @@
 #include "SsParser.h"
 
-#include "LeadBytes.h"
 #include "SsChars.h"
 #include "SsParserState.h"
 #include "SsParserStrings.h"
 #include "element_kinds.h"
+#include "lead_bytes.h"
 
 // The element types are the language's kinds, in its order.
 static_assert(ssp::language::KindOfMarkType(mtTag) == ssp::language::ElementKind::kTag &&
@@ -12,17 +12,18 @@ static_assert(ssp::language::KindOfMarkType(mtTag) == ssp::language::ElementKind
               ssp::language::KindOfMarkType(mtError) == ssp::language::ElementKind::kError &&
               ssp::language::KindOfMarkType(mtString) == ssp::language::ElementKind::kString);
 
-TSsParser::TSsParser(classlib::TComponent* owner, const TSsLeadBytes& lead_bytes)
-    : classlib::TComponent(owner),
+TSsParser::TSsParser(ssp::classlib::TComponent* owner, const TSsLeadBytes& lead_bytes)
+    : ssp::classlib::TComponent(owner),
       lead_bytes_(lead_bytes),
-      state_(std::make_unique<ssparser_detail::ParserState>(lead_bytes)) {}
+      state_(std::make_unique<ssp::engine_detail::ParserState>(lead_bytes)) {}
 
-TSsParser::TSsParser(classlib::TComponent* owner) : TSsParser(owner, codepage::LeadByteSet()) {}
+TSsParser::TSsParser(ssp::classlib::TComponent* owner)
+    : TSsParser(owner, ssp::codepage::LeadByteSet()) {}
 
 void TSsParser::SetLeadBytes(const TSsLeadBytes& lead_bytes) {
   if (lead_bytes == lead_bytes_) return;
   lead_bytes_ = lead_bytes;
-  state_->chars = ssparser_detail::CharTable(lead_bytes);
+  state_->chars = ssp::engine_detail::CharTable(lead_bytes);
   ++state_->chars_version;  // the pattern indexes are made anew at the next parse
 }
 
@@ -36,7 +37,7 @@ void TSsParser::SetInputString(std::string script) {
 }
 
 void TSsParser::ThrowIndexOutOfRange() {
-  throw ESsParserError(classlib::LoadResString(ssparser_strings::kIndexOutOfRange));
+  throw ESsParserError(ssp::classlib::LoadResString(ssp::engine_strings::kIndexOutOfRange));
 }
 
 std::int32_t TSsParser::Count() const { return static_cast<std::int32_t>(state_->elements.size()); }
@@ -53,7 +54,7 @@ std::string_view TSsParser::StrView(std::int32_t index) const {
 
 TSsMarkUp TSsParser::MarkUp(std::int32_t index) const {
   if (index < 0 || index >= Count()) ThrowIndexOutOfRange();
-  const ssparser_detail::Element& e = state_->elements[static_cast<std::size_t>(index)];
+  const ssp::engine_detail::Element& e = state_->elements[static_cast<std::size_t>(index)];
   return TSsMarkUp(e.pos, e.type(), Str(index),
                    e.extra() == 0 ? std::string() : state_->extras[e.extra() - 1]);
 }

@@ -15,9 +15,9 @@
 #include <string_view>
 #include <vector>
 
-#include "Classes.h"
+#include "classes.h"
 
-namespace ssparser_detail {
+namespace ssp::engine_detail {
 struct ParserState;  // the input, the elements and texts of the last parse, the pattern indexes
 }
 
@@ -43,9 +43,9 @@ class TSsMarkUp {
 
 // The error the parser raises, with a message in code page 932. Beyond it only what the parse
 // hook throws, and std::bad_alloc, pass out of a parser's functions.
-class ESsParserError : public classlib::Exception {
+class ESsParserError : public ssp::classlib::Exception {
  public:
-  using classlib::Exception::Exception;
+  using ssp::classlib::Exception::Exception;
 };
 
 // The parse hook, asked at every tag step (at a backslash) and meta step (at a percent sign)
@@ -54,14 +54,14 @@ class ESsParserError : public classlib::Exception {
 // mtTag or mtError, at a percent sign mtMetaChar). MarkType arrives as the previous call of the
 // same parse left it. Extra arrives empty and is kept in the element formed at this position.
 using TSsParseEvent =
-    std::function<void(classlib::TObject* Sender, std::string_view Script, std::int32_t& Len,
+    std::function<void(ssp::classlib::TObject* Sender, std::string_view Script, std::int32_t& Len,
                        TSsMarkUpType& MarkType, std::string& Extra)>;
 
 // A Lead-byte set: true for the byte values that begin a double-byte character.
 using TSsLeadBytes = std::array<bool, 256>;
 
 // The parser object: settings, pattern lists, the last input and the elements it was split into.
-class TSsParser : public classlib::TComponent {
+class TSsParser : public ssp::classlib::TComponent {
  public:
   // The longest input whose positions fit the elements' 32-bit Pos.
   static constexpr std::size_t kMaxInputLength = 0x7FFFFFFF;
@@ -71,9 +71,9 @@ class TSsParser : public classlib::TComponent {
 
   // A parser with empty pattern lists, LeaveEscape true, EscapeInvalidMeta false, no hook, and
   // the Lead-byte set lead_bytes.
-  TSsParser(classlib::TComponent* owner, const TSsLeadBytes& lead_bytes);
+  TSsParser(ssp::classlib::TComponent* owner, const TSsLeadBytes& lead_bytes);
   // The same with the process's ANSI code page's Lead-byte set as it is now.
-  explicit TSsParser(classlib::TComponent* owner = nullptr);
+  explicit TSsParser(ssp::classlib::TComponent* owner = nullptr);
   ~TSsParser() override;
 
   // The Lead-byte set that parses step with. A set given while a parse runs (from its hook)
@@ -83,16 +83,16 @@ class TSsParser : public classlib::TComponent {
 
   // Tag patterns, one per line; a line begins with a backslash (a tag) or "!" (an error tag).
   // The list itself is returned, so callers may change it in place.
-  classlib::TLineList& TagPattern() { return tag_pattern_; }
-  const classlib::TLineList& TagPattern() const { return tag_pattern_; }
+  ssp::classlib::TLineList& TagPattern() { return tag_pattern_; }
+  const ssp::classlib::TLineList& TagPattern() const { return tag_pattern_; }
   // Copies the lines of patterns into the tag list.
-  void SetTagPattern(const classlib::TLineList& patterns) { tag_pattern_.Assign(patterns); }
+  void SetTagPattern(const ssp::classlib::TLineList& patterns) { tag_pattern_.Assign(patterns); }
 
   // Meta patterns, one per line, matched against the bytes after a percent sign.
-  classlib::TLineList& MetaPattern() { return meta_pattern_; }
-  const classlib::TLineList& MetaPattern() const { return meta_pattern_; }
+  ssp::classlib::TLineList& MetaPattern() { return meta_pattern_; }
+  const ssp::classlib::TLineList& MetaPattern() const { return meta_pattern_; }
   // Copies the lines of patterns into the meta list.
-  void SetMetaPattern(const classlib::TLineList& patterns) { meta_pattern_.Assign(patterns); }
+  void SetMetaPattern(const ssp::classlib::TLineList& patterns) { meta_pattern_.Assign(patterns); }
 
   // Keep escape backslashes of "\\" and "\%" in text runs (default true).
   bool LeaveEscape() const { return leave_escape_; }
@@ -153,11 +153,11 @@ class TSsParser : public classlib::TComponent {
 
   [[noreturn]] static void ThrowIndexOutOfRange();
 
-  classlib::TLineList tag_pattern_;
-  classlib::TLineList meta_pattern_;
+  ssp::classlib::TLineList tag_pattern_;
+  ssp::classlib::TLineList meta_pattern_;
   bool leave_escape_ = true;
   bool escape_invalid_meta_ = false;
   TSsLeadBytes lead_bytes_;
   TSsParseEvent on_parse_;
-  std::unique_ptr<ssparser_detail::ParserState> state_;
+  std::unique_ptr<ssp::engine_detail::ParserState> state_;
 };

@@ -16,7 +16,7 @@
 #include "SsParser.h"
 #include "SsPatternIndex.h"
 
-namespace ssparser_detail {
+namespace ssp::engine_detail {
 
 // One element in 12 bytes: where it begins in the input, its length, and a word with its kind,
 // whether its text is rewritten, and a reference. Its text is a range of the bytes the parse read
@@ -115,4 +115,4 @@ struct ParserState {
   }
 };
 
-}  // namespace ssparser_detail
+}  // namespace ssp::engine_detail

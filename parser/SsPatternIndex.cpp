@@ -8,7 +8,7 @@
 #include "SsChars.h"
 #include "pattern_codes.h"
 
-namespace ssparser_detail {
+namespace ssp::engine_detail {
 
 namespace {
 
@@ -143,7 +143,7 @@ LineRef LineRef::Make(const char* pattern, std::uint32_t number, bool error, boo
   return ref;
 }
 
-PatternIndex& FreshIndex(std::unique_ptr<PatternIndex>& index, const classlib::TLineList& list,
+PatternIndex& FreshIndex(std::unique_ptr<PatternIndex>& index, const ssp::classlib::TLineList& list,
                          bool tag_lines, const CharTable& chars, std::uint64_t chars_version) {
   if (!index) index = std::make_unique<PatternIndex>();
   if (index->version == list.Version() && index->chars_version == chars_version) return *index;
@@ -200,4 +200,4 @@ const std::vector<LineRef>& NarrowedCandidates(PatternIndex& index, unsigned cha
   return index.pair_lines[static_cast<std::size_t>(slot)];
 }
 
-}  // namespace ssparser_detail
+}  // namespace ssp::engine_detail

@@ -11,10 +11,10 @@
 #include <memory>
 #include <vector>
 
-#include "Classes.h"
 #include "SsChars.h"
+#include "classes.h"
 
-namespace ssparser_detail {
+namespace ssp::engine_detail {
 
 inline constexpr std::size_t kPrefixWords = 16;  // prefix bytes compared as two words
 
@@ -61,7 +61,7 @@ struct PatternIndex {
 // The index of list under the lead bytes of chars, made anew in index when the list or the
 // character table (chars_version counts its changes) changed since it was made. tag_lines: the
 // lines of a tag list, whose first byte stands for the backslash.
-PatternIndex& FreshIndex(std::unique_ptr<PatternIndex>& index, const classlib::TLineList& list,
+PatternIndex& FreshIndex(std::unique_ptr<PatternIndex>& index, const ssp::classlib::TLineList& list,
                          bool tag_lines, const CharTable& chars, std::uint64_t chars_version);
 
 // Candidates of a long group: its lines that the second byte does not rule out, kept per pair.
@@ -76,4 +76,4 @@ inline const std::vector<LineRef>& Candidates(PatternIndex& index, unsigned char
   return NarrowedCandidates(index, first, second);
 }
 
-}  // namespace ssparser_detail
+}  // namespace ssp::engine_detail

@@ -17,7 +17,7 @@
 
 #include "SsCharBlocks.h"
 
-namespace ssparser_detail {
+namespace ssp::engine_detail {
 
 class StopIndex {
  public:
@@ -112,4 +112,4 @@ class StopIndex {
   std::size_t count_ = 0;
 };
 
-}  // namespace ssparser_detail
+}  // namespace ssp::engine_detail

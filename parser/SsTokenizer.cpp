@@ -19,15 +19,15 @@
 namespace {
 
 using Byte = unsigned char;
-using ssparser_detail::Candidates;
-using ssparser_detail::CharTable;
-using ssparser_detail::Element;
-using ssparser_detail::ElementBuffer;
-using ssparser_detail::FreshIndex;
-using ssparser_detail::kNoPlace;
-using ssparser_detail::LineRef;
-using ssparser_detail::MatchWith;
-using ssparser_detail::PatternIndex;
+using ssp::engine_detail::Candidates;
+using ssp::engine_detail::CharTable;
+using ssp::engine_detail::Element;
+using ssp::engine_detail::ElementBuffer;
+using ssp::engine_detail::FreshIndex;
+using ssp::engine_detail::kNoPlace;
+using ssp::engine_detail::LineRef;
+using ssp::engine_detail::MatchWith;
+using ssp::engine_detail::PatternIndex;
 
 // What matching a line gives when it does not match: no bytes, or the error of a faulty line.
 constexpr std::int32_t kNoMatch = -1;
@@ -36,7 +36,7 @@ constexpr std::int32_t kFaultyLine = -2;
 // Zero bytes after the input while it is parsed, for the stop index and for reading a pattern
 // line's prefix words anywhere in it.
 constexpr std::size_t kPadding = TSsParser::kRoomAfterInput;
-static_assert(kPadding >= ssparser_detail::StopIndex::kPadding);
+static_assert(kPadding >= ssp::engine_detail::StopIndex::kPadding);
 
 }  // namespace
 
@@ -61,8 +61,8 @@ class TSsParser::Scan {
     size_ = state_.input.size();
     padded_ = PaddedText();
     try {
-      stops_ = ssparser_detail::StopIndex(padded_, size_, chars_);
-      params_ = ssparser_detail::ParamScan(padded_, chars_, &stops_);
+      stops_ = ssp::engine_detail::StopIndex(padded_, size_, chars_);
+      params_ = ssp::engine_detail::ParamScan(padded_, chars_, &stops_);
       ReserveElements();
     } catch (...) {
       TrimInput();  // no destructor runs for a scan that was not made
@@ -79,7 +79,7 @@ class TSsParser::Scan {
       state_.elements.SetSize(Written());
       TrimInput();
     }
-    ssparser_detail::AddScanStepsOfThisThread(params_.StepCount());
+    ssp::engine_detail::AddScanStepsOfThisThread(params_.StepCount());
   }
 
   void Run() { Flush(parser_.on_parse_ ? StepLoop<true>() : StepLoop<false>()); }
@@ -342,7 +342,7 @@ class TSsParser::Scan {
       }
       if (len == kFaultyLine)
         throw ESsParserError(
-            classlib::FormatResString(ssparser_strings::kTagPatternError, line.number + 1));
+            ssp::classlib::FormatResString(ssp::engine_strings::kTagPatternError, line.number + 1));
     }
     return 0;
   }
@@ -368,17 +368,17 @@ class TSsParser::Scan {
       return kNoMatch;
     const std::size_t prefix = line.prefix;
     switch (line.shape) {
-      case ssparser_detail::kLiteral:
+      case ssp::engine_detail::kLiteral:
         return static_cast<std::int32_t>(prefix);
-      case ssparser_detail::kBracket:
-      case ssparser_detail::kBracketThen: {
+      case ssp::engine_detail::kBracket:
+      case ssp::engine_detail::kBracketThen: {
         std::size_t used = prefix;
         for (std::uint8_t n = line.params; n > 0; --n) {
           const std::size_t len = params_.Bracketed(at + 1 + used, at);
           if (len == 0) return kNoMatch;
           used += len;
         }
-        if (line.shape == ssparser_detail::kBracket) return static_cast<std::int32_t>(used);
+        if (line.shape == ssp::engine_detail::kBracket) return static_cast<std::int32_t>(used);
         // The rest takes at least a byte when it matches: every code and literal does.
         params_.SetFloor(at);
         const std::int32_t rest =
@@ -386,9 +386,9 @@ class TSsParser::Scan {
                       line.pattern + prefix + 2 * std::size_t{line.params}, params_);
         return rest == 0 ? kNoMatch : static_cast<std::int32_t>(used) + rest;
       }
-      case ssparser_detail::kDigit:
+      case ssp::engine_detail::kDigit:
         return chars_.IsDigit(subject[prefix]) ? static_cast<std::int32_t>(prefix + 1) : kNoMatch;
-      case ssparser_detail::kGeneral: {
+      case ssp::engine_detail::kGeneral: {
         params_.SetFloor(at);
         const std::int32_t len =
             MatchWith(reinterpret_cast<const char*>(subject), line.pattern, params_);
@@ -400,7 +400,7 @@ class TSsParser::Scan {
   }
 
   [[noreturn]] static void ThrowWrongType() {
-    throw ESsParserError(classlib::LoadResString(ssparser_strings::kWrongElementType));
+    throw ESsParserError(ssp::classlib::LoadResString(ssp::engine_strings::kWrongElementType));
   }
 
   // Offset of the first zero byte at or after at.
@@ -492,13 +492,13 @@ class TSsParser::Scan {
   }
 
   TSsParser& parser_;
-  ssparser_detail::ParserState& state_;
+  ssp::engine_detail::ParserState& state_;
   // The parser's Lead-byte set as the parse began, which it keeps to its end (a hook may give
   // the parser another for later parses), and the count of its changes that it was made at.
   const CharTable chars_;
   const std::uint64_t chars_version_;
-  ssparser_detail::StopIndex stops_;   // of the padded input, with chars_
-  ssparser_detail::ParamScan params_;  // parameters and digits, over the padded input
+  ssp::engine_detail::StopIndex stops_;   // of the padded input, with chars_
+  ssp::engine_detail::ParamScan params_;  // parameters and digits, over the padded input
   const std::uint64_t generation_;
   bool superseded_ = false;
   const Byte* padded_ = nullptr;
@@ -522,7 +522,7 @@ class TSsParser::Scan {
 void TSsParser::Parse() {
   ClearMarkUps();
   if (state_->input.size() > kMaxInputLength)
-    throw ESsParserError(classlib::LoadResString(ssparser_strings::kInputTooLong));
+    throw ESsParserError(ssp::classlib::LoadResString(ssp::engine_strings::kInputTooLong));
   try {
     Scan(*this).Run();
   } catch (const Superseded&) {

@@ -1,6 +1,6 @@
 #include "dll_plugin_helper.h"
 
-#include "Classes.h"
+#include "classes.h"
 #include "druvo_import.h"
 
 std::string ValueToStr(ValueHandle value, std::size_t room) {
@@ -60,7 +60,7 @@ void RegisterFunction(const std::string& name, const std::string& definition, st
     CheckTag(tag, 0);
   } catch (...) {
     // 『 name 』(tag= N )が重複しています。
-    throw classlib::Exception(
+    throw ssp::classlib::Exception(
         "\201w" + name + "\201x(tag=" + std::to_string(tag) +
         ")\202\252\217d\225\241\202\265\202\304\202\242\202\334\202\267\201B");
   }

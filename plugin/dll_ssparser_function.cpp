@@ -11,10 +11,10 @@
 
 namespace {
 
-using sp_cmd::kElementsMember;
-using sp_cmd::kKindsMember;
-using sp_cmd::kObjectMember;
 using ssp::language::kKindLabels;
+using ssp::sp_cmd::kElementsMember;
+using ssp::sp_cmd::kKindsMember;
+using ssp::sp_cmd::kObjectMember;
 
 // The command layer's messages, in code page 932.
 const char kObjectNotFound[] =  // オブジェクトが特定できません。
@@ -36,18 +36,18 @@ std::vector<std::unique_ptr<TVoziZirozeda>>& Objects() {
 
 std::int32_t CreateObject(ValueHandle group) {
   auto& objects = Objects();
-  if (objects.size() >= 0x7FFFFFFF) throw classlib::Exception(kObjectNotFound);
+  if (objects.size() >= 0x7FFFFFFF) throw ssp::classlib::Exception(kObjectNotFound);
   objects.push_back(std::make_unique<TVoziZirozeda>(group));
   return static_cast<std::int32_t>(objects.size());
 }
 
 TVoziZirozeda& ObjectOfGroup(ValueHandle group) {
   const ValueHandle member = ruvo_group_findMember(group, kObjectMember);
-  if (member == 0) throw classlib::Exception(kObjectNotFound);
+  if (member == 0) throw ssp::classlib::Exception(kObjectNotFound);
   const std::int32_t reference = ValueToInt(member);
   auto& objects = Objects();
   if (reference <= 0 || static_cast<std::size_t>(reference) > objects.size())
-    throw classlib::Exception(kObjectNotFound);
+    throw ssp::classlib::Exception(kObjectNotFound);
   return *objects[static_cast<std::size_t>(reference) - 1];
 }
 
@@ -62,7 +62,7 @@ template <typename ItemText>
 void RefillArray(ValueHandle group, const char* member_name, const char* missing_message,
                  std::int32_t count, ItemText item_text) {
   const ValueHandle member = ruvo_group_findMember(group, member_name);
-  if (member == 0) throw classlib::Exception(missing_message);
+  if (member == 0) throw ssp::classlib::Exception(missing_message);
   ruvo_var_free(member);
   ruvo_ary_create(member);
   for (std::int32_t i = 0; i < count; ++i) ruvo_ary_add(member, NewStrValue(item_text(i)));

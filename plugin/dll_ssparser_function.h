@@ -1,16 +1,16 @@
 // The SP_CMD command: one subcommand on one parser object per call.
 #pragma once
 
-#include "LeadBytes.h"
 #include "SsParser.h"
 #include "druvo_import_types.h"
+#include "lead_bytes.h"
 
 // The command layer's parser object: a TSsParser that remembers the group it was created for.
 // It parses with the Lead-byte set of the system's ANSI code page as it is when it is made.
 class TVoziZirozeda : public TSsParser {
  public:
   explicit TVoziZirozeda(ValueHandle group)
-      : TSsParser(nullptr, codepage::LeadByteSet()), Group(group) {}
+      : TSsParser(nullptr, ssp::codepage::LeadByteSet()), Group(group) {}
 
   const ValueHandle Group;  // argument A of the "create" call that made the object
 };

@@ -13,7 +13,7 @@
 #include "builtin_patterns.h"
 #include "element_kinds.h"
 
-namespace ssp_bench {
+namespace ssp::test_support {
 
 // What a parse is given besides the script: the pattern lines and the two switches.
 struct EngineSetup {
@@ -46,4 +46,4 @@ std::vector<Element> BuiltinSetElements(const std::string& script, const TSsLead
   return EngineElements<Element>(script, lead_bytes, {});
 }
 
-}  // namespace ssp_bench
+}  // namespace ssp::test_support

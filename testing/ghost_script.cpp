@@ -3,7 +3,7 @@
 #include <random>
 #include <vector>
 
-namespace ssp_bench {
+namespace ssp::test_support {
 namespace {
 
 // Japanese text pieces in code page 932. Several hold characters whose second byte is 0x5C:
@@ -86,4 +86,4 @@ std::string GhostScript(std::size_t size, std::uint32_t seed) {
   return s;
 }
 
-}  // namespace ssp_bench
+}  // namespace ssp::test_support

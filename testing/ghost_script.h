@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <string>
 
-namespace ssp_bench {
+namespace ssp::test_support {
 
 // At least size bytes of script (cut at the end of a line past size), the same for the same seed.
 std::string GhostScript(std::size_t size, std::uint32_t seed = 20261222);
 
-}  // namespace ssp_bench
+}  // namespace ssp::test_support

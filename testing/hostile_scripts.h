@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace ssp_bench {
+namespace ssp::test_support {
 
 // unit repeated until there are at least size bytes.
 inline std::string Repeat(std::string_view unit, std::size_t size) {
@@ -72,4 +72,4 @@ inline constexpr HostileShape kHostileShapes[] = {
      "x%b%D;\r\nx%b%d%c;\r\nx%b%m%c;\r\nx%b%M%c;\r\nx%b%.%c;\r\nx%b%c;\r\n"},
 };
 
-}  // namespace ssp_bench
+}  // namespace ssp::test_support

@@ -2,7 +2,7 @@
 
 #include <random>
 
-namespace ssp_bench {
+namespace ssp::test_support {
 
 std::string YayaGhost(std::size_t size) {
   std::mt19937 random(20261225);
@@ -28,4 +28,4 @@ std::string YayaGhost(std::size_t size) {
   return out;
 }
 
-}  // namespace ssp_bench
+}  // namespace ssp::test_support

@@ -4,11 +4,11 @@
 #include <cstddef>
 #include <string>
 
-namespace ssp_bench {
+namespace ssp::test_support {
 
 // Functions of dialogue as real ghosts write them, UTF-8, at least size bytes: candidates, --
 // groups, %(...), %names, + chains, here-documents, continued lines, macros, data functions and
 // comments. The same bytes for the same size.
 std::string YayaGhost(std::size_t size);
 
-}  // namespace ssp_bench
+}  // namespace ssp::test_support

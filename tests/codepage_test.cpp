@@ -1,6 +1,6 @@
 #include <cstdlib>
 
-#include "CodePageGuard.h"
+#include "code_page_guard.h"
 
 namespace {
 
@@ -15,7 +15,7 @@ TEST(CodePageTest, AnsiCodePageFollowsTheLocaleLanguage) {
       {"jam_JM", 1252},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(codepage::AnsiCodePageForLocale(c.locale), c.cp) << c.locale;
+    EXPECT_EQ(ssp::codepage::AnsiCodePageForLocale(c.locale), c.cp) << c.locale;
 }
 
 #ifndef _WIN32  // Windows reports its ANSI code page itself
@@ -30,12 +30,12 @@ TEST(CodePageTest, LocaleVariablesAreReadInOrder) {
   setenv("LC_ALL", "", 1);
   setenv("LC_CTYPE", "ja_JP.UTF-8", 1);
   setenv("LANG", "en_US.UTF-8", 1);
-  EXPECT_EQ(codepage::LocaleNameFromEnvironment(), "ja_JP.UTF-8");
+  EXPECT_EQ(ssp::codepage::LocaleNameFromEnvironment(), "ja_JP.UTF-8");
   setenv("LC_ALL", "C", 1);
-  EXPECT_EQ(codepage::LocaleNameFromEnvironment(), "C");
+  EXPECT_EQ(ssp::codepage::LocaleNameFromEnvironment(), "C");
   unsetenv("LC_ALL");
   unsetenv("LC_CTYPE");
-  EXPECT_EQ(codepage::LocaleNameFromEnvironment(), "en_US.UTF-8");
+  EXPECT_EQ(ssp::codepage::LocaleNameFromEnvironment(), "en_US.UTF-8");
   for (int i = 0; i < 3; ++i) {
     if (saved[i])
       setenv(names[i], saved[i], 1);
@@ -51,12 +51,13 @@ TEST(CodePageTest, LeadByteRangesOfCodePage932) {
   int count = 0;
   for (int b = 0; b < 256; ++b) {
     const bool expected = (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
-    EXPECT_EQ(codepage::IsLeadByte(static_cast<unsigned char>(b)), expected) << b;
+    EXPECT_EQ(ssp::codepage::IsLeadByte(static_cast<unsigned char>(b)), expected) << b;
     count += expected;
   }
   EXPECT_EQ(count, 60);
-  codepage::LoadLeadBytesForCodePage(1252);
-  for (int b = 0; b < 256; ++b) EXPECT_FALSE(codepage::IsLeadByte(static_cast<unsigned char>(b)));
+  ssp::codepage::LoadLeadBytesForCodePage(1252);
+  for (int b = 0; b < 256; ++b)
+    EXPECT_FALSE(ssp::codepage::IsLeadByte(static_cast<unsigned char>(b)));
 }
 
 }  // namespace

@@ -59,7 +59,7 @@ TEST(Cp932Table, DecodesEveryCodeAsGlibcDoes) {
     const bool pair = code > 0xFF;
     if (pair ? !IsLeadByte(code >> 8) : IsLeadByte(code)) continue;
     const std::string expected = glibc(Cp932Bytes(static_cast<int>(code)));
-    const char16_t got = ssp_cp932::ToUnicode(code);
+    const char16_t got = ssp::cp932::ToUnicode(code);
     EXPECT_EQ(got == 0 ? std::string() : Utf16Be(got), expected) << Hex(code);
     characters += got != 0;
   }
@@ -70,11 +70,11 @@ TEST(Cp932Table, EncodesEveryCodePointAsGlibcDoes) {
   Converter glibc("UTF-16BE", "CP932");
   for (char32_t code = 1; code < 0x10000; ++code) {
     if (code >= 0xD800 && code <= 0xDFFF) continue;
-    const int got = ssp_cp932::FromUnicode(code);
+    const int got = ssp::cp932::FromUnicode(code);
     EXPECT_EQ(got < 0 ? std::string() : Cp932Bytes(got), glibc(Utf16Be(code)))
         << Hex(static_cast<unsigned>(code));
   }
-  EXPECT_EQ(ssp_cp932::FromUnicode(0x1F600), -1);
+  EXPECT_EQ(ssp::cp932::FromUnicode(0x1F600), -1);
 }
 
 }  // namespace

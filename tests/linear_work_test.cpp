@@ -12,20 +12,20 @@
 
 namespace {
 
-std::uint64_t ScanStepsOfParse(const ssp_bench::HostileShape& shape, std::size_t size,
+std::uint64_t ScanStepsOfParse(const ssp::test_support::HostileShape& shape, std::size_t size,
                                unsigned cp) {
   TSsParser parser(nullptr, ssp::language::LeadBytesOfCodePage(cp));
   parser.TagPattern().SetText(shape.tags != nullptr ? shape.tags : ssp::kBuiltinTags);
   parser.MetaPattern().SetText(shape.metas != nullptr ? shape.metas : ssp::kBuiltinMetas);
-  const std::uint64_t before = ssparser_detail::ScanStepsOfThisThread();
+  const std::uint64_t before = ssp::engine_detail::ScanStepsOfThisThread();
   parser.SetInputString(shape.make(size));
-  return ssparser_detail::ScanStepsOfThisThread() - before;
+  return ssp::engine_detail::ScanStepsOfThisThread() - before;
 }
 
 TEST(LinearWorkTest, ScanStepsGrowWithTheInputNotItsSquare) {
   for (unsigned cp : {932u, 1252u}) {
     std::uint64_t all_shapes = 0;
-    for (const ssp_bench::HostileShape& shape : ssp_bench::kHostileShapes) {
+    for (const ssp::test_support::HostileShape& shape : ssp::test_support::kHostileShapes) {
       SCOPED_TRACE(testing::Message() << shape.name << " under code page " << cp);
       constexpr std::size_t kSize = 16 << 10;
       const std::uint64_t small = ScanStepsOfParse(shape, kSize, cp);

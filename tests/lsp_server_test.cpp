@@ -21,14 +21,14 @@
 
 namespace {
 
-using ssparse::Element;
-using ssparse::ElementKind;
-using ssparse::lsp::Json;
+using ssp::Element;
+using ssp::ElementKind;
+using ssp::lsp::Json;
 
 // The engine in place of the plug-in, stepping over code page 932 double-byte characters.
-std::vector<Element> EngineElements(std::string_view cp932, const ssparse::lsp::ParseSetup& setup) {
+std::vector<Element> EngineElements(std::string_view cp932, const ssp::lsp::ParseSetup& setup) {
   static const TSsLeadBytes kLeadBytes = ssp::language::LeadBytesOfCodePage(932);
-  return ssp_bench::EngineElements<Element>(
+  return ssp::test_support::EngineElements<Element>(
       std::string(cp932), kLeadBytes,
       {setup.tags, setup.metas, setup.leave_escape, setup.escape_invalid_meta});
 }
@@ -47,15 +47,14 @@ class Session {
                 [this](const std::string& framed) { reader_.Feed(framed); }) {}
 
   // Handles the raw frames as one batch and returns every message the server wrote for them.
-  std::vector<Json> Raw(const std::vector<ssparse::lsp::Frame>& frames) {
+  std::vector<Json> Raw(const std::vector<ssp::lsp::Frame>& frames) {
     server_.HandleBatch(frames);
     std::vector<Json> out;
-    while (std::optional<ssparse::lsp::Frame> f = reader_.Next())
-      out.push_back(Json::parse(f->body));
+    while (std::optional<ssp::lsp::Frame> f = reader_.Next()) out.push_back(Json::parse(f->body));
     return out;
   }
   std::vector<Json> Batch(const std::vector<Json>& messages) {
-    std::vector<ssparse::lsp::Frame> frames;
+    std::vector<ssp::lsp::Frame> frames;
     for (const Json& m : messages) frames.push_back({false, m.dump()});
     return Raw(frames);
   }
@@ -99,8 +98,8 @@ class Session {
   }
 
  private:
-  ssparse::lsp::Server server_;
-  ssparse::lsp::MessageReader reader_;
+  ssp::lsp::Server server_;
+  ssp::lsp::MessageReader reader_;
   int next_id_ = 1;
 };
 
@@ -149,11 +148,11 @@ TEST(LspServerTest, ProtocolErrorsAreAnsweredAndReadingGoesOn) {
 TEST(LspServerTest, DiagnosticsAreTheCheckersFindings) {
   std::ifstream in(SSP_LSP_FIXTURE, std::ios::binary);
   const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  const ssparse::FileCheck check = ssparse::CheckFileBytes(
-      text, {.input_encoding = ssparse::EncodingChoice::kUtf8, .switches = {}},
-      [](std::string_view cp932) {
-        return EngineElements(cp932, {ssp::kBuiltinTags, ssp::kBuiltinMetas});
-      });
+  const ssp::FileCheck check =
+      ssp::CheckFileBytes(text, {.input_encoding = ssp::EncodingChoice::kUtf8, .switches = {}},
+                          [](std::string_view cp932) {
+                            return EngineElements(cp932, {ssp::kBuiltinTags, ssp::kBuiltinMetas});
+                          });
   Session s;
   s.Initialize();
   const Json published = s.Open(text);
@@ -161,11 +160,11 @@ TEST(LspServerTest, DiagnosticsAreTheCheckersFindings) {
   ASSERT_FALSE(check.findings.empty());
   for (std::size_t i = 0; i < check.findings.size(); ++i) {
     const Json& d = published["diagnostics"][i];
-    const ssparse::Finding& f = check.findings[i];
+    const ssp::Finding& f = check.findings[i];
     EXPECT_EQ(d["code"], f.rule);
     EXPECT_EQ(d["message"], f.message);
     EXPECT_EQ(d["source"], "ssparse");
-    EXPECT_EQ(d["severity"], f.severity == ssparse::Severity::kError ? 1 : 2);
+    EXPECT_EQ(d["severity"], f.severity == ssp::Severity::kError ? 1 : 2);
     EXPECT_EQ(d["range"]["start"]["line"], f.at.line - 1);
   }
 }
@@ -256,13 +255,13 @@ TEST(LspServerTest, SsparseTomlSetsRulesPatternsAndEncodingAndItsChangesRecheck)
   fs::create_directories(folder / "ghost");
   const auto write = [&](const char* name, const std::string& text) {
     std::ofstream(folder / name, std::ios::binary) << text;
-    return ssparse::lsp::UriOfPath((folder / name).string());
+    return ssp::lsp::UriOfPath((folder / name).string());
   };
   const std::string config = write("ssparse.toml",
                                    "[rules]\nunknown-meta = 'off'\n"
                                    "[patterns]\nextend-tags = ['my-tags.txt']\n");
   const std::string tags = write("my-tags.txt", "\\y\r\n");
-  const std::string uri = ssparse::lsp::UriOfPath((folder / "ghost" / "talk.txt").string());
+  const std::string uri = ssp::lsp::UriOfPath((folder / "ghost" / "talk.txt").string());
 
   Session s;
   Json capabilities{{"workspace", {{"didChangeWatchedFiles", {{"dynamicRegistration", true}}}}}};
@@ -340,7 +339,7 @@ std::string ReadAll(const std::filesystem::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-ssparse::ElementsOf BuiltinElements() {
+ssp::ElementsOf BuiltinElements() {
   return [](std::string_view cp932) {
     return EngineElements(cp932, {ssp::kBuiltinTags, ssp::kBuiltinMetas});
   };
@@ -352,34 +351,34 @@ ssparse::ElementsOf BuiltinElements() {
 TEST(LspServerTest, AGhostsDictionaryHasChecksFindings) {
   namespace fs = std::filesystem;
   const fs::path master = fs::path(SSP_YAYA_FIXTURES) / "ghost" / "master";
-  ssparse::GhostFinder ghosts;
-  const ssparse::FoundGhost* ghost = ghosts.For(master / "yaya.txt").ghost;
+  ssp::GhostFinder ghosts;
+  const ssp::FoundGhost* ghost = ghosts.For(master / "yaya.txt").ghost;
   ASSERT_NE(ghost, nullptr);
   std::vector<ssp::dialects::Dictionary> dictionaries;
   for (const auto& f : ghost->files.loaded)
     dictionaries.push_back({f.path.string(), ReadAll(f.path), f.encoding});
-  const std::vector<ssparse::FileCheck> checks =
-      ssparse::CheckDictionaries(*ghost->dialect, dictionaries, {}, BuiltinElements());
-  const ssparse::RuleLevels levels(nullptr, {}, false);
+  const std::vector<ssp::FileCheck> checks =
+      ssp::CheckDictionaries(*ghost->dialect, dictionaries, {}, BuiltinElements());
+  const ssp::RuleLevels levels(nullptr, {}, false);
   std::size_t found = 0;
   Session s;
   s.Initialize();
   for (std::size_t k = 0; k < checks.size(); ++k) {
-    const ssparse::SourceText& source = checks[k].source;
+    const ssp::SourceText& source = checks[k].source;
     SCOPED_TRACE(dictionaries[k].path);
     const std::string text = source.Utf8At(0, source.file.size());
-    const Json published = s.OpenAt(ssparse::lsp::UriOfPath(dictionaries[k].path), text);
-    const std::vector<ssparse::Finding> findings = levels.Apply(checks[k].findings);
+    const Json published = s.OpenAt(ssp::lsp::UriOfPath(dictionaries[k].path), text);
+    const std::vector<ssp::Finding> findings = levels.Apply(checks[k].findings);
     ASSERT_EQ(published["diagnostics"].size(), findings.size()) << published.dump();
     for (std::size_t i = 0; i < findings.size(); ++i) {
       const Json& d = published["diagnostics"][i];
-      const ssparse::Finding& f = findings[i];
+      const ssp::Finding& f = findings[i];
       EXPECT_EQ(d["code"], f.rule);
       EXPECT_EQ(d["message"], f.message);
       EXPECT_EQ(d["range"]["start"]["line"], f.at.line - 1);
       const auto offset = [&](const char* end) {
-        return ssparse::lsp::OffsetOf(text, {d["range"][end]["line"], d["range"][end]["character"]},
-                                      ssparse::lsp::PositionEncoding::kUtf16);
+        return ssp::lsp::OffsetOf(text, {d["range"][end]["line"], d["range"][end]["character"]},
+                                  ssp::lsp::PositionEncoding::kUtf16);
       };
       EXPECT_EQ(text.substr(offset("start"), offset("end") - offset("start")), f.text);
     }
@@ -389,10 +388,10 @@ TEST(LspServerTest, AGhostsDictionaryHasChecksFindings) {
   // The open text stands for the file: a tag typed into the code page 932 dictionary is found,
   // and the ghost's own %トマト (defined there) is still no meta word.
   const fs::path kana = master / "talk" / "kana.txt";
-  std::string text = ssparse::DecodeSource(ReadAll(kana), ssparse::EncodingChoice::kCp932, "")
+  std::string text = ssp::DecodeSource(ReadAll(kana), ssp::EncodingChoice::kCp932, "")
                          .Utf8At(0, static_cast<std::size_t>(fs::file_size(kana)));
   text.insert(text.find("\\e"), "\\y");
-  EXPECT_EQ(Placed(s.OpenAt(ssparse::lsp::UriOfPath(kana.string()), text)),
+  EXPECT_EQ(Placed(s.OpenAt(ssp::lsp::UriOfPath(kana.string()), text)),
             std::vector<std::string>{"6:8-6:10 unknown-tag"});
 }
 
@@ -416,16 +415,15 @@ TEST(LspServerTest, TheDialectSettingChoosesHowADocumentIsRead) {
   std::ofstream(folder / "ssparse.toml", std::ios::binary) << "dialect = 'yaya'\n";
   Session configured;
   configured.Initialize();
-  EXPECT_EQ(
-      Placed(configured.OpenAt(ssparse::lsp::UriOfPath((folder / "a.dic").string()), dictionary)),
-      std::vector<std::string>{"2:4-2:6 unknown-tag"});
+  EXPECT_EQ(Placed(configured.OpenAt(ssp::lsp::UriOfPath((folder / "a.dic").string()), dictionary)),
+            std::vector<std::string>{"2:4-2:6 unknown-tag"});
   fs::remove_all(folder);
   const std::string backup =
       (std::filesystem::path(SSP_YAYA_FIXTURES) / "ghost" / "master" / "dic" / "backup.dic")
           .string();
   Session ghost;
   ghost.Initialize();
-  const Json not_loaded = ghost.OpenAt(ssparse::lsp::UriOfPath(backup), "\\y");
+  const Json not_loaded = ghost.OpenAt(ssp::lsp::UriOfPath(backup), "\\y");
   ASSERT_EQ(not_loaded["diagnostics"].size(), 1u);
   EXPECT_EQ(not_loaded["diagnostics"][0]["severity"], 3);
   EXPECT_NE(not_loaded["diagnostics"][0]["message"].get<std::string>().find("does not load"),
@@ -433,7 +431,7 @@ TEST(LspServerTest, TheDialectSettingChoosesHowADocumentIsRead) {
   // Under a dialect chosen for it, such a file is read on its own.
   Session chosen;
   chosen.Initialize(Json::object(), {{"dialect", "yaya"}});
-  EXPECT_EQ(Placed(chosen.OpenAt(ssparse::lsp::UriOfPath(backup), dictionary)),
+  EXPECT_EQ(Placed(chosen.OpenAt(ssp::lsp::UriOfPath(backup), dictionary)),
             std::vector<std::string>{"2:4-2:6 unknown-tag"});
 }
 

@@ -1,8 +1,8 @@
 #include <cstring>
 #include <memory>
 
-#include "CodePageGuard.h"
 #include "SsParser.h"
+#include "code_page_guard.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
-#include "CodePageGuard.h"
 #include "SsParser.h"
+#include "code_page_guard.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <gmock/gmock.h>
 
-#include "CodePageGuard.h"
 #include "SsParser.h"
+#include "code_page_guard.h"
 
 namespace {
 
@@ -12,7 +12,7 @@ const char kIndexOutOfRange[] =
     "\203C\203\223\203f\203b\203N\203X\202\252\224\315\210\315\202\360\202\261\202\246\202\304"
     "\202\242\202\334\202\267";
 
-std::vector<std::string> Lines(const classlib::TLineList& list) {
+std::vector<std::string> Lines(const ssp::classlib::TLineList& list) {
   return {list.begin(), list.end()};
 }
 
@@ -70,7 +70,7 @@ const LineCase kLineCases[] = {
 TEST(LineListTest, TextFormCutsAtCrLfAndCrLfAndReadsBackWithCrLf) {
   for (const auto& c : kLineCases) {
     SCOPED_TRACE(Printable(c.text));
-    classlib::TLineList list;
+    ssp::classlib::TLineList list;
     list.SetText(c.text);
     EXPECT_THAT(Lines(list), ElementsAreArray(c.lines));
     EXPECT_EQ(list.Text(), c.read_back);
@@ -78,7 +78,7 @@ TEST(LineListTest, TextFormCutsAtCrLfAndCrLfAndReadsBackWithCrLf) {
 }
 
 TEST(LineListTest, SettingTextStopsAtZeroByteAndReplacesOldLines) {
-  classlib::TLineList list;
+  ssp::classlib::TLineList list;
   list.SetText("old\r\nlines");
   list.SetText(std::string("a\r\nb\0c\r\nd", 9));
   EXPECT_THAT(Lines(list), ElementsAre("a", "b"));
@@ -86,7 +86,7 @@ TEST(LineListTest, SettingTextStopsAtZeroByteAndReplacesOldLines) {
 
 TEST(ParserObjectTest, WritingPatternPropertyCopiesTheLines) {
   TSsParser parser;
-  classlib::TLineList other;
+  ssp::classlib::TLineList other;
   other.SetText("\\h\r\n\\u");
   parser.SetTagPattern(other);
   other.Add("\\s");
@@ -133,7 +133,7 @@ TEST(ParserObjectTest, PatternChangeAfterParseShowsAtNextParse) {
 }
 
 TEST(ComponentTest, OwnerDestroysOwnedParsersAndKeepsNameAndTag) {
-  auto owner = std::make_unique<classlib::TComponent>(nullptr);
+  auto owner = std::make_unique<ssp::classlib::TComponent>(nullptr);
   auto* a = new TSsParser(owner.get());
   a->Name = "first";
   a->Tag = 7;

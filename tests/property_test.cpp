@@ -1,8 +1,8 @@
 // Properties over seeded random scripts and pattern lists.
 #include <random>
 
-#include "CodePageGuard.h"
 #include "SsParser.h"
+#include "code_page_guard.h"
 #include "code_pages.h"
 
 namespace {
@@ -72,7 +72,7 @@ TEST(PropertyTest, ElementTextsJoinedGiveBackTheInput) {
 
 // The first line of list that matches at text (NUL-terminated), trying every line in order the
 // plain way; for tag lines the first byte stands for the backslash. 0 when none matches.
-int FirstMatch(const classlib::TLineList& list, const char* text, bool tag, bool& error) {
+int FirstMatch(const ssp::classlib::TLineList& list, const char* text, bool tag, bool& error) {
   for (const auto& line : list) {
     if (line.empty()) continue;
     if (tag) {
@@ -216,11 +216,11 @@ TEST(PropertyTest, EscapedParameterRoundTripsAndMatchesWhole) {
     for (int round = 0; round < 5000; ++round) {
       std::string x = RandomText(rng, 30);
       // A lone lead byte at the end would take the closing bracket as its second byte.
-      if (!x.empty() && codepage::IsLeadByte(static_cast<unsigned char>(x.back()))) {
+      if (!x.empty() && ssp::codepage::IsLeadByte(static_cast<unsigned char>(x.back()))) {
         std::size_t i = 0;
         while (i < x.size())
-          i += codepage::IsLeadByte(static_cast<unsigned char>(x[i])) ? std::size_t{2}
-                                                                      : std::size_t{1};
+          i += ssp::codepage::IsLeadByte(static_cast<unsigned char>(x[i])) ? std::size_t{2}
+                                                                           : std::size_t{1};
         if (i > x.size()) x.pop_back();
       }
       SCOPED_TRACE(Printable(x));

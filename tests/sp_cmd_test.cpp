@@ -6,7 +6,7 @@
 #include <cstring>
 #include <memory>
 
-#include "Cp932Texts.h"
+#include "cp932_texts.h"
 #include "druvo_host.h"
 #include "engine_messages.h"
 #include "sp_session.h"
@@ -25,10 +25,10 @@ using testing::ElementsAre;
 using testing::ElementsAreArray;
 
 // The module: SSP_PLUGIN in the environment, or the one built with this test.
-const druvo::Plugin& ThePlugin() {
-  static const druvo::Plugin* plugin = [] {
+const ssp::druvo::Plugin& ThePlugin() {
+  static const ssp::druvo::Plugin* plugin = [] {
     const char* path = std::getenv("SSP_PLUGIN");
-    return new druvo::Plugin(path != nullptr && *path != '\0' ? path : SSP_PLUGIN_PATH);
+    return new ssp::druvo::Plugin(path != nullptr && *path != '\0' ? path : SSP_PLUGIN_PATH);
   }();
   return *plugin;
 }
@@ -38,7 +38,7 @@ class Owned {
  public:
   explicit Owned(druvo_value v) : v_(v) {}
   ~Owned() {
-    if (v_ != 0 && druvo::IsLive(v_)) druvo::Release(v_);
+    if (v_ != 0 && ssp::druvo::IsLive(v_)) ssp::druvo::Release(v_);
   }
   Owned(const Owned&) = delete;
   Owned& operator=(const Owned&) = delete;
@@ -49,72 +49,72 @@ class Owned {
 };
 
 druvo_value StringArray(std::initializer_list<std::string> items) {
-  const druvo_value array = druvo::NewArray();
-  for (const auto& item : items) ruvo_ary_add(array, druvo::NewString(item));
+  const druvo_value array = ssp::druvo::NewArray();
+  for (const auto& item : items) ruvo_ary_add(array, ssp::druvo::NewString(item));
   return array;
 }
 
 std::vector<std::string> Texts(druvo_value array) {
   std::vector<std::string> texts;
-  for (druvo_value item : druvo::ArrayItems(array)) texts.push_back(druvo::BytesOf(item));
+  for (druvo_value item : ssp::druvo::ArrayItems(array)) texts.push_back(ssp::druvo::BytesOf(item));
   return texts;
 }
 
 class SpCmdTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    druvo::ClearCommands();
+    ssp::druvo::ClearCommands();
     ThePlugin().Import();
   }
 
   // Runs a subcommand on group with argument c; the result is the caller's.
   static druvo_value SpOn(druvo_value group, const std::string& sub, druvo_value c) {
-    const Owned b(druvo::NewString(sub));
-    return druvo::Call("SP_CMD", {group, b, c});
+    const Owned b(ssp::druvo::NewString(sub));
+    return ssp::druvo::Call("SP_CMD", {group, b, c});
   }
   druvo_value Sp(const std::string& sub, druvo_value c) { return SpOn(group_, sub, c); }
   druvo_value Sp(const std::string& sub) {
-    const Owned nothing(druvo::NewNothing());
+    const Owned nothing(ssp::druvo::NewNothing());
     return Sp(sub, nothing);
   }
   druvo_value Sp(const std::string& sub, const std::string& c) {
-    const Owned text(druvo::NewString(c));
+    const Owned text(ssp::druvo::NewString(c));
     return Sp(sub, text);
   }
   druvo_value Sp(const std::string& sub, std::int32_t c) {
-    const Owned integer(druvo::NewInt(c));
+    const Owned integer(ssp::druvo::NewInt(c));
     return Sp(sub, integer);
   }
   template <typename... Arg>
   std::string SpText(const std::string& sub, Arg... c) {
     const Owned result(Sp(sub, c...));
-    EXPECT_EQ(druvo::KindOf(result), druvo::Kind::String) << sub;
-    return druvo::BytesOf(result);
+    EXPECT_EQ(ssp::druvo::KindOf(result), ssp::druvo::Kind::String) << sub;
+    return ssp::druvo::BytesOf(result);
   }
   template <typename... Arg>
   std::int32_t SpInt(const std::string& sub, Arg... c) {
     const Owned result(Sp(sub, c...));
-    return druvo::IntOf(result);
+    return ssp::druvo::IntOf(result);
   }
   // The message that a script sees when the subcommand fails; empty when it does not fail.
   template <typename... Arg>
   std::string SpError(const std::string& sub, Arg... c) {
     try {
       const Owned result(Sp(sub, c...));
-    } catch (const druvo::ScriptError& e) {
+    } catch (const ssp::druvo::ScriptError& e) {
       return e.what();
     }
     return {};
   }
 
   // A script's group with the three members, its object made by "create".
-  const druvo::SpGroup sp_ = druvo::NewSpGroup();
+  const ssp::druvo::SpGroup sp_ = ssp::druvo::NewSpGroup();
   Owned group_{sp_.group};
   druvo_value object_ = sp_.object, elements_ = sp_.elements, kinds_ = sp_.kinds;
 };
 
 TEST(PluginInfoTest, InformationEntryPointsAndTheDescriptionBuffer) {
-  const druvo::Plugin& plugin = ThePlugin();
+  const ssp::druvo::Plugin& plugin = ThePlugin();
   EXPECT_EQ(plugin.Require(), 1);
   EXPECT_EQ(plugin.Version(), 1);
   EXPECT_EQ(plugin.Info(nullptr, 0), 20);
@@ -155,40 +155,40 @@ TEST(PluginInfoTest, EntryPointsByNameAndByOrdinal) {
 #endif
 
 TEST(RegistrationTest, RegistersSpCmdAndRefusesATakenTag) {
-  druvo::ClearCommands();
+  ssp::druvo::ClearCommands();
   ThePlugin().Import();
-  ASSERT_EQ(druvo::Commands().size(), 1u);
-  const druvo::Command command = druvo::Commands()[0];
+  ASSERT_EQ(ssp::druvo::Commands().size(), 1u);
+  const ssp::druvo::Command command = ssp::druvo::Commands()[0];
   EXPECT_EQ(command.name, "SP_CMD");
   EXPECT_EQ(command.definition, cp932::kDefinition);
   EXPECT_EQ(command.tag, 0);
 
-  druvo::ResetCounts();
+  ssp::druvo::ResetCounts();
   try {
     ThePlugin().Import();
     FAIL() << "no error";
-  } catch (const druvo::ScriptError& e) {
+  } catch (const ssp::druvo::ScriptError& e) {
     EXPECT_STREQ(e.what(), cp932::kDuplicateSpCmd);
   }
-  EXPECT_EQ(druvo::Counts().check_tag, 1u);
-  EXPECT_EQ(druvo::Counts().addFunction, 0u);
-  EXPECT_EQ(druvo::Commands().size(), 1u);
+  EXPECT_EQ(ssp::druvo::Counts().check_tag, 1u);
+  EXPECT_EQ(ssp::druvo::Counts().addFunction, 0u);
+  EXPECT_EQ(ssp::druvo::Commands().size(), 1u);
 
   // A host whose tag 0 is free again gets SP_CMD registered again.
-  druvo::ClearCommands();
+  ssp::druvo::ClearCommands();
   ThePlugin().Import();
-  EXPECT_EQ(druvo::Counts().addFunction, 1u);
-  EXPECT_EQ(druvo::Commands().size(), 1u);
+  EXPECT_EQ(ssp::druvo::Counts().addFunction, 1u);
+  EXPECT_EQ(ssp::druvo::Commands().size(), 1u);
 }
 
 TEST_F(SpCmdTest, CreateFoldsCapitalsAndMakesDistinctObjects) {
-  const Owned empty_group(druvo::NewGroup());
+  const Owned empty_group(ssp::druvo::NewGroup());
   std::vector<std::int32_t> refs;
   for (const char* name : {"create", "CREATE", "Create", "cReAtE"}) {
     const Owned ref(SpOn(empty_group, name, 0));
-    refs.push_back(druvo::IntOf(ref));
+    refs.push_back(ssp::druvo::IntOf(ref));
   }
-  EXPECT_EQ(druvo::FindMember(empty_group, cp932::kObject), 0u);  // group left as it was
+  EXPECT_EQ(ssp::druvo::FindMember(empty_group, cp932::kObject), 0u);  // group left as it was
   for (std::size_t i = 0; i < refs.size(); ++i) {
     EXPECT_NE(refs[i], 0);
     for (std::size_t j = 0; j < i; ++j) EXPECT_NE(refs[i], refs[j]);
@@ -197,7 +197,7 @@ TEST_F(SpCmdTest, CreateFoldsCapitalsAndMakesDistinctObjects) {
   try {
     const Owned r(SpOn(empty_group, "create ", 0));
     FAIL() << "no error";
-  } catch (const druvo::ScriptError& e) {
+  } catch (const ssp::druvo::ScriptError& e) {
     EXPECT_STREQ(e.what(), cp932::kObjectNotFound);
   }
 }
@@ -262,8 +262,8 @@ TEST_F(SpCmdTest, IssetFillsBothArraysAndReplacesThemEachTime) {
   EXPECT_THAT(Texts(kinds_), ElementsAre(cp932::kString));
 
   Sp("isset", "");
-  EXPECT_EQ(druvo::ArrayLength(elements_), 0u);
-  EXPECT_EQ(druvo::ArrayLength(kinds_), 0u);
+  EXPECT_EQ(ssp::druvo::ArrayLength(elements_), 0u);
+  EXPECT_EQ(ssp::druvo::ArrayLength(kinds_), 0u);
 
   // Zero bytes inside the script: the scan stops at the first one, isget keeps them all.
   Sp("isset", std::string("ab\0cd", 5));
@@ -274,31 +274,31 @@ TEST_F(SpCmdTest, IssetFillsBothArraysAndReplacesThemEachTime) {
 TEST_F(SpCmdTest, IssetWithAMissingMemberLeavesWhatWasDoneBefore) {
   Sp("isset", "old");
   {  // no 解析種別: 解析要素 is refilled all the same
-    const Owned group(druvo::NewGroup());
-    ruvo_int2var(druvo::IntOf(object_), druvo::AddMember(group, cp932::kObject));
-    const druvo_value elements = druvo::AddMember(group, cp932::kElements);
+    const Owned group(ssp::druvo::NewGroup());
+    ruvo_int2var(ssp::druvo::IntOf(object_), ssp::druvo::AddMember(group, cp932::kObject));
+    const druvo_value elements = ssp::druvo::AddMember(group, cp932::kElements);
     try {
-      const Owned r(SpOn(group, "isset", druvo::NewString("new\\x")));
+      const Owned r(SpOn(group, "isset", ssp::druvo::NewString("new\\x")));
       FAIL() << "no error";
-    } catch (const druvo::ScriptError& e) {
+    } catch (const ssp::druvo::ScriptError& e) {
       EXPECT_STREQ(e.what(), cp932::kKindsNotFound);
     }
     EXPECT_THAT(Texts(elements), ElementsAre("new", "\\x"));
     EXPECT_EQ(SpText("isget"), "new\\x");  // the same object, through the first group
   }
   {  // no 解析要素: the parse stays, 解析種別 is not touched
-    const Owned group(druvo::NewGroup());
-    ruvo_int2var(druvo::IntOf(object_), druvo::AddMember(group, cp932::kObject));
-    const druvo_value kinds = druvo::AddMember(group, cp932::kKinds);
+    const Owned group(ssp::druvo::NewGroup());
+    ruvo_int2var(ssp::druvo::IntOf(object_), ssp::druvo::AddMember(group, cp932::kObject));
+    const druvo_value kinds = ssp::druvo::AddMember(group, cp932::kKinds);
     ruvo_str2var("untouched", kinds);
     EXPECT_EQ(SpError("isget"), "");
     try {
-      const Owned r(SpOn(group, "isset", druvo::NewString("newer")));
+      const Owned r(SpOn(group, "isset", ssp::druvo::NewString("newer")));
       FAIL() << "no error";
-    } catch (const druvo::ScriptError& e) {
+    } catch (const ssp::druvo::ScriptError& e) {
       EXPECT_STREQ(e.what(), cp932::kElementsNotFound);
     }
-    EXPECT_EQ(druvo::BytesOf(kinds), "untouched");
+    EXPECT_EQ(ssp::druvo::BytesOf(kinds), "untouched");
     EXPECT_EQ(SpText("isget"), "newer");
   }
   // This group's arrays still hold the parse made through it.
@@ -319,22 +319,22 @@ TEST_F(SpCmdTest, ParserErrorsPassThroughIssetUnchanged) {
 TEST_F(SpCmdTest, AScriptThatNeedsMoreValuesThanTheHostHoldsRaisesTheHostsLimit) {
   // Each element of a parse takes two values, its text and its kind.
   struct RestoreLimit {
-    ~RestoreLimit() { druvo::SetValueLimit(druvo::kMaxValues); }
+    ~RestoreLimit() { ssp::druvo::SetValueLimit(ssp::druvo::kMaxValues); }
   } restore;
-  const std::size_t limit = druvo::LiveValueCount() + 100;
-  druvo::SetValueLimit(limit);
+  const std::size_t limit = ssp::druvo::LiveValueCount() + 100;
+  ssp::druvo::SetValueLimit(limit);
   std::string script;
   for (int i = 0; i < 60; ++i) script += "a\\y";
   try {
     const Owned r(Sp("isset", script));
     ADD_FAILURE() << "no error";
-  } catch (const druvo::LimitError& e) {
+  } catch (const ssp::druvo::LimitError& e) {
     EXPECT_EQ(e.what(), "druvo: too many values: the script needs more than " +
                             std::to_string(limit) + " values at once, the most the host holds");
   }
-  druvo::SetValueLimit(druvo::kMaxValues);
+  ssp::druvo::SetValueLimit(ssp::druvo::kMaxValues);
   Sp("isset", script);  // room again: the call ran as a script would
-  EXPECT_EQ(druvo::ArrayLength(elements_), 120u);
+  EXPECT_EQ(ssp::druvo::ArrayLength(elements_), 120u);
 }
 
 TEST_F(SpCmdTest, MatchGetparamAndEscparam) {
@@ -349,14 +349,14 @@ TEST_F(SpCmdTest, MatchGetparamAndEscparam) {
       {{"abc"}, 0},  // element 1 missing
   };
   for (const auto& m : matches) {
-    const Owned args(druvo::NewArray());
-    for (const auto& a : m.args) ruvo_ary_add(args, druvo::NewString(a));
+    const Owned args(ssp::druvo::NewArray());
+    for (const auto& a : m.args) ruvo_ary_add(args, ssp::druvo::NewString(a));
     EXPECT_EQ(SpInt("match", static_cast<druvo_value>(args)), m.expected) << m.args[0];
   }
   const auto getparam = [this](const std::string& text, std::int32_t n) {
-    const Owned args(druvo::NewArray());
-    ruvo_ary_add(args, druvo::NewString(text));
-    ruvo_ary_add(args, druvo::NewInt(n));
+    const Owned args(ssp::druvo::NewArray());
+    ruvo_ary_add(args, ssp::druvo::NewString(text));
+    ruvo_ary_add(args, ssp::druvo::NewInt(n));
     return SpText("getparam", static_cast<druvo_value>(args));
   };
   EXPECT_EQ(getparam("\\q[abc][def]", 2), "def");
@@ -395,28 +395,28 @@ TEST_F(SpCmdTest, LeadBytesFollowTheModulesLocale) {
 TEST_F(SpCmdTest, UnknownReferencesAreRefusedAndTouchNothing) {
   Sp("isset", "before");
   for (std::int32_t reference : {0, -1, 999999, 0x7FFFFFFF}) {
-    const Owned group(druvo::NewGroup());
-    ruvo_int2var(reference, druvo::AddMember(group, cp932::kObject));
-    const druvo_value elements = druvo::AddMember(group, cp932::kElements);
-    druvo::AddMember(group, cp932::kKinds);
+    const Owned group(ssp::druvo::NewGroup());
+    ruvo_int2var(reference, ssp::druvo::AddMember(group, cp932::kObject));
+    const druvo_value elements = ssp::druvo::AddMember(group, cp932::kElements);
+    ssp::druvo::AddMember(group, cp932::kKinds);
     ruvo_str2var("untouched", elements);
     for (const char* sub : {"isset", "tagset", "isget", "nosuch"}) {
       try {
-        const Owned r(SpOn(group, sub, druvo::NewString("\\h")));
+        const Owned r(SpOn(group, sub, ssp::druvo::NewString("\\h")));
         ADD_FAILURE() << sub << " with reference " << reference;
-      } catch (const druvo::ScriptError& e) {
+      } catch (const ssp::druvo::ScriptError& e) {
         EXPECT_STREQ(e.what(), cp932::kObjectNotFound);
       }
     }
-    EXPECT_EQ(druvo::BytesOf(elements), "untouched");
+    EXPECT_EQ(ssp::druvo::BytesOf(elements), "untouched");
   }
   {  // a reference that is not a number
-    const Owned group(druvo::NewGroup());
-    ruvo_str2var("abc", druvo::AddMember(group, cp932::kObject));
+    const Owned group(ssp::druvo::NewGroup());
+    ruvo_str2var("abc", ssp::druvo::AddMember(group, cp932::kObject));
     try {
       const Owned r(SpOn(group, "isget", 0));
       ADD_FAILURE();
-    } catch (const druvo::ScriptError& e) {
+    } catch (const ssp::druvo::ScriptError& e) {
       EXPECT_STREQ(e.what(), cp932::kObjectNotFound);
     }
   }
@@ -428,36 +428,36 @@ TEST_F(SpCmdTest, OtherNamesReturnNoValueAndWrongKindsGiveHostErrors) {
   EXPECT_EQ(Sp("nosuch"), 0u);
   EXPECT_EQ(Sp(""), 0u);
   {
-    const Owned array_name(druvo::NewArray());
+    const Owned array_name(ssp::druvo::NewArray());
     try {
-      const Owned r(druvo::Call("SP_CMD", {group_, array_name, 0}));
+      const Owned r(ssp::druvo::Call("SP_CMD", {group_, array_name, 0}));
       FAIL();
-    } catch (const druvo::ScriptError& e) {
+    } catch (const ssp::druvo::ScriptError& e) {
       EXPECT_THAT(e.what(), testing::HasSubstr("not a text"));
     }
   }
   EXPECT_THAT(SpError("match", std::string("not an array")), testing::HasSubstr("not an array"));
   {
-    const Owned too_few(druvo::NewString("create"));
+    const Owned too_few(ssp::druvo::NewString("create"));
     EXPECT_THAT(
         [&] {
-          druvo::Call("SP_CMD", {group_, too_few});
+          ssp::druvo::Call("SP_CMD", {group_, too_few});
         },
-        testing::Throws<druvo::ScriptError>());
+        testing::Throws<ssp::druvo::ScriptError>());
   }
 }
 
 TEST_F(SpCmdTest, ResultsBelongToTheCallerAndNothingLeaks) {
   Sp("tagset", "\\h");
   Sp("isset", "a\\hb");  // fill the arrays once, so that refilling them is what is measured
-  const std::size_t before = druvo::LiveValueCount();
+  const std::size_t before = ssp::druvo::LiveValueCount();
   for (int i = 0; i < 3; ++i) {
     Sp("isset", "a\\hb\\h");
-    druvo::Release(Sp("tagget"));
-    druvo::Release(Sp("leget"));
+    ssp::druvo::Release(Sp("tagget"));
+    ssp::druvo::Release(Sp("leget"));
   }
   // The arrays hold 4 items each now instead of 3.
-  EXPECT_EQ(druvo::LiveValueCount(), before + 2);
+  EXPECT_EQ(ssp::druvo::LiveValueCount(), before + 2);
 }
 
 }  // namespace

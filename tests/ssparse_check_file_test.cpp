@@ -14,9 +14,9 @@
 
 namespace {
 
-using ssparse::CheckSettings;
-using ssparse::EncodingChoice;
-using ssparse::ScriptCodePage;
+using ssp::CheckSettings;
+using ssp::EncodingChoice;
+using ssp::ScriptCodePage;
 
 struct Case {
   const char* name;
@@ -26,13 +26,12 @@ struct Case {
 };
 
 std::vector<std::string> FindingsOf(const Case& c) {
-  const ssparse::FileCheck check =
-      ssparse::CheckFileBytes(c.bytes, c.settings, [](std::string_view cp932) {
-        return ssp_bench::BuiltinSetElements<ssparse::Element>(
-            std::string(cp932), ssp::language::LeadBytesOfCodePage(932));
-      });
+  const ssp::FileCheck check = ssp::CheckFileBytes(c.bytes, c.settings, [](std::string_view cp932) {
+    return ssp::test_support::BuiltinSetElements<ssp::Element>(
+        std::string(cp932), ssp::language::LeadBytesOfCodePage(932));
+  });
   std::vector<std::string> found;
-  for (const ssparse::Finding& f : check.findings)
+  for (const ssp::Finding& f : check.findings)
     found.push_back(std::to_string(f.at.line) + ":" + std::to_string(f.at.column) + " " + f.rule);
   return found;
 }
@@ -92,11 +91,10 @@ TEST(CheckFileTest, EveryRuleRunsWhateverTheEncodingFindings) {
 TEST(CheckFileTest, MessagesNameWhatIsWrongOnOneLine) {
   const auto messages = [](const std::string& bytes, const CheckSettings& settings) {
     std::vector<std::string> found;
-    for (const ssparse::Finding& f :
-         ssparse::CheckFileBytes(bytes, settings, [](std::string_view cp932) {
-           return ssp_bench::BuiltinSetElements<ssparse::Element>(
-               std::string(cp932), ssp::language::LeadBytesOfCodePage(932));
-         }).findings)
+    for (const ssp::Finding& f : ssp::CheckFileBytes(bytes, settings, [](std::string_view cp932) {
+                                   return ssp::test_support::BuiltinSetElements<ssp::Element>(
+                                       std::string(cp932), ssp::language::LeadBytesOfCodePage(932));
+                                 }).findings)
       found.push_back(f.message);
     return found;
   };
@@ -121,14 +119,14 @@ TEST(CheckFileTest, MessagesNameWhatIsWrongOnOneLine) {
 TEST(CheckFileTest, AutoDecidesOnTheEvidence) {
   const struct {
     const char* bytes;
-    ssparse::Encoding encoding;
+    ssp::Encoding encoding;
   } kCases[] = {
-      {"\xe3\x81\x93\\y\xff", ssparse::Encoding::kUtf8},    // UTF-8 but for one byte
-      {"\xe3\x81\x93\xff\xfe", ssparse::Encoding::kCp932},  // as many stray bytes as not
-      {"\x82\xb1\x82\xea\\y", ssparse::Encoding::kCp932},
-      {"\xe3\x81\x82\x82\xa0\x82\xa0", ssparse::Encoding::kCp932},  // one sequence by chance
+      {"\xe3\x81\x93\\y\xff", ssp::Encoding::kUtf8},    // UTF-8 but for one byte
+      {"\xe3\x81\x93\xff\xfe", ssp::Encoding::kCp932},  // as many stray bytes as not
+      {"\x82\xb1\x82\xea\\y", ssp::Encoding::kCp932},
+      {"\xe3\x81\x82\x82\xa0\x82\xa0", ssp::Encoding::kCp932},  // one sequence by chance
   };
-  for (const auto& c : kCases) EXPECT_EQ(ssparse::DetectEncoding(c.bytes), c.encoding) << c.bytes;
+  for (const auto& c : kCases) EXPECT_EQ(ssp::DetectEncoding(c.bytes), c.encoding) << c.bytes;
 }
 
 }  // namespace
@@ -137,9 +135,9 @@ TEST(CheckFileTest, AutoDecidesOnTheEvidence) {
 // also where a section left open at the start is found only at the end, an encoding finding
 // stands among the script's, or a rule that is not shown comes first.
 TEST(CheckFileTest, ALimitKeepsExactlyTheFirstFindingsShown) {
-  const ssparse::ElementsOf elements_of = [](std::string_view cp932) {
-    return ssp_bench::BuiltinSetElements<ssparse::Element>(std::string(cp932),
-                                                           ssp::language::LeadBytesOfCodePage(932));
+  const ssp::ElementsOf elements_of = [](std::string_view cp932) {
+    return ssp::test_support::BuiltinSetElements<ssp::Element>(
+        std::string(cp932), ssp::language::LeadBytesOfCodePage(932));
   };
   const char* const kScripts[] = {
       "\\_a[x]\\y%xyz\\k\\s[0\\e\\y",
@@ -150,14 +148,14 @@ TEST(CheckFileTest, ALimitKeepsExactlyTheFirstFindingsShown) {
       nullptr, [](std::string_view rule) { return rule != "unknown-meta"; }};
   for (const char* script : kScripts)
     for (const auto& shown : kShown) {
-      const ssparse::FindingLimit all{0, shown};
-      const std::vector<ssparse::Finding> every =
-          ssparse::CheckFileBytes(script, kForCp932, elements_of, all).findings;
+      const ssp::FindingLimit all{0, shown};
+      const std::vector<ssp::Finding> every =
+          ssp::CheckFileBytes(script, kForCp932, elements_of, all).findings;
       ASSERT_GE(every.size(), 3u) << script;
       for (std::size_t max = 1; max <= every.size() + 1; ++max) {
         SCOPED_TRACE(std::string(script) + " max " + std::to_string(max));
-        const std::vector<ssparse::Finding> cut =
-            ssparse::CheckFileBytes(script, kForCp932, elements_of, {max, shown}).findings;
+        const std::vector<ssp::Finding> cut =
+            ssp::CheckFileBytes(script, kForCp932, elements_of, {max, shown}).findings;
         ASSERT_EQ(cut.size(), std::min(max, every.size()));
         for (std::size_t i = 0; i < cut.size(); ++i) {
           EXPECT_EQ(cut[i].offset, every[i].offset);

@@ -16,7 +16,7 @@
 
 namespace {
 
-using ssparse::Finding;
+using ssp::Finding;
 
 TEST(PathGlobsTest, ChoosesByTheTable) {
   struct Case {
@@ -52,20 +52,20 @@ TEST(PathGlobsTest, ChoosesByTheTable) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(std::string(c.glob) + " against " + c.path);
-    EXPECT_EQ(ssparse::GlobChooses(c.glob, c.path), c.chooses);
+    EXPECT_EQ(ssp::GlobChooses(c.glob, c.path), c.chooses);
   }
 }
 
 TEST(PathGlobsTest, CommandLineGlobsWinEachOverTheFilesOwn) {
-  ssparse::ConfigFile config;
+  ssp::ConfigFile config;
   config.folder = "project";
   config.include = std::vector<std::string>{"dialogue/**"};
   config.exclude = std::vector<std::string>{"*.bak"};
-  ssparse::CommandLineChoices none, include_md, exclude_old;
+  ssp::CommandLineChoices none, include_md, exclude_old;
   include_md.include = {"*.md"};
   exclude_old.exclude = {"old"};
   struct Case {
-    const ssparse::CommandLineChoices* choices;
+    const ssp::CommandLineChoices* choices;
     const char* path;      // as walked from "project/dialogue"
     const char* relative;  // below the folder walked
     bool kept;
@@ -82,22 +82,22 @@ TEST(PathGlobsTest, CommandLineGlobsWinEachOverTheFilesOwn) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.path);
-    EXPECT_EQ(ssparse::WalkKeeps(&config, *c.choices, c.path, c.relative), c.kept);
+    EXPECT_EQ(ssp::WalkKeeps(&config, *c.choices, c.path, c.relative), c.kept);
   }
-  EXPECT_TRUE(ssparse::WalkKeeps(nullptr, none, "x/y.bin", "y.bin"));
+  EXPECT_TRUE(ssp::WalkKeeps(nullptr, none, "x/y.bin", "y.bin"));
 }
 
-ssparse::ConfigFile Parse(const std::string& text) {
-  return ssparse::ParseConfig(text, "cfg/ssparse.toml");
+ssp::ConfigFile Parse(const std::string& text) {
+  return ssp::ParseConfig(text, "cfg/ssparse.toml");
 }
 
 TEST(CheckConfigTest, ReadsEveryKey) {
-  const ssparse::ConfigFile config = Parse(
+  const ssp::ConfigFile config = Parse(
       "encoding = 'UTF-8'\ncolumn-unit = 'byte'\ndialect = 'yaya'\ninclude = ['**/*.txt']\n"
       "exclude = []\n"
       "[rules]\nunknown-meta = 'error'\nall = 'off'\n");
-  EXPECT_EQ(config.encoding, ssparse::EncodingChoice::kUtf8);
-  EXPECT_EQ(config.column_unit, ssparse::ColumnUnit::kByte);
+  EXPECT_EQ(config.encoding, ssp::EncodingChoice::kUtf8);
+  EXPECT_EQ(config.column_unit, ssp::ColumnUnit::kByte);
   EXPECT_EQ(config.dialect, "yaya");
   EXPECT_EQ(config.include, std::vector<std::string>{"**/*.txt"});
   ASSERT_TRUE(config.exclude.has_value());
@@ -139,52 +139,52 @@ TEST(CheckConfigTest, FaultsNameTheirPlaceAndTheFix) {
     try {
       Parse(c.text);
       ADD_FAILURE() << "no error";
-    } catch (const ssparse::ConfigError& e) {
+    } catch (const ssp::ConfigError& e) {
       EXPECT_EQ(std::string(e.what()).substr(0, std::string(c.message).size()), c.message);
     }
   }
 }
 
 TEST(RuleLevelsTest, CommandLineComesAfterTheFileAndTheLastWordWins) {
-  ssparse::ConfigFile config;
-  config.rules = {{"all", ssparse::Level::kOff}, {"unknown-meta", ssparse::Level::kError}};
-  using L = ssparse::Level;
-  const ssparse::RuleLevels levels(&config,
-                                   {{"open-section", L::kDefault},
-                                    {"unknown-tag", L::kWarning},
-                                    {"unknown-tag", L::kOff},
-                                    {"encoding", L::kOff},
-                                    {"encoding", L::kDefault},
-                                    {"unknown-meta", L::kDefault}},
-                                   false);
-  EXPECT_EQ(levels.Of("open-section"), ssparse::Severity::kWarning);  // on again, its own
+  ssp::ConfigFile config;
+  config.rules = {{"all", ssp::Level::kOff}, {"unknown-meta", ssp::Level::kError}};
+  using L = ssp::Level;
+  const ssp::RuleLevels levels(&config,
+                               {{"open-section", L::kDefault},
+                                {"unknown-tag", L::kWarning},
+                                {"unknown-tag", L::kOff},
+                                {"encoding", L::kOff},
+                                {"encoding", L::kDefault},
+                                {"unknown-meta", L::kDefault}},
+                               false);
+  EXPECT_EQ(levels.Of("open-section"), ssp::Severity::kWarning);  // on again, its own
   EXPECT_EQ(levels.Of("unknown-tag"), std::nullopt);
-  EXPECT_EQ(levels.Of("encoding"), ssparse::Severity::kError);
-  EXPECT_EQ(levels.Of("unknown-meta"), ssparse::Severity::kError);  // kept as the file set it
-  EXPECT_EQ(levels.Of("zero-byte"), std::nullopt);                  // the file's "all"
+  EXPECT_EQ(levels.Of("encoding"), ssp::Severity::kError);
+  EXPECT_EQ(levels.Of("unknown-meta"), ssp::Severity::kError);  // kept as the file set it
+  EXPECT_EQ(levels.Of("zero-byte"), std::nullopt);              // the file's "all"
 
-  const ssparse::RuleLevels quiet(nullptr, {}, true);
-  EXPECT_EQ(quiet.Of("unknown-tag"), ssparse::Severity::kError);
+  const ssp::RuleLevels quiet(nullptr, {}, true);
+  EXPECT_EQ(quiet.Of("unknown-tag"), ssp::Severity::kError);
   EXPECT_EQ(quiet.Of("open-section"), std::nullopt);
 }
 
 TEST(RuleLevelsTest, RuleSettingsAreParsedOrExplained) {
-  EXPECT_TRUE(ssparse::ParseRuleSetting("unknown-tag=warning").has_value());
-  EXPECT_EQ(ssparse::RuleSettingProblem("unknown-tag=loud"),
+  EXPECT_TRUE(ssp::ParseRuleSetting("unknown-tag=warning").has_value());
+  EXPECT_EQ(ssp::RuleSettingProblem("unknown-tag=loud"),
             "'loud' is no level; write error, warning or off");
-  EXPECT_EQ(ssparse::RuleSettingProblem("unknown-tag"),
+  EXPECT_EQ(ssp::RuleSettingProblem("unknown-tag"),
             "'unknown-tag' sets no level; write RULE=error, RULE=warning or RULE=off");
-  EXPECT_EQ(ssparse::RuleSettingProblem("tag=off").substr(0, 21), "'tag' is no rule; the");
-  EXPECT_FALSE(ssparse::ParseRuleSetting("tag=off").has_value());
+  EXPECT_EQ(ssp::RuleSettingProblem("tag=off").substr(0, 21), "'tag' is no rule; the");
+  EXPECT_FALSE(ssp::ParseRuleSetting("tag=off").has_value());
 }
 
-ssparse::SourceText Source(std::string bytes) {
-  std::vector<ssparse::EncodingProblem> bad;
-  return ssparse::DecodeSource(std::move(bytes), ssparse::EncodingChoice::kAuto, bad);
+ssp::SourceText Source(std::string bytes) {
+  std::vector<ssp::EncodingProblem> bad;
+  return ssp::DecodeSource(std::move(bytes), ssp::EncodingChoice::kAuto, bad);
 }
 
 Finding At(std::size_t offset, std::size_t length, std::string rule = "unknown-tag") {
-  return Finding{.severity = ssparse::Severity::kError,
+  return Finding{.severity = ssp::Severity::kError,
                  .rule = std::move(rule),
                  .message = std::string(1, 'm'),
                  .offset = offset,
@@ -197,9 +197,9 @@ Finding At(std::size_t offset, std::size_t length, std::string rule = "unknown-t
 
 TEST(PlaceFindingsTest, StartsAndEndsInOnePassEvenWhenFindingsNest) {
   // UTF-8 "あい\r\n\y%x": a whole-line finding, one inside it, one across the line end.
-  const ssparse::SourceText source = Source("\xe3\x81\x82\xe3\x81\x84\r\n\\y%x");
+  const ssp::SourceText source = Source("\xe3\x81\x82\xe3\x81\x84\r\n\\y%x");
   std::vector<Finding> findings = {At(0, 6), At(3, 3), At(3, 6), At(8, 2), At(12, 0)};
-  ssparse::PlaceFindings(source, findings, ssparse::ColumnUnit::kChar);
+  ssp::PlaceFindings(source, findings, ssp::ColumnUnit::kChar);
   struct Expected {
     std::size_t line, column, end_line, end_column;
   };
@@ -211,7 +211,7 @@ TEST(PlaceFindingsTest, StartsAndEndsInOnePassEvenWhenFindingsNest) {
     EXPECT_EQ(findings[i].end.line, kChars[i].end_line);
     EXPECT_EQ(findings[i].end.column, kChars[i].end_column);
   }
-  ssparse::PlaceFindings(source, findings, ssparse::ColumnUnit::kByte);
+  ssp::PlaceFindings(source, findings, ssp::ColumnUnit::kByte);
   EXPECT_EQ(findings[1].at.column, 4u);
   EXPECT_EQ(findings[1].end.column, 7u);
 }
@@ -229,29 +229,29 @@ TEST(GithubFormatTest, EscapesAsTheWorkflowCommandsRead) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.text);
-    EXPECT_EQ(ssparse::GithubEscapeData(c.text), c.data);
-    EXPECT_EQ(ssparse::GithubEscapeProperty(c.text), c.property);
+    EXPECT_EQ(ssp::GithubEscapeData(c.text), c.data);
+    EXPECT_EQ(ssp::GithubEscapeProperty(c.text), c.property);
   }
   Finding f = At(0, 2);
   f.message = "\\y, 50%";
   f.at = {2, 3};
   f.end = {2, 5};
-  EXPECT_EQ(ssparse::FindingGithub("a:b.txt", f),
+  EXPECT_EQ(ssp::FindingGithub("a:b.txt", f),
             "::error file=a%3Ab.txt,line=2,col=3,endLine=2,endColumn=5,title=unknown-tag::\\y, "
             "50%25\n");
 }
 
 TEST(SarifFormatTest, OneRunWithTheRulesAndEachResultsPlace) {
-  const ssparse::SourceText source = Source("\\h\\y\n%x");
+  const ssp::SourceText source = Source("\\h\\y\n%x");
   std::vector<Finding> findings = {At(2, 2), At(5, 2, "unknown-meta")};
-  findings[0].edit = ssparse::Edit{2, 0, "\\", true};
-  findings[1].severity = ssparse::Severity::kWarning;
+  findings[0].edit = ssp::Edit{2, 0, "\\", true};
+  findings[1].severity = ssp::Severity::kWarning;
   findings[1].message = "\"%x\" is \"no\" meta\nword";
-  ssparse::PlaceFindings(source, findings, ssparse::ColumnUnit::kChar);
-  ssparse::SarifWriter writer;
-  std::string log = ssparse::SarifWriter::Begin("1.2.3");
+  ssp::PlaceFindings(source, findings, ssp::ColumnUnit::kChar);
+  ssp::SarifWriter writer;
+  std::string log = ssp::SarifWriter::Begin("1.2.3");
   for (const Finding& f : findings) log += writer.Result("dir/a b.txt", f);
-  log += ssparse::SarifWriter::End();
+  log += ssp::SarifWriter::End();
 
   const nlohmann::json sarif = nlohmann::json::parse(log);
   EXPECT_EQ(sarif["version"], "2.1.0");
@@ -260,10 +260,10 @@ TEST(SarifFormatTest, OneRunWithTheRulesAndEachResultsPlace) {
   const nlohmann::json& driver = run["tool"]["driver"];
   EXPECT_EQ(driver["name"], "ssparse");
   EXPECT_EQ(driver["version"], "1.2.3");
-  ASSERT_EQ(driver["rules"].size(), ssparse::Rules().size());
-  for (std::size_t i = 0; i < ssparse::Rules().size(); ++i) {
+  ASSERT_EQ(driver["rules"].size(), ssp::Rules().size());
+  for (std::size_t i = 0; i < ssp::Rules().size(); ++i) {
     const nlohmann::json& rule = driver["rules"][i];
-    EXPECT_EQ(rule["id"], ssparse::Rules()[i].name);
+    EXPECT_EQ(rule["id"], ssp::Rules()[i].name);
     EXPECT_FALSE(rule["help"]["text"].get<std::string>().empty());
     EXPECT_FALSE(rule["shortDescription"]["text"].get<std::string>().empty());
   }
@@ -289,26 +289,26 @@ TEST(SarifFormatTest, OneRunWithTheRulesAndEachResultsPlace) {
 }
 
 TEST(SarifFormatTest, PathsBecomeUris) {
-  EXPECT_EQ(ssparse::PathUri("a/b~c-d_e.txt"), "a/b~c-d_e.txt");
-  EXPECT_EQ(ssparse::PathUri("/abs/x#1.txt"), "file:///abs/x%231.txt");
-  EXPECT_EQ(ssparse::PathUri("C:\\g\\x.txt"), "file:///C:/g/x.txt");
-  EXPECT_EQ(ssparse::PathUri("\x83\x5c.txt"), "%83%5C.txt");
+  EXPECT_EQ(ssp::PathUri("a/b~c-d_e.txt"), "a/b~c-d_e.txt");
+  EXPECT_EQ(ssp::PathUri("/abs/x#1.txt"), "file:///abs/x%231.txt");
+  EXPECT_EQ(ssp::PathUri("C:\\g\\x.txt"), "file:///C:/g/x.txt");
+  EXPECT_EQ(ssp::PathUri("\x83\x5c.txt"), "%83%5C.txt");
 }
 
-ssparse::Edit Insert(std::size_t offset, std::string text, bool safe = true) {
+ssp::Edit Insert(std::size_t offset, std::string text, bool safe = true) {
   return {offset, 0, std::move(text), safe};
 }
 
 TEST(FixesTest, SafeEditsInOrderWithoutOverlapsAndApplied) {
   std::vector<Finding> findings(5);
   findings[0].edit = Insert(4, "\\");
-  findings[1].edit = ssparse::Edit{0, 2, "XY", true};
+  findings[1].edit = ssp::Edit{0, 2, "XY", true};
   findings[2].edit = Insert(1, "!");  // inside the edit at 0
   findings[3].edit = Insert(4, "#");  // at the same place as another
   findings[4].edit = Insert(6, "]", false);
-  const std::vector<ssparse::Edit> edits = ssparse::SafeEdits(findings);
+  const std::vector<ssp::Edit> edits = ssp::SafeEdits(findings);
   ASSERT_EQ(edits.size(), 2u);
-  EXPECT_EQ(ssparse::ApplyEdits("ab\r\n%x\x82\xa0", edits), "XY\r\n\\%x\x82\xa0");
+  EXPECT_EQ(ssp::ApplyEdits("ab\r\n%x\x82\xa0", edits), "XY\r\n\\%x\x82\xa0");
 }
 
 TEST(FixesTest, UnifiedDiffHunksWithContextAndMissingLineEnd) {
@@ -317,14 +317,14 @@ TEST(FixesTest, UnifiedDiffHunksWithContextAndMissingLineEnd) {
   file += "last";
   const std::size_t line2 = file.find("line2"), line12 = file.find("line12");
   const std::size_t last = file.find("last");
-  const std::string diff = ssparse::UnifiedDiff(
+  const std::string diff = ssp::UnifiedDiff(
       "a.txt", file, {Insert(line2, "\\"), Insert(line12, "\\"), Insert(last + 4, "]")});
   EXPECT_EQ(diff,
             "--- a.txt\n+++ a.txt\n"
             "@@ -1,5 +1,5 @@\n line1\n-line2\n+\\line2\n line3\n line4\n line5\n"
             "@@ -9,5 +9,5 @@\n line9\n line10\n line11\n-line12\n+\\line12\n"
             "-last\n\\ No newline at end of file\n+last]\n\\ No newline at end of file\n");
-  EXPECT_EQ(ssparse::UnifiedDiff("a.txt", file, {}), "");
+  EXPECT_EQ(ssp::UnifiedDiff("a.txt", file, {}), "");
 }
 
 }  // namespace

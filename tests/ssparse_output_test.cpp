@@ -31,15 +31,15 @@ TEST(RowWriterTest, WritesEveryPieceInOrderThroughABufferSmallerThanThem) {
   g_sunk.clear();
   const std::string text = EveryAsciiByte(80);  // 10,400 bytes: three parts
   {
-    ssparse::RowWriter rows(Sink, 16);
-    rows.Done(ssparse::PutLiteral(rows.Room(1), "\""));
-    rows.PutInParts(text, ssparse::kJsonBytesPerByte, ssparse::PutJsonChars);
-    char* to = ssparse::PutLiteral(rows.Room(1 + ssparse::kMaxNumberLength), "\"");
-    rows.Done(ssparse::PutNumber(to, kLargest));
+    ssp::RowWriter rows(Sink, 16);
+    rows.Done(ssp::PutLiteral(rows.Room(1), "\""));
+    rows.PutInParts(text, ssp::kJsonBytesPerByte, ssp::PutJsonChars);
+    char* to = ssp::PutLiteral(rows.Room(1 + ssp::kMaxNumberLength), "\"");
+    rows.Done(ssp::PutNumber(to, kLargest));
     rows.Flush();
   }
   std::string expected;
-  ssparse::AppendJsonString(expected, text);
+  ssp::AppendJsonString(expected, text);
   const std::string json = expected;
   expected += std::to_string(kLargest);
   EXPECT_EQ(g_sunk, expected);
@@ -49,14 +49,14 @@ TEST(RowWriterTest, WritesEveryPieceInOrderThroughABufferSmallerThanThem) {
 
 TEST(RowWriterTest, ControlsEscapedAsHexAndPaddingKeepsAtLeastOneSpace) {
   char row[64];
-  char* end = ssparse::PutControlsEscaped(row, std::string_view("a\x01\x7f\tb\xe3\x81\x82", 8));
+  char* end = ssp::PutControlsEscaped(row, std::string_view("a\x01\x7f\tb\xe3\x81\x82", 8));
   EXPECT_EQ(std::string(row, end), "a\\x01\\x7f\\x09b\xe3\x81\x82");
-  end = ssparse::PadTo(row + 3, row + 10);
+  end = ssp::PadTo(row + 3, row + 10);
   EXPECT_EQ(end, row + 10);
-  end = ssparse::PadTo(row + 12, row + 10);  // past the column: one space
+  end = ssp::PadTo(row + 12, row + 10);  // past the column: one space
   EXPECT_EQ(end, row + 13);
   EXPECT_EQ(row[12], ' ');
-  EXPECT_EQ(ssparse::ToHex(std::string_view("\x00\xff\x5c", 3)), "00ff5c");
+  EXPECT_EQ(ssp::ToHex(std::string_view("\x00\xff\x5c", 3)), "00ff5c");
 }
 
 }  // namespace

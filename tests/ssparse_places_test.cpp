@@ -6,23 +6,23 @@
 #include <nlohmann/json.hpp>
 #include <random>
 
-#include "CodePageGuard.h"
 #include "SsParser.h"
 #include "builtin_elements.h"
 #include "builtin_patterns.h"
 #include "checker.h"
+#include "code_page_guard.h"
 #include "code_pages.h"
 #include "json_escape.h"
 #include "script_source.h"
 
 namespace {
 
-using ssparse::Characters;
-using ssparse::ElementPlace;
-using ssparse::ElementPlacer;
-using ssparse::Encoding;
-using ssparse::ScanSwitches;
-using ssparse::SourceText;
+using ssp::Characters;
+using ssp::ElementPlace;
+using ssp::ElementPlacer;
+using ssp::Encoding;
+using ssp::ScanSwitches;
+using ssp::SourceText;
 
 // Pieces of UTF-8 scripts: escapes, tags and meta words of the built-in set, line ends of every
 // kind, double-byte characters whose second byte is a backslash (表, ソ) or a bracket, one
@@ -46,14 +46,14 @@ Script RandomUtf8Script(std::mt19937& rng, bool with_bom) {
   std::uniform_int_distribution<std::size_t> count(0, 40);
   std::uniform_int_distribution<std::size_t> pick(0, std::size(kUtf8Pieces) - 1);
   Script s;
-  if (with_bom) s.file = ssparse::kUtf8Bom;
+  if (with_bom) s.file = ssp::kUtf8Bom;
   for (std::size_t n = count(rng); n > 0; --n) {
     const std::string_view piece = kUtf8Pieces[pick(rng)];
     // One character at a time, so that every code page 932 byte knows its character's place.
     for (std::size_t i = 0; i < piece.size();) {
-      const std::size_t length = ssparse::CharacterLength(piece, i, Characters::kUtf8);
-      std::vector<ssparse::EncodingProblem> bad;
-      const std::string cp932 = ssparse::Utf8ToCp932(piece.substr(i, length), bad);
+      const std::size_t length = ssp::CharacterLength(piece, i, Characters::kUtf8);
+      std::vector<ssp::EncodingProblem> bad;
+      const std::string cp932 = ssp::Utf8ToCp932(piece.substr(i, length), bad);
       EXPECT_TRUE(bad.empty());
       s.file_offset_of.insert(s.file_offset_of.end(), cp932.size(), s.file.size());
       s.cp932 += cp932;
@@ -88,7 +88,7 @@ void ExpectPlacesAsTheEngineRecords(const Script& script, Encoding encoding,
   SourceText source;
   source.file = script.file;
   source.encoding = encoding;
-  source.text_begin = std::string_view(script.file).starts_with(ssparse::kUtf8Bom) ? 3 : 0;
+  source.text_begin = std::string_view(script.file).starts_with(ssp::kUtf8Bom) ? 3 : 0;
   if (encoding == Encoding::kUtf8) source.converted = script.cp932;
   const Characters columns = source.FileCharacters();
 
@@ -103,7 +103,7 @@ void ExpectPlacesAsTheEngineRecords(const Script& script, Encoding encoding,
     SCOPED_TRACE(testing::Message() << "element " << i << " of " << Printable(script.file));
     ASSERT_EQ(place.offset, offset);
     ASSERT_EQ(place.length, script.file_offset_of[end] - offset);
-    const ssparse::TextPosition at = ssparse::PositionOf(source.file, offset, columns);
+    const ssp::TextPosition at = ssp::PositionOf(source.file, offset, columns);
     // A byte order mark is no character: the first one after it is in column 1.
     const std::size_t bom_columns = source.text_begin != 0 && at.line == 1 ? 1 : 0;
     ASSERT_EQ(place.at.line, at.line);
@@ -112,8 +112,8 @@ void ExpectPlacesAsTheEngineRecords(const Script& script, Encoding encoding,
       // In its own words a UTF-8 file gives back what the element holds.
       ASSERT_EQ(placer.FileText().has_value() || !switches.double_byte, true);
       if (placer.FileText()) {
-        std::vector<ssparse::EncodingProblem> bad;
-        ASSERT_EQ(ssparse::Utf8ToCp932(*placer.FileText(), bad), m.Str);
+        std::vector<ssp::EncodingProblem> bad;
+        ASSERT_EQ(ssp::Utf8ToCp932(*placer.FileText(), bad), m.Str);
         if (switches.leave_escape && !switches.escape_invalid_meta) {
           ASSERT_EQ(*placer.FileText(), script.file.substr(offset, place.length));
         }
@@ -152,20 +152,20 @@ TEST(LineCounterTest, LinesEndAtCrLfLfAndALoneCrAndColumnsCountCharacters) {
   const std::string text =
       "a\r\nb\nc\rd\xe4\xbe\xa1"
       "e";
-  ssparse::LineCounter lines(text, Characters::kUtf8);
+  ssp::LineCounter lines(text, Characters::kUtf8);
   const struct {
     std::size_t offset, line, column;
   } kCases[] = {{0, 1, 1}, {1, 1, 2}, {2, 1, 3}, {3, 2, 1},  {5, 3, 1},
                 {7, 4, 1}, {8, 4, 2}, {9, 4, 2}, {11, 4, 3}, {99, 4, 4}};
   for (const auto& c : kCases) {
-    const ssparse::TextPosition at = lines.At(c.offset);
+    const ssp::TextPosition at = lines.At(c.offset);
     EXPECT_EQ(at.line, c.line) << c.offset;
     EXPECT_EQ(at.column, c.column) << c.offset;
   }
 }
 
 TEST(EncodingTest, NamesAreTakenWhateverTheirCase) {
-  using ssparse::EncodingChoice;
+  using ssp::EncodingChoice;
   const struct {
     const char* name;
     std::optional<EncodingChoice> choice;
@@ -181,7 +181,7 @@ TEST(EncodingTest, NamesAreTakenWhateverTheirCase) {
                 {"latin1", std::nullopt},
                 {"utf-16", std::nullopt},
                 {"", std::nullopt}};
-  for (const auto& c : kCases) EXPECT_EQ(ssparse::EncodingChoiceNamed(c.name), c.choice) << c.name;
+  for (const auto& c : kCases) EXPECT_EQ(ssp::EncodingChoiceNamed(c.name), c.choice) << c.name;
 }
 
 TEST(EncodingTest, AutoReadsUtf8OnlyWhenTheBytesSaySo) {
@@ -198,7 +198,7 @@ TEST(EncodingTest, AutoReadsUtf8OnlyWhenTheBytesSaySo) {
       {"\xed\xa0\x80", Encoding::kCp932},             // nor is a surrogate
   };
   for (const auto& c : kCases)
-    EXPECT_EQ(ssparse::DetectEncoding(c.bytes), c.encoding) << Printable(c.bytes);
+    EXPECT_EQ(ssp::DetectEncoding(c.bytes), c.encoding) << Printable(c.bytes);
 }
 
 TEST(EncodingTest, ConversionRefusesEveryCharacterThatWouldChangeOrLoseMeaning) {
@@ -207,12 +207,11 @@ TEST(EncodingTest, ConversionRefusesEveryCharacterThatWouldChangeOrLoseMeaning) 
       "\xef\xbb\xbf\xe4\xbe\xa1\xc2\xa5"
       "100\n\xe2\x80\xbe \xf0\x9f\x98\x80\xff";
   // The byte order mark decides for UTF-8, whatever follows.
-  EXPECT_THROW(ssparse::DecodeSource(file, ssparse::EncodingChoice::kAuto, "s.txt"),
-               ssparse::EncodingError);
+  EXPECT_THROW(ssp::DecodeSource(file, ssp::EncodingChoice::kAuto, "s.txt"), ssp::EncodingError);
   try {
-    ssparse::DecodeSource(file, ssparse::EncodingChoice::kUtf8, "s.txt");
+    ssp::DecodeSource(file, ssp::EncodingChoice::kUtf8, "s.txt");
     FAIL() << "no error";
-  } catch (const ssparse::EncodingError& e) {
+  } catch (const ssp::EncodingError& e) {
     const std::string message = e.what();
     EXPECT_NE(message.find("s.txt:1:2: U+00A5 YEN SIGN would become a backslash"),
               std::string::npos)
@@ -226,9 +225,9 @@ TEST(EncodingTest, ConversionRefusesEveryCharacterThatWouldChangeOrLoseMeaning) 
   std::string many;
   for (int i = 0; i < 30; ++i) many += "\xc2\xa5";
   try {
-    ssparse::DecodeSource(many, ssparse::EncodingChoice::kUtf8, "m.txt");
+    ssp::DecodeSource(many, ssp::EncodingChoice::kUtf8, "m.txt");
     FAIL() << "no error";
-  } catch (const ssparse::EncodingError& e) {
+  } catch (const ssp::EncodingError& e) {
     const std::string message = e.what();
     EXPECT_NE(message.find("m.txt:1:20: U+00A5"), std::string::npos) << message;
     EXPECT_EQ(message.find("m.txt:1:21: U+00A5"), std::string::npos) << message;
@@ -248,13 +247,13 @@ TEST(EncodingTest, ALongTextIsConvertedWithEveryRefusedCharacterAtItsPlace) {
     if (i % 7 == 0 || i % 11 == 0) {
       refused.push_back(utf8.size());
       utf8 += i % 7 == 0 ? "\xf0\x9f\x98\x80" : "\xff";
-      cp932 += ssparse::kCp932Placeholder;
+      cp932 += ssp::kCp932Placeholder;
     }
   }
-  std::vector<ssparse::EncodingProblem> problems;
-  EXPECT_EQ(ssparse::Utf8ToCp932(utf8, problems), cp932);
+  std::vector<ssp::EncodingProblem> problems;
+  EXPECT_EQ(ssp::Utf8ToCp932(utf8, problems), cp932);
   std::vector<std::size_t> found;
-  for (const ssparse::EncodingProblem& p : problems) found.push_back(p.offset);
+  for (const ssp::EncodingProblem& p : problems) found.push_back(p.offset);
   EXPECT_EQ(found, refused);
 }
 
@@ -270,10 +269,9 @@ TEST(EncodingTest, Cp932DecodesByTableAsTheConverterDoes) {
       {"\x82\x0a", "\xef\xbf\xbd\n"},  // a lead byte before a line end
       {"\xff", "\xef\xbf\xbd"},        // a byte that begins nothing
   };
-  ssparse::Cp932Decoder decode(ssparse::kUtf8, ssparse::Cp932Decoder::Invalid::kReplacementChar,
-                               false);
+  ssp::Cp932Decoder decode(ssp::kUtf8, ssp::Cp932Decoder::Invalid::kReplacementChar, false);
   for (const auto& c : kCases) EXPECT_EQ(decode(c.cp932), c.utf8) << Printable(c.cp932);
-  ssparse::Cp932Decoder table(ssparse::kUtf8, ssparse::Cp932Decoder::Invalid::kHexEscape, true);
+  ssp::Cp932Decoder table(ssp::kUtf8, ssp::Cp932Decoder::Invalid::kHexEscape, true);
   EXPECT_EQ(table("a\r\n\x82\xa0\xff"), "a\\x0d\\x0a\xe3\x81\x82\\xff");
 }
 
@@ -289,7 +287,7 @@ TEST(JsonTest, TextsComeBackWhateverBytesTheyHold) {
       text += round % 3 == 0 ? std::string(1, static_cast<char>(byte(rng)))
                              : pieces[static_cast<std::size_t>(byte(rng)) % std::size(pieces)];
     std::string json;
-    ssparse::AppendJsonString(json, text);
+    ssp::AppendJsonString(json, text);
     ASSERT_EQ(nlohmann::json::parse(json).get<std::string>(), text) << json;
   }
 }
@@ -300,12 +298,12 @@ namespace {
 
 // The findings of script (code page 932) under the built-in set: "LINE:COLUMN rule" each.
 std::vector<std::string> FindingsOf(const std::string& script) {
-  const std::vector<ssparse::Element> elements = ssp_bench::BuiltinSetElements<ssparse::Element>(
+  const std::vector<ssp::Element> elements = ssp::test_support::BuiltinSetElements<ssp::Element>(
       script, ssp::language::LeadBytesOfCodePage(932));
   SourceText source;
   source.file = script;
   std::vector<std::string> found;
-  for (const ssparse::Finding& f : ssparse::CheckScript(source, elements, {}))
+  for (const ssp::Finding& f : ssp::CheckScript(source, elements, {}))
     found.push_back(std::to_string(f.at.line) + ":" + std::to_string(f.at.column) + " " + f.rule);
   return found;
 }
@@ -366,11 +364,11 @@ TEST(CheckScriptTest, MessagesSayWhatToWriteInUtf8) {
   SourceText source;
   source.file = script;
   std::vector<std::string> messages;
-  for (const ssparse::Finding& f :
-       ssparse::CheckScript(source,
-                            ssp_bench::BuiltinSetElements<ssparse::Element>(
-                                script, ssp::language::LeadBytesOfCodePage(932)),
-                            {}))
+  for (const ssp::Finding& f :
+       ssp::CheckScript(source,
+                        ssp::test_support::BuiltinSetElements<ssp::Element>(
+                            script, ssp::language::LeadBytesOfCodePage(932)),
+                        {}))
     messages.push_back(f.message);
   ASSERT_EQ(messages.size(), 3u);
   EXPECT_EQ(messages[0], "\\s needs a surface: \\s0\xE2\x80\x93\\s9 or \\s[ID]");
@@ -382,7 +380,7 @@ TEST(CheckPatternFileTest, FindsLinesThatCannotWorkAsWritten) {
   SourceText tags;
   tags.file = "\\h\r\n\\h%d\r\nh\r\n\\x%q\r\n\r\n\\s \r\n!h\r\n\\w%d\r\n\\w5";
   std::vector<std::string> found;
-  for (const ssparse::Finding& f : ssparse::CheckPatternFile(tags, true))
+  for (const ssp::Finding& f : ssp::CheckPatternFile(tags, true))
     found.push_back(std::to_string(f.at.line) + ":" + std::to_string(f.at.column) + " " + f.rule);
   const std::vector<std::string> expected = {"2:1 pattern-unreachable", "3:1 pattern-syntax",
                                              "4:3 pattern-code", "6:1 pattern-blank",
@@ -391,7 +389,7 @@ TEST(CheckPatternFileTest, FindsLinesThatCannotWorkAsWritten) {
   SourceText metas;
   metas.file = "%username\nuser\nusername\n%%a";
   found.clear();
-  for (const ssparse::Finding& f : ssparse::CheckPatternFile(metas, false))
+  for (const ssp::Finding& f : ssp::CheckPatternFile(metas, false))
     found.push_back(std::to_string(f.at.line) + ":" + std::to_string(f.at.column) + " " + f.rule);
   const std::vector<std::string> expected_metas = {
       "1:1 pattern-meta-percent", "3:1 pattern-unreachable", "4:1 pattern-meta-percent"};

@@ -2,15 +2,15 @@
 // character table finds.
 #include <random>
 
-#include "CodePageGuard.h"
 #include "SsChars.h"
 #include "SsStopIndex.h"
+#include "code_page_guard.h"
 #include "code_pages.h"
 
 namespace {
 
-using ssparser_detail::CharTable;
-using ssparser_detail::StopIndex;
+using ssp::engine_detail::CharTable;
+using ssp::engine_detail::StopIndex;
 
 // Long runs of lead-byte values (whose parity decides what is a second byte), second bytes that
 // look like the bytes looked for, and zero bytes after lead bytes.

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "CodePageGuard.h"
 #include "SsParser.h"
 #include "builtin_patterns.h"
+#include "code_page_guard.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 #include <string>
 #include <vector>
 
-#include "CodePageGuard.h"
-#include "LeadBytes.h"
 #include "SsParser.h"
+#include "code_page_guard.h"
 #include "code_pages.h"
 #include "engine_messages.h"
+#include "lead_bytes.h"
 
 namespace {
 
@@ -165,14 +165,14 @@ TEST(TokenizerTest, AParseKeepsTheLeadBytesItBeganWith) {
   parser.TagPattern().SetText("\\h");
   int calls = 0;
   parser.SetOnParse(
-      [&](classlib::TObject*, std::string_view, std::int32_t&, TSsMarkUpType&, std::string&) {
+      [&](ssp::classlib::TObject*, std::string_view, std::int32_t&, TSsMarkUpType&, std::string&) {
         if (calls++ > 0) return;
         parser.SetLeadBytes(ssp::language::LeadBytesOfCodePage(1252));
-        codepage::LoadLeadBytesForCodePage(1252);
+        ssp::codepage::LoadLeadBytesForCodePage(1252);
       });
   parser.SetInputString("\\a\x83\\h");  // "ソ" and "h" under 932
   EXPECT_EQ(Elements(parser), (std::vector<El>{{mtError, 0, "\\a"}, {mtString, 2, "\x83\\h"}}));
-  codepage::LoadLeadBytesForCodePage(932);
+  ssp::codepage::LoadLeadBytesForCodePage(932);
   parser.Parse();
   EXPECT_EQ(Elements(parser),
             (std::vector<El>{{mtError, 0, "\\a"}, {mtString, 2, "\x83"}, {mtTag, 3, "\\h"}}));
@@ -248,8 +248,8 @@ class HookTest : public ::testing::Test {
  protected:
   void Answer(std::vector<Reply> replies) {
     replies_ = std::move(replies);
-    parser_.SetOnParse([this](classlib::TObject* sender, std::string_view script, std::int32_t& len,
-                              TSsMarkUpType& type, std::string& extra) {
+    parser_.SetOnParse([this](ssp::classlib::TObject* sender, std::string_view script,
+                              std::int32_t& len, TSsMarkUpType& type, std::string& extra) {
       EXPECT_EQ(sender, &parser_);
       EXPECT_EQ(len, 0);
       EXPECT_EQ(extra, "");
@@ -352,7 +352,7 @@ TEST_F(HookTest, LengthPastTheEndOfScriptEndsTheScan) {
 }
 
 TEST_F(HookTest, ExceptionFromTheHookPassesThrough) {
-  parser_.SetOnParse([](classlib::TObject*, std::string_view, std::int32_t&, TSsMarkUpType&,
+  parser_.SetOnParse([](ssp::classlib::TObject*, std::string_view, std::int32_t&, TSsMarkUpType&,
                         std::string&) { throw std::runtime_error("from hook"); });
   EXPECT_THROW(parser_.SetInputString("a\\b"), std::runtime_error);
   parser_.SetInputString("a\\\\b");  // escape pairs do not call the hook
@@ -363,7 +363,7 @@ TEST_F(HookTest, HookThatWritesInputStringLeavesTheNewParsesElements) {
   parser_.TagPattern().SetText("\\h");
   bool nested = false;
   parser_.SetOnParse(
-      [&](classlib::TObject*, std::string_view, std::int32_t&, TSsMarkUpType&, std::string&) {
+      [&](ssp::classlib::TObject*, std::string_view, std::int32_t&, TSsMarkUpType&, std::string&) {
         if (nested) return;
         nested = true;
         parser_.SetInputString("x\\hy");  // a longer script than the one being parsed
@@ -379,8 +379,8 @@ TEST_F(HookTest, HookThatWritesInputStringLeavesTheNewParsesElements) {
 TEST_F(HookTest, HookReadsTheElementsSoFarAndMayClearThem) {
   std::vector<std::int32_t> counts;
   parser_.SetLeaveEscape(false);  // "\\\\" makes the pending text a rewritten one
-  parser_.SetOnParse([&](classlib::TObject*, std::string_view, std::int32_t& len, TSsMarkUpType&,
-                         std::string& extra) {
+  parser_.SetOnParse([&](ssp::classlib::TObject*, std::string_view, std::int32_t& len,
+                         TSsMarkUpType&, std::string& extra) {
     counts.push_back(parser_.Count());
     if (counts.size() == 3) parser_.ClearMarkUps();
     len = 2;
@@ -416,12 +416,12 @@ TEST_F(HookTest, InputStringIsTheScriptDuringTheHookAndAfterEveryEnd) {
     enum class End { kNone, kThrow, kClear };
     End end = End::kNone;
     parser_.TagPattern().SetText("\\h");
-    parser_.SetOnParse(
-        [&](classlib::TObject*, std::string_view, std::int32_t&, TSsMarkUpType&, std::string&) {
-          seen.push_back(parser_.InputString());
-          if (end == End::kThrow) throw std::runtime_error("from hook");
-          if (end == End::kClear) parser_.ClearMarkUps();
-        });
+    parser_.SetOnParse([&](ssp::classlib::TObject*, std::string_view, std::int32_t&, TSsMarkUpType&,
+                           std::string&) {
+      seen.push_back(parser_.InputString());
+      if (end == End::kThrow) throw std::runtime_error("from hook");
+      if (end == End::kClear) parser_.ClearMarkUps();
+    });
     parser_.SetInputString(Moved(script, room));
     EXPECT_EQ(parser_.InputString(), script);
     ASSERT_FALSE(seen.empty());

@@ -31,14 +31,14 @@ TEST(YayaCheck, FindsThePlantedMistakesWhereTheyAreWritten) {
   std::vector<ssp::dialects::Dictionary> dictionaries;
   for (const auto& f : ghost->loaded)
     dictionaries.push_back({f.path.string(), ReadAll(f.path), f.encoding});
-  const std::vector<ssparse::FileCheck> checks = ssparse::CheckDictionaries(
+  const std::vector<ssp::FileCheck> checks = ssp::CheckDictionaries(
       ssp::dialects::yaya::YayaDialect(), dictionaries, {}, [](std::string_view cp932) {
-        return ssp_bench::BuiltinSetElements<ssparse::Element>(
+        return ssp::test_support::BuiltinSetElements<ssp::Element>(
             std::string(cp932), ssp::language::LeadBytesOfCodePage(932));
       });
   std::vector<std::string> found;
   for (std::size_t k = 0; k < checks.size(); ++k)
-    for (const ssparse::Finding& f : checks[k].findings)
+    for (const ssp::Finding& f : checks[k].findings)
       found.push_back(fs::relative(ghost->loaded[k].path, master).generic_string() + ":" +
                       std::to_string(f.at.line) + ":" + std::to_string(f.at.column) + " " + f.rule +
                       " " + f.text);
@@ -78,13 +78,13 @@ TEST(YayaCheck, OffersEditsOnlyInsideALiteral) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.dictionary);
     const ssp::dialects::Dictionary d{"d.dic", c.dictionary, ssp::dialects::TextEncoding::kUtf8};
-    const std::vector<ssparse::FileCheck> checks = ssparse::CheckDictionaries(
+    const std::vector<ssp::FileCheck> checks = ssp::CheckDictionaries(
         ssp::dialects::yaya::YayaDialect(), {&d, 1}, {}, [](std::string_view cp932) {
-          return ssp_bench::BuiltinSetElements<ssparse::Element>(
+          return ssp::test_support::BuiltinSetElements<ssp::Element>(
               std::string(cp932), ssp::language::LeadBytesOfCodePage(932));
         });
     std::string edits;
-    for (const ssparse::Finding& f : checks.front().findings)
+    for (const ssp::Finding& f : checks.front().findings)
       if (f.edit) edits += std::to_string(f.edit->offset) + "+" + f.edit->replacement;
     EXPECT_EQ(edits, c.edits);
     ASSERT_FALSE(checks.front().findings.empty());

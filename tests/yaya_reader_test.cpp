@@ -117,9 +117,9 @@ std::ostream& operator<<(std::ostream& o, const LineColumn& p) {
 LineColumn PlaceOf(const Dictionary& d, const Script& s, std::string_view needle) {
   const std::size_t at = s.text.find(needle);
   if (at == std::string::npos) return {0, 0};
-  const ssparse::TextPosition p = ssparse::PositionOf(
+  const ssp::TextPosition p = ssp::PositionOf(
       d.bytes, s.origin[at],
-      d.encoding == TextEncoding::kUtf8 ? ssparse::Characters::kUtf8 : ssparse::Characters::kCp932);
+      d.encoding == TextEncoding::kUtf8 ? ssp::Characters::kUtf8 : ssp::Characters::kCp932);
   return {p.line, p.column};
 }
 
@@ -156,8 +156,7 @@ TEST(YayaReader, MapsEveryByteBackToTheDictionary) {
     SCOPED_TRACE(p.needle);
     if (p.needle == "]") {
       const std::size_t last = s.text.rfind(']');
-      const ssparse::TextPosition at =
-          ssparse::PositionOf(d.bytes, s.origin[last], ssparse::Characters::kUtf8);
+      const ssp::TextPosition at = ssp::PositionOf(d.bytes, s.origin[last], ssp::Characters::kUtf8);
       EXPECT_EQ((LineColumn{at.line, at.column}), p.at);
     } else {
       EXPECT_EQ(PlaceOf(d, s, p.needle), p.at);
@@ -169,12 +168,11 @@ TEST(YayaReader, MapsEveryByteBackToTheDictionary) {
 // The placeholder is plain text to every check of the encoding: it has a code page 932 form,
 // and that form is a character of code page 932 that swallows no backslash or bracket.
 TEST(YayaReader, PlaceholderPassesTheEncodingChecks) {
-  std::vector<ssparse::EncodingProblem> problems;
-  EXPECT_EQ(ssparse::Utf8ToCp932(std::string(ssp::dialects::kUtf8Placeholder) + "]", problems),
+  std::vector<ssp::EncodingProblem> problems;
+  EXPECT_EQ(ssp::Utf8ToCp932(std::string(ssp::dialects::kUtf8Placeholder) + "]", problems),
             std::string(ssp::dialects::kCp932Placeholder) + "]");
   EXPECT_TRUE(problems.empty());
-  EXPECT_TRUE(
-      ssparse::Cp932Problems(std::string(ssp::dialects::kCp932Placeholder) + "\\]", 0).empty());
+  EXPECT_TRUE(ssp::Cp932Problems(std::string(ssp::dialects::kCp932Placeholder) + "\\]", 0).empty());
 }
 
 std::string ReadAll(const fs::path& path) {

@@ -12,7 +12,7 @@
 #define TOML_ENABLE_FORMATTERS 0
 #include <toml++/toml.h>
 
-namespace ssparse {
+namespace ssp {
 
 namespace fs = std::filesystem;
 
@@ -385,4 +385,4 @@ bool WalkKeeps(const ConfigFile* config, const CommandLineChoices& choices, cons
   return true;
 }
 
-}  // namespace ssparse
+}  // namespace ssp

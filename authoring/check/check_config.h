@@ -16,7 +16,7 @@
 #include "checker.h"
 #include "text_encoding.h"
 
-namespace ssparse {
+namespace ssp {
 
 inline constexpr std::string_view kConfigFileName = "ssparse.toml";
 
@@ -153,4 +153,4 @@ FileSettings SettingsFor(const ConfigFile* config, const CommandLineChoices& cho
 bool WalkKeeps(const ConfigFile* config, const CommandLineChoices& choices, const std::string& path,
                const std::string& relative);
 
-}  // namespace ssparse
+}  // namespace ssp

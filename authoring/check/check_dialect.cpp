@@ -4,11 +4,9 @@
 #include <fstream>
 #include <iterator>
 
-namespace ssparse {
+namespace ssp {
 
 namespace {
-
-namespace dialects = ssp::dialects;
 
 EncodingChoice ChoiceOf(dialects::TextEncoding encoding) {
   return encoding == dialects::TextEncoding::kUtf8 ? EncodingChoice::kUtf8 : EncodingChoice::kCp932;
@@ -221,4 +219,4 @@ const FoundGhost* GhostFinder::GhostOf(const std::filesystem::path& folder) {
   return ghost;
 }
 
-}  // namespace ssparse
+}  // namespace ssp

@@ -13,7 +13,7 @@
 #include "check_file.h"
 #include "dialect.h"
 
-namespace ssparse {
+namespace ssp {
 
 // Every finding of the dictionaries that dialect reads together, one FileCheck per dictionary in
 // their order: for each script the dialect finds, its encoding problems, zero bytes and the
@@ -69,4 +69,4 @@ class GhostFinder {
   std::deque<FoundGhost> found_;
 };
 
-}  // namespace ssparse
+}  // namespace ssp

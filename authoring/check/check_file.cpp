@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
-namespace ssparse {
+namespace ssp {
 
 std::optional<std::string> Utf16Form(std::string_view bytes) {
   if (bytes.starts_with("\xFF\xFE")) return "UTF-16LE";
@@ -105,4 +105,4 @@ FileCheck CheckFileBytes(std::string bytes, const CheckSettings& settings,
   return check;
 }
 
-}  // namespace ssparse
+}  // namespace ssp

@@ -11,7 +11,7 @@
 #include "checker.h"
 #include "script_source.h"
 
-namespace ssparse {
+namespace ssp {
 
 // The code page in which the baseware gets the script: a character without a code page 932
 // form is a finding only when that is code page 932. kSameAsFile takes the file's encoding.
@@ -50,4 +50,4 @@ bool LooksBinary(std::string_view bytes);
 FileCheck CheckFileBytes(std::string bytes, const CheckSettings& settings,
                          const ElementsOf& elements_of, const FindingLimit& limit = {});
 
-}  // namespace ssparse
+}  // namespace ssp

@@ -1,6 +1,6 @@
 #include "check_output.h"
 
-namespace ssparse {
+namespace ssp {
 
 std::optional<CheckFormat> CheckFormatNamed(std::string_view name) {
   if (name == "text") return CheckFormat::kText;
@@ -67,4 +67,4 @@ void FindingPrinter::Finish(CheckCounts counts, bool statistics) {
   if (format_ == CheckFormat::kSarif) out_(SarifWriter::End());
 }
 
-}  // namespace ssparse
+}  // namespace ssp

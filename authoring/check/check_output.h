@@ -12,7 +12,7 @@
 #include "checker.h"
 #include "finding_formats.h"
 
-namespace ssparse {
+namespace ssp {
 
 enum class CheckFormat { kText, kJsonl, kSarif, kGithub };
 // "text", "jsonl", "sarif" or "github"; none for any other name.
@@ -49,4 +49,4 @@ class FindingPrinter {
   std::size_t errors_ = 0, warnings_ = 0;
 };
 
-}  // namespace ssparse
+}  // namespace ssp

@@ -6,7 +6,7 @@
 #include "display_width.h"
 #include "json_escape.h"
 
-namespace ssparse {
+namespace ssp {
 
 namespace {
 
@@ -159,4 +159,4 @@ std::string CountsLine(const CheckCounts& counts) {
   return line + "\n";
 }
 
-}  // namespace ssparse
+}  // namespace ssp

@@ -9,7 +9,7 @@
 
 #include "checker.h"
 
-namespace ssparse {
+namespace ssp {
 
 struct ReportStyle {
   bool color = false;
@@ -67,4 +67,4 @@ struct CheckCounts {
 // was not readable".
 std::string CountsLine(const CheckCounts& counts);
 
-}  // namespace ssparse
+}  // namespace ssp

@@ -13,9 +13,7 @@
 #include "pattern_codes.h"
 #include "tag_catalog.h"
 
-namespace ssparse {
-
-namespace catalog = ssp::catalog;
+namespace ssp {
 
 const std::vector<Rule>& Rules() {
   static const std::vector<Rule> rules = {
@@ -614,4 +612,4 @@ Finding WholeFileFinding(const SourceText& source, std::string_view rule, std::s
   return f;
 }
 
-}  // namespace ssparse
+}  // namespace ssp

@@ -13,7 +13,7 @@
 #include "element_kinds.h"
 #include "script_source.h"
 
-namespace ssparse {
+namespace ssp {
 
 using ElementKind = ssp::language::ElementKind;
 
@@ -98,4 +98,4 @@ std::vector<Finding> ZeroByteFindings(const SourceText& source,
 // it instead.
 Finding WholeFileFinding(const SourceText& source, std::string_view rule, std::string message);
 
-}  // namespace ssparse
+}  // namespace ssp

@@ -5,7 +5,7 @@
 
 #include "json_escape.h"
 
-namespace ssparse {
+namespace ssp {
 
 void PlaceFindings(const SourceText& source, std::vector<Finding>& findings, ColumnUnit unit) {
   // Every start and every end as one list in file order, walked by one line counter: a finding
@@ -231,4 +231,4 @@ std::string RuleCounts::Lines() const {
   return out;
 }
 
-}  // namespace ssparse
+}  // namespace ssp

@@ -13,7 +13,7 @@
 #include "checker.h"
 #include "script_source.h"
 
-namespace ssparse {
+namespace ssp {
 
 // Gives each finding its line and column and those just after it, counted in unit, in one pass
 // over the file however many findings there are.
@@ -65,4 +65,4 @@ class RuleCounts {
   std::map<std::string, Count> counts_;
 };
 
-}  // namespace ssparse
+}  // namespace ssp

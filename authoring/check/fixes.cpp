@@ -17,7 +17,7 @@
 #include <unistd.h>
 #endif
 
-namespace ssparse {
+namespace ssp {
 
 namespace fs = std::filesystem;
 
@@ -256,4 +256,4 @@ void WriteThroughRename(const std::string& path, std::string_view bytes) {
 #endif
 }
 
-}  // namespace ssparse
+}  // namespace ssp

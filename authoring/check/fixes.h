@@ -8,7 +8,7 @@
 
 #include "checker.h"
 
-namespace ssparse {
+namespace ssp {
 
 // The safe edits of findings in file order; an edit that overlaps one before it (or inserts at
 // the same place) is left for a later run.
@@ -27,4 +27,4 @@ std::string UnifiedDiff(const std::string& path, std::string_view file,
 // renamed over it. Raises std::runtime_error naming the path and the system's reason.
 void WriteThroughRename(const std::string& path, std::string_view bytes);
 
-}  // namespace ssparse
+}  // namespace ssp

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
-namespace ssparse {
+namespace ssp {
 
 namespace fs = std::filesystem;
 
@@ -76,4 +76,4 @@ std::vector<ScriptFile> CollectScripts(const std::vector<std::string>& paths,
   return scripts;
 }
 
-}  // namespace ssparse
+}  // namespace ssp

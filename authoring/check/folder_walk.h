@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace ssparse {
+namespace ssp {
 
 // A script to check: the name shown in findings and where to read it ("-" for standard input).
 struct ScriptFile {
@@ -24,4 +24,4 @@ std::vector<ScriptFile> CollectScripts(const std::vector<std::string>& paths,
                                        std::vector<std::string>& problems,
                                        const KeepFile& keep = nullptr);
 
-}  // namespace ssparse
+}  // namespace ssp

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <vector>
 
-namespace ssparse {
+namespace ssp {
 
 namespace {
 
@@ -123,4 +123,4 @@ bool GlobChooses(std::string_view glob, std::string_view path) {
   return false;
 }
 
-}  // namespace ssparse
+}  // namespace ssp

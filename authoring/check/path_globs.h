@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace ssparse {
+namespace ssp {
 
 // Whether glob matches path whole. Both use "/" between folders. "*" matches any run of
 // characters within one folder name, "?" one character but "/", "[abc]", "[a-z]" and "[!abc]"
@@ -18,4 +18,4 @@ bool GlobMatches(std::string_view glob, std::string_view path);
 // So a glob that names a folder chooses every file below it.
 bool GlobChooses(std::string_view glob, std::string_view path);
 
-}  // namespace ssparse
+}  // namespace ssp

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace ssp_cp932 {
+namespace ssp::cp932 {
 
 namespace {
 
@@ -34,4 +34,4 @@ int FromUnicode(char32_t code) {
   return at != end && at->unicode == code ? at->cp932 : -1;
 }
 
-}  // namespace ssp_cp932
+}  // namespace ssp::cp932

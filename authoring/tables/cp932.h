@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace ssp_cp932 {
+namespace ssp::cp932 {
 
 // A code page 932 character by its code: the byte, or lead byte * 256 + trail byte.
 struct CodePair {
@@ -27,4 +27,4 @@ extern const char16_t kDoubleByte[11340];  // lead bytes 0x81-0x9F, 0xE0-0xFC; t
 extern const std::size_t kFromUnicodeCount;
 extern const CodePair kFromUnicode[];  // by Unicode, ascending
 
-}  // namespace ssp_cp932
+}  // namespace ssp::cp932

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
-namespace ssparse {
+namespace ssp {
 
 namespace {
 
@@ -26,4 +26,4 @@ std::size_t DisplayWidth(char32_t code) {
   return code <= run->last ? run->cells : 1;
 }
 
-}  // namespace ssparse
+}  // namespace ssp

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-namespace ssparse {
+namespace ssp {
 
 namespace {
 constexpr char kHexDigits[] = "0123456789abcdef";
@@ -118,4 +118,4 @@ std::string FromHex(std::string_view hex) {
   return bytes;
 }
 
-}  // namespace ssparse
+}  // namespace ssp

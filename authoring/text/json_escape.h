@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace ssparse {
+namespace ssp {
 
 // Lower-case hex of every byte.
 std::string ToHex(std::string_view bytes);
@@ -29,4 +29,4 @@ char* PutControlsEscaped(char* to, std::string_view utf8);
 // The bytes of a hex text (pairs of hex digits); raises std::invalid_argument otherwise.
 std::string FromHex(std::string_view hex);
 
-}  // namespace ssparse
+}  // namespace ssp

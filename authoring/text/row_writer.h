@@ -10,7 +10,7 @@
 #include <memory>
 #include <string_view>
 
-namespace ssparse {
+namespace ssp {
 
 class RowWriter {
  public:
@@ -87,4 +87,4 @@ inline char* PadTo(char* to, char* end) {
   return end;
 }
 
-}  // namespace ssparse
+}  // namespace ssp

@@ -5,7 +5,7 @@
 
 #include "escapes.h"
 
-namespace ssparse {
+namespace ssp {
 
 namespace {
 
@@ -201,4 +201,4 @@ void ElementPlacer::AppendFileBytes(std::size_t cp932_begin, std::size_t cp932_e
   file_text_->append(source_.file, from, to - from);
 }
 
-}  // namespace ssparse
+}  // namespace ssp

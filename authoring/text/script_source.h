@@ -11,7 +11,7 @@
 #include "text_encoding.h"
 #include "text_position.h"
 
-namespace ssparse {
+namespace ssp {
 
 struct SourceText {
   std::string file;  // the bytes as read
@@ -97,4 +97,4 @@ class ElementPlacer {
   std::optional<std::string> file_text_;
 };
 
-}  // namespace ssparse
+}  // namespace ssp

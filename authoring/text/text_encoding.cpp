@@ -18,7 +18,7 @@
 #include <langinfo.h>
 #endif
 
-namespace ssparse {
+namespace ssp {
 
 #ifdef _WIN32
 // Windows has no iconv: the system's code-page conversions, one character at a time, so that a
@@ -211,7 +211,7 @@ std::string Utf8ToCp932(std::string_view utf8, std::vector<EncodingProblem>& pro
     for (std::size_t at = begin; at < end;) {
       char32_t code = 0;
       const std::size_t n = Utf8SequenceLength(utf8, at, code);
-      const int cp932 = ssp_cp932::FromUnicode(code);
+      const int cp932 = ssp::cp932::FromUnicode(code);
       if (cp932 < 0) {
         problems.push_back({at, n, EncodingProblem::Kind::kNoCp932Form,
                             CodePointName(code) + " has no code page 932 form"});
@@ -314,7 +314,7 @@ class Cp932ToUtf8Table {
   }
 
   void Fill(unsigned code) {
-    const char16_t u = ssp_cp932::ToUnicode(code);
+    const char16_t u = ssp::cp932::ToUnicode(code);
     if (u == 0 && code != 0) return;
     Entry& e = entries_[code];
     if (u < 0x80) {
@@ -537,4 +537,4 @@ void Cp932Decoder::AppendFromTable(std::string& out, std::string_view cp932) con
   }
 }
 
-}  // namespace ssparse
+}  // namespace ssp

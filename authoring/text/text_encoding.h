@@ -13,7 +13,7 @@
 
 #include "text_position.h"
 
-namespace ssparse {
+namespace ssp {
 
 // A text that has no form in the target encoding; the message names where.
 class EncodingError : public std::runtime_error {
@@ -113,4 +113,4 @@ void AppendMarked(std::string& out, std::string_view bytes, Encoding from, bool 
 inline constexpr const char* kCp932 = "CP932";
 inline constexpr const char* kUtf8 = "UTF-8";
 
-}  // namespace ssparse
+}  // namespace ssp

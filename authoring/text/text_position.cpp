@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace ssparse {
+namespace ssp {
 
 TextPosition LineCounter::At(std::size_t offset) {
   offset = std::min(offset, text_.size());
@@ -28,4 +28,4 @@ TextPosition PositionOf(std::string_view text, std::size_t offset, Characters ch
   return LineCounter(text, characters).At(offset);
 }
 
-}  // namespace ssparse
+}  // namespace ssp

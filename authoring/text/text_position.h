@@ -8,7 +8,7 @@
 #include "code_pages.h"
 #include "lines.h"
 
-namespace ssparse {
+namespace ssp {
 
 // Where a byte offset stands in a text, from 1. A line ends at CR LF, LF or a lone CR; a column
 // counts characters: UTF-8 code points, code page 932 characters (a double-byte one as one), or
@@ -102,4 +102,4 @@ inline std::size_t CharacterLength(std::string_view text, std::size_t i, Charact
 }
 using ssp::language::IsLineEnd;
 
-}  // namespace ssparse
+}  // namespace ssp

@@ -4,11 +4,9 @@
 
 #include "tag_catalog.h"
 
-namespace ssparse::lsp {
+namespace ssp::lsp {
 
 namespace {
-
-namespace catalog = ssp::catalog;
 
 const char* KindWord(ElementKind kind) {
   switch (kind) {
@@ -214,4 +212,4 @@ void EventsOfTag(std::string_view tag, std::vector<std::string>& events) {
   events.emplace_back(name);
 }
 
-}  // namespace ssparse::lsp
+}  // namespace ssp::lsp

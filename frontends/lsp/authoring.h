@@ -8,7 +8,7 @@
 
 #include "checker.h"
 
-namespace ssparse::lsp {
+namespace ssp::lsp {
 
 // Markdown for the element text (UTF-8, as written in the document) of the kind the parser gave
 // it, with the cursor at byte at of it: the catalog's line and the parameter shapes of the form
@@ -36,4 +36,4 @@ std::vector<CompletionCandidate> CompletionsAt(std::string_view line_before,
 // \q[title,event,…], appended to events.
 void EventsOfTag(std::string_view tag, std::vector<std::string>& events);
 
-}  // namespace ssparse::lsp
+}  // namespace ssp::lsp

@@ -5,7 +5,7 @@
 
 #include "text_position.h"
 
-namespace ssparse::lsp {
+namespace ssp::lsp {
 
 std::size_t CharacterUnits(std::string_view text, std::size_t i, PositionEncoding encoding,
                            std::size_t& bytes) {
@@ -99,4 +99,4 @@ void ApplyChange(std::string& text, const std::optional<Range>& range, std::stri
   text.replace(begin, end - begin, replacement);
 }
 
-}  // namespace ssparse::lsp
+}  // namespace ssp::lsp

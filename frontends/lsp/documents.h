@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace ssparse::lsp {
+namespace ssp::lsp {
 
 // The unit in which positions count characters, as agreed at initialization.
 enum class PositionEncoding { kUtf16, kUtf8 };
@@ -61,4 +61,4 @@ std::size_t CharacterUnits(std::string_view text, std::size_t i, PositionEncodin
 void ApplyChange(std::string& text, const std::optional<Range>& range, std::string_view replacement,
                  PositionEncoding encoding);
 
-}  // namespace ssparse::lsp
+}  // namespace ssp::lsp

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
-namespace ssparse::lsp {
+namespace ssp::lsp {
 
 namespace {
 
@@ -114,4 +114,4 @@ Json Request(const Json& id, std::string method, Json params) {
       {"jsonrpc", "2.0"}, {"id", id}, {"method", std::move(method)}, {"params", std::move(params)}};
 }
 
-}  // namespace ssparse::lsp
+}  // namespace ssp::lsp

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace ssparse::lsp {
+namespace ssp::lsp {
 
 using Json = nlohmann::json;
 
@@ -67,4 +67,4 @@ Json ErrorResponse(const Json& id, int code, std::string message);
 Json Notification(std::string method, Json params);
 Json Request(const Json& id, std::string method, Json params);
 
-}  // namespace ssparse::lsp
+}  // namespace ssp::lsp

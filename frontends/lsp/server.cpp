@@ -24,7 +24,7 @@
 #include "script_source.h"
 #include "text_encoding.h"
 
-namespace ssparse::lsp {
+namespace ssp::lsp {
 
 namespace {
 
@@ -893,7 +893,6 @@ void Server::Analyse(OpenDocument& open) {
 std::optional<std::vector<Finding>> Server::DictionaryFindings(OpenDocument& open,
                                                                const DocumentSetup& setup,
                                                                const ScanSwitches& switches) {
-  namespace dialects = ssp::dialects;
   const std::string& choice = setup.file.dialect;
   const std::optional<std::string> path = PathOfUri(open.uri);
   if (choice == "plain" || !path) return std::nullopt;
@@ -1147,4 +1146,4 @@ int RunStdio(ServerOptions options) {
   }
 }
 
-}  // namespace ssparse::lsp
+}  // namespace ssp::lsp

@@ -20,7 +20,7 @@
 #include "documents.h"
 #include "json_rpc.h"
 
-namespace ssparse::lsp {
+namespace ssp::lsp {
 
 // The pattern lists and switches under which a script is parsed.
 struct ParseSetup {
@@ -213,4 +213,4 @@ std::string UriOfPath(std::string_view path);
 // the exit status.
 int RunStdio(ServerOptions options);
 
-}  // namespace ssparse::lsp
+}  // namespace ssp::lsp

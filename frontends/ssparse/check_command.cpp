@@ -15,12 +15,12 @@
 #include "folder_walk.h"
 #include "tool.h"
 
-namespace ssparse::cli {
+namespace ssp::cli {
 
 // What checking one file gave.
 struct FileReport {
-  std::optional<ssparse::SourceText> source;
-  std::vector<ssparse::Finding> findings;
+  std::optional<ssp::SourceText> source;
+  std::vector<ssp::Finding> findings;
   std::vector<std::string> problems;  // said on stderr, after "ssparse: " (exit status 1 or 2)
   int status = 0;                     // 0, or the exit status that a problem asks for
   bool binary_skipped = false;        // by a folder walk
@@ -33,13 +33,13 @@ struct FileReport {
 // A pattern file given to check, with its findings.
 struct CheckedPatternFile {
   std::string name;
-  ssparse::SourceText source;
-  std::vector<ssparse::Finding> findings;
+  ssp::SourceText source;
+  std::vector<ssp::Finding> findings;
   bool faulty = false;  // the plug-in would refuse it
 };
 
-ssparse::CommandLineChoices Tool::CheckChoices() const {
-  ssparse::CommandLineChoices c;
+ssp::CommandLineChoices Tool::CheckChoices() const {
+  ssp::CommandLineChoices c;
   if (options_.input_encoding_given) c.encoding = options_.input_encoding;
   c.column_unit = options_.column_unit;
   c.dialect = options_.dialect;
@@ -54,10 +54,10 @@ ssparse::CommandLineChoices Tool::CheckChoices() const {
 
 // The configuration of a script: --config's, none with --no-config, else the nearest
 // ssparse.toml above it (above the --stdin-filename, or the working folder, for standard input).
-const ssparse::ConfigFile* Tool::ConfigFor(const ssparse::ScriptFile& file) {
+const ssp::ConfigFile* Tool::ConfigFor(const ssp::ScriptFile& file) {
   if (options_.no_config) return nullptr;
   if (!options_.config_file.empty()) {
-    if (!given_config_) given_config_ = ssparse::LoadConfig(options_.config_file);
+    if (!given_config_) given_config_ = ssp::LoadConfig(options_.config_file);
     return &*given_config_;
   }
   if (file.path != "-") return configs_.For(file.path);
@@ -67,21 +67,20 @@ const ssparse::ConfigFile* Tool::ConfigFor(const ssparse::ScriptFile& file) {
 
 // Every pattern file that the scripts' settings name, read and checked once, and each distinct
 // set's code page 932 texts: the files' lines in order, the built-in set for an empty name.
-std::vector<CheckedPatternFile> Tool::CheckPatternFiles(
-    const std::vector<ssparse::FileSettings>& all) {
+std::vector<CheckedPatternFile> Tool::CheckPatternFiles(const std::vector<ssp::FileSettings>& all) {
   std::vector<CheckedPatternFile> checked;
   std::map<std::string, std::string> cp932;  // of each file
-  for (const ssparse::FileSettings& settings : all) {
+  for (const ssp::FileSettings& settings : all) {
     for (const bool is_tags : {true, false})
       for (const std::string& file : is_tags ? settings.patterns.tags : settings.patterns.metas) {
         if (file.empty() || cp932.contains(file)) continue;
-        ssparse::SourceText source = ReadSource(file, settings.encoding);
-        std::vector<ssparse::Finding> findings =
-            ssparse::RuleLevels(settings.config, options_.rules, options_.quiet)
-                .Apply(ssparse::CheckPatternFile(source, is_tags));
+        ssp::SourceText source = ReadSource(file, settings.encoding);
+        std::vector<ssp::Finding> findings =
+            ssp::RuleLevels(settings.config, options_.rules, options_.quiet)
+                .Apply(ssp::CheckPatternFile(source, is_tags));
         const bool faulty = std::any_of(findings.begin(), findings.end(),
                                         [](const auto& f) { return f.rule == "pattern-syntax"; });
-        ssparse::PlaceFindings(source, findings, settings.column_unit);
+        ssp::PlaceFindings(source, findings, settings.column_unit);
         cp932[file] = std::string(source.Cp932());
         checked.push_back({file, std::move(source), std::move(findings), faulty});
       }
@@ -92,19 +91,19 @@ std::vector<CheckedPatternFile> Tool::CheckPatternFiles(
     };
     sets_.emplace_back(
         settings.patterns,
-        std::pair{ssparse::PatternSetText(settings.patterns.tags, ssp::kBuiltinTags, text_of),
-                  ssparse::PatternSetText(settings.patterns.metas, ssp::kBuiltinMetas, text_of)});
+        std::pair{ssp::PatternSetText(settings.patterns.tags, ssp::kBuiltinTags, text_of),
+                  ssp::PatternSetText(settings.patterns.metas, ssp::kBuiltinMetas, text_of)});
   }
   return checked;
 }
 
 // The elements of a code page 932 script under a set of pattern files, parsed by the plug-in
 // one script at a time.
-ssparse::ElementsOf Tool::ElementsUnder(const ssparse::PatternFiles& patterns, std::mutex& plugin) {
+ssp::ElementsOf Tool::ElementsUnder(const ssp::PatternFiles& patterns, std::mutex& plugin) {
   return [this, &patterns, &plugin](std::string_view cp932) {
-    std::vector<ssparse::Element> elements;
+    std::vector<ssp::Element> elements;
     const std::lock_guard<std::mutex> lock(plugin);
-    druvo::SpSession& sp = Session();
+    ssp::druvo::SpSession& sp = Session();
     if (session_set_ == nullptr || !(*session_set_ == patterns)) {
       for (const auto& [files, texts] : sets_)
         if (files == patterns) {
@@ -118,15 +117,15 @@ ssparse::ElementsOf Tool::ElementsUnder(const ssparse::PatternFiles& patterns, s
     const std::span<const druvo_value> kinds = sp.KindValues();
     elements.reserve(texts.size());
     for (std::size_t i = 0; i < texts.size(); ++i)
-      elements.push_back(
-          {std::string(druvo::StringView(texts[i])), KindOfLabel(druvo::StringView(kinds[i]))});
+      elements.push_back({std::string(ssp::druvo::StringView(texts[i])),
+                          KindOfLabel(ssp::druvo::StringView(kinds[i]))});
     return elements;
   };
 }
 
 // Reads, converts, parses (one file at a time through plugin) and checks one script.
-FileReport Tool::CheckScriptFile(const ssparse::ScriptFile& file,
-                                 const ssparse::FileSettings& settings, std::mutex& plugin) {
+FileReport Tool::CheckScriptFile(const ssp::ScriptFile& file, const ssp::FileSettings& settings,
+                                 std::mutex& plugin) {
   FileReport report;
   std::string bytes;
   try {
@@ -137,40 +136,38 @@ FileReport Tool::CheckScriptFile(const ssparse::ScriptFile& file,
     report.unreadable = 1;
     return report;
   }
-  if (file.found_in_folder && ssparse::LooksBinary(bytes)) {
+  if (file.found_in_folder && ssp::LooksBinary(bytes)) {
     report.binary_skipped = true;
     return report;
   }
-  const ssparse::ElementsOf elements_of = ElementsUnder(settings.patterns, plugin);
-  const ssparse::RuleLevels levels(settings.config, options_.rules, options_.quiet);
-  const ssparse::CheckSettings check_settings{settings.encoding, options_.script_code_page,
-                                              Switches()};
+  const ssp::ElementsOf elements_of = ElementsUnder(settings.patterns, plugin);
+  const ssp::RuleLevels levels(settings.config, options_.rules, options_.quiet);
+  const ssp::CheckSettings check_settings{settings.encoding, options_.script_code_page, Switches()};
   try {
-    ssparse::FileCheck check =
-        ssparse::CheckFileBytes(std::move(bytes), check_settings, elements_of);
+    ssp::FileCheck check = ssp::CheckFileBytes(std::move(bytes), check_settings, elements_of);
     check.findings = levels.Apply(std::move(check.findings));
     if (options_.fix || options_.diff) {
-      const std::vector<ssparse::Edit> edits = ssparse::SafeEdits(check.findings);
-      if (options_.diff) report.diff = ssparse::UnifiedDiff(file.name, check.source.file, edits);
+      const std::vector<ssp::Edit> edits = ssp::SafeEdits(check.findings);
+      if (options_.diff) report.diff = ssp::UnifiedDiff(file.name, check.source.file, edits);
       if (options_.fix && !edits.empty()) {
-        std::string fixed = ssparse::ApplyEdits(check.source.file, edits);
-        ssparse::WriteThroughRename(file.path, fixed);
+        std::string fixed = ssp::ApplyEdits(check.source.file, edits);
+        ssp::WriteThroughRename(file.path, fixed);
         report.fixed = edits.size();
         // What is left is what the fixed file holds.
-        check = ssparse::CheckFileBytes(std::move(fixed), check_settings, elements_of);
+        check = ssp::CheckFileBytes(std::move(fixed), check_settings, elements_of);
         check.findings = levels.Apply(std::move(check.findings));
       }
     }
     // SARIF counts columns in characters, whatever the unit chosen for people.
-    ssparse::PlaceFindings(
+    ssp::PlaceFindings(
         check.source, check.findings,
-        options_.check_format == "sarif" ? ssparse::ColumnUnit::kChar : settings.column_unit);
+        options_.check_format == "sarif" ? ssp::ColumnUnit::kChar : settings.column_unit);
     report.source.emplace(std::move(check.source));
     report.findings = std::move(check.findings);
-  } catch (const druvo::ScriptError& e) {
+  } catch (const ssp::druvo::ScriptError& e) {
     report.problems.push_back(
         file.name + ": the plug-in raised: " +
-        Cp932Decoder(ssparse::kUtf8, Cp932Decoder::Invalid::kHexEscape, true)(e.what()));
+        Cp932Decoder(ssp::kUtf8, Cp932Decoder::Invalid::kHexEscape, true)(e.what()));
     report.status = kExitPluginRaised;
   } catch (const std::runtime_error& e) {
     // The fixed file could not be written; the file is as it was.
@@ -185,7 +182,7 @@ FileReport Tool::CheckScriptFile(const ssparse::ScriptFile& file,
 // each) or one dictionary in no ghost. files pairs the checked files with their dictionaries.
 struct CheckJob {
   const ssp::dialects::Dialect* dialect = nullptr;  // null: a plain script
-  const ssparse::FoundGhost* ghost = nullptr;
+  const ssp::FoundGhost* ghost = nullptr;
   std::vector<std::pair<std::size_t, std::size_t>> files;  // file index, dictionary index
 };
 
@@ -193,11 +190,11 @@ struct CheckJob {
 // configuration loads it and reads any file in no ghost as one script. A file of a ghost that
 // the configuration does not load is not checked (but for a named one under a chosen dialect):
 // reports marks a dictionary among them, or a file named on the command line, as not loaded.
-std::vector<CheckJob> Tool::PlanJobs(const std::vector<ssparse::ScriptFile>& files,
-                                     const std::vector<ssparse::FileSettings>& settings,
+std::vector<CheckJob> Tool::PlanJobs(const std::vector<ssp::ScriptFile>& files,
+                                     const std::vector<ssp::FileSettings>& settings,
                                      std::vector<FileReport>& reports) {
   std::vector<CheckJob> jobs;
-  std::map<const ssparse::FoundGhost*, std::size_t> job_of_ghost;
+  std::map<const ssp::FoundGhost*, std::size_t> job_of_ghost;
   for (std::size_t i = 0; i < files.size(); ++i) {
     const std::string& choice = settings[i].dialect;
     if (choice == "plain") {
@@ -208,7 +205,7 @@ std::vector<CheckJob> Tool::PlanJobs(const std::vector<ssparse::ScriptFile>& fil
         choice == "auto" ? nullptr : ssp::dialects::DialectNamed(choice);
     // Standard input is a ghost's file only under the name --stdin-filename gives it.
     const bool from_stdin = files[i].path == "-";
-    ssparse::GhostFinder::Place place;
+    ssp::GhostFinder::Place place;
     if (!from_stdin || !options_.stdin_filename.empty())
       place = ghosts_.For(from_stdin ? options_.stdin_filename : files[i].path);
     if (place.ghost != nullptr && chosen != nullptr && place.ghost->dialect != chosen) place = {};
@@ -231,10 +228,9 @@ std::vector<CheckJob> Tool::PlanJobs(const std::vector<ssparse::ScriptFile>& fil
 // Reads the dictionaries of a job and checks them together; each checked file gets its
 // dictionary's findings at its own levels, fixed and placed as a plain script's are. The
 // engine reads every script under the first file's pattern files.
-void Tool::CheckDictionaryJob(const CheckJob& job, const std::vector<ssparse::ScriptFile>& files,
-                              const std::vector<ssparse::FileSettings>& settings,
+void Tool::CheckDictionaryJob(const CheckJob& job, const std::vector<ssp::ScriptFile>& files,
+                              const std::vector<ssp::FileSettings>& settings,
                               std::vector<FileReport>& reports, std::mutex& plugin) {
-  namespace dialects = ssp::dialects;
   FileReport& first = reports[job.files.front().first];
   std::vector<dialects::Dictionary> dictionaries;
   if (job.ghost != nullptr) {
@@ -273,40 +269,39 @@ void Tool::CheckDictionaryJob(const CheckJob& job, const std::vector<ssparse::Sc
   if (job.ghost == nullptr) {
     const std::size_t i = job.files.front().first;
     // A folder walk skips binary files, as it does under plain; a ghost's are loaded, so read.
-    if (files[i].found_in_folder && ssparse::LooksBinary(dictionaries[0].bytes)) {
+    if (files[i].found_in_folder && ssp::LooksBinary(dictionaries[0].bytes)) {
       reports[i].binary_skipped = true;
       return;
     }
-    const ssparse::EncodingChoice choice = settings[i].encoding;
-    const bool utf8 =
-        choice == ssparse::EncodingChoice::kAuto
-            ? ssparse::DetectEncoding(dictionaries[0].bytes) == ssparse::Encoding::kUtf8
-            : choice == ssparse::EncodingChoice::kUtf8;
+    const ssp::EncodingChoice choice = settings[i].encoding;
+    const bool utf8 = choice == ssp::EncodingChoice::kAuto
+                          ? ssp::DetectEncoding(dictionaries[0].bytes) == ssp::Encoding::kUtf8
+                          : choice == ssp::EncodingChoice::kUtf8;
     dictionaries[0].encoding =
         utf8 ? dialects::TextEncoding::kUtf8 : dialects::TextEncoding::kCp932;
   }
-  const ssparse::CheckSettings check_settings{ssparse::EncodingChoice::kAuto,
-                                              options_.script_code_page, Switches()};
-  const ssparse::ElementsOf elements_of =
+  const ssp::CheckSettings check_settings{ssp::EncodingChoice::kAuto, options_.script_code_page,
+                                          Switches()};
+  const ssp::ElementsOf elements_of =
       ElementsUnder(settings[job.files.front().first].patterns, plugin);
   try {
-    std::vector<ssparse::FileCheck> checks =
-        ssparse::CheckDictionaries(*job.dialect, dictionaries, check_settings, elements_of);
+    std::vector<ssp::FileCheck> checks =
+        ssp::CheckDictionaries(*job.dialect, dictionaries, check_settings, elements_of);
     const auto findings_of = [&](std::size_t i, std::size_t k) {
-      return ssparse::RuleLevels(settings[i].config, options_.rules, options_.quiet)
+      return ssp::RuleLevels(settings[i].config, options_.rules, options_.quiet)
           .Apply(checks[k].findings);
     };
     bool rewritten = false;
     if (options_.fix || options_.diff) {
       for (const auto& [i, k] : job.files) {
         if (!read[k]) continue;
-        const std::vector<ssparse::Edit> edits = ssparse::SafeEdits(findings_of(i, k));
+        const std::vector<ssp::Edit> edits = ssp::SafeEdits(findings_of(i, k));
         if (options_.diff)
-          reports[i].diff = ssparse::UnifiedDiff(files[i].name, dictionaries[k].bytes, edits);
+          reports[i].diff = ssp::UnifiedDiff(files[i].name, dictionaries[k].bytes, edits);
         if (!options_.fix || edits.empty()) continue;
-        std::string fixed = ssparse::ApplyEdits(dictionaries[k].bytes, edits);
+        std::string fixed = ssp::ApplyEdits(dictionaries[k].bytes, edits);
         try {
-          ssparse::WriteThroughRename(files[i].path, fixed);
+          ssp::WriteThroughRename(files[i].path, fixed);
         } catch (const std::runtime_error& e) {
           reports[i].problems.push_back(e.what());
           reports[i].status = kExitUsage;
@@ -319,27 +314,27 @@ void Tool::CheckDictionaryJob(const CheckJob& job, const std::vector<ssparse::Sc
     }
     // What is left is what the fixed dictionaries hold, read together again.
     if (rewritten)
-      checks = ssparse::CheckDictionaries(*job.dialect, dictionaries, check_settings, elements_of);
+      checks = ssp::CheckDictionaries(*job.dialect, dictionaries, check_settings, elements_of);
     for (const auto& [i, k] : job.files) {
       if (!read[k]) continue;
-      std::vector<ssparse::Finding> findings = findings_of(i, k);
-      ssparse::PlaceFindings(
+      std::vector<ssp::Finding> findings = findings_of(i, k);
+      ssp::PlaceFindings(
           checks[k].source, findings,
-          options_.check_format == "sarif" ? ssparse::ColumnUnit::kChar : settings[i].column_unit);
+          options_.check_format == "sarif" ? ssp::ColumnUnit::kChar : settings[i].column_unit);
       reports[i].findings = std::move(findings);
       reports[i].source.emplace(std::move(checks[k].source));
     }
-  } catch (const druvo::ScriptError& e) {
+  } catch (const ssp::druvo::ScriptError& e) {
     first.problems.push_back(
         files[job.files.front().first].name + ": the plug-in raised: " +
-        Cp932Decoder(ssparse::kUtf8, Cp932Decoder::Invalid::kHexEscape, true)(e.what()));
+        Cp932Decoder(ssp::kUtf8, Cp932Decoder::Invalid::kHexEscape, true)(e.what()));
     first.status = std::max(first.status, kExitPluginRaised);
   }
 }
 
 // Every job done, in parallel: -j threads take the next job each; reports keep the files' order.
-void Tool::CheckScriptFiles(const std::vector<ssparse::ScriptFile>& files,
-                            const std::vector<ssparse::FileSettings>& settings,
+void Tool::CheckScriptFiles(const std::vector<ssp::ScriptFile>& files,
+                            const std::vector<ssp::FileSettings>& settings,
                             std::vector<FileReport>& reports) {
   const std::vector<CheckJob> jobs = PlanJobs(files, settings, reports);
   std::mutex plugin;
@@ -368,43 +363,42 @@ int Tool::Check() {
   if (!options_.explain.empty()) {
     const bool all = options_.explain == "all";
     const char* between = "";
-    for (const ssparse::Rule& r : ssparse::Rules()) {
+    for (const ssp::Rule& r : ssp::Rules()) {
       if (!all && options_.explain != r.name) continue;
-      std::cout << between << ssparse::RuleExplanation(r);
+      std::cout << between << ssp::RuleExplanation(r);
       between = "\n";
     }
     return 0;
   }
-  const ssparse::CommandLineChoices choices = CheckChoices();
+  const ssp::CommandLineChoices choices = CheckChoices();
   std::vector<std::string> problems;
-  std::vector<ssparse::ScriptFile> files = ssparse::CollectScripts(
+  std::vector<ssp::ScriptFile> files = ssp::CollectScripts(
       options_.paths.empty() ? std::vector<std::string>{"-"} : options_.paths, problems,
       [&](const std::string& path, const std::string& relative) {
-        return ssparse::WalkKeeps(ConfigFor({path, path, true}), choices, path, relative);
+        return ssp::WalkKeeps(ConfigFor({path, path, true}), choices, path, relative);
       });
-  std::vector<ssparse::FileSettings> settings;
-  for (ssparse::ScriptFile& file : files) {
+  std::vector<ssp::FileSettings> settings;
+  for (ssp::ScriptFile& file : files) {
     if (file.path == "-" && !options_.stdin_filename.empty()) file.name = options_.stdin_filename;
     if (file.path == "-" && options_.fix)
       throw UsageError(
           "--fix writes each file back, and standard input is no file; name the file, "
           "or see the changes with --diff");
-    settings.push_back(ssparse::SettingsFor(ConfigFor(file), choices));
+    settings.push_back(ssp::SettingsFor(ConfigFor(file), choices));
   }
   int status = problems.empty() ? 0 : kExitUsage;
-  ssparse::CheckCounts counts{.unreadable = problems.size()};
+  ssp::CheckCounts counts{.unreadable = problems.size()};
   for (const std::string& p : problems) PrintMessage(p, terminal_);
 
-  const std::optional<ssparse::CheckFormat> format =
-      ssparse::CheckFormatNamed(options_.check_format);
+  const std::optional<ssp::CheckFormat> format = ssp::CheckFormatNamed(options_.check_format);
   const bool terminal = isatty(STDOUT_FILENO) != 0;
   // --diff shows the changes alone, as diff does.
-  ssparse::FindingPrinter printer(options_.diff ? +[](std::string_view) {} : WriteStdout,
-                                  WriteStderr, *format,
-                                  {.color = ColorWanted(options_.color, terminal),
-                                   .show_source = options_.show_source || terminal,
-                                   .width = TerminalWidth()},
-                                  options_.max_per_file, SSP_VERSION);
+  ssp::FindingPrinter printer(options_.diff ? +[](std::string_view) {} : WriteStdout, WriteStderr,
+                              *format,
+                              {.color = ColorWanted(options_.color, terminal),
+                               .show_source = options_.show_source || terminal,
+                               .width = TerminalWidth()},
+                              options_.max_per_file, SSP_VERSION);
 
   // The pattern files first: the findings of the scripts depend on them, and a set that the
   // plug-in would refuse leaves no script to check.
@@ -413,12 +407,12 @@ int Tool::Check() {
   // A tag file that the plug-in refuses would fail every script the same way: said once.
   for (const CheckedPatternFile& p : patterns)
     if (p.faulty) {
-      if (*format == ssparse::CheckFormat::kSarif) printer.Finish(counts, false);
+      if (*format == ssp::CheckFormat::kSarif) printer.Finish(counts, false);
       PrintMessage("no script checked: " + p.name + " has tag lines that the plug-in refuses",
                    terminal_);
       return kExitUsage;
     }
-  druvo::SpSession& sp = Session();
+  ssp::druvo::SpSession& sp = Session();
   sp.SetInt("leset", options_.no_leave_escape ? 0 : 1);
   sp.SetInt("eimset", options_.escape_invalid_meta ? 1 : 0);
   std::vector<FileReport> reports(files.size());
@@ -451,4 +445,4 @@ int Tool::Check() {
   return printer.errors() != 0 || printer.warnings() > max_warnings ? 1 : 0;
 }
 
-}  // namespace ssparse::cli
+}  // namespace ssp::cli

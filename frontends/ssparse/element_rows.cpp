@@ -8,10 +8,10 @@
 #include "engine_messages.h"
 #include "json_escape.h"
 
-namespace ssparse::cli {
+namespace ssp::cli {
 
+using ssp::ElementKind;
 using ssp::language::KindName;
-using ssparse::ElementKind;
 
 namespace {
 
@@ -34,42 +34,42 @@ ElementKind KindOfLabel(std::string_view label) {
 
 // "LINE:COLUMN", the kind and the text, in columns. A text from the file gets its control
 // characters escaped here; a decoded one has them escaped already.
-void PutTableRow(ssparse::RowWriter& rows, const ssparse::ElementPlace& place, ElementKind kind,
+void PutTableRow(ssp::RowWriter& rows, const ssp::ElementPlace& place, ElementKind kind,
                  std::string_view text, bool from_file) {
   constexpr std::size_t kKindColumn = 10, kTextColumn = 19, kLongestKind = 8;
-  char* const row = rows.Room(2 * ssparse::kMaxNumberLength + 3 + kLongestKind + kTextColumn);
-  char* to = ssparse::PutNumber(row, place.at.line);
+  char* const row = rows.Room(2 * ssp::kMaxNumberLength + 3 + kLongestKind + kTextColumn);
+  char* to = ssp::PutNumber(row, place.at.line);
   *to++ = ':';
-  to = ssparse::PutNumber(to, place.at.column);
-  to = ssparse::PadTo(to, row + kKindColumn);
-  to = ssparse::PutBytes(to, KindName(kind));
-  rows.Done(ssparse::PadTo(to, row + kTextColumn));
+  to = ssp::PutNumber(to, place.at.column);
+  to = ssp::PadTo(to, row + kKindColumn);
+  to = ssp::PutBytes(to, KindName(kind));
+  rows.Done(ssp::PadTo(to, row + kTextColumn));
   if (from_file)
-    rows.PutInParts(text, ssparse::kHexEscapeLength, ssparse::PutControlsEscaped);
+    rows.PutInParts(text, ssp::kHexEscapeLength, ssp::PutControlsEscaped);
   else
-    rows.PutInParts(text, 1, ssparse::PutBytes);
-  rows.Done(ssparse::PutLiteral(rows.Room(1), "\n"));
+    rows.PutInParts(text, 1, ssp::PutBytes);
+  rows.Done(ssp::PutLiteral(rows.Room(1), "\n"));
 }
 
 // One jsonl line: the kind, the text as UTF-8, the bytes in hex and the place.
-void PutJsonRow(ssparse::RowWriter& rows, const ssparse::ElementPlace& place, ElementKind kind,
+void PutJsonRow(ssp::RowWriter& rows, const ssp::ElementPlace& place, ElementKind kind,
                 std::string_view text, std::string_view bytes) {
-  constexpr std::size_t kHead = 64, kMiddle = 16, kTail = 64 + 4 * ssparse::kMaxNumberLength;
-  char* to = ssparse::PutLiteral(rows.Room(kHead), "{\"kind\":\"");
-  to = ssparse::PutBytes(to, KindName(kind));
-  rows.Done(ssparse::PutLiteral(to, "\",\"text\":\""));
-  rows.PutInParts(text, ssparse::kJsonBytesPerByte, ssparse::PutJsonChars);
-  rows.Done(ssparse::PutLiteral(rows.Room(kMiddle), "\",\"hex\":\""));
-  rows.PutInParts(bytes, 2, ssparse::PutHex);
-  to = ssparse::PutLiteral(rows.Room(kTail), "\",\"offset\":");
-  to = ssparse::PutNumber(to, place.offset);
-  to = ssparse::PutLiteral(to, ",\"length\":");
-  to = ssparse::PutNumber(to, place.length);
-  to = ssparse::PutLiteral(to, ",\"line\":");
-  to = ssparse::PutNumber(to, place.at.line);
-  to = ssparse::PutLiteral(to, ",\"column\":");
-  to = ssparse::PutNumber(to, place.at.column);
-  rows.Done(ssparse::PutLiteral(to, "}\n"));
+  constexpr std::size_t kHead = 64, kMiddle = 16, kTail = 64 + 4 * ssp::kMaxNumberLength;
+  char* to = ssp::PutLiteral(rows.Room(kHead), "{\"kind\":\"");
+  to = ssp::PutBytes(to, KindName(kind));
+  rows.Done(ssp::PutLiteral(to, "\",\"text\":\""));
+  rows.PutInParts(text, ssp::kJsonBytesPerByte, ssp::PutJsonChars);
+  rows.Done(ssp::PutLiteral(rows.Room(kMiddle), "\",\"hex\":\""));
+  rows.PutInParts(bytes, 2, ssp::PutHex);
+  to = ssp::PutLiteral(rows.Room(kTail), "\",\"offset\":");
+  to = ssp::PutNumber(to, place.offset);
+  to = ssp::PutLiteral(to, ",\"length\":");
+  to = ssp::PutNumber(to, place.length);
+  to = ssp::PutLiteral(to, ",\"line\":");
+  to = ssp::PutNumber(to, place.at.line);
+  to = ssp::PutLiteral(to, ",\"column\":");
+  to = ssp::PutNumber(to, place.at.column);
+  rows.Done(ssp::PutLiteral(to, "}\n"));
 }
 
-}  // namespace ssparse::cli
+}  // namespace ssp::cli

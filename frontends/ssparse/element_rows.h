@@ -7,15 +7,15 @@
 #include "row_writer.h"
 #include "script_source.h"
 
-namespace ssparse::cli {
+namespace ssp::cli {
 
 // "LINE:COLUMN", the kind and the text, in columns. A text from the file gets its control
 // characters escaped here; a decoded one has them escaped already.
-void PutTableRow(ssparse::RowWriter& rows, const ssparse::ElementPlace& place,
-                 ssparse::ElementKind kind, std::string_view text, bool from_file);
+void PutTableRow(ssp::RowWriter& rows, const ssp::ElementPlace& place, ssp::ElementKind kind,
+                 std::string_view text, bool from_file);
 
 // One jsonl line: the kind, the text as UTF-8, the bytes in hex and the place.
-void PutJsonRow(ssparse::RowWriter& rows, const ssparse::ElementPlace& place,
-                ssparse::ElementKind kind, std::string_view text, std::string_view bytes);
+void PutJsonRow(ssp::RowWriter& rows, const ssp::ElementPlace& place, ssp::ElementKind kind,
+                std::string_view text, std::string_view bytes);
 
-}  // namespace ssparse::cli
+}  // namespace ssp::cli

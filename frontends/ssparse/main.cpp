@@ -19,7 +19,7 @@
 
 namespace {
 
-using namespace ssparse::cli;
+using namespace ssp::cli;
 
 // The pattern language, for "ssparse patterns --help".
 constexpr const char* kPatternLanguageHelp = R"(The pattern language, one pattern a line:
@@ -43,7 +43,7 @@ Try one with: ssparse match TEXT PATTERN)";
 CLI::Validator EncodingNameCheck() {
   return CLI::Validator(
       [](const std::string& name) {
-        return ssparse::EncodingChoiceNamed(name)
+        return ssp::EncodingChoiceNamed(name)
                    ? std::string()
                    : "'" + name + "' is no encoding; use auto, cp932 or utf-8";
       },
@@ -55,7 +55,7 @@ void AddInputEncodingOption(CLI::App& command, Options& o) {
       .add_option_function<std::string>(
           "--input-encoding",
           [&o](const std::string& name) {
-            o.input_encoding = *ssparse::EncodingChoiceNamed(name);
+            o.input_encoding = *ssp::EncodingChoiceNamed(name);
             o.input_encoding_given = true;
           },
           "Encoding of the script and pattern files: auto (default: UTF-8 after a byte order mark "
@@ -94,7 +94,7 @@ std::vector<std::string> CommaList(const std::string& list) {
 
 std::vector<std::string> RuleNames() {
   std::vector<std::string> names = {"all"};
-  for (const ssparse::Rule& r : ssparse::Rules()) names.emplace_back(r.name);
+  for (const ssp::Rule& r : ssp::Rules()) names.emplace_back(r.name);
   return names;
 }
 
@@ -107,8 +107,7 @@ void AddRuleSwitch(CLI::App& command, Options& o, const std::string& name, bool 
           name,
           [&o, on](const std::string& list) {
             for (std::string& rule : CommaList(list))
-              o.rules.push_back(
-                  {std::move(rule), on ? ssparse::Level::kDefault : ssparse::Level::kOff});
+              o.rules.push_back({std::move(rule), on ? ssp::Level::kDefault : ssp::Level::kOff});
           },
           help)
       ->trigger_on_parse()
@@ -117,7 +116,7 @@ void AddRuleSwitch(CLI::App& command, Options& o, const std::string& name, bool 
           [](const std::string& list) {
             for (const std::string& rule : CommaList(list)) {
               bool known = rule == "all";
-              for (const ssparse::Rule& r : ssparse::Rules()) known = known || rule == r.name;
+              for (const ssp::Rule& r : ssp::Rules()) known = known || rule == r.name;
               if (!known) return "'" + rule + "' is no rule; 'ssparse check --help' lists them";
             }
             return std::string();
@@ -130,11 +129,11 @@ std::string RulesHelp() {
   std::string help =
       "Rules (all on; --no-warn RULE turns one off, --warn RULE on again, --rule RULE=LEVEL "
       "sets its level; --explain RULE tells more):\n";
-  for (const ssparse::Rule& r : ssparse::Rules()) {
+  for (const ssp::Rule& r : ssp::Rules()) {
     std::string name = std::string("  ") + r.name;
     name.resize(24, ' ');
-    help += name + (r.severity == ssparse::Severity::kError ? "error    " : "warning  ") + r.what +
-            "\n";
+    help +=
+        name + (r.severity == ssp::Severity::kError ? "error    " : "warning  ") + r.what + "\n";
   }
   help +=
       "ssparse.toml (looked up from each file's folder upwards; the nearest wins; the command "
@@ -209,19 +208,17 @@ int main(int argc, char** argv) {
                    "auto (default: on a terminal, unless NO_COLOR is set), always or never")
       ->check(CLI::IsMember({"auto", "always", "never"}));
   std::string rule_names = "all";
-  for (const ssparse::Rule& r : ssparse::Rules()) rule_names += std::string(", ") + r.name;
+  for (const ssp::Rule& r : ssp::Rules()) rule_names += std::string(", ") + r.name;
   AddRuleSwitch(*check, o, "--warn", true,
                 "Report these rules (" + rule_names + "); of --warn and --no-warn the last wins");
   AddRuleSwitch(*check, o, "--no-warn", false, "Do not report these rules");
   check
       ->add_option_function<std::string>(
           "--rule",
-          [&o](const std::string& setting) {
-            o.rules.push_back(*ssparse::ParseRuleSetting(setting));
-          },
+          [&o](const std::string& setting) { o.rules.push_back(*ssp::ParseRuleSetting(setting)); },
           "NAME=error|warning|off: report rule NAME at that level (repeatable; wins over "
           "ssparse.toml)")
-      ->check(ssparse::RuleSettingProblem, "NAME=LEVEL")
+      ->check(ssp::RuleSettingProblem, "NAME=LEVEL")
       ->trigger_on_parse()
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
   check->add_flag("-q,--quiet", o.quiet, "Report errors only");
@@ -259,7 +256,7 @@ int main(int argc, char** argv) {
   check
       ->add_option_function<std::string>(
           "--column-unit",
-          [&o](const std::string& unit) { o.column_unit = ssparse::ColumnUnitNamed(unit); },
+          [&o](const std::string& unit) { o.column_unit = ssp::ColumnUnitNamed(unit); },
           "What a column counts: char (default: characters, a double-byte character or a UTF-8 "
           "code point as one) or byte (bytes from the line's start, as vim's quickfix reads "
           "them); wins over ssparse.toml's column-unit")
@@ -274,9 +271,9 @@ int main(int argc, char** argv) {
           "does not load, on its own); wins over ssparse.toml's dialect")
       ->check(
           [](const std::string& name) {
-            return ssparse::IsDialectChoice(name)
+            return ssp::IsDialectChoice(name)
                        ? std::string()
-                       : "'" + name + "' is no dialect; use " + ssparse::DialectChoices();
+                       : "'" + name + "' is no dialect; use " + ssp::DialectChoices();
           },
           "DIALECT");
   check->add_option("-j,--jobs", o.jobs, "Files read and checked at once (default: the cores)");
@@ -284,7 +281,7 @@ int main(int argc, char** argv) {
       ->add_option_function<std::string>(
           "--script-encoding",
           [&o](const std::string& name) {
-            o.script_code_page = ssparse::ScriptCodePageOf(*ssparse::EncodingChoiceNamed(name));
+            o.script_code_page = ssp::ScriptCodePageOf(*ssp::EncodingChoiceNamed(name));
           },
           "The encoding in which the baseware gets the scripts: cp932 makes every character "
           "without a code page 932 form an encoding error; auto (default) takes each file's own")
@@ -345,7 +342,7 @@ int main(int argc, char** argv) {
     return FinishOutput(rc == 0 ? 0 : kExitUsage);
   }
 
-  const std::string terminal = ssparse::TerminalEncoding();
+  const std::string terminal = ssp::TerminalEncoding();
   Tool tool(o, terminal);
   try {
     int rc = 0;
@@ -368,7 +365,7 @@ int main(int argc, char** argv) {
     else
       rc = tool.Info();
     return FinishOutput(rc);
-  } catch (const druvo::ScriptError& e) {
+  } catch (const ssp::druvo::ScriptError& e) {
     // The plug-in's messages are code page 932.
     std::cerr << "ssparse: "
               << Cp932Decoder(terminal, Cp932Decoder::Invalid::kHexEscape, true)(e.what()) << "\n";
@@ -379,10 +376,10 @@ int main(int argc, char** argv) {
   } catch (const UsageError& e) {
     PrintMessage(e.what(), terminal);
     return kExitUsage;
-  } catch (const ssparse::ConfigError& e) {
+  } catch (const ssp::ConfigError& e) {
     PrintMessage(e.what(), terminal);
     return kExitUsage;
-  } catch (const druvo::HostError& e) {
+  } catch (const ssp::druvo::HostError& e) {
     std::cerr << "ssparse: " << e.what() << "\n";
     return kExitUsage;
   } catch (const std::logic_error& e) {

@@ -12,7 +12,7 @@
 #include "finding_formats.h"
 #include "text_encoding.h"
 
-namespace ssparse::cli {
+namespace ssp::cli {
 
 struct Options {
   std::string plugin;
@@ -22,7 +22,7 @@ struct Options {
   std::string tags_file, metas_file;
   bool no_leave_escape = false;
   bool escape_invalid_meta = false;
-  ssparse::EncodingChoice input_encoding = ssparse::EncodingChoice::kAuto;
+  ssp::EncodingChoice input_encoding = ssp::EncodingChoice::kAuto;
   bool input_encoding_given = false;
   std::string format;
   // match, getparam, escparam
@@ -41,7 +41,7 @@ struct Options {
   unsigned jobs = 0;
   std::string config_file;
   bool no_config = false;
-  std::vector<ssparse::RuleSetting> rules;  // --rule, --warn, --no-warn, in the order given
+  std::vector<ssp::RuleSetting> rules;  // --rule, --warn, --no-warn, in the order given
   bool quiet = false;
   std::optional<std::size_t> max_warnings;
   bool statistics = false;
@@ -49,10 +49,10 @@ struct Options {
   std::vector<std::string> include, exclude;
   std::string stdin_filename;
   bool fix = false, diff = false;
-  std::optional<ssparse::ColumnUnit> column_unit;
+  std::optional<ssp::ColumnUnit> column_unit;
   std::optional<std::string> dialect;
-  ssparse::ScriptCodePage script_code_page = ssparse::ScriptCodePage::kSameAsFile;
+  ssp::ScriptCodePage script_code_page = ssp::ScriptCodePage::kSameAsFile;
   std::size_t max_per_file = 200;
 };
 
-}  // namespace ssparse::cli
+}  // namespace ssp::cli

@@ -12,22 +12,22 @@
 #include "row_writer.h"
 #include "tool.h"
 
-namespace ssparse::cli {
+namespace ssp::cli {
 
+using ssp::ElementKind;
 using ssp::language::kKindNames;
-using ssparse::ElementKind;
 
-druvo::SpSession& Tool::RunParse(std::string script) {
+ssp::druvo::SpSession& Tool::RunParse(std::string script) {
   const std::string tags = PatternText(options_.tags_file, ssp::kBuiltinTags);
   const std::string metas = PatternText(options_.metas_file, ssp::kBuiltinMetas);
-  druvo::SpSession& sp = Session();
+  ssp::druvo::SpSession& sp = Session();
   sp.SetText("tagset", tags);
   sp.SetText("metaset", metas);
   sp.SetInt("leset", options_.no_leave_escape ? 0 : 1);
   sp.SetInt("eimset", options_.escape_invalid_meta ? 1 : 0);
   try {
     sp.Parse(std::move(script));
-  } catch (const druvo::ScriptError& e) {
+  } catch (const ssp::druvo::ScriptError& e) {
     // A faulty tag line: say where it is and what is wrong with it, after the plug-in's words.
     const long line = ssp::language::FaultyTagLineOf(e.what());
     if (line <= 0) throw;
@@ -60,21 +60,21 @@ const char* ShowColor(ElementKind kind) {
 }  // namespace
 
 int Tool::Show() {
-  ssparse::SourceText source = ReadSource(options_.file, options_.input_encoding);
+  ssp::SourceText source = ReadSource(options_.file, options_.input_encoding);
   RefuseZeroByte(source, options_.file);
-  druvo::SpSession& sp = RunParse(std::string(source.Cp932()));
+  ssp::druvo::SpSession& sp = RunParse(std::string(source.Cp932()));
   const std::span<const druvo_value> elements = sp.ElementValues();
   const std::span<const druvo_value> kinds = sp.KindValues();
   const bool color = ColorWanted(options_.color, isatty(STDOUT_FILENO) != 0);
   // In the terminal's encoding, bytes that are no character marked; with --raw as they are.
   const bool raw = options_.raw;
-  ssparse::ElementPlacer placer(source, Switches());
+  ssp::ElementPlacer placer(source, Switches());
   std::string out(source.file, 0, raw ? source.text_begin : 0);
   std::string shown;
   for (std::size_t i = 0; i < elements.size(); ++i) {
-    const ElementKind kind = KindOfLabel(druvo::StringView(kinds[i]));
-    const ssparse::ElementPlace place =
-        placer.Next(druvo::StringView(elements[i]), kind == ElementKind::kString);
+    const ElementKind kind = KindOfLabel(ssp::druvo::StringView(kinds[i]));
+    const ssp::ElementPlace place =
+        placer.Next(ssp::druvo::StringView(elements[i]), kind == ElementKind::kString);
     const std::string_view bytes = std::string_view(source.file).substr(place.offset, place.length);
     const char* color_code = color ? ShowColor(kind) : nullptr;
     if (color_code != nullptr) out += std::string("\x1b[") + color_code + "m";
@@ -82,7 +82,7 @@ int Tool::Show() {
       out += bytes;
     } else {
       shown.clear();
-      ssparse::AppendMarked(shown, bytes, source.encoding, color);
+      ssp::AppendMarked(shown, bytes, source.encoding, color);
       out += ToTerminalLenient(shown, terminal_);
     }
     if (color_code != nullptr) out += "\x1b[0m";
@@ -96,20 +96,20 @@ int Tool::Show() {
 }
 
 int Tool::Parse() {
-  ssparse::SourceText source = ReadSource(options_.file, options_.input_encoding);
+  ssp::SourceText source = ReadSource(options_.file, options_.input_encoding);
   RefuseZeroByte(source, options_.file);
   const std::size_t script_size = source.Cp932().size();
   const std::string format =
       !options_.format.empty() ? options_.format : (isatty(STDOUT_FILENO) ? "table" : "jsonl");
   // Elements are placed in the file after the parse; a summary needs no copy of it.
-  druvo::SpSession& sp =
+  ssp::druvo::SpSession& sp =
       RunParse(format == "summary" ? TakeCp932(source) : std::string(source.Cp932()));
   const std::span<const druvo_value> elements = sp.ElementValues();
   const std::span<const druvo_value> kinds = sp.KindValues();
   if (format == "summary") {
     std::array<std::size_t, 4> counts{};
     for (druvo_value kind : kinds)
-      ++counts[static_cast<std::size_t>(KindOfLabel(druvo::StringView(kind)))];
+      ++counts[static_cast<std::size_t>(KindOfLabel(ssp::druvo::StringView(kind)))];
     for (std::size_t k = 0; k < 4; ++k)
       std::printf("%-8.*s %zu\n", static_cast<int>(kKindNames[k].size()), kKindNames[k].data(),
                   counts[k]);
@@ -122,22 +122,22 @@ int Tool::Parse() {
 }
 
 // Each element with where it stands in the file, one a line: a table for people or jsonl.
-void Tool::PrintElements(const ssparse::SourceText& source, std::span<const druvo_value> elements,
+void Tool::PrintElements(const ssp::SourceText& source, std::span<const druvo_value> elements,
                          std::span<const druvo_value> kinds, const std::string& format) const {
   const bool table = format == "table";
-  const bool utf8_file = source.encoding == ssparse::Encoding::kUtf8;
+  const bool utf8_file = source.encoding == ssp::Encoding::kUtf8;
   // The file's own text is shown where the terminal (or jsonl) takes UTF-8 as it is.
-  const bool file_text_fits = utf8_file && (!table || terminal_ == ssparse::kUtf8);
+  const bool file_text_fits = utf8_file && (!table || terminal_ == ssp::kUtf8);
   Cp932Decoder decode(
-      table ? terminal_ : std::string(ssparse::kUtf8),
+      table ? terminal_ : std::string(ssp::kUtf8),
       table ? Cp932Decoder::Invalid::kHexEscape : Cp932Decoder::Invalid::kReplacementChar, table);
-  ssparse::ElementPlacer placer(source, Switches());
-  ssparse::RowWriter rows(WriteStdout);
+  ssp::ElementPlacer placer(source, Switches());
+  ssp::RowWriter rows(WriteStdout);
   std::string decoded;
   for (std::size_t i = 0; i < elements.size(); ++i) {
-    const std::string_view bytes = druvo::StringView(elements[i]);
-    const ElementKind kind = KindOfLabel(druvo::StringView(kinds[i]));
-    const ssparse::ElementPlace place = placer.Next(bytes, kind == ElementKind::kString);
+    const std::string_view bytes = ssp::druvo::StringView(elements[i]);
+    const ElementKind kind = KindOfLabel(ssp::druvo::StringView(kinds[i]));
+    const ssp::ElementPlace place = placer.Next(bytes, kind == ElementKind::kString);
     const std::optional<std::string>& file_text = placer.FileText();
     const bool own_text = file_text_fits && file_text.has_value();
     if (!own_text) {
@@ -153,4 +153,4 @@ void Tool::PrintElements(const ssparse::SourceText& source, std::span<const druv
   rows.Flush();
 }
 
-}  // namespace ssparse::cli
+}  // namespace ssp::cli

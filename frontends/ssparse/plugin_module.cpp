@@ -9,7 +9,7 @@
 #include <windows.h>
 #endif
 
-namespace ssparse::cli {
+namespace ssp::cli {
 namespace {
 
 #ifdef _WIN32
@@ -52,7 +52,7 @@ void ChooseCodePage(const std::string& codepage) {
 #endif
 }
 
-druvo::SpSession& Tool::Session() {
+ssp::druvo::SpSession& Tool::Session() {
   if (!session_) {
     ChooseCodePage(options_.codepage);
     session_.emplace(options_.plugin.empty() ? DefaultPluginPath() : options_.plugin);
@@ -60,4 +60,4 @@ druvo::SpSession& Tool::Session() {
   return *session_;
 }
 
-}  // namespace ssparse::cli
+}  // namespace ssp::cli

@@ -4,7 +4,7 @@
 #include "server.h"
 #include "tool.h"
 
-namespace ssparse::cli {
+namespace ssp::cli {
 
 int Tool::Match() {
   std::cout << Session().Match(ArgBytes(options_.subject), ArgBytes(options_.pattern)) << "\n";
@@ -27,7 +27,7 @@ int Tool::Patterns() {
 }
 
 int Tool::Info() {
-  const druvo::Plugin& plugin = Session().plugin();
+  const ssp::druvo::Plugin& plugin = Session().plugin();
   std::cout << "PluginRequire " << plugin.Require() << "\n";
   std::cout << "PluginVersion " << plugin.Version() << "\n";
   const std::string description = plugin.Description();
@@ -40,11 +40,11 @@ int Tool::Info() {
 
 // The language server on standard input and output, parsing through the plug-in.
 int Tool::Lsp() {
-  druvo::SpSession& sp = Session();
-  std::optional<ssparse::lsp::ParseSetup> set;  // what the parser object was last given
-  ssparse::lsp::ServerOptions server{
+  ssp::druvo::SpSession& sp = Session();
+  std::optional<ssp::lsp::ParseSetup> set;  // what the parser object was last given
+  ssp::lsp::ServerOptions server{
       .parse =
-          [&](std::string_view cp932, const ssparse::lsp::ParseSetup& setup) {
+          [&](std::string_view cp932, const ssp::lsp::ParseSetup& setup) {
             try {
               if (!set || set->tags != setup.tags) sp.SetText("tagset", setup.tags);
               if (!set || set->metas != setup.metas) sp.SetText("metaset", setup.metas);
@@ -52,25 +52,25 @@ int Tool::Lsp() {
               sp.SetInt("eimset", setup.escape_invalid_meta ? 1 : 0);
               set = setup;
               sp.Parse(std::string(cp932));
-            } catch (const druvo::ScriptError& e) {
+            } catch (const ssp::druvo::ScriptError& e) {
               set.reset();
               throw std::runtime_error(
-                  Cp932Decoder(ssparse::kUtf8, Cp932Decoder::Invalid::kHexEscape, true)(e.what()));
+                  Cp932Decoder(ssp::kUtf8, Cp932Decoder::Invalid::kHexEscape, true)(e.what()));
             }
             const std::span<const druvo_value> texts = sp.ElementValues();
             const std::span<const druvo_value> kinds = sp.KindValues();
-            std::vector<ssparse::Element> elements;
+            std::vector<ssp::Element> elements;
             elements.reserve(texts.size());
             for (std::size_t i = 0; i < texts.size(); ++i)
-              elements.push_back({std::string(druvo::StringView(texts[i])),
-                                  KindOfLabel(druvo::StringView(kinds[i]))});
+              elements.push_back({std::string(ssp::druvo::StringView(texts[i])),
+                                  KindOfLabel(ssp::druvo::StringView(kinds[i]))});
             return elements;
           },
       .builtin_tags = ssp::kBuiltinTags,
       .builtin_metas = ssp::kBuiltinMetas,
       .double_byte = options_.codepage == "932",
       .version = SSP_VERSION};
-  return ssparse::lsp::RunStdio(std::move(server));
+  return ssp::lsp::RunStdio(std::move(server));
 }
 
-}  // namespace ssparse::cli
+}  // namespace ssp::cli

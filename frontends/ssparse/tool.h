@@ -23,9 +23,9 @@
 #include "text_encoding.h"
 #include "tool_io.h"
 
-namespace ssparse::cli {
+namespace ssp::cli {
 
-using ssparse::Cp932Decoder;
+using ssp::Cp932Decoder;
 
 struct FileReport;
 struct CheckedPatternFile;
@@ -39,7 +39,7 @@ std::string DefaultPluginPath();
 void ChooseCodePage(const std::string& codepage);
 
 // The kind that the host's kind label (code page 932) names.
-ssparse::ElementKind KindOfLabel(std::string_view label);
+ssp::ElementKind KindOfLabel(std::string_view label);
 
 class Tool {
  public:
@@ -58,13 +58,12 @@ class Tool {
 
  private:
   // The session with the module, loaded at the first command that needs it.
-  druvo::SpSession& Session();
+  ssp::druvo::SpSession& Session();
 
   // A command-line text as code page 932 bytes: hex with --hex, else from the terminal's encoding.
   std::string ArgBytes(const std::string& arg) const {
     try {
-      return options_.hex ? ssparse::FromHex(arg)
-                          : ssparse::ConvertStrict(arg, terminal_, ssparse::kCp932);
+      return options_.hex ? ssp::FromHex(arg) : ssp::ConvertStrict(arg, terminal_, ssp::kCp932);
     } catch (const std::exception& e) {
       throw UsageError("argument '" + arg + "': " + e.what());
     }
@@ -72,7 +71,7 @@ class Tool {
 
   void PrintText(const std::string& cp932) const {
     if (options_.hex)
-      std::cout << ssparse::ToHex(cp932) << "\n";
+      std::cout << ssp::ToHex(cp932) << "\n";
     else
       std::cout << Cp932Decoder(terminal_, Cp932Decoder::Invalid::kHexEscape, true)(cp932) << "\n";
   }
@@ -80,50 +79,50 @@ class Tool {
   // A pattern file's code page 932 text, read in its encoding as scripts are.
   std::string PatternText(const std::string& file, const char* builtin) const {
     if (file.empty()) return builtin;
-    ssparse::SourceText source = ReadSource(file, options_.input_encoding);
+    ssp::SourceText source = ReadSource(file, options_.input_encoding);
     return TakeCp932(source);
   }
 
   // Sets the pattern lists and switches and runs "isset" on script; a faulty tag line is a
   // PluginFailure that names it.
-  druvo::SpSession& RunParse(std::string script);
+  ssp::druvo::SpSession& RunParse(std::string script);
 
   // How the module scans under the options, for placing its elements in the file.
-  ssparse::ScanSwitches Switches() const {
+  ssp::ScanSwitches Switches() const {
     return {.leave_escape = !options_.no_leave_escape,
             .escape_invalid_meta = options_.escape_invalid_meta,
             .double_byte = options_.codepage == "932"};
   }
 
-  ssparse::CommandLineChoices CheckChoices() const;
-  const ssparse::ConfigFile* ConfigFor(const ssparse::ScriptFile& file);
-  std::vector<CheckedPatternFile> CheckPatternFiles(const std::vector<ssparse::FileSettings>& all);
-  ssparse::ElementsOf ElementsUnder(const ssparse::PatternFiles& patterns, std::mutex& plugin);
-  FileReport CheckScriptFile(const ssparse::ScriptFile& file, const ssparse::FileSettings& settings,
+  ssp::CommandLineChoices CheckChoices() const;
+  const ssp::ConfigFile* ConfigFor(const ssp::ScriptFile& file);
+  std::vector<CheckedPatternFile> CheckPatternFiles(const std::vector<ssp::FileSettings>& all);
+  ssp::ElementsOf ElementsUnder(const ssp::PatternFiles& patterns, std::mutex& plugin);
+  FileReport CheckScriptFile(const ssp::ScriptFile& file, const ssp::FileSettings& settings,
                              std::mutex& plugin);
-  std::vector<CheckJob> PlanJobs(const std::vector<ssparse::ScriptFile>& files,
-                                 const std::vector<ssparse::FileSettings>& settings,
+  std::vector<CheckJob> PlanJobs(const std::vector<ssp::ScriptFile>& files,
+                                 const std::vector<ssp::FileSettings>& settings,
                                  std::vector<FileReport>& reports);
-  void CheckDictionaryJob(const CheckJob& job, const std::vector<ssparse::ScriptFile>& files,
-                          const std::vector<ssparse::FileSettings>& settings,
+  void CheckDictionaryJob(const CheckJob& job, const std::vector<ssp::ScriptFile>& files,
+                          const std::vector<ssp::FileSettings>& settings,
                           std::vector<FileReport>& reports, std::mutex& plugin);
-  void CheckScriptFiles(const std::vector<ssparse::ScriptFile>& files,
-                        const std::vector<ssparse::FileSettings>& settings,
+  void CheckScriptFiles(const std::vector<ssp::ScriptFile>& files,
+                        const std::vector<ssp::FileSettings>& settings,
                         std::vector<FileReport>& reports);
 
-  void PrintElements(const ssparse::SourceText& source, std::span<const druvo_value> elements,
+  void PrintElements(const ssp::SourceText& source, std::span<const druvo_value> elements,
                      std::span<const druvo_value> kinds, const std::string& format) const;
 
   const Options& options_;
   std::string terminal_;
-  std::optional<druvo::SpSession> session_;
+  std::optional<ssp::druvo::SpSession> session_;
   // check: the configuration files, the pattern sets as code page 932 texts (one for each
   // distinct choice of files) and the one the session has now (under the plug-in's lock).
-  ssparse::ConfigFinder configs_;
-  ssparse::GhostFinder ghosts_;
-  std::optional<ssparse::ConfigFile> given_config_;
-  std::vector<std::pair<ssparse::PatternFiles, std::pair<std::string, std::string>>> sets_;
-  const ssparse::PatternFiles* session_set_ = nullptr;
+  ssp::ConfigFinder configs_;
+  ssp::GhostFinder ghosts_;
+  std::optional<ssp::ConfigFile> given_config_;
+  std::vector<std::pair<ssp::PatternFiles, std::pair<std::string, std::string>>> sets_;
+  const ssp::PatternFiles* session_set_ = nullptr;
 };
 
-}  // namespace ssparse::cli
+}  // namespace ssp::cli

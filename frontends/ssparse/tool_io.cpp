@@ -21,7 +21,7 @@
 #include <windows.h>
 #endif
 
-namespace ssparse::cli {
+namespace ssp::cli {
 namespace {
 
 // Why the first write to standard output that failed did so; 0 while none has.
@@ -38,10 +38,10 @@ void WriteStderr(std::string_view bytes) { std::cerr << bytes; }
 
 // utf8 in the terminal's encoding; every non-ASCII byte as "?" where it has no form there.
 std::string ToTerminalLenient(std::string_view utf8, const std::string& terminal) {
-  if (terminal == ssparse::kUtf8) return std::string(utf8);
+  if (terminal == ssp::kUtf8) return std::string(utf8);
   try {
-    return ssparse::ConvertStrict(utf8, ssparse::kUtf8, terminal);
-  } catch (const ssparse::EncodingError&) {
+    return ssp::ConvertStrict(utf8, ssp::kUtf8, terminal);
+  } catch (const ssp::EncodingError&) {
     std::string text;
     for (const char c : utf8) text += static_cast<unsigned char>(c) < 0x80 ? c : '?';
     return text;
@@ -147,27 +147,27 @@ std::string DisplayName(const std::string& name) {
 }
 
 // The host's texts end at a zero byte, so the plug-in would see only the script before one.
-void RefuseZeroByte(const ssparse::SourceText& source, const std::string& name) {
+void RefuseZeroByte(const ssp::SourceText& source, const std::string& name) {
   const std::size_t zero = source.file.find('\0', source.text_begin);
   if (zero == std::string::npos) return;
-  const ssparse::Finding f = ssparse::ZeroByteFindings(source, {zero}).front();
+  const ssp::Finding f = ssp::ZeroByteFindings(source, {zero}).front();
   throw UsageError(DisplayName(name) + ":" + std::to_string(f.at.line) + ":" +
                    std::to_string(f.at.column) + ": " + f.message);
 }
 
 // The code page 932 text of source, taken out of it.
-std::string TakeCp932(ssparse::SourceText& source) {
+std::string TakeCp932(ssp::SourceText& source) {
   return source.converted ? std::move(*source.converted) : std::move(source.file);
 }
 
 // A file or standard input in its encoding; a character that cannot be converted is a
 // UsageError naming each.
-ssparse::SourceText ReadSource(const std::string& name, ssparse::EncodingChoice choice) {
+ssp::SourceText ReadSource(const std::string& name, ssp::EncodingChoice choice) {
   try {
-    return ssparse::DecodeSource(ReadFile(name), choice, DisplayName(name));
-  } catch (const ssparse::EncodingError& e) {
+    return ssp::DecodeSource(ReadFile(name), choice, DisplayName(name));
+  } catch (const ssp::EncodingError& e) {
     throw UsageError(e.what());
   }
 }
 
-}  // namespace ssparse::cli
+}  // namespace ssp::cli

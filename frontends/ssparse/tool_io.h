@@ -10,7 +10,7 @@
 #include "script_source.h"
 #include "text_encoding.h"
 
-namespace ssparse::cli {
+namespace ssp::cli {
 
 inline constexpr int kExitPluginRaised = 1;
 inline constexpr int kExitUsage = 2;
@@ -55,13 +55,13 @@ std::string ReadFile(const std::string& path);
 std::string DisplayName(const std::string& name);
 
 // The host's texts end at a zero byte, so the plug-in would see only the script before one.
-void RefuseZeroByte(const ssparse::SourceText& source, const std::string& name);
+void RefuseZeroByte(const ssp::SourceText& source, const std::string& name);
 
 // The code page 932 text of source, taken out of it.
-std::string TakeCp932(ssparse::SourceText& source);
+std::string TakeCp932(ssp::SourceText& source);
 
 // A file or standard input in its encoding; a character that cannot be converted is a
 // UsageError naming each.
-ssparse::SourceText ReadSource(const std::string& name, ssparse::EncodingChoice choice);
+ssp::SourceText ReadSource(const std::string& name, ssp::EncodingChoice choice);
 
-}  // namespace ssparse::cli
+}  // namespace ssp::cli

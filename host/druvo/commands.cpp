@@ -7,7 +7,7 @@
 #include "off_alignment_call.h"
 #include "runtime_internal.h"
 
-namespace druvo {
+namespace ssp::druvo {
 namespace {
 
 using detail::Fail;
@@ -100,4 +100,4 @@ druvo_value GetFuncArg(druvo_call call, std::int32_t index) {
 }
 
 }  // namespace detail
-}  // namespace druvo
+}  // namespace ssp::druvo

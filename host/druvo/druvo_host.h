@@ -19,7 +19,7 @@
 #define DRUVO_HOST_API __attribute__((visibility("default")))
 #endif
 
-namespace druvo {
+namespace ssp::druvo {
 
 // Raised by the runtime for a handle that is not live, a value of the wrong kind, or a misuse.
 class DRUVO_HOST_API HostError : public std::runtime_error {
@@ -129,4 +129,4 @@ class DRUVO_HOST_API Plugin {
   void(DRUVO_CALL* import_)() = nullptr;
 };
 
-}  // namespace druvo
+}  // namespace ssp::druvo

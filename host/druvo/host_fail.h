@@ -7,7 +7,7 @@
 
 #include "druvo_host.h"
 
-namespace druvo::detail {
+namespace ssp::druvo::detail {
 
 inline void AppendPiece(std::string& out, std::string_view piece) { out.append(piece); }
 
@@ -31,4 +31,4 @@ template <typename... Pieces>
   FailWith<HostError>(pieces...);
 }
 
-}  // namespace druvo::detail
+}  // namespace ssp::druvo::detail

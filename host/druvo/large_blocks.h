@@ -13,7 +13,7 @@
 #include <sys/mman.h>
 #endif
 
-namespace druvo {
+namespace ssp::druvo {
 
 inline constexpr std::size_t kHugePage = std::size_t{2} << 20;
 
@@ -75,4 +75,4 @@ inline void FreeGrowing(void* block, std::size_t size) noexcept {
   std::free(block);
 }
 
-}  // namespace druvo
+}  // namespace ssp::druvo

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <type_traits>
 
-namespace druvo {
+namespace ssp::druvo {
 
 #if defined(_WIN32) && defined(__i386__)
 [[noreturn]] void ThrowNoFunction();
@@ -63,4 +63,4 @@ auto CallPlugin(Fn fn, Args... args) -> decltype(fn(args...)) {
 #endif
 }
 
-}  // namespace druvo
+}  // namespace ssp::druvo

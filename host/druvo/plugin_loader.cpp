@@ -11,7 +11,7 @@
 #include <dlfcn.h>
 #endif
 
-namespace druvo {
+namespace ssp::druvo {
 namespace {
 
 #ifdef _WIN32
@@ -82,4 +82,4 @@ void Plugin::Import() const {
   }
 }
 
-}  // namespace druvo
+}  // namespace ssp::druvo

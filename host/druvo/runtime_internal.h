@@ -6,7 +6,7 @@
 
 #include "ruvo_api.h"
 
-namespace druvo::detail {
+namespace ssp::druvo::detail {
 
 // The value store: the work of the exported functions about values.
 std::int32_t VarToStr(druvo_value value, char* buffer, std::int32_t size);
@@ -34,4 +34,4 @@ std::int32_t AddFunction(const char* name, const char* definition, druvo_handler
                          std::int32_t tag);
 druvo_value GetFuncArg(druvo_call call, std::int32_t index);
 
-}  // namespace druvo::detail
+}  // namespace ssp::druvo::detail

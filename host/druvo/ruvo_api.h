@@ -1,5 +1,6 @@
 // The host runtime's exported functions, as plug-ins call them. Every function raises a
-// druvo::HostError (a std::exception) on a handle that is not live or a value of the wrong kind.
+// ssp::druvo::HostError (a std::exception) on a handle that is not live or a value of the wrong
+// kind.
 #pragma once
 
 #include <cstdint>

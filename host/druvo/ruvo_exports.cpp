@@ -4,7 +4,7 @@
 #include "runtime_internal.h"
 #include "ruvo_api.h"
 
-namespace druvo {
+namespace ssp::druvo {
 namespace {
 CallCounts g_counts;
 }  // namespace
@@ -12,10 +12,10 @@ CallCounts g_counts;
 const CallCounts& Counts() { return g_counts; }
 void ResetCounts() { g_counts = {}; }
 
-}  // namespace druvo
+}  // namespace ssp::druvo
 
-using druvo::g_counts;
-namespace detail = druvo::detail;
+using ssp::druvo::g_counts;
+namespace detail = ssp::druvo::detail;
 
 extern "C" {
 

@@ -18,7 +18,7 @@
 #include "runtime_internal.h"
 #include "text_blocks.h"
 
-namespace druvo::detail {
+namespace ssp::druvo::detail {
 
 // The blocks of every long text. values.cpp defines it before the values, whose texts it holds,
 // so that it is destroyed after them.
@@ -271,4 +271,4 @@ class SlotMap {
   }
 };
 
-}  // namespace druvo::detail
+}  // namespace ssp::druvo::detail

@@ -22,7 +22,7 @@
 #include <sanitizer/asan_interface.h>
 #endif
 
-namespace druvo::detail {
+namespace ssp::druvo::detail {
 
 // Texts up to this length live inside their slot; longer ones have a heap block of their own.
 constexpr std::uint32_t kInlineText = 8;
@@ -180,4 +180,4 @@ class TextBlocks {
   }
 };
 
-}  // namespace druvo::detail
+}  // namespace ssp::druvo::detail

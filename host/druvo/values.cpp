@@ -18,7 +18,7 @@
 #include "slot_map.h"
 #include "text_blocks.h"
 
-namespace druvo {
+namespace ssp::druvo {
 namespace detail {
 
 // Declared before the values, whose texts it holds, so that it is destroyed after them.
@@ -436,4 +436,4 @@ bool IsLiveAndFree(druvo_value value) {
 }
 
 }  // namespace detail
-}  // namespace druvo
+}  // namespace ssp::druvo

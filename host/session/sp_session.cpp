@@ -2,7 +2,7 @@
 
 #include "sp_cmd_texts.h"
 
-namespace druvo {
+namespace ssp::druvo {
 namespace {
 
 // A host value released at the end of its scope.
@@ -10,7 +10,7 @@ class Value {
  public:
   explicit Value(druvo_value v) : v_(v) {}
   ~Value() {
-    if (v_ != 0) druvo::Release(v_);
+    if (v_ != 0) ssp::druvo::Release(v_);
   }
   Value(const Value&) = delete;
   Value& operator=(const Value&) = delete;
@@ -24,18 +24,18 @@ class Value {
 
 SpGroup NewSpGroup() {
   SpGroup sp;
-  sp.group = druvo::NewGroup();
-  sp.object = druvo::AddMember(sp.group, sp_cmd::kObjectMember);
-  sp.elements = druvo::AddMember(sp.group, sp_cmd::kElementsMember);
-  sp.kinds = druvo::AddMember(sp.group, sp_cmd::kKindsMember);
+  sp.group = ssp::druvo::NewGroup();
+  sp.object = ssp::druvo::AddMember(sp.group, ssp::sp_cmd::kObjectMember);
+  sp.elements = ssp::druvo::AddMember(sp.group, ssp::sp_cmd::kElementsMember);
+  sp.kinds = ssp::druvo::AddMember(sp.group, ssp::sp_cmd::kKindsMember);
   const Value reference(CallSpCmd(sp.group, "create", 0));
-  ruvo_int2var(druvo::IntOf(reference.get()), sp.object);
+  ruvo_int2var(ssp::druvo::IntOf(reference.get()), sp.object);
   return sp;
 }
 
 druvo_value CallSpCmd(druvo_value group, const std::string& sub, druvo_value c) {
-  const Value name(druvo::NewString(sub));
-  return druvo::Call("SP_CMD", {group, name.get(), c});
+  const Value name(ssp::druvo::NewString(sub));
+  return ssp::druvo::Call("SP_CMD", {group, name.get(), c});
 }
 
 SpSession::SpSession(const std::string& plugin_path) : plugin_(plugin_path) {
@@ -47,7 +47,7 @@ SpSession::SpSession(const std::string& plugin_path) : plugin_(plugin_path) {
 }
 
 SpSession::~SpSession() {
-  if (group_ != 0) druvo::Release(group_);
+  if (group_ != 0) ssp::druvo::Release(group_);
 }
 
 druvo_value SpSession::Call(const std::string& sub, druvo_value c) {
@@ -55,46 +55,46 @@ druvo_value SpSession::Call(const std::string& sub, druvo_value c) {
 }
 
 void SpSession::SetInt(const std::string& sub, std::int32_t value) {
-  const Value c(druvo::NewInt(value));
+  const Value c(ssp::druvo::NewInt(value));
   const Value result(Call(sub, c.get()));
 }
 
 void SpSession::SetText(const std::string& sub, const std::string& value) {
-  const Value c(druvo::NewString(value));
+  const Value c(ssp::druvo::NewString(value));
   const Value result(Call(sub, c.get()));
 }
 
 std::string SpSession::GetText(const std::string& sub) {
   const Value result(Call(sub, 0));
-  return druvo::BytesOf(result.get());
+  return ssp::druvo::BytesOf(result.get());
 }
 
 void SpSession::Parse(std::string script) {
-  const Value c(druvo::NewString(script));
+  const Value c(ssp::druvo::NewString(script));
   std::string().swap(script);  // only the host's copy is needed from here on
   const Value result(Call("isset", c.get()));
 }
 
 std::int32_t SpSession::Match(const std::string& subject, const std::string& pattern) {
-  const Value args(druvo::NewArray());
-  ruvo_ary_add(args.get(), druvo::NewString(subject));
-  ruvo_ary_add(args.get(), druvo::NewString(pattern));
+  const Value args(ssp::druvo::NewArray());
+  ruvo_ary_add(args.get(), ssp::druvo::NewString(subject));
+  ruvo_ary_add(args.get(), ssp::druvo::NewString(pattern));
   const Value result(Call("match", args.get()));
-  return druvo::IntOf(result.get());
+  return ssp::druvo::IntOf(result.get());
 }
 
 std::string SpSession::GetParam(const std::string& text, std::int32_t n) {
-  const Value args(druvo::NewArray());
-  ruvo_ary_add(args.get(), druvo::NewString(text));
-  ruvo_ary_add(args.get(), druvo::NewInt(n));
+  const Value args(ssp::druvo::NewArray());
+  ruvo_ary_add(args.get(), ssp::druvo::NewString(text));
+  ruvo_ary_add(args.get(), ssp::druvo::NewInt(n));
   const Value result(Call("getparam", args.get()));
-  return druvo::BytesOf(result.get());
+  return ssp::druvo::BytesOf(result.get());
 }
 
 std::string SpSession::EscapeParam(const std::string& text) {
-  const Value c(druvo::NewString(text));
+  const Value c(ssp::druvo::NewString(text));
   const Value result(Call("escparam", c.get()));
-  return druvo::BytesOf(result.get());
+  return ssp::druvo::BytesOf(result.get());
 }
 
-}  // namespace druvo
+}  // namespace ssp::druvo

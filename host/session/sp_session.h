@@ -8,7 +8,7 @@
 
 #include "druvo_host.h"
 
-namespace druvo {
+namespace ssp::druvo {
 
 // A script's group as SP_CMD reads it: the three members, and in the object member the parser
 // object that "create" made.
@@ -35,7 +35,7 @@ class SpSession {
   SpSession(const SpSession&) = delete;
   SpSession& operator=(const SpSession&) = delete;
 
-  const druvo::Plugin& plugin() const { return plugin_; }
+  const ssp::druvo::Plugin& plugin() const { return plugin_; }
 
   void SetInt(const std::string& sub, std::int32_t value);
   void SetText(const std::string& sub, const std::string& value);
@@ -48,17 +48,17 @@ class SpSession {
   // group's element texts and kind labels are there to read.
   void Parse(std::string script);
   // Valid until the next call.
-  std::span<const druvo_value> ElementValues() const { return druvo::ArrayView(elements_); }
-  std::span<const druvo_value> KindValues() const { return druvo::ArrayView(kinds_); }
+  std::span<const druvo_value> ElementValues() const { return ssp::druvo::ArrayView(elements_); }
+  std::span<const druvo_value> KindValues() const { return ssp::druvo::ArrayView(kinds_); }
 
  private:
   // One SP_CMD call with argument c (which stays the caller's); the result is the caller's.
   druvo_value Call(const std::string& sub, druvo_value c);
 
-  druvo::Plugin plugin_;
+  ssp::druvo::Plugin plugin_;
   druvo_value group_ = 0;
   druvo_value elements_ = 0;
   druvo_value kinds_ = 0;
 };
 
-}  // namespace druvo
+}  // namespace ssp::druvo

@@ -6,10 +6,10 @@
 
 #include <string_view>
 
-namespace sp_cmd {
+namespace ssp::sp_cmd {
 
 inline constexpr char kObjectMember[] = "\203I\203u\203W\203F\203N\203g";   // オブジェクト
 inline constexpr char kElementsMember[] = "\211\360\220\315\227v\221f";     // 解析要素
 inline constexpr char kKindsMember[] = "\211\360\220\315\216\355\225\312";  // 解析種別
 
-}  // namespace sp_cmd
+}  // namespace ssp::sp_cmd

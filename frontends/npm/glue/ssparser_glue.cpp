@@ -11,7 +11,6 @@
 #include <string_view>
 #include <vector>
 
-#include "LeadBytes.h"
 #include "SsParser.h"
 #include "builtin_patterns.h"
 #include "check_file.h"
@@ -19,6 +18,7 @@
 #include "code_pages.h"
 #include "finding_formats.h"
 #include "json_escape.h"
+#include "lead_bytes.h"
 #include "script_source.h"
 #include "tag_catalog.h"
 #include "text_encoding.h"
@@ -79,13 +79,13 @@ struct Parser {
 
 constexpr int kRecordFields = 7;
 
-ssparse::EncodingChoice ChoiceOf(int encoding) {
-  return encoding == 1   ? ssparse::EncodingChoice::kCp932
-         : encoding == 2 ? ssparse::EncodingChoice::kUtf8
-                         : ssparse::EncodingChoice::kAuto;
+ssp::EncodingChoice ChoiceOf(int encoding) {
+  return encoding == 1   ? ssp::EncodingChoice::kCp932
+         : encoding == 2 ? ssp::EncodingChoice::kUtf8
+                         : ssp::EncodingChoice::kAuto;
 }
 
-ssparse::ScanSwitches SwitchesOf(const Settings& s) {
+ssp::ScanSwitches SwitchesOf(const Settings& s) {
   return {.leave_escape = s.leave_escape,
           .escape_invalid_meta = s.escape_invalid_meta,
           .double_byte = s.double_byte};
@@ -95,7 +95,8 @@ ssparse::ScanSwitches SwitchesOf(const Settings& s) {
 // set, so each helper call sets it first; JavaScript runs one call at a time.
 void UseCodePageForHelpers(bool double_byte) {
   const unsigned code_page = CodePageOf(double_byte);
-  if (codepage::CurrentAnsiCodePage() != code_page) codepage::LoadLeadBytesForCodePage(code_page);
+  if (ssp::codepage::CurrentAnsiCodePage() != code_page)
+    ssp::codepage::LoadLeadBytesForCodePage(code_page);
 }
 
 // A copy of script with the room after it that the engine's parse needs, so that the engine
@@ -109,13 +110,12 @@ std::string WithRoomAfter(std::string_view script) {
 
 // UTF-8 text as code page 932; a character without a form there becomes the placeholder.
 std::string Cp932Of(std::string_view utf8) {
-  std::vector<ssparse::EncodingProblem> problems;
-  return ssparse::Utf8ToCp932(utf8, problems);
+  std::vector<ssp::EncodingProblem> problems;
+  return ssp::Utf8ToCp932(utf8, problems);
 }
 
 std::string Utf8Of(std::string_view cp932) {
-  return ssparse::Cp932Decoder(ssparse::kUtf8, ssparse::Cp932Decoder::Invalid::kReplacementChar,
-                               false)(cp932);
+  return ssp::Cp932Decoder(ssp::kUtf8, ssp::Cp932Decoder::Invalid::kReplacementChar, false)(cp932);
 }
 
 std::int32_t Int(std::size_t n) { return static_cast<std::int32_t>(n); }
@@ -128,15 +128,14 @@ void ToUtf16(Utf16Units& units, std::size_t& offset, std::size_t& length) {
 }
 
 // Parses source and lays out each element, placed in the file as `ssparse parse` places it.
-void ParseSource(Parser& p, const ssparse::SourceText& source, bool utf16) {
+void ParseSource(Parser& p, const ssp::SourceText& source, bool utf16) {
   p.engine.SetInputString(WithRoomAfter(source.Cp932()));
-  ssparse::ElementPlacer placer(source, SwitchesOf(p.settings));
+  ssp::ElementPlacer placer(source, SwitchesOf(p.settings));
   // One decoder for every element: one per element made the module's share of a parse of 1 MiB
   // of the ghost corpus (bench/npm) take 42 ms instead of 33.
-  ssparse::Cp932Decoder to_utf8(ssparse::kUtf8, ssparse::Cp932Decoder::Invalid::kReplacementChar,
-                                false);
+  ssp::Cp932Decoder to_utf8(ssp::kUtf8, ssp::Cp932Decoder::Invalid::kReplacementChar, false);
   Utf16Units units(source.file);
-  const bool utf8_file = source.encoding == ssparse::Encoding::kUtf8;
+  const bool utf8_file = source.encoding == ssp::Encoding::kUtf8;
   const std::int32_t count = p.engine.Count();
   p.records.reserve(static_cast<std::size_t>(count) * kRecordFields);
   p.text.reserve(source.file.size() + source.file.size() / 2);
@@ -144,7 +143,7 @@ void ParseSource(Parser& p, const ssparse::SourceText& source, bool utf16) {
   for (std::int32_t i = 0; i < count; ++i) {
     const std::string_view bytes = p.engine.StrView(i);
     const TSsMarkUpType type = p.engine.MarkUpType(i);
-    const ssparse::ElementPlace place = placer.Next(bytes, type == mtString);
+    const ssp::ElementPlace place = placer.Next(bytes, type == mtString);
     const std::optional<std::string>& own = placer.FileText();
     const std::size_t text_begin = p.text.size();
     if (utf8_file && own)
@@ -164,8 +163,8 @@ void ParseSource(Parser& p, const ssparse::SourceText& source, bool utf16) {
 
 // The line of `ssparse check --format jsonl` for f with the fix added that --fix applies (safe)
 // or offers: null, or its range of the file and its replacement as UTF-8.
-std::string FindingLine(const std::string& path, const ssparse::Finding& f, bool cp932_file) {
-  std::string line = ssparse::FindingJson(path, f);
+std::string FindingLine(const std::string& path, const ssp::Finding& f, bool cp932_file) {
+  std::string line = ssp::FindingJson(path, f);
   line.resize(line.size() - 2);  // the closing "}\n"
   line += ",\"fix\":";
   if (!f.edit) {
@@ -175,29 +174,29 @@ std::string FindingLine(const std::string& path, const ssparse::Finding& f, bool
   line += "{\"offset\":" + std::to_string(f.edit->offset);
   line += ",\"length\":" + std::to_string(f.edit->length);
   line += ",\"replacement\":";
-  ssparse::AppendJsonString(line, cp932_file ? Utf8Of(f.edit->replacement) : f.edit->replacement);
+  ssp::AppendJsonString(line, cp932_file ? Utf8Of(f.edit->replacement) : f.edit->replacement);
   line += f.edit->safe ? ",\"safe\":true}}\n" : ",\"safe\":false}}\n";
   return line;
 }
 
 // The findings of `ssparse check --format jsonl` for bytes, one JSON object a line.
 void CheckBytes(Parser& p, std::string bytes, int encoding, const std::string& path, bool utf16) {
-  const ssparse::ElementsOf elements_of = [&p](std::string_view cp932) {
+  const ssp::ElementsOf elements_of = [&p](std::string_view cp932) {
     p.engine.SetInputString(WithRoomAfter(cp932));
-    std::vector<ssparse::Element> elements;
+    std::vector<ssp::Element> elements;
     elements.reserve(static_cast<std::size_t>(p.engine.Count()));
     for (std::int32_t i = 0; i < p.engine.Count(); ++i)
       elements.push_back({std::string(p.engine.StrView(i)),
                           ssp::language::KindOfMarkType(p.engine.MarkUpType(i))});
     return elements;
   };
-  const ssparse::CheckSettings settings{ChoiceOf(encoding), ssparse::ScriptCodePage::kSameAsFile,
-                                        SwitchesOf(p.settings)};
-  ssparse::FileCheck check = ssparse::CheckFileBytes(std::move(bytes), settings, elements_of);
-  ssparse::PlaceFindings(check.source, check.findings, ssparse::ColumnUnit::kChar);
-  const bool cp932_file = check.source.encoding != ssparse::Encoding::kUtf8;
+  const ssp::CheckSettings settings{ChoiceOf(encoding), ssp::ScriptCodePage::kSameAsFile,
+                                    SwitchesOf(p.settings)};
+  ssp::FileCheck check = ssp::CheckFileBytes(std::move(bytes), settings, elements_of);
+  ssp::PlaceFindings(check.source, check.findings, ssp::ColumnUnit::kChar);
+  const bool cp932_file = check.source.encoding != ssp::Encoding::kUtf8;
   Utf16Units units(check.source.file);
-  for (ssparse::Finding f : check.findings) {
+  for (ssp::Finding f : check.findings) {
     if (utf16) {
       ToUtf16(units, f.offset, f.length);
       if (f.edit) ToUtf16(units, f.edit->offset, f.edit->length);
@@ -262,8 +261,8 @@ EMSCRIPTEN_KEEPALIVE void ssp_parser_delete(Parser* p) { delete p; }
 EMSCRIPTEN_KEEPALIVE int ssp_parse(Parser* p, const char* bytes, int length, int encoding,
                                    int utf16) {
   return Run(*p, [&] {
-    std::vector<ssparse::EncodingProblem> problems;
-    const ssparse::SourceText source = ssparse::DecodeSource(
+    std::vector<ssp::EncodingProblem> problems;
+    const ssp::SourceText source = ssp::DecodeSource(
         std::string(bytes, static_cast<std::size_t>(length)), ChoiceOf(encoding), problems);
     ParseSource(*p, source, utf16 != 0);
   });
@@ -318,11 +317,11 @@ EMSCRIPTEN_KEEPALIVE int ssp_match(const char* subject, int subject_length, cons
 // its text as UTF-8, without the byte order mark, in the helper text. Returns 1 for a UTF-8 file
 // with a byte order mark, 2 for one without, 0 for code page 932.
 EMSCRIPTEN_KEEPALIVE int ssp_decode(const char* bytes, int length, int encoding) {
-  std::vector<ssparse::EncodingProblem> problems;
-  const ssparse::SourceText source = ssparse::DecodeSource(
+  std::vector<ssp::EncodingProblem> problems;
+  const ssp::SourceText source = ssp::DecodeSource(
       std::string(bytes, static_cast<std::size_t>(length)), ChoiceOf(encoding), problems);
   HelperText() = source.Utf8At(source.text_begin, source.file.size() - source.text_begin);
-  if (source.encoding == ssparse::Encoding::kCp932) return 0;
+  if (source.encoding == ssp::Encoding::kCp932) return 0;
   return source.text_begin > 0 ? 1 : 2;
 }
 
@@ -355,13 +354,13 @@ EMSCRIPTEN_KEEPALIVE int ssp_catalog() {
   for (const ssp::catalog::Form& form : ssp::catalog::AllForms()) {
     if (out.size() > 1) out += ',';
     out += "{\"tag\":";
-    ssparse::AppendJsonString(out, form.tag);
+    ssp::AppendJsonString(out, form.tag);
     out += ",\"syntax\":";
-    ssparse::AppendJsonString(out, form.syntax);
+    ssp::AppendJsonString(out, form.syntax);
     out += ",\"summary\":";
-    ssparse::AppendJsonString(out, form.summary);
+    ssp::AppendJsonString(out, form.summary);
     out += ",\"family\":";
-    ssparse::AppendJsonString(out, ssp::catalog::FamilyTitle(form.family));
+    ssp::AppendJsonString(out, ssp::catalog::FamilyTitle(form.family));
     out += '}';
   }
   out += ']';

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace classlib {
+namespace ssp::classlib {
 
 // Root of the class hierarchy; an event handler receives its sender as a TObject.
 class TObject {
@@ -86,4 +86,4 @@ std::string LoadResString(const TResourceString& res);
 // The resource string with its one decimal placeholder ("%d") replaced by value.
 std::string FormatResString(const TResourceString& res, long long value);
 
-}  // namespace classlib
+}  // namespace ssp::classlib

@@ -1,10 +1,10 @@
-#include "Classes.h"
+#include "classes.h"
 
 #include <algorithm>
 
 #include "lines.h"
 
-namespace classlib {
+namespace ssp::classlib {
 
 TComponent::TComponent(TComponent* owner) : owner_(owner) {
   if (owner_ != nullptr) owner_->components_.push_back(this);
@@ -63,4 +63,4 @@ std::string FormatResString(const TResourceString& res, long long value) {
   return text;
 }
 
-}  // namespace classlib
+}  // namespace ssp::classlib

@@ -7,7 +7,7 @@
 #include <array>
 #include <string_view>
 
-namespace codepage {
+namespace ssp::codepage {
 
 namespace detail {
 extern std::array<bool, 256> g_lead_bytes;
@@ -34,4 +34,4 @@ void LoadLeadBytesForCodePage(unsigned cp);
 // The code page whose lead bytes the set holds now.
 inline unsigned CurrentAnsiCodePage() { return detail::g_code_page; }
 
-}  // namespace codepage
+}  // namespace ssp::codepage

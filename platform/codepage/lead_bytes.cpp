@@ -1,4 +1,4 @@
-#include "LeadBytes.h"
+#include "lead_bytes.h"
 
 #include <cstdlib>
 #include <string>
@@ -9,7 +9,7 @@
 #include <windows.h>
 #endif
 
-namespace codepage {
+namespace ssp::codepage {
 
 namespace detail {
 std::array<bool, 256> g_lead_bytes{};
@@ -67,4 +67,4 @@ void LoadLeadBytesForCodePage(unsigned cp) {
   detail::g_lead_bytes = ssp::language::LeadBytesOfCodePage(cp);
 }
 
-}  // namespace codepage
+}  // namespace ssp::codepage

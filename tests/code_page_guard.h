@@ -5,15 +5,15 @@
 
 #include <string>
 
-#include "LeadBytes.h"
+#include "lead_bytes.h"
 
 // Sets the Lead-byte set for the test's lifetime and restores the previous one afterwards.
 class CodePageGuard {
  public:
-  explicit CodePageGuard(unsigned cp) : previous_(codepage::CurrentAnsiCodePage()) {
-    codepage::LoadLeadBytesForCodePage(cp);
+  explicit CodePageGuard(unsigned cp) : previous_(ssp::codepage::CurrentAnsiCodePage()) {
+    ssp::codepage::LoadLeadBytesForCodePage(cp);
   }
-  ~CodePageGuard() { codepage::LoadLeadBytesForCodePage(previous_); }
+  ~CodePageGuard() { ssp::codepage::LoadLeadBytesForCodePage(previous_); }
 
  private:
   unsigned previous_;
