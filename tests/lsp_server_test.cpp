@@ -396,6 +396,62 @@ TEST(LspServerTest, AGhostsDictionaryHasChecksFindings) {
             std::vector<std::string>{"6:8-6:10 unknown-tag"});
 }
 
+// The ghost's other dictionaries are kept from one change to the next and read again when they
+// may have changed: a different size or time of change, a notification that names the file, the
+// file opened or closed in the editor (whose text stands for it while it is open). b.dic's
+// function usernam makes a.dic's %usernam no meta word; without it, it is a misspelt one.
+TEST(LspServerTest, AGhostsOtherDictionariesAreReadAgainWhenTheyMayHaveChanged) {
+  namespace fs = std::filesystem;
+  const fs::path master = fs::path(testing::TempDir()) / "ssparse_lsp_kept_dictionaries";
+  fs::remove_all(master);
+  fs::create_directories(master / "dic");
+  const auto write = [&](const char* name, const std::string& text) {
+    std::ofstream(master / name, std::ios::binary) << text;
+  };
+  write("descript.txt", "charset,UTF-8\ntype,ghost\nshiori,yaya.dll\n");
+  write("yaya.txt", "charset, UTF-8\ndic, dic/a.dic\ndic, dic/b.dic\n");
+  const std::string a_text = "OnBoot\n{\n\t\"\\h%usernam\\e\"\n}\n";
+  const std::string defines = "usernam\n{\n\t\"x\"\n}\n";
+  const std::string defines_not = "usernax\n{\n\t\"x\"\n}\n";  // the same size
+  write("dic/a.dic", a_text);
+  write("dic/b.dic", defines);
+  const std::string a = ssparse::lsp::UriOfPath((master / "dic" / "a.dic").string());
+  const std::string b = ssparse::lsp::UriOfPath((master / "dic" / "b.dic").string());
+  const std::vector<std::string> misspelt{"2:4-2:12 unknown-meta"}, none;
+
+  Session s;
+  s.Initialize();
+  EXPECT_EQ(Placed(s.OpenAt(a, a_text)), none);
+  int version = 1;
+  const auto change_a = [&] {
+    return Placed(Session::DiagnosticsIn(s.Send(Session::Notify(
+        "textDocument/didChange", {{"textDocument", {{"uri", a}, {"version", ++version}}},
+                                   {"contentChanges", Json::array({{{"text", a_text}}})}}))));
+  };
+  // Of the same size and time of change: what was read stands, until a notification names it.
+  const fs::file_time_type time = fs::last_write_time(master / "dic" / "b.dic");
+  write("dic/b.dic", defines_not);
+  fs::last_write_time(master / "dic" / "b.dic", time);
+  EXPECT_EQ(change_a(), none);
+  EXPECT_EQ(Placed(Session::DiagnosticsIn(s.Send(Session::Notify(
+                "workspace/didChangeWatchedFiles", {{"changes", {{{"uri", b}, {"type", 2}}}}})))),
+            misspelt);
+  write("dic/b.dic", defines);
+  fs::last_write_time(master / "dic" / "b.dic", time);
+  EXPECT_EQ(change_a(), misspelt);
+  s.Send(Session::Notify("textDocument/didSave", {{"textDocument", {{"uri", b}}}}));
+  EXPECT_EQ(change_a(), none);
+  // Of another size: read again at the next change.
+  write("dic/b.dic", defines_not + "\n");
+  EXPECT_EQ(change_a(), misspelt);
+  // Open, its text stands for the file; closed, the file is read again.
+  s.OpenAt(b, defines);
+  EXPECT_EQ(change_a(), none);
+  s.Send(Session::Notify("textDocument/didClose", {{"textDocument", {{"uri", b}}}}));
+  EXPECT_EQ(change_a(), misspelt);
+  fs::remove_all(master);
+}
+
 // How a document outside that ghost is read: as one script, or as a YAYA dictionary when the
 // settings say so; a file of the ghost that it does not load is not checked, with a note.
 TEST(LspServerTest, TheDialectSettingChoosesHowADocumentIsRead) {

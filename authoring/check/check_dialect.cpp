@@ -148,10 +148,23 @@ std::vector<FileCheck> CheckDictionaries(const dialects::Dialect& dialect,
   return checks;
 }
 
+std::optional<std::string> DictionaryTextOfFile(const dialects::GhostFile& file) {
+  std::ifstream in(file.path, std::ios::binary);
+  std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (!in.is_open() || in.bad()) return std::nullopt;
+  if (file.encoding == dialects::TextEncoding::kCp932) {
+    std::vector<EncodingProblem> unused;  // only what it defines is used
+    const std::size_t size = bytes.size();
+    bytes = DecodeSource(std::move(bytes), EncodingChoice::kCp932, unused).Utf8At(0, size);
+  }
+  return bytes;
+}
+
 FileCheck CheckDictionaryText(const dialects::Dialect& dialect,
                               std::span<const dialects::GhostFile> files, std::size_t index,
                               std::string text, CheckSettings settings,
-                              const ElementsOf& elements_of, std::vector<std::string>& problems) {
+                              const ElementsOf& elements_of, const DictionaryTexts& texts_of,
+                              std::vector<std::string>& problems) {
   std::vector<dialects::Dictionary> dictionaries(files.size());
   for (std::size_t k = 0; k < files.size(); ++k) {
     dialects::Dictionary& d = dictionaries[k];
@@ -159,20 +172,11 @@ FileCheck CheckDictionaryText(const dialects::Dialect& dialect,
     d.encoding = dialects::TextEncoding::kUtf8;
     if (k == index) {
       d.bytes = std::move(text);
-      continue;
-    }
-    std::ifstream in(files[k].path, std::ios::binary);
-    std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (!in.is_open() || in.bad()) {
+    } else if (const std::optional<std::string_view> other = texts_of(k)) {
+      d.bytes = *other;
+    } else {
       problems.push_back("cannot read the dictionary " + d.path);
-      continue;
     }
-    if (files[k].encoding == dialects::TextEncoding::kCp932) {
-      std::vector<EncodingProblem> unused;  // only what it defines is used
-      const std::size_t size = bytes.size();
-      bytes = DecodeSource(std::move(bytes), EncodingChoice::kCp932, unused).Utf8At(0, size);
-    }
-    d.bytes = std::move(bytes);
   }
   if (settings.script_code_page == ScriptCodePage::kSameAsFile &&
       files[index].encoding == dialects::TextEncoding::kCp932)

@@ -4,10 +4,13 @@
 
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
 #include <span>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "check_file.h"
@@ -29,16 +32,25 @@ std::vector<FileCheck> CheckDictionaries(const ssp::dialects::Dialect& dialect,
                                          const ElementsOf& elements_of,
                                          std::optional<std::size_t> only = std::nullopt);
 
+// The text that CheckDictionaryText hands the dialect for a ghost's file: its bytes as UTF-8 (a
+// code page 932 file converted); none when it cannot be read.
+std::optional<std::string> DictionaryTextOfFile(const ssp::dialects::GhostFile& file);
+
+// The UTF-8 text of files[k], as DictionaryTextOfFile gives it or as an editor holds it; none
+// when it cannot be read. The view must last until CheckDictionaryText returns.
+using DictionaryTexts = std::function<std::optional<std::string_view>(std::size_t k)>;
+
 // The findings of one dictionary whose text an editor holds (UTF-8): files[index] among files
 // (a ghost's loaded files in its order, or that file alone), read together with the others, each
-// other one from disk, as CheckDictionaries reads them. Every dictionary is handed to the dialect
-// as UTF-8 (one in code page 932 converted), so that the findings' offsets are the text's; the
-// scripts of a code page 932 dictionary are meant for code page 932 unless settings choose.
-// problems gets a sentence for each other dictionary that cannot be read.
+// other one's text from texts_of. Every dictionary is handed to the dialect as UTF-8 (one in
+// code page 932 converted), so that the findings' offsets are the text's; the scripts of a code
+// page 932 dictionary are meant for code page 932 unless settings choose. problems gets a
+// sentence for each other dictionary that cannot be read.
 FileCheck CheckDictionaryText(const ssp::dialects::Dialect& dialect,
                               std::span<const ssp::dialects::GhostFile> files, std::size_t index,
                               std::string text, CheckSettings settings,
-                              const ElementsOf& elements_of, std::vector<std::string>& problems);
+                              const ElementsOf& elements_of, const DictionaryTexts& texts_of,
+                              std::vector<std::string>& problems);
 
 // A ghost of a known dialect, as its configuration is on disk.
 struct FoundGhost {

@@ -245,6 +245,16 @@ std::optional<std::string> ReadFileBytes(const std::string& path) {
   return bytes;
 }
 
+// The path of a file: URI as GhostFinder writes the paths of a ghost's files (absolute, normal).
+std::optional<std::filesystem::path> NormalPathOfUri(std::string_view uri) {
+  const std::optional<std::string> path = PathOfUri(uri);
+  if (!path) return std::nullopt;
+  std::error_code error;
+  std::filesystem::path absolute = std::filesystem::absolute(*path, error).lexically_normal();
+  if (error) return std::nullopt;
+  return absolute;
+}
+
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -470,11 +480,18 @@ void Server::HandleNotification(const std::string& method, const Json& params) {
   } else if (method == "workspace/didChangeWatchedFiles") {
     const Json& changes = Field(params, "changes");
     if (!changes.is_array()) BadParams("\"changes\" must be an array");
-    for (const Json& change : changes)
-      if (IsSettingsFile(StringField(change, "uri"))) {
-        ReloadSettingsFiles();
-        break;
-      }
+    bool settings_changed = false, dictionary_changed = false;
+    for (const Json& change : changes) {
+      const std::string& uri = StringField(change, "uri");
+      settings_changed = IsSettingsFile(uri) || settings_changed;
+      dictionary_changed = ForgetDictionary(uri) || dictionary_changed;
+    }
+    if (settings_changed) {
+      ReloadSettingsFiles();
+    } else if (dictionary_changed) {
+      // What one dictionary defines may change the findings of any other.
+      for (auto& [uri, open] : documents_) open.analysed = open.published = false;
+    }
   }
   // Any other notification ($/setTrace, $/progress, ...) needs nothing.
 }
@@ -769,6 +786,7 @@ void Server::DidOpen(const Json& params) {
   open.uri = uri;
   open.text = text;
   open.version = version;
+  ForgetDictionary(uri);  // its text stands for its file while it is open
 }
 
 void Server::DidChange(const Json& params) {
@@ -791,12 +809,15 @@ void Server::DidChange(const Json& params) {
 void Server::DidClose(const Json& params) {
   const std::string& uri = StringField(ObjectField(params, "textDocument"), "uri");
   if (documents_.erase(uri) != 0) Publish(uri, Json::array(), nullptr);
+  ForgetDictionary(uri);  // the file may not hold what the editor held
 }
 
 void Server::DidSave(const Json& params) {
   const std::string& uri = StringField(ObjectField(params, "textDocument"), "uri");
   // A saved ssparse.toml or pattern file in use changes how every document is checked.
   if (IsSettingsFile(uri)) ReloadSettingsFiles();
+  // A file may change within its time stamp's step without changing its size.
+  ForgetDictionary(uri);
 }
 
 Json Server::NoteAtStart(int severity, const std::string& message) {
@@ -908,9 +929,16 @@ std::optional<std::vector<Finding>> Server::DictionaryFindings(OpenDocument& ope
   if (place.ghost != nullptr && place.loaded) {
     // The script code page that the settings choose, else the dictionary's charset.
     problems = place.ghost->files.problems;
+    const std::span<const dialects::GhostFile> files = place.ghost->files.loaded;
+    GhostDictionaries& known = dictionaries_[place.ghost->files.master];
+    const std::map<std::filesystem::path, std::string_view> open_texts = OpenTexts();
     check = CheckDictionaryText(
-        *place.ghost->dialect, place.ghost->files.loaded, *place.loaded, open.text,
-        {EncodingChoice::kUtf8, settings_.script_code_page, switches}, elements_of, problems);
+        *place.ghost->dialect, files, *place.loaded, open.text,
+        {EncodingChoice::kUtf8, settings_.script_code_page, switches}, elements_of,
+        [&](std::size_t k) { return DictionaryText(known, files[k], open_texts); }, problems);
+    // What the ghost no longer loads is not kept.
+    std::erase_if(known,
+                  [&](const auto& kept) { return !place.ghost->index.contains(kept.first); });
   } else if (place.ghost != nullptr && chosen == nullptr) {
     // As check does, a file of a ghost that its configuration leaves out is not checked.
     open.diagnostics.push_back(NoteAtStart(
@@ -926,12 +954,43 @@ std::optional<std::vector<Finding>> Server::DictionaryFindings(OpenDocument& ope
                                                 ? dialects::TextEncoding::kCp932
                                                 : dialects::TextEncoding::kUtf8;
     const dialects::GhostFile alone{*path, encoding, ""};
-    check = CheckDictionaryText(*chosen, std::span(&alone, 1), 0, open.text,
-                                {EncodingChoice::kUtf8, setup.script_code_page, switches},
-                                elements_of, problems);
+    check = CheckDictionaryText(
+        *chosen, std::span(&alone, 1), 0, open.text,
+        {EncodingChoice::kUtf8, setup.script_code_page, switches}, elements_of,
+        [](std::size_t) { return std::optional<std::string_view>(); }, problems);
   }
   for (const std::string& problem : problems) open.diagnostics.push_back(NoteAtStart(2, problem));
   return setup.levels.Apply(std::move(check.findings));
+}
+
+std::optional<std::string_view> Server::DictionaryText(
+    GhostDictionaries& known, const ssp::dialects::GhostFile& file,
+    const std::map<std::filesystem::path, std::string_view>& open_texts) {
+  if (const auto open = open_texts.find(file.path); open != open_texts.end()) return open->second;
+  // Stamped before it is read: a change while it is read shows at the next use.
+  const std::optional<FileStamp> stamp = StampOf(file.path.string());
+  const auto kept = known.find(file.path);
+  if (kept == known.end() || kept->second.stamp != stamp || kept->second.encoding != file.encoding)
+    known[file.path] = {stamp, file.encoding, DictionaryTextOfFile(file)};
+  const std::optional<std::string>& utf8 = known[file.path].utf8;
+  if (!utf8) return std::nullopt;
+  return *utf8;
+}
+
+std::map<std::filesystem::path, std::string_view> Server::OpenTexts() const {
+  std::map<std::filesystem::path, std::string_view> texts;
+  for (const auto& [uri, open] : documents_)
+    if (std::optional<std::filesystem::path> path = NormalPathOfUri(uri))
+      texts.emplace(std::move(*path), open.text);
+  return texts;
+}
+
+bool Server::ForgetDictionary(const std::string& uri) {
+  const std::optional<std::filesystem::path> path = NormalPathOfUri(uri);
+  if (!path) return false;
+  bool kept = false;
+  for (auto& [master, known] : dictionaries_) kept = known.erase(*path) != 0 || kept;
+  return kept;
 }
 
 Json Server::DiagnosticOf(const Finding& f, Position start, Position end) const {
