@@ -166,8 +166,9 @@ class TokenWriter {
 };
 
 // The tokens of one element: a tag's name, its bracketed parameters and the escapes in them; a
-// text run with its \\ and \% pairs as escapes.
-void AddElementTokens(TokenWriter& tokens, std::string_view text, const ElementSpan& span) {
+// text run with its \\ and \% pairs as escapes. Tokens has Add(begin, end, type), as TokenWriter.
+template <class Tokens>
+void AddElementTokens(Tokens& tokens, std::string_view text, const ElementSpan& span) {
   const std::size_t begin = span.offset, end = std::size_t{span.offset} + span.length;
   switch (span.kind) {
     case ElementKind::kMetaChar:
@@ -219,6 +220,60 @@ void AddElementTokens(TokenWriter& tokens, std::string_view text, const ElementS
       tokens.Add(i, i + 1, kTokenTag);
       ++i;
     }
+  }
+}
+
+// The tokens of an element of a script in a dictionary, kept where they are the dictionary's
+// own bytes: what a placeholder or a macro's text stands for has none.
+class ScriptTokenWriter {
+ public:
+  ScriptTokenWriter(const ScriptElements& found, std::string_view dictionary,
+                    std::vector<ScriptToken>& out)
+      : found_(found), dictionary_(dictionary), out_(out) {}
+
+  void Element(std::uint32_t element, std::size_t begin) {
+    element_ = element;
+    element_begin_ = begin;
+  }
+
+  void Add(std::size_t begin, std::size_t end, TokenType type) {
+    for (std::size_t i = begin; i < end;) {
+      const std::size_t run_end = DictionaryRunEnd(found_.script, dictionary_, i, end);
+      if (run_end == i) {
+        ++i;
+        continue;
+      }
+      out_.push_back({found_.script.origin[i], static_cast<std::uint32_t>(run_end - i), element_,
+                      static_cast<std::uint32_t>(i - element_begin_),
+                      static_cast<std::uint8_t>(type)});
+      i = run_end;
+    }
+  }
+
+ private:
+  const ScriptElements& found_;
+  std::string_view dictionary_;
+  std::vector<ScriptToken>& out_;
+  std::uint32_t element_ = kNoScriptElement;
+  std::size_t element_begin_ = 0;
+};
+
+// The tokens in file order, each byte in one: a literal that two scripts share (a function's
+// -- groups) is said once.
+void SortScriptTokens(std::vector<ScriptToken>& tokens, std::vector<ScriptElement>& elements) {
+  std::stable_sort(tokens.begin(), tokens.end(),
+                   [](const ScriptToken& a, const ScriptToken& b) { return a.offset < b.offset; });
+  std::size_t kept = 0;
+  for (const ScriptToken& t : tokens)
+    if (kept == 0 || t.offset >= tokens[kept - 1].offset + tokens[kept - 1].length)
+      tokens[kept++] = t;
+  tokens.resize(kept);
+  for (ScriptElement& e : elements) e.begin = std::numeric_limits<std::uint32_t>::max();
+  for (const ScriptToken& t : tokens) {
+    if (t.element == kNoScriptElement) continue;
+    ScriptElement& e = elements[t.element];
+    e.begin = std::min(e.begin, t.offset);
+    e.end = std::max(e.end, t.offset + t.length);
   }
 }
 
@@ -831,6 +886,8 @@ void Server::Analyse(OpenDocument& open) {
   open.analysed = true;
   open.published = false;
   open.spans.clear();
+  open.script_tokens.clear();
+  open.script_elements.clear();
   open.fixes.clear();
   open.diagnostics = Json::array();
   const std::string& text = open.text;
@@ -870,6 +927,8 @@ void Server::Analyse(OpenDocument& open) {
   } catch (const std::exception& e) {
     // The parse raised (a faulty pattern line) or its elements do not cover the text.
     open.spans.clear();
+    open.script_tokens.clear();
+    open.script_elements.clear();
     open.diagnostics.push_back(
         NoteAtStart(1, std::string("the document could not be parsed: ") + e.what()));
     return;
@@ -924,6 +983,24 @@ std::optional<std::vector<Finding>> Server::DictionaryFindings(OpenDocument& ope
   const ElementsOf elements_of = [&](std::string_view cp932) {
     return options_.parse(cp932, setup.parse);
   };
+  // Where the elements of the document's scripts stand, for highlighting and hover.
+  const ScriptElementsTo elements_to = [&](const ScriptElements& found) {
+    ScriptTokenWriter tokens(found, open.text, open.script_tokens);
+    for (std::size_t i = 0; i < found.places.size(); ++i) {
+      const ElementPlace& at = found.places[i];
+      const ElementKind kind = found.elements[i].kind;
+      std::uint32_t element = kNoScriptElement;
+      if (kind != ElementKind::kString) {
+        element = static_cast<std::uint32_t>(open.script_elements.size());
+        open.script_elements.push_back(
+            {std::string(std::string_view(found.script.text).substr(at.offset, at.length)), kind});
+      }
+      tokens.Element(element, at.offset);
+      AddElementTokens(
+          tokens, found.script.text,
+          {static_cast<std::uint32_t>(at.offset), static_cast<std::uint32_t>(at.length), kind});
+    }
+  };
   std::vector<std::string> problems;
   FileCheck check;
   if (place.ghost != nullptr && place.loaded) {
@@ -935,7 +1012,8 @@ std::optional<std::vector<Finding>> Server::DictionaryFindings(OpenDocument& ope
     check = CheckDictionaryText(
         *place.ghost->dialect, files, *place.loaded, open.text,
         {EncodingChoice::kUtf8, settings_.script_code_page, switches}, elements_of,
-        [&](std::size_t k) { return DictionaryText(known, files[k], open_texts); }, problems);
+        [&](std::size_t k) { return DictionaryText(known, files[k], open_texts); }, problems,
+        elements_to);
     // What the ghost no longer loads is not kept.
     std::erase_if(known,
                   [&](const auto& kept) { return !place.ghost->index.contains(kept.first); });
@@ -957,8 +1035,9 @@ std::optional<std::vector<Finding>> Server::DictionaryFindings(OpenDocument& ope
     check = CheckDictionaryText(
         *chosen, std::span(&alone, 1), 0, open.text,
         {EncodingChoice::kUtf8, setup.script_code_page, switches}, elements_of,
-        [](std::size_t) { return std::optional<std::string_view>(); }, problems);
+        [](std::size_t) { return std::optional<std::string_view>(); }, problems, elements_to);
   }
+  SortScriptTokens(open.script_tokens, open.script_elements);
   for (const std::string& problem : problems) open.diagnostics.push_back(NoteAtStart(2, problem));
   return setup.levels.Apply(std::move(check.findings));
 }
@@ -1036,11 +1115,18 @@ Json Server::SemanticTokens(const Json& params, bool ranged) {
     end = std::max(begin, OffsetOf(text, range.end, encoding_));
   }
   TokenWriter tokens(text, encoding_);
-  // Spans are in file order: the first one that reaches into the range is found by halving.
+  // Spans and tokens are in file order: the first one that reaches into the range is found by
+  // halving. A document has either.
   auto it = std::partition_point(open.spans.begin(), open.spans.end(), [&](const ElementSpan& s) {
     return std::size_t{s.offset} + s.length <= begin;
   });
   for (; it != open.spans.end() && it->offset < end; ++it) AddElementTokens(tokens, text, *it);
+  auto token = std::partition_point(
+      open.script_tokens.begin(), open.script_tokens.end(),
+      [&](const ScriptToken& t) { return std::size_t{t.offset} + t.length <= begin; });
+  for (; token != open.script_tokens.end() && token->offset < end; ++token)
+    tokens.Add(token->offset, std::size_t{token->offset} + token->length,
+               static_cast<TokenType>(token->type));
   return Json{{"data", tokens.Take()}};
 }
 
@@ -1061,6 +1147,7 @@ Json Server::Hover(const Json& params) {
   if (!open.analysed) Analyse(open);
   const std::string& text = open.text;
   const std::size_t offset = OffsetOf(text, position, encoding_);
+  if (!open.script_tokens.empty()) return ScriptHover(open, offset);
   // The element under the cursor, or the one that ends right before it.
   auto it = std::partition_point(open.spans.begin(), open.spans.end(), [&](const ElementSpan& s) {
     return std::size_t{s.offset} + s.length <= offset;
@@ -1077,6 +1164,29 @@ Json Server::Hover(const Json& params) {
   PositionWalker walker(text, encoding_);
   const Position start = walker.At(it->offset);
   const Position end = walker.At(std::size_t{it->offset} + it->length);
+  return Json{{"contents", {{"kind", "markdown"}, {"value", markdown}}},
+              {"range", {{"start", PositionJson(start)}, {"end", PositionJson(end)}}}};
+}
+
+Json Server::ScriptHover(const OpenDocument& open, std::size_t offset) const {
+  // The token under the cursor, or the one that ends right before it, of a tag or meta word.
+  const std::vector<ScriptToken>& tokens = open.script_tokens;
+  auto it = std::partition_point(tokens.begin(), tokens.end(), [&](const ScriptToken& t) {
+    return std::size_t{t.offset} + t.length <= offset;
+  });
+  if (it == tokens.end() || it->offset > offset || it->element == kNoScriptElement) {
+    if (it == tokens.begin()) return nullptr;
+    --it;
+    if (std::size_t{it->offset} + it->length != offset || it->element == kNoScriptElement)
+      return nullptr;
+  }
+  const ScriptElement& element = open.script_elements[it->element];
+  const std::string markdown =
+      HoverMarkdown(element.text, element.kind, it->at + (offset - it->offset));
+  if (markdown.empty()) return nullptr;
+  PositionWalker walker(open.text, encoding_);
+  const Position start = walker.At(element.begin);
+  const Position end = walker.At(element.end);
   return Json{{"contents", {{"kind", "markdown"}, {"value", markdown}}},
               {"range", {{"start", PositionJson(start)}, {"end", PositionJson(end)}}}};
 }

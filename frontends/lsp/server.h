@@ -78,6 +78,23 @@ struct ElementSpan {
   ElementKind kind;
 };
 
+// A token of a script in a dictionary: bytes of the document that are the script's own, all of
+// one element.
+struct ScriptToken {
+  std::uint32_t offset, length;  // in the document's UTF-8 text
+  std::uint32_t element;         // among the document's script elements; kNoScriptElement: text
+  std::uint32_t at;              // where in the element's text the token begins
+  std::uint8_t type;             // in the legend of semantic token types
+};
+inline constexpr std::uint32_t kNoScriptElement = 0xFFFFFFFF;
+
+// A tag, meta word or error tag of a script in a dictionary, as hover describes it.
+struct ScriptElement {
+  std::string text;  // UTF-8, as the script holds it
+  ElementKind kind;
+  std::uint32_t begin = 0, end = 0;  // from its first token to its last in the document
+};
+
 // A checker's edit offered as a quick fix for the diagnostic at range with the rule as code.
 struct QuickFix {
   Range range;
@@ -110,6 +127,9 @@ class Server {
     bool analysed = false;   // spans and diagnostics are those of the text
     bool published = false;  // the diagnostics of the text were sent
     std::vector<ElementSpan> spans;
+    // A document read as a dictionary: the tokens of its scripts in its order, and their elements.
+    std::vector<ScriptToken> script_tokens;
+    std::vector<ScriptElement> script_elements;
     std::vector<QuickFix> fixes;
     Json diagnostics;
   };
@@ -122,6 +142,8 @@ class Server {
   Json Initialize(const Json& params);
   Json SemanticTokens(const Json& params, bool ranged);
   Json Hover(const Json& params);
+  // The hover of the element of a dictionary's script at offset of the document's text.
+  Json ScriptHover(const OpenDocument& open, std::size_t offset) const;
   Json Completion(const Json& params);
   Json CodeActions(const Json& params);
   std::size_t UnitsOf(std::string_view text) const;
