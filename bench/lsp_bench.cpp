@@ -109,10 +109,23 @@ void BM_lsp_keystroke(benchmark::State& state, const LspShape& shape) {
                           static_cast<std::int64_t>(text.size()));
 }
 
-// A YAYA ghost of kDictionaries generated dictionaries that make size bytes together, written
+const LspShape kDictionaryShapes[] = {
+    {"yaya_ghost_8_dictionaries", ssp_bench::YayaGhost},
+    // One literal of \s[1] repeated: four tokens and a tag to hover every five bytes.
+    {"dense_tags_one_literal_8_dictionaries",
+     [](std::size_t n) {
+       // Appended piece by piece, as GCC 12 takes "literal" + std::string for an overlap.
+       std::string text = "OnDense\n{\n\t\"";
+       text += ssp_bench::Repeat("\\s[1]", n);
+       text += "\"\n}\n";
+       return text;
+     }},
+};
+
+// A YAYA ghost of kDictionaries dictionaries of the shape that make size bytes together, written
 // into a folder of the temporary directory; returns the path of the first dictionary.
 constexpr int kDictionaries = 8;
-std::filesystem::path WriteYayaGhost(std::size_t size) {
+std::filesystem::path WriteYayaGhost(std::size_t size, const LspShape& shape) {
   namespace fs = std::filesystem;
   const fs::path master = fs::temp_directory_path() / "ssp_bench_lsp_ghost";
   fs::remove_all(master);
@@ -121,7 +134,7 @@ std::filesystem::path WriteYayaGhost(std::size_t size) {
       << "charset,UTF-8\ntype,ghost\nshiori,yaya.dll\n";
   std::ofstream config(master / "yaya.txt", std::ios::binary);
   config << "charset, UTF-8\n";
-  const std::string text = ssp_bench::YayaGhost(size / kDictionaries);
+  const std::string text = shape.make(size / kDictionaries);
   for (int k = 0; k < kDictionaries; ++k) {
     const std::string name = "talk" + std::to_string(k) + ".dic";
     config << "dic, dic/" << name << "\n";
@@ -132,14 +145,14 @@ std::filesystem::path WriteYayaGhost(std::size_t size) {
 
 // One character typed into (and taken back from) a dictionary at its start, up to its
 // diagnostics: the ghost's other dictionaries are read with it, for what they define.
-void BM_lsp_keystroke_dictionary(benchmark::State& state) {
+void BM_lsp_keystroke_dictionary(benchmark::State& state, const LspShape& shape) {
   const TSsLeadBytes lead_bytes = ssp::language::LeadBytesOfCodePage(932);
-  const std::filesystem::path dictionary = WriteYayaGhost(static_cast<std::size_t>(state.range(0)));
+  const std::filesystem::path dictionary =
+      WriteYayaGhost(static_cast<std::size_t>(state.range(0)), shape);
   const std::string uri = ssparse::lsp::UriOfPath(dictionary.string());
   std::size_t written = 0;
   ssparse::lsp::Server server = BenchServer(lead_bytes, written);
-  const std::string text =
-      ssp_bench::YayaGhost(static_cast<std::size_t>(state.range(0)) / kDictionaries);
+  const std::string text = shape.make(static_cast<std::size_t>(state.range(0)) / kDictionaries);
   Json initialize = Message("initialize", Json::object());
   initialize["id"] = 1;
   const Json item{{"uri", uri}, {"languageId", "yaya"}, {"version", 1}, {"text", text}};
@@ -169,11 +182,12 @@ const bool kRegistered = [] {
           ->Arg(1 << 20)
           ->Arg(10 << 20)
           ->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("BM_lsp_keystroke_dictionary/yaya_ghost_8_dictionaries",
-                               BM_lsp_keystroke_dictionary)
-      ->Arg(1 << 20)
-      ->Arg(8 << 20)
-      ->Unit(benchmark::kMillisecond);
+  for (const LspShape& shape : kDictionaryShapes)
+    benchmark::RegisterBenchmark((std::string("BM_lsp_keystroke_dictionary/") + shape.name).c_str(),
+                                 BM_lsp_keystroke_dictionary, shape)
+        ->Arg(1 << 20)
+        ->Arg(8 << 20)
+        ->Unit(benchmark::kMillisecond);
   return true;
 }();
 

@@ -261,8 +261,13 @@ class ScriptTokenWriter {
 // The tokens in file order, each byte in one: a literal that two scripts share (a function's
 // -- groups) is said once.
 void SortScriptTokens(std::vector<ScriptToken>& tokens, std::vector<ScriptElement>& elements) {
-  std::stable_sort(tokens.begin(), tokens.end(),
-                   [](const ScriptToken& a, const ScriptToken& b) { return a.offset < b.offset; });
+  const auto before = [](const ScriptToken& a, const ScriptToken& b) {
+    return a.offset < b.offset;
+  };
+  // The scripts of most dictionaries come in file order: the sort and its buffer are spared
+  // (3 % of BM_lsp_keystroke_dictionary/dense_tags_one_literal_8_dictionaries).
+  if (!std::is_sorted(tokens.begin(), tokens.end(), before))
+    std::stable_sort(tokens.begin(), tokens.end(), before);
   std::size_t kept = 0;
   for (const ScriptToken& t : tokens)
     if (kept == 0 || t.offset >= tokens[kept - 1].offset + tokens[kept - 1].length)
