@@ -1,7 +1,11 @@
 // The language server on a large document: opened, and one character typed at its start, each
 // time up to the whole check and the diagnostics published, as an editor sees it. Parsed
-// by the engine under the built-in set (the plug-in's work is the same parse).
+// by the engine under the built-in set (the plug-in's work is the same parse); and one
+// dictionary of a generated YAYA ghost on disk, changed in the editor, checked with the others.
 #include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include "builtin_elements.h"
 #include "code_pages.h"
@@ -9,6 +13,7 @@
 #include "hostile_scripts.h"
 #include "json_rpc.h"
 #include "server.h"
+#include "yaya_ghost.h"
 
 namespace {
 
@@ -106,6 +111,71 @@ void BM_lsp_keystroke(benchmark::State& state, const LspShape& shape) {
                           static_cast<std::int64_t>(text.size()));
 }
 
+const LspShape kDictionaryShapes[] = {
+    {"yaya_ghost_8_dictionaries", ssp::test_support::YayaGhost},
+    // One literal of \s[1] repeated: four tokens and a tag to hover every five bytes.
+    {"dense_tags_one_literal_8_dictionaries",
+     [](std::size_t n) {
+       // Appended piece by piece, as GCC 12 takes "literal" + std::string for an overlap.
+       std::string text = "OnDense\n{\n\t\"";
+       text += ssp::test_support::Repeat("\\s[1]", n);
+       text += "\"\n}\n";
+       return text;
+     }},
+};
+
+// A YAYA ghost of kDictionaries dictionaries of the shape that make size bytes together, written
+// into a folder of the temporary directory; returns the path of the first dictionary.
+constexpr int kDictionaries = 8;
+std::filesystem::path WriteYayaGhost(std::size_t size, const LspShape& shape) {
+  namespace fs = std::filesystem;
+  const fs::path master = fs::temp_directory_path() / "ssp_bench_lsp_ghost";
+  fs::remove_all(master);
+  fs::create_directories(master / "dic");
+  std::ofstream(master / "descript.txt", std::ios::binary)
+      << "charset,UTF-8\ntype,ghost\nshiori,yaya.dll\n";
+  std::ofstream config(master / "yaya.txt", std::ios::binary);
+  config << "charset, UTF-8\n";
+  const std::string text = shape.make(size / kDictionaries);
+  for (int k = 0; k < kDictionaries; ++k) {
+    const std::string name = "talk" + std::to_string(k) + ".dic";
+    config << "dic, dic/" << name << "\n";
+    std::ofstream(master / "dic" / name, std::ios::binary) << text;
+  }
+  return master / "dic" / "talk0.dic";
+}
+
+// One character typed into (and taken back from) a dictionary at its start, up to its
+// diagnostics: the ghost's other dictionaries are read with it, for what they define.
+void BM_lsp_keystroke_dictionary(benchmark::State& state, const LspShape& shape) {
+  const TSsLeadBytes lead_bytes = ssp::language::LeadBytesOfCodePage(932);
+  const std::filesystem::path dictionary =
+      WriteYayaGhost(static_cast<std::size_t>(state.range(0)), shape);
+  const std::string uri = ssp::lsp::UriOfPath(dictionary.string());
+  std::size_t written = 0;
+  ssp::lsp::Server server = BenchServer(lead_bytes, written);
+  const std::string text = shape.make(static_cast<std::size_t>(state.range(0)) / kDictionaries);
+  Json initialize = Message("initialize", Json::object());
+  initialize["id"] = 1;
+  const Json item{{"uri", uri}, {"languageId", "yaya"}, {"version", 1}, {"text", text}};
+  server.HandleBatch(
+      {FrameOf(initialize), FrameOf(Message("textDocument/didOpen", {{"textDocument", item}}))});
+  std::int64_t version = 1;
+  const Json first{{"line", 0}, {"character", 0}};
+  for (auto _ : state) {
+    ++version;
+    const bool insert = version % 2 == 0;
+    const Json end{{"line", 0}, {"character", insert ? 0 : 1}};
+    const Json edit{{"range", {{"start", first}, {"end", end}}}, {"text", insert ? " " : ""}};
+    const Json textDocument{{"uri", uri}, {"version", version}};
+    const Json params{{"textDocument", textDocument}, {"contentChanges", Json::array({edit})}};
+    server.HandleBatch({FrameOf(Message("textDocument/didChange", params))});
+  }
+  benchmark::DoNotOptimize(written);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
+  std::filesystem::remove_all(dictionary.parent_path().parent_path());
+}
+
 const bool kRegistered = [] {
   for (const LspShape& shape : kShapes)
     for (const auto& [name, run] : {std::pair{"BM_lsp_open/", &BM_lsp_open},
@@ -114,6 +184,12 @@ const bool kRegistered = [] {
           ->Arg(1 << 20)
           ->Arg(10 << 20)
           ->Unit(benchmark::kMillisecond);
+  for (const LspShape& shape : kDictionaryShapes)
+    benchmark::RegisterBenchmark((std::string("BM_lsp_keystroke_dictionary/") + shape.name).c_str(),
+                                 BM_lsp_keystroke_dictionary, shape)
+        ->Arg(1 << 20)
+        ->Arg(8 << 20)
+        ->Unit(benchmark::kMillisecond);
   return true;
 }();
 

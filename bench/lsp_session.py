@@ -3,12 +3,14 @@
 
 Usage: lsp_session.py SSPARSE SCRIPT [CHANGES]
 
-SCRIPT (code page 932, such as ssp_make_script writes) is opened as UTF-8 text; then CHANGES
-one-character edits at its start (a character typed, then taken back) follow, each sent after
-the diagnostics of the one before. Prints the milliseconds from each message sent to its
-diagnostics read, and the server's peak memory.
+SCRIPT (UTF-8, else code page 932, such as ssp_make_script writes) is opened as UTF-8 text under
+its own file: URI, so that a dictionary of a YAYA ghost is checked with the ghost's other
+dictionaries; then CHANGES one-character edits at its start (a character typed, then taken
+back) follow, each sent after the diagnostics of the one before. Prints the milliseconds from
+each message sent to its diagnostics read, and the server's peak memory.
 """
 import json
+import pathlib
 import statistics
 import subprocess
 import sys
@@ -52,8 +54,12 @@ def main():
     ssparse, script = sys.argv[1], sys.argv[2]
     changes = int(sys.argv[3]) if len(sys.argv) > 3 else 9
     with open(script, 'rb') as f:
-        text = f.read().decode('cp932', errors='replace')
-    uri = 'file:///bench/large.txt'
+        data = f.read()
+    try:
+        text = data.decode('utf-8')
+    except UnicodeDecodeError:
+        text = data.decode('cp932', errors='replace')
+    uri = pathlib.Path(script).resolve().as_uri()
     client = Client([ssparse, 'lsp'])
     client.send({'id': 1, 'method': 'initialize', 'params': {'capabilities': {}}})
     client.read()

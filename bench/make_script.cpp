@@ -1,6 +1,7 @@
 // ssp_make_script SIZE_MIB OUT: writes a generated ghost script of at least SIZE_MIB MiB.
-// ssp_make_script yaya SIZE_MIB FOLDER: writes a YAYA ghost's master folder there (descript.txt,
-// yaya.txt and one generated dictionary of at least SIZE_MIB MiB), for runs of ssparse check.
+// ssp_make_script yaya SIZE_MIB FOLDER [COUNT]: writes a YAYA ghost's master folder there
+// (descript.txt, yaya.txt and COUNT generated dictionaries of at least SIZE_MIB MiB each,
+// dic/talk.dic then dic/talk1.dic ...; one by default), for runs of ssparse check and ssparse lsp.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -27,17 +28,27 @@ std::size_t Mebibytes(const char* text) { return std::strtoull(text, nullptr, 10
 
 int main(int argc, char** argv) {
   if (argc == 3) return Write(argv[2], ssp::test_support::GhostScript(Mebibytes(argv[1]))) ? 0 : 2;
-  if (argc == 4 && std::string(argv[1]) == "yaya") {
+  if ((argc == 4 || argc == 5) && std::string(argv[1]) == "yaya") {
     const std::filesystem::path master = argv[3];
+    const unsigned long count = argc == 5 ? std::strtoul(argv[4], nullptr, 10) : 1;
     std::error_code error;
     std::filesystem::create_directories(master / "dic", error);
-    const bool written =
-        Write(master / "descript.txt", "charset,UTF-8\ntype,ghost\nshiori,yaya.dll\n") &&
-        Write(master / "yaya.txt", "charset, UTF-8\ndic, dic/talk.dic\n") &&
-        Write(master / "dic" / "talk.dic", ssp::test_support::YayaGhost(Mebibytes(argv[2])));
-    return written ? 0 : 2;
+    const std::string dictionary = ssp::test_support::YayaGhost(Mebibytes(argv[2]));
+    std::string config = "charset, UTF-8\n";
+    bool written = Write(master / "descript.txt", "charset,UTF-8\ntype,ghost\nshiori,yaya.dll\n");
+    for (unsigned long k = 0; k < count && written; ++k) {
+      std::string name = "talk";
+      if (k != 0) name += std::to_string(k);
+      name += ".dic";
+      config += "dic, dic/";
+      config += name;
+      config += "\n";
+      written = Write(master / "dic" / name, dictionary);
+    }
+    return written && Write(master / "yaya.txt", config) ? 0 : 2;
   }
   std::fprintf(
-      stderr, "usage: ssp_make_script SIZE_MIB OUT\n       ssp_make_script yaya SIZE_MIB FOLDER\n");
+      stderr,
+      "usage: ssp_make_script SIZE_MIB OUT\n       ssp_make_script yaya SIZE_MIB FOLDER [COUNT]\n");
   return 2;
 }

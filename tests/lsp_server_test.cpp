@@ -395,6 +395,62 @@ TEST(LspServerTest, AGhostsDictionaryHasChecksFindings) {
             std::vector<std::string>{"6:8-6:10 unknown-tag"});
 }
 
+// The ghost's other dictionaries are kept from one change to the next and read again when they
+// may have changed: a different size or time of change, a notification that names the file, the
+// file opened or closed in the editor (whose text stands for it while it is open). b.dic's
+// function usernam makes a.dic's %usernam no meta word; without it, it is a misspelt one.
+TEST(LspServerTest, AGhostsOtherDictionariesAreReadAgainWhenTheyMayHaveChanged) {
+  namespace fs = std::filesystem;
+  const fs::path master = fs::path(testing::TempDir()) / "ssparse_lsp_kept_dictionaries";
+  fs::remove_all(master);
+  fs::create_directories(master / "dic");
+  const auto write = [&](const char* name, const std::string& text) {
+    std::ofstream(master / name, std::ios::binary) << text;
+  };
+  write("descript.txt", "charset,UTF-8\ntype,ghost\nshiori,yaya.dll\n");
+  write("yaya.txt", "charset, UTF-8\ndic, dic/a.dic\ndic, dic/b.dic\n");
+  const std::string a_text = "OnBoot\n{\n\t\"\\h%usernam\\e\"\n}\n";
+  const std::string defines = "usernam\n{\n\t\"x\"\n}\n";
+  const std::string defines_not = "usernax\n{\n\t\"x\"\n}\n";  // the same size
+  write("dic/a.dic", a_text);
+  write("dic/b.dic", defines);
+  const std::string a = ssp::lsp::UriOfPath((master / "dic" / "a.dic").string());
+  const std::string b = ssp::lsp::UriOfPath((master / "dic" / "b.dic").string());
+  const std::vector<std::string> misspelt{"2:4-2:12 unknown-meta"}, none;
+
+  Session s;
+  s.Initialize();
+  EXPECT_EQ(Placed(s.OpenAt(a, a_text)), none);
+  int version = 1;
+  const auto change_a = [&] {
+    return Placed(Session::DiagnosticsIn(s.Send(Session::Notify(
+        "textDocument/didChange", {{"textDocument", {{"uri", a}, {"version", ++version}}},
+                                   {"contentChanges", Json::array({{{"text", a_text}}})}}))));
+  };
+  // Of the same size and time of change: what was read stands, until a notification names it.
+  const fs::file_time_type time = fs::last_write_time(master / "dic" / "b.dic");
+  write("dic/b.dic", defines_not);
+  fs::last_write_time(master / "dic" / "b.dic", time);
+  EXPECT_EQ(change_a(), none);
+  EXPECT_EQ(Placed(Session::DiagnosticsIn(s.Send(Session::Notify(
+                "workspace/didChangeWatchedFiles", {{"changes", {{{"uri", b}, {"type", 2}}}}})))),
+            misspelt);
+  write("dic/b.dic", defines);
+  fs::last_write_time(master / "dic" / "b.dic", time);
+  EXPECT_EQ(change_a(), misspelt);
+  s.Send(Session::Notify("textDocument/didSave", {{"textDocument", {{"uri", b}}}}));
+  EXPECT_EQ(change_a(), none);
+  // Of another size: read again at the next change.
+  write("dic/b.dic", defines_not + "\n");
+  EXPECT_EQ(change_a(), misspelt);
+  // Open, its text stands for the file; closed, the file is read again.
+  s.OpenAt(b, defines);
+  EXPECT_EQ(change_a(), none);
+  s.Send(Session::Notify("textDocument/didClose", {{"textDocument", {{"uri", b}}}}));
+  EXPECT_EQ(change_a(), misspelt);
+  fs::remove_all(master);
+}
+
 // How a document outside that ghost is read: as one script, or as a YAYA dictionary when the
 // settings say so; a file of the ghost that it does not load is not checked, with a note.
 TEST(LspServerTest, TheDialectSettingChoosesHowADocumentIsRead) {
@@ -472,25 +528,27 @@ TEST(LspServerTest, QuickFixesAreTheCheckersEdits) {
   }
 }
 
+// Each semantic token as "LINE:CHARACTER+LENGTH TYPE", decoded from the relative form.
+std::vector<std::string> DecodedTokens(const Json& result) {
+  static const char* const kTypes[] = {"tag", "meta", "error", "text", "parameter", "escape"};
+  std::vector<std::string> out;
+  std::size_t line = 0, character = 0;
+  const Json& data = result["data"];
+  for (std::size_t i = 0; i + 4 < data.size(); i += 5) {
+    const std::size_t dl = data[i], dc = data[i + 1];
+    character = dl == 0 ? character + dc : dc;
+    line += dl;
+    out.push_back(std::to_string(line) + ":" + std::to_string(character) + "+" +
+                  data[i + 2].dump() + " " + kTypes[data[i + 3].get<int>()]);
+  }
+  return out;
+}
+
 TEST(LspServerTest, SemanticTokensComeFromTheParse) {
   Session s;
   s.Initialize();
   s.Open("\\s[10]hi\\\\%username\\y\n\\h");
-  // Each token as "LINE:CHARACTER+LENGTH TYPE", decoded from the relative form.
-  const auto decoded = [](const Json& result) {
-    static const char* const kTypes[] = {"tag", "meta", "error", "text", "parameter", "escape"};
-    std::vector<std::string> out;
-    std::size_t line = 0, character = 0;
-    const Json& data = result["data"];
-    for (std::size_t i = 0; i + 4 < data.size(); i += 5) {
-      const std::size_t dl = data[i], dc = data[i + 1];
-      character = dl == 0 ? character + dc : dc;
-      line += dl;
-      out.push_back(std::to_string(line) + ":" + std::to_string(character) + "+" +
-                    data[i + 2].dump() + " " + kTypes[data[i + 3].get<int>()]);
-    }
-    return out;
-  };
+  const auto decoded = DecodedTokens;
   EXPECT_EQ(
       decoded(s.Call("textDocument/semanticTokens/full", {{"textDocument", {{"uri", kUri}}}})),
       (std::vector<std::string>{"0:0+2 tag", "0:2+1 tag", "0:3+2 parameter", "0:5+1 tag",
@@ -518,6 +576,96 @@ TEST(LspServerTest, HoverAndCompletionComeFromTheCatalog) {
   for (const Json& item : completion["items"]) labels.push_back(item["label"]);
   EXPECT_GT(labels.size(), 50u);
   EXPECT_NE(std::find(labels.begin(), labels.end(), "\\h"), labels.end());
+}
+
+// In a dictionary, the scripts inside its literals are highlighted and hovered as a script is,
+// at the places of their bytes in the document, in the agreed units: after double-byte
+// characters, across a literal joined with +, and nothing for the YAYA code around them (the
+// quotes, the comment, the expression joined in, whose text is not known).
+TEST(LspServerTest, DictionaryScriptsHaveTokensAndHoverAtTheirPlaces) {
+  const std::string dictionary =
+      "OnBoot\n{\n\t\"\xe3\x81\x82\xe3\x81\x84\\s[10]%username\\\\%(_x)\\e\" // \\k\n"
+      "\t'\\![open,browser,' + _url + ']'\n}\n";
+  struct Case {
+    const char* encoding;
+    Json capabilities;
+    std::vector<std::string> tokens;
+    std::size_t ten, meta;  // where 10 and %username begin on their line
+  };
+  const Case kCases[] = {
+      {"utf-16",
+       Json::object(),
+       {"2:2+2 text", "2:4+2 tag", "2:6+1 tag", "2:7+2 parameter", "2:9+1 tag", "2:10+9 meta",
+        "2:19+2 escape", "2:26+2 tag", "3:2+2 tag", "3:4+1 tag", "3:5+13 parameter", "3:30+1 tag"},
+       7,
+       10},
+      {"utf-8",
+       kUtf8Client,
+       {"2:2+6 text", "2:8+2 tag", "2:10+1 tag", "2:11+2 parameter", "2:13+1 tag", "2:14+9 meta",
+        "2:23+2 escape", "2:30+2 tag", "3:2+2 tag", "3:4+1 tag", "3:5+13 parameter", "3:30+1 tag"},
+       11,
+       14},
+  };
+  // What hover says of an element in a plain script.
+  Session plain;
+  plain.Initialize();
+  plain.Open("\\s[10]%username");
+  const auto plain_hover = [&](std::size_t character) {
+    return plain.Call("textDocument/hover",
+                      {{"textDocument", {{"uri", kUri}}},
+                       {"position", {{"line", 0}, {"character", character}}}})["contents"];
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.encoding);
+    Session s;
+    s.Initialize(c.capabilities, {{"dialect", "yaya"}});
+    EXPECT_EQ(Placed(s.Open(dictionary)), std::vector<std::string>{});
+    const Json document{{"uri", kUri}};
+    EXPECT_EQ(
+        DecodedTokens(s.Call("textDocument/semanticTokens/full", {{"textDocument", document}})),
+        c.tokens);
+    const Json line_3{{"start", {{"line", 3}, {"character", 0}}},
+                      {"end", {{"line", 4}, {"character", 0}}}};
+    EXPECT_EQ(DecodedTokens(s.Call("textDocument/semanticTokens/range",
+                                   {{"textDocument", document}, {"range", line_3}})),
+              std::vector<std::string>(c.tokens.end() - 4, c.tokens.end()));
+    const auto hover = [&](std::size_t line, std::size_t character) {
+      return s.Call(
+          "textDocument/hover",
+          {{"textDocument", document}, {"position", {{"line", line}, {"character", character}}}});
+    };
+    const Json ten = hover(2, c.ten);
+    ASSERT_TRUE(plain_hover(3).contains("value"));
+    EXPECT_EQ(ten["contents"], plain_hover(3));
+    EXPECT_EQ(ten["range"], (Json{{"start", {{"line", 2}, {"character", c.ten - 3}}},
+                                  {"end", {{"line", 2}, {"character", c.ten + 3}}}}));
+    EXPECT_EQ(hover(2, c.meta + 2)["contents"], plain_hover(8));
+    EXPECT_TRUE(hover(2, 2).is_null());            // text
+    EXPECT_TRUE(hover(2, c.meta + 20).is_null());  // in the comment
+  }
+  // A code page 932 dictionary of the fixture ghost, held as Unicode: its \e after the
+  // double-byte name of the ghost's own function (which is no meta word and has no token).
+  namespace fs = std::filesystem;
+  const fs::path kana = fs::path(SSP_YAYA_FIXTURES) / "ghost" / "master" / "talk" / "kana.txt";
+  const std::string text = ssp::DecodeSource(ReadAll(kana), ssp::EncodingChoice::kCp932, "")
+                               .Utf8At(0, static_cast<std::size_t>(fs::file_size(kana)));
+  const std::string uri = ssp::lsp::UriOfPath(kana.string());
+  for (const bool utf8 : {false, true}) {
+    SCOPED_TRACE(utf8 ? "utf-8" : "utf-16");
+    Session s;
+    s.Initialize(utf8 ? kUtf8Client : Json::object());
+    s.OpenAt(uri, text);
+    const std::vector<std::string> tokens = DecodedTokens(
+        s.Call("textDocument/semanticTokens/full", {{"textDocument", {{"uri", uri}}}}));
+    const std::string e_tag = utf8 ? "6:14+2 tag" : "6:8+2 tag";
+    EXPECT_EQ(std::vector<std::string>(tokens.end() - 2, tokens.end()),
+              (std::vector<std::string>{"6:2+2 tag", e_tag}));
+    const Json hover =
+        s.Call("textDocument/hover", {{"textDocument", {{"uri", uri}}},
+                                      {"position", {{"line", 6}, {"character", utf8 ? 15 : 9}}}});
+    EXPECT_NE(hover["contents"]["value"].get<std::string>().find("`\\e`: tag"), std::string::npos)
+        << hover.dump();
+  }
 }
 
 }  // namespace

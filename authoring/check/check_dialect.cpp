@@ -37,16 +37,12 @@ bool TouchesPlaceholder(const std::vector<std::size_t>& placeholders, std::size_
 // doubled quote or a continued line could change the code around the literal: none is made.
 std::optional<Edit> EditInDictionary(const Edit& e, const dialects::Script& script,
                                      std::string_view file) {
-  const std::vector<std::uint32_t>& origin = script.origin;
   const std::size_t after = e.offset + e.length;  // the byte after, or the one inserted before
-  if (e.offset == 0 || after >= origin.size()) return std::nullopt;
-  for (std::size_t i = e.offset - 1; i < after; ++i)
-    if (origin[i + 1] != origin[i] + 1) return std::nullopt;
-  const std::size_t at = origin[e.offset];
-  if (file.substr(at, e.length) != std::string_view(script.text).substr(e.offset, e.length))
+  if (e.offset == 0 || after >= script.origin.size() ||
+      DictionaryRunEnd(script, file, e.offset - 1, after + 1) != after + 1)
     return std::nullopt;
   Edit moved = e;
-  moved.offset = at;
+  moved.offset = script.origin[e.offset];
   return moved;
 }
 
@@ -87,7 +83,8 @@ Finding RemarkFinding(const dialects::ScriptRemark& remark) {
 
 // The findings of one script, as the checker gives them for a file that holds only it.
 std::vector<Finding> ScriptFindings(const dialects::Script& script, dialects::TextEncoding encoding,
-                                    const CheckSettings& settings, const ElementsOf& elements_of) {
+                                    const CheckSettings& settings, const ElementsOf& elements_of,
+                                    const ScriptElementsTo& elements_to) {
   std::vector<EncodingProblem> problems;
   SourceText source = DecodeSource(script.text, ChoiceOf(encoding), problems);
   const bool meant_for_cp932 = settings.script_code_page == ScriptCodePage::kCodePage932 ||
@@ -97,19 +94,36 @@ std::vector<Finding> ScriptFindings(const dialects::Script& script, dialects::Te
   std::vector<Finding> more = ZeroByteFindings(source, BlankZeroBytes(source));
   findings.insert(findings.end(), std::make_move_iterator(more.begin()),
                   std::make_move_iterator(more.end()));
-  more = CheckScript(source, elements_of(source.Cp932()), settings.switches);
+  const std::vector<Element> elements = elements_of(source.Cp932());
+  std::vector<ElementPlace> places;
+  more = CheckScript(source, elements, settings.switches, elements_to ? &places : nullptr);
   findings.insert(findings.end(), std::make_move_iterator(more.begin()),
                   std::make_move_iterator(more.end()));
+  if (elements_to) elements_to({script, places, elements});
   return findings;
 }
 
 }  // namespace
 
+std::size_t DictionaryRunEnd(const dialects::Script& script, std::string_view dictionary,
+                             std::size_t i, std::size_t limit) {
+  const std::vector<std::uint32_t>& origin = script.origin;
+  limit = std::min(limit, origin.size());
+  const auto same = [&](std::size_t k) {
+    return origin[k] < dictionary.size() && dictionary[origin[k]] == script.text[k];
+  };
+  if (i >= limit || !same(i)) return i;
+  std::size_t end = i + 1;
+  while (end < limit && origin[end] == origin[end - 1] + 1 && same(end)) ++end;
+  return end;
+}
+
 std::vector<FileCheck> CheckDictionaries(const dialects::Dialect& dialect,
                                          std::span<const dialects::Dictionary> dictionaries,
                                          const CheckSettings& settings,
                                          const ElementsOf& elements_of,
-                                         std::optional<std::size_t> only) {
+                                         std::optional<std::size_t> only,
+                                         const ScriptElementsTo& elements_to) {
   std::vector<FileCheck> checks(dictionaries.size());
   for (std::size_t k = 0; k < dictionaries.size(); ++k) {
     if (only && k != *only) continue;
@@ -123,7 +137,7 @@ std::vector<FileCheck> CheckDictionaries(const dialects::Dialect& dialect,
     const std::string_view placeholder = dialects::PlaceholderIn(encoding);
     const std::vector<std::size_t> placeholders = PlaceholdersIn(script.text, placeholder);
     FileCheck& check = checks[script.dictionary];
-    for (Finding& f : ScriptFindings(script, encoding, settings, elements_of))
+    for (Finding& f : ScriptFindings(script, encoding, settings, elements_of, elements_to))
       if (!TouchesPlaceholder(placeholders, placeholder.size(), f.offset, f.length))
         check.findings.push_back(InDictionary(std::move(f), script, check.source));
     for (const dialects::ScriptRemark& remark : dialect.Remarks(script))
@@ -146,10 +160,24 @@ std::vector<FileCheck> CheckDictionaries(const dialects::Dialect& dialect,
   return checks;
 }
 
+std::optional<std::string> DictionaryTextOfFile(const dialects::GhostFile& file) {
+  std::ifstream in(file.path, std::ios::binary);
+  std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (!in.is_open() || in.bad()) return std::nullopt;
+  if (file.encoding == dialects::TextEncoding::kCp932) {
+    std::vector<EncodingProblem> unused;  // only what it defines is used
+    const std::size_t size = bytes.size();
+    bytes = DecodeSource(std::move(bytes), EncodingChoice::kCp932, unused).Utf8At(0, size);
+  }
+  return bytes;
+}
+
 FileCheck CheckDictionaryText(const dialects::Dialect& dialect,
                               std::span<const dialects::GhostFile> files, std::size_t index,
                               std::string text, CheckSettings settings,
-                              const ElementsOf& elements_of, std::vector<std::string>& problems) {
+                              const ElementsOf& elements_of, const DictionaryTexts& texts_of,
+                              std::vector<std::string>& problems,
+                              const ScriptElementsTo& elements_to) {
   std::vector<dialects::Dictionary> dictionaries(files.size());
   for (std::size_t k = 0; k < files.size(); ++k) {
     dialects::Dictionary& d = dictionaries[k];
@@ -157,25 +185,17 @@ FileCheck CheckDictionaryText(const dialects::Dialect& dialect,
     d.encoding = dialects::TextEncoding::kUtf8;
     if (k == index) {
       d.bytes = std::move(text);
-      continue;
-    }
-    std::ifstream in(files[k].path, std::ios::binary);
-    std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (!in.is_open() || in.bad()) {
+    } else if (const std::optional<std::string_view> other = texts_of(k)) {
+      d.bytes = *other;
+    } else {
       problems.push_back("cannot read the dictionary " + d.path);
-      continue;
     }
-    if (files[k].encoding == dialects::TextEncoding::kCp932) {
-      std::vector<EncodingProblem> unused;  // only what it defines is used
-      const std::size_t size = bytes.size();
-      bytes = DecodeSource(std::move(bytes), EncodingChoice::kCp932, unused).Utf8At(0, size);
-    }
-    d.bytes = std::move(bytes);
   }
   if (settings.script_code_page == ScriptCodePage::kSameAsFile &&
       files[index].encoding == dialects::TextEncoding::kCp932)
     settings.script_code_page = ScriptCodePage::kCodePage932;
-  return std::move(CheckDictionaries(dialect, dictionaries, settings, elements_of, index)[index]);
+  return std::move(
+      CheckDictionaries(dialect, dictionaries, settings, elements_of, index, elements_to)[index]);
 }
 
 GhostFinder::Place GhostFinder::For(const std::filesystem::path& file) {

@@ -4,16 +4,34 @@
 
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
 #include <span>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "check_file.h"
 #include "dialect.h"
 
 namespace ssp {
+
+// The elements of one script of the dictionary checked, for an editor's highlighting and hover:
+// each one's place in the script's text, as CheckScript places them, and its kind.
+struct ScriptElements {
+  const ssp::dialects::Script& script;
+  std::span<const ElementPlace> places;
+  std::span<const Element> elements;  // in the order of places
+};
+using ScriptElementsTo = std::function<void(const ScriptElements&)>;
+
+// Where the bytes of script.text from i on are the dictionary's own, unchanged and in their
+// order: the end of that run, at most limit; i where text[i] is no byte of the dictionary's
+// (a placeholder, a macro's text) or not the same byte.
+std::size_t DictionaryRunEnd(const ssp::dialects::Script& script, std::string_view dictionary,
+                             std::size_t i, std::size_t limit);
 
 // Every finding of the dictionaries that dialect reads together, one FileCheck per dictionary in
 // their order: for each script the dialect finds, its encoding problems, zero bytes and the
@@ -23,22 +41,35 @@ namespace ssp {
 // Each dictionary is read in its own encoding; settings.input_encoding is not used. With only,
 // the scripts of that dictionary alone are checked (the others are read for what they define,
 // and their FileChecks are left empty). What elements_of raises reaches the caller.
+// elements_to, when given, gets the elements of every script checked.
 std::vector<FileCheck> CheckDictionaries(const ssp::dialects::Dialect& dialect,
                                          std::span<const ssp::dialects::Dictionary> dictionaries,
                                          const CheckSettings& settings,
                                          const ElementsOf& elements_of,
-                                         std::optional<std::size_t> only = std::nullopt);
+                                         std::optional<std::size_t> only = std::nullopt,
+                                         const ScriptElementsTo& elements_to = {});
+
+// The text that CheckDictionaryText hands the dialect for a ghost's file: its bytes as UTF-8 (a
+// code page 932 file converted); none when it cannot be read.
+std::optional<std::string> DictionaryTextOfFile(const ssp::dialects::GhostFile& file);
+
+// The UTF-8 text of files[k], as DictionaryTextOfFile gives it or as an editor holds it; none
+// when it cannot be read. The view must last until CheckDictionaryText returns.
+using DictionaryTexts = std::function<std::optional<std::string_view>(std::size_t k)>;
 
 // The findings of one dictionary whose text an editor holds (UTF-8): files[index] among files
 // (a ghost's loaded files in its order, or that file alone), read together with the others, each
-// other one from disk, as CheckDictionaries reads them. Every dictionary is handed to the dialect
-// as UTF-8 (one in code page 932 converted), so that the findings' offsets are the text's; the
-// scripts of a code page 932 dictionary are meant for code page 932 unless settings choose.
-// problems gets a sentence for each other dictionary that cannot be read.
+// other one's text from texts_of. Every dictionary is handed to the dialect as UTF-8 (one in
+// code page 932 converted), so that the findings' offsets are the text's; the scripts of a code
+// page 932 dictionary are meant for code page 932 unless settings choose. problems gets a
+// sentence for each other dictionary that cannot be read. elements_to gets the elements of each
+// of the text's scripts.
 FileCheck CheckDictionaryText(const ssp::dialects::Dialect& dialect,
                               std::span<const ssp::dialects::GhostFile> files, std::size_t index,
                               std::string text, CheckSettings settings,
-                              const ElementsOf& elements_of, std::vector<std::string>& problems);
+                              const ElementsOf& elements_of, const DictionaryTexts& texts_of,
+                              std::vector<std::string>& problems,
+                              const ScriptElementsTo& elements_to);
 
 // A ghost of a known dialect, as its configuration is on disk.
 struct FoundGhost {

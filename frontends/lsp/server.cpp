@@ -166,8 +166,9 @@ class TokenWriter {
 };
 
 // The tokens of one element: a tag's name, its bracketed parameters and the escapes in them; a
-// text run with its \\ and \% pairs as escapes.
-void AddElementTokens(TokenWriter& tokens, std::string_view text, const ElementSpan& span) {
+// text run with its \\ and \% pairs as escapes. Tokens has Add(begin, end, type), as TokenWriter.
+template <class Tokens>
+void AddElementTokens(Tokens& tokens, std::string_view text, const ElementSpan& span) {
   const std::size_t begin = span.offset, end = std::size_t{span.offset} + span.length;
   switch (span.kind) {
     case ElementKind::kMetaChar:
@@ -222,6 +223,65 @@ void AddElementTokens(TokenWriter& tokens, std::string_view text, const ElementS
   }
 }
 
+// The tokens of an element of a script in a dictionary, kept where they are the dictionary's
+// own bytes: what a placeholder or a macro's text stands for has none.
+class ScriptTokenWriter {
+ public:
+  ScriptTokenWriter(const ScriptElements& found, std::string_view dictionary,
+                    std::vector<ScriptToken>& out)
+      : found_(found), dictionary_(dictionary), out_(out) {}
+
+  void Element(std::uint32_t element, std::size_t begin) {
+    element_ = element;
+    element_begin_ = begin;
+  }
+
+  void Add(std::size_t begin, std::size_t end, TokenType type) {
+    for (std::size_t i = begin; i < end;) {
+      const std::size_t run_end = DictionaryRunEnd(found_.script, dictionary_, i, end);
+      if (run_end == i) {
+        ++i;
+        continue;
+      }
+      out_.push_back({found_.script.origin[i], static_cast<std::uint32_t>(run_end - i), element_,
+                      static_cast<std::uint32_t>(i - element_begin_),
+                      static_cast<std::uint8_t>(type)});
+      i = run_end;
+    }
+  }
+
+ private:
+  const ScriptElements& found_;
+  std::string_view dictionary_;
+  std::vector<ScriptToken>& out_;
+  std::uint32_t element_ = kNoScriptElement;
+  std::size_t element_begin_ = 0;
+};
+
+// The tokens in file order, each byte in one: a literal that two scripts share (a function's
+// -- groups) is said once.
+void SortScriptTokens(std::vector<ScriptToken>& tokens, std::vector<ScriptElement>& elements) {
+  const auto before = [](const ScriptToken& a, const ScriptToken& b) {
+    return a.offset < b.offset;
+  };
+  // The scripts of most dictionaries come in file order: the sort and its buffer are spared
+  // (3 % of BM_lsp_keystroke_dictionary/dense_tags_one_literal_8_dictionaries).
+  if (!std::is_sorted(tokens.begin(), tokens.end(), before))
+    std::stable_sort(tokens.begin(), tokens.end(), before);
+  std::size_t kept = 0;
+  for (const ScriptToken& t : tokens)
+    if (kept == 0 || t.offset >= tokens[kept - 1].offset + tokens[kept - 1].length)
+      tokens[kept++] = t;
+  tokens.resize(kept);
+  for (ScriptElement& e : elements) e.begin = std::numeric_limits<std::uint32_t>::max();
+  for (const ScriptToken& t : tokens) {
+    if (t.element == kNoScriptElement) continue;
+    ScriptElement& e = elements[t.element];
+    e.begin = std::min(e.begin, t.offset);
+    e.end = std::max(e.end, t.offset + t.length);
+  }
+}
+
 std::optional<ScriptCodePage> ScriptCodePageNamed(std::string_view name) {
   const std::optional<EncodingChoice> choice = EncodingChoiceNamed(name);
   if (!choice) return std::nullopt;
@@ -243,6 +303,16 @@ std::optional<std::string> ReadFileBytes(const std::string& path) {
   std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   if (in.bad()) return std::nullopt;
   return bytes;
+}
+
+// The path of a file: URI as GhostFinder writes the paths of a ghost's files (absolute, normal).
+std::optional<std::filesystem::path> NormalPathOfUri(std::string_view uri) {
+  const std::optional<std::string> path = PathOfUri(uri);
+  if (!path) return std::nullopt;
+  std::error_code error;
+  std::filesystem::path absolute = std::filesystem::absolute(*path, error).lexically_normal();
+  if (error) return std::nullopt;
+  return absolute;
 }
 
 int HexValue(char c) {
@@ -470,11 +540,18 @@ void Server::HandleNotification(const std::string& method, const Json& params) {
   } else if (method == "workspace/didChangeWatchedFiles") {
     const Json& changes = Field(params, "changes");
     if (!changes.is_array()) BadParams("\"changes\" must be an array");
-    for (const Json& change : changes)
-      if (IsSettingsFile(StringField(change, "uri"))) {
-        ReloadSettingsFiles();
-        break;
-      }
+    bool settings_changed = false, dictionary_changed = false;
+    for (const Json& change : changes) {
+      const std::string& uri = StringField(change, "uri");
+      settings_changed = IsSettingsFile(uri) || settings_changed;
+      dictionary_changed = ForgetDictionary(uri) || dictionary_changed;
+    }
+    if (settings_changed) {
+      ReloadSettingsFiles();
+    } else if (dictionary_changed) {
+      // What one dictionary defines may change the findings of any other.
+      for (auto& [uri, open] : documents_) open.analysed = open.published = false;
+    }
   }
   // Any other notification ($/setTrace, $/progress, ...) needs nothing.
 }
@@ -769,6 +846,7 @@ void Server::DidOpen(const Json& params) {
   open.uri = uri;
   open.text = text;
   open.version = version;
+  ForgetDictionary(uri);  // its text stands for its file while it is open
 }
 
 void Server::DidChange(const Json& params) {
@@ -791,12 +869,15 @@ void Server::DidChange(const Json& params) {
 void Server::DidClose(const Json& params) {
   const std::string& uri = StringField(ObjectField(params, "textDocument"), "uri");
   if (documents_.erase(uri) != 0) Publish(uri, Json::array(), nullptr);
+  ForgetDictionary(uri);  // the file may not hold what the editor held
 }
 
 void Server::DidSave(const Json& params) {
   const std::string& uri = StringField(ObjectField(params, "textDocument"), "uri");
   // A saved ssparse.toml or pattern file in use changes how every document is checked.
   if (IsSettingsFile(uri)) ReloadSettingsFiles();
+  // A file may change within its time stamp's step without changing its size.
+  ForgetDictionary(uri);
 }
 
 Json Server::NoteAtStart(int severity, const std::string& message) {
@@ -810,6 +891,8 @@ void Server::Analyse(OpenDocument& open) {
   open.analysed = true;
   open.published = false;
   open.spans.clear();
+  open.script_tokens.clear();
+  open.script_elements.clear();
   open.fixes.clear();
   open.diagnostics = Json::array();
   const std::string& text = open.text;
@@ -849,6 +932,8 @@ void Server::Analyse(OpenDocument& open) {
   } catch (const std::exception& e) {
     // The parse raised (a faulty pattern line) or its elements do not cover the text.
     open.spans.clear();
+    open.script_tokens.clear();
+    open.script_elements.clear();
     open.diagnostics.push_back(
         NoteAtStart(1, std::string("the document could not be parsed: ") + e.what()));
     return;
@@ -902,14 +987,40 @@ std::optional<std::vector<Finding>> Server::DictionaryFindings(OpenDocument& ope
   const ElementsOf elements_of = [&](std::string_view cp932) {
     return options_.parse(cp932, setup.parse);
   };
+  // Where the elements of the document's scripts stand, for highlighting and hover.
+  const ScriptElementsTo elements_to = [&](const ScriptElements& found) {
+    ScriptTokenWriter tokens(found, open.text, open.script_tokens);
+    for (std::size_t i = 0; i < found.places.size(); ++i) {
+      const ElementPlace& at = found.places[i];
+      const ElementKind kind = found.elements[i].kind;
+      std::uint32_t element = kNoScriptElement;
+      if (kind != ElementKind::kString) {
+        element = static_cast<std::uint32_t>(open.script_elements.size());
+        open.script_elements.push_back(
+            {std::string(std::string_view(found.script.text).substr(at.offset, at.length)), kind});
+      }
+      tokens.Element(element, at.offset);
+      AddElementTokens(
+          tokens, found.script.text,
+          {static_cast<std::uint32_t>(at.offset), static_cast<std::uint32_t>(at.length), kind});
+    }
+  };
   std::vector<std::string> problems;
   FileCheck check;
   if (place.ghost != nullptr && place.loaded) {
     // The script code page that the settings choose, else the dictionary's charset.
     problems = place.ghost->files.problems;
+    const std::span<const dialects::GhostFile> files = place.ghost->files.loaded;
+    GhostDictionaries& known = dictionaries_[place.ghost->files.master];
+    const std::map<std::filesystem::path, std::string_view> open_texts = OpenTexts();
     check = CheckDictionaryText(
-        *place.ghost->dialect, place.ghost->files.loaded, *place.loaded, open.text,
-        {EncodingChoice::kUtf8, settings_.script_code_page, switches}, elements_of, problems);
+        *place.ghost->dialect, files, *place.loaded, open.text,
+        {EncodingChoice::kUtf8, settings_.script_code_page, switches}, elements_of,
+        [&](std::size_t k) { return DictionaryText(known, files[k], open_texts); }, problems,
+        elements_to);
+    // What the ghost no longer loads is not kept.
+    std::erase_if(known,
+                  [&](const auto& kept) { return !place.ghost->index.contains(kept.first); });
   } else if (place.ghost != nullptr && chosen == nullptr) {
     // As check does, a file of a ghost that its configuration leaves out is not checked.
     open.diagnostics.push_back(NoteAtStart(
@@ -925,12 +1036,44 @@ std::optional<std::vector<Finding>> Server::DictionaryFindings(OpenDocument& ope
                                                 ? dialects::TextEncoding::kCp932
                                                 : dialects::TextEncoding::kUtf8;
     const dialects::GhostFile alone{*path, encoding, ""};
-    check = CheckDictionaryText(*chosen, std::span(&alone, 1), 0, open.text,
-                                {EncodingChoice::kUtf8, setup.script_code_page, switches},
-                                elements_of, problems);
+    check = CheckDictionaryText(
+        *chosen, std::span(&alone, 1), 0, open.text,
+        {EncodingChoice::kUtf8, setup.script_code_page, switches}, elements_of,
+        [](std::size_t) { return std::optional<std::string_view>(); }, problems, elements_to);
   }
+  SortScriptTokens(open.script_tokens, open.script_elements);
   for (const std::string& problem : problems) open.diagnostics.push_back(NoteAtStart(2, problem));
   return setup.levels.Apply(std::move(check.findings));
+}
+
+std::optional<std::string_view> Server::DictionaryText(
+    GhostDictionaries& known, const ssp::dialects::GhostFile& file,
+    const std::map<std::filesystem::path, std::string_view>& open_texts) {
+  if (const auto open = open_texts.find(file.path); open != open_texts.end()) return open->second;
+  // Stamped before it is read: a change while it is read shows at the next use.
+  const std::optional<FileStamp> stamp = StampOf(file.path.string());
+  const auto kept = known.find(file.path);
+  if (kept == known.end() || kept->second.stamp != stamp || kept->second.encoding != file.encoding)
+    known[file.path] = {stamp, file.encoding, DictionaryTextOfFile(file)};
+  const std::optional<std::string>& utf8 = known[file.path].utf8;
+  if (!utf8) return std::nullopt;
+  return *utf8;
+}
+
+std::map<std::filesystem::path, std::string_view> Server::OpenTexts() const {
+  std::map<std::filesystem::path, std::string_view> texts;
+  for (const auto& [uri, open] : documents_)
+    if (std::optional<std::filesystem::path> path = NormalPathOfUri(uri))
+      texts.emplace(std::move(*path), open.text);
+  return texts;
+}
+
+bool Server::ForgetDictionary(const std::string& uri) {
+  const std::optional<std::filesystem::path> path = NormalPathOfUri(uri);
+  if (!path) return false;
+  bool kept = false;
+  for (auto& [master, known] : dictionaries_) kept = known.erase(*path) != 0 || kept;
+  return kept;
 }
 
 Json Server::DiagnosticOf(const Finding& f, Position start, Position end) const {
@@ -976,11 +1119,18 @@ Json Server::SemanticTokens(const Json& params, bool ranged) {
     end = std::max(begin, OffsetOf(text, range.end, encoding_));
   }
   TokenWriter tokens(text, encoding_);
-  // Spans are in file order: the first one that reaches into the range is found by halving.
+  // Spans and tokens are in file order: the first one that reaches into the range is found by
+  // halving. A document has either.
   auto it = std::partition_point(open.spans.begin(), open.spans.end(), [&](const ElementSpan& s) {
     return std::size_t{s.offset} + s.length <= begin;
   });
   for (; it != open.spans.end() && it->offset < end; ++it) AddElementTokens(tokens, text, *it);
+  auto token = std::partition_point(
+      open.script_tokens.begin(), open.script_tokens.end(),
+      [&](const ScriptToken& t) { return std::size_t{t.offset} + t.length <= begin; });
+  for (; token != open.script_tokens.end() && token->offset < end; ++token)
+    tokens.Add(token->offset, std::size_t{token->offset} + token->length,
+               static_cast<TokenType>(token->type));
   return Json{{"data", tokens.Take()}};
 }
 
@@ -1001,6 +1151,7 @@ Json Server::Hover(const Json& params) {
   if (!open.analysed) Analyse(open);
   const std::string& text = open.text;
   const std::size_t offset = OffsetOf(text, position, encoding_);
+  if (!open.script_tokens.empty()) return ScriptHover(open, offset);
   // The element under the cursor, or the one that ends right before it.
   auto it = std::partition_point(open.spans.begin(), open.spans.end(), [&](const ElementSpan& s) {
     return std::size_t{s.offset} + s.length <= offset;
@@ -1017,6 +1168,29 @@ Json Server::Hover(const Json& params) {
   PositionWalker walker(text, encoding_);
   const Position start = walker.At(it->offset);
   const Position end = walker.At(std::size_t{it->offset} + it->length);
+  return Json{{"contents", {{"kind", "markdown"}, {"value", markdown}}},
+              {"range", {{"start", PositionJson(start)}, {"end", PositionJson(end)}}}};
+}
+
+Json Server::ScriptHover(const OpenDocument& open, std::size_t offset) const {
+  // The token under the cursor, or the one that ends right before it, of a tag or meta word.
+  const std::vector<ScriptToken>& tokens = open.script_tokens;
+  auto it = std::partition_point(tokens.begin(), tokens.end(), [&](const ScriptToken& t) {
+    return std::size_t{t.offset} + t.length <= offset;
+  });
+  if (it == tokens.end() || it->offset > offset || it->element == kNoScriptElement) {
+    if (it == tokens.begin()) return nullptr;
+    --it;
+    if (std::size_t{it->offset} + it->length != offset || it->element == kNoScriptElement)
+      return nullptr;
+  }
+  const ScriptElement& element = open.script_elements[it->element];
+  const std::string markdown =
+      HoverMarkdown(element.text, element.kind, it->at + (offset - it->offset));
+  if (markdown.empty()) return nullptr;
+  PositionWalker walker(open.text, encoding_);
+  const Position start = walker.At(element.begin);
+  const Position end = walker.At(element.end);
   return Json{{"contents", {{"kind", "markdown"}, {"value", markdown}}},
               {"range", {{"start", PositionJson(start)}, {"end", PositionJson(end)}}}};
 }

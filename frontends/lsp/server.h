@@ -58,8 +58,8 @@ struct ServerOptions {
 //   dialect            "auto" | "plain" | "yaya": how the document holds scripts, as check's
 //                      --dialect (default: ssparse.toml's dialect, else auto: a dictionary that
 //                      a YAYA ghost at or above it loads is read as YAYA with the ghost's other
-//                      dictionaries from disk, any other file in that ghost is not checked, and a
-//                      file in no ghost is one script)
+//                      dictionaries (an open one's text, else its file's), any other file in that
+//                      ghost is not checked, and a file in no ghost is one script)
 //   maxPerFile         diagnostics published for one document, 0 for all (200)
 struct Settings {
   ScriptCodePage script_code_page = ScriptCodePage::kSameAsFile;
@@ -76,6 +76,23 @@ struct Settings {
 struct ElementSpan {
   std::uint32_t offset, length;
   ElementKind kind;
+};
+
+// A token of a script in a dictionary: bytes of the document that are the script's own, all of
+// one element.
+struct ScriptToken {
+  std::uint32_t offset, length;  // in the document's UTF-8 text
+  std::uint32_t element;         // among the document's script elements; kNoScriptElement: text
+  std::uint32_t at;              // where in the element's text the token begins
+  std::uint8_t type;             // in the legend of semantic token types
+};
+inline constexpr std::uint32_t kNoScriptElement = 0xFFFFFFFF;
+
+// A tag, meta word or error tag of a script in a dictionary, as hover describes it.
+struct ScriptElement {
+  std::string text;  // UTF-8, as the script holds it
+  ElementKind kind;
+  std::uint32_t begin = 0, end = 0;  // from its first token to its last in the document
 };
 
 // A checker's edit offered as a quick fix for the diagnostic at range with the rule as code.
@@ -110,6 +127,9 @@ class Server {
     bool analysed = false;   // spans and diagnostics are those of the text
     bool published = false;  // the diagnostics of the text were sent
     std::vector<ElementSpan> spans;
+    // A document read as a dictionary: the tokens of its scripts in its order, and their elements.
+    std::vector<ScriptToken> script_tokens;
+    std::vector<ScriptElement> script_elements;
     std::vector<QuickFix> fixes;
     Json diagnostics;
   };
@@ -122,6 +142,8 @@ class Server {
   Json Initialize(const Json& params);
   Json SemanticTokens(const Json& params, bool ranged);
   Json Hover(const Json& params);
+  // The hover of the element of a dictionary's script at offset of the document's text.
+  Json ScriptHover(const OpenDocument& open, std::size_t offset) const;
   Json Completion(const Json& params);
   Json CodeActions(const Json& params);
   std::size_t UnitsOf(std::string_view text) const;
@@ -198,6 +220,25 @@ class Server {
   // A file's size and time of change; none when it cannot be read.
   static std::optional<FileStamp> StampOf(const std::string& path);
   std::map<std::string, std::optional<FileStamp>> settings_stamps_;  // by the path as named
+  // The other dictionaries of each ghost that a document's check read, kept from one change to
+  // the next: by the ghost's master folder, then by the dictionary's path.
+  struct DictionaryFile {
+    std::optional<FileStamp> stamp;  // when it was read
+    ssp::dialects::TextEncoding encoding;
+    std::optional<std::string> utf8;  // none: it could not be read
+  };
+  using GhostDictionaries = std::map<std::filesystem::path, DictionaryFile>;
+  std::map<std::filesystem::path, GhostDictionaries> dictionaries_;
+  // The text of file, a dictionary of the ghost whose files known holds: an open document's
+  // text, else the file's as last read, read again when its size or time of change differs.
+  std::optional<std::string_view> DictionaryText(
+      GhostDictionaries& known, const ssp::dialects::GhostFile& file,
+      const std::map<std::filesystem::path, std::string_view>& open_texts);
+  // The texts of the open documents, by their paths as GhostFinder writes them.
+  std::map<std::filesystem::path, std::string_view> OpenTexts() const;
+  // Drops the dictionary at uri from what is kept, so that its next use reads it; true when it
+  // was kept.
+  bool ForgetDictionary(const std::string& uri);
   std::map<std::string, OpenDocument> documents_;
   std::int64_t next_request_id_ = 1;
   std::set<std::int64_t> configuration_requests_;
