@@ -331,18 +331,19 @@ std::string UriOfPath(std::string_view path) {
 Server::Server(ServerOptions options, std::function<void(const std::string&)> send)
     : options_(std::move(options)), send_(std::move(send)) {}
 
-void Server::HandleBatch(const std::vector<Frame>& frames) {
+void Server::HandleBatch(std::vector<Frame> frames) {
   if (SettingsFilesChanged()) ReloadSettingsFiles();
   ghosts_ = GhostFinder();
   // Each frame's message, or the parse error to answer it with.
   std::vector<std::pair<Json, const char*>> messages;
   std::set<std::string> cancelled;
-  for (const Frame& frame : frames) {
+  for (Frame& frame : frames) {
     if (frame.bad_header) {
       messages.emplace_back(nullptr, "the header has no readable Content-Length");
       continue;
     }
     Json message = Json::parse(frame.body, nullptr, false);
+    std::string().swap(frame.body);
     if (message.is_discarded()) {
       messages.emplace_back(nullptr, "the body is not JSON");
       continue;
@@ -359,12 +360,13 @@ void Server::HandleBatch(const std::vector<Frame>& frames) {
     }
     messages.emplace_back(std::move(message), nullptr);
   }
-  for (const auto& [message, parse_error] : messages) {
+  for (auto& [message, parse_error] : messages) {
     if (exited_) return;
     if (parse_error != nullptr)
       Send(ErrorResponse(nullptr, error_code::kParseError, parse_error));
     else
       HandleMessage(message, cancelled);
+    message = Json();  // a document's text in it is the document's own now
   }
   if (!exited_) PublishPending();
 }
@@ -1141,7 +1143,7 @@ int RunStdio(ServerOptions options) {
       frames.swap(inbox->frames);
       closed = inbox->closed;
     }
-    server.HandleBatch(frames);
+    server.HandleBatch(std::move(frames));
     if (server.exited()) return server.exit_code();
     if (closed) return 1;  // the client went away without exit
   }

@@ -96,7 +96,8 @@ class Server {
   // Handles frames read together, in order, then checks every document they changed and
   // publishes its diagnostics once: changes that come faster than a check are coalesced. A
   // request that a $/cancelRequest among them names is answered with RequestCancelled.
-  void HandleBatch(const std::vector<Frame>& frames);
+  // Each frame's body and message are let go once handled, before the documents are checked.
+  void HandleBatch(std::vector<Frame> frames);
 
   bool exited() const { return exited_; }
   // 0 after shutdown then exit, 1 after an exit without shutdown.

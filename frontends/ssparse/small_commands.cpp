@@ -64,6 +64,7 @@ int Tool::Lsp() {
             for (std::size_t i = 0; i < texts.size(); ++i)
               elements.push_back({std::string(druvo::StringView(texts[i])),
                                   KindOfLabel(druvo::StringView(kinds[i]))});
+            sp.ReleaseElements();
             return elements;
           },
       .builtin_tags = ssp::kBuiltinTags,

@@ -236,16 +236,22 @@ class SlotMap {
   static constexpr unsigned kChunkBits = 18;
   static constexpr std::uint32_t kChunk = 1u << kChunkBits;  // 4 MiB of slots: 2 huge pages
   static_assert(kChunk * sizeof(Slot) % kHugePage == 0);
+  // The first chunks are in pages of the usual size, touched as slots are given out, so that a
+  // program of few values (or a script of under half a million) holds only the slots it uses;
+  // huge pages pay from there on.
+  static constexpr std::size_t kChunksInSmallPages = 2;
   using Chunk = std::unique_ptr<Slot[], LargeDeleter>;
 
   // Slots are trivial: their bytes are set when they are given out.
-  static Chunk NewChunk() {
-    return Chunk(static_cast<Slot*>(AllocateLarge(kChunk * sizeof(Slot))));
+  static Chunk NewChunk(bool huge_pages) {
+    return Chunk(static_cast<Slot*>(AllocateLarge(kChunk * sizeof(Slot), huge_pages)));
   }
 
   Slot& At(std::uint32_t index) { return chunks_[index >> kChunkBits][index & (kChunk - 1)]; }
 
-  [[gnu::noinline]] void AddChunk() { chunks_.push_back(NewChunk()); }
+  [[gnu::noinline]] void AddChunk() {
+    chunks_.push_back(NewChunk(chunks_.size() >= kChunksInSmallPages));
+  }
 
   // Visits the slots only up to the last live one: when every value is gone, as when a host
   // program has released them before it ends, there is nothing to read.
@@ -265,7 +271,7 @@ class SlotMap {
 
   static std::vector<Chunk> Chunk0() {
     std::vector<Chunk> chunks;
-    chunks.push_back(NewChunk());
+    chunks.push_back(NewChunk(false));
     chunks[0][0] = Slot{};
     return chunks;
   }
