@@ -46,7 +46,9 @@ ssparse::lsp::Server BenchServer(const TSsLeadBytes& lead_bytes, std::size_t& wr
   ssparse::lsp::ServerOptions options{
       .parse =
           [&lead_bytes](std::string_view cp932, const ssparse::lsp::ParseSetup&) {
-            return ssp_bench::BuiltinSetElements<ssparse::Element>(std::string(cp932), lead_bytes);
+            return ssparse::ScriptElements::From(
+                cp932,
+                ssp_bench::BuiltinSetElements<ssparse::Element>(std::string(cp932), lead_bytes));
           },
       .builtin_tags = ssp::kBuiltinTags,
       .builtin_metas = ssp::kBuiltinMetas,

@@ -16,11 +16,12 @@ namespace {
 
 using namespace ssparse;
 
-std::vector<Element> EngineElements(std::string_view cp932, const lsp::ParseSetup& setup) {
+ssparse::ScriptElements EngineElements(std::string_view cp932, const lsp::ParseSetup& setup) {
   static const TSsLeadBytes kLeadBytes = ssp::language::LeadBytesOfCodePage(932);
-  return ssp_bench::EngineElements<Element>(
-      std::string(cp932), kLeadBytes,
-      {setup.tags, setup.metas, setup.leave_escape, setup.escape_invalid_meta});
+  return ssparse::ScriptElements::From(
+      cp932, ssp_bench::EngineElements<Element>(
+                 std::string(cp932), kLeadBytes,
+                 {setup.tags, setup.metas, setup.leave_escape, setup.escape_invalid_meta}));
 }
 
 // Every message the server wrote is a header and a JSON body of the announced length.

@@ -72,8 +72,11 @@ ScriptCodePage ScriptCodePageOf(EncodingChoice encoding) {
   return ScriptCodePage::kSameAsFile;
 }
 
-FileCheck CheckFileBytes(std::string bytes, const CheckSettings& settings,
-                         const ElementsOf& elements_of, const FindingLimit& limit) {
+namespace {
+
+template <typename ElementsFunction>
+FileCheck CheckBytes(std::string bytes, const CheckSettings& settings,
+                     const ElementsFunction& elements_of, const FindingLimit& limit) {
   FileCheck check;
   if (const std::optional<std::string> utf16 = Utf16Form(bytes)) {
     check.source.file = std::move(bytes);
@@ -95,7 +98,7 @@ FileCheck CheckFileBytes(std::string bytes, const CheckSettings& settings,
     HintOtherEncoding(source, findings);
   Append(findings, ZeroByteFindings(source, BlankZeroBytes(source)));
   Append(findings,
-         CheckScript(source, elements_of(source.Cp932()), settings.switches, &check.places, limit));
+         CheckScript(source, elements_of(source.Cp932()), settings.switches, &check.spans, limit));
   // Each group comes in file order, and most files have findings of one group only: the sort,
   // which moves every finding, is needed only where the groups interleave.
   const auto before = [](const Finding& a, const Finding& b) { return a.offset < b.offset; };
@@ -103,6 +106,18 @@ FileCheck CheckFileBytes(std::string bytes, const CheckSettings& settings,
     std::stable_sort(findings.begin(), findings.end(), before);
   check.findings = limit.Cut(std::move(findings));
   return check;
+}
+
+}  // namespace
+
+FileCheck CheckFileBytes(std::string bytes, const CheckSettings& settings,
+                         const ElementsOf& elements_of, const FindingLimit& limit) {
+  return CheckBytes(std::move(bytes), settings, elements_of, limit);
+}
+
+FileCheck CheckFileBytes(std::string bytes, const CheckSettings& settings,
+                         const ScriptElementsOf& elements_of, const FindingLimit& limit) {
+  return CheckBytes(std::move(bytes), settings, elements_of, limit);
 }
 
 }  // namespace ssparse

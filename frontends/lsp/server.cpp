@@ -19,6 +19,9 @@
 #else
 #include <unistd.h>
 #endif
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "authoring.h"
 #include "script_source.h"
@@ -811,8 +814,9 @@ Json Server::NoteAtStart(int severity, const std::string& message) {
 void Server::Analyse(OpenDocument& open) {
   open.analysed = true;
   open.published = false;
-  open.spans.clear();
-  open.fixes.clear();
+  // The last text's results go before the new ones are made, their storage with them.
+  open.spans = {};
+  open.fixes = {};
   open.diagnostics = Json::array();
   const std::string& text = open.text;
   const DocumentSetup setup = SetupFor(open.uri);
@@ -827,12 +831,8 @@ void Server::Analyse(OpenDocument& open) {
             DictionaryFindings(open, setup, switches)) {
       findings = std::move(*in_dictionary);
     } else {
-      std::vector<ElementKind> kinds;  // of the elements, for highlighting
-      const ElementsOf elements_of = [&](std::string_view cp932) {
-        std::vector<Element> elements = options_.parse(cp932, setup.parse);
-        kinds.reserve(elements.size());
-        for (const Element& e : elements) kinds.push_back(e.kind);
-        return elements;
+      const ScriptElementsOf elements_of = [&](std::string_view cp932) {
+        return options_.parse(cp932, setup.parse);
       };
       // Only the findings that are published are made: a document full of mistakes would
       // otherwise cost hundreds of bytes for each.
@@ -843,10 +843,7 @@ void Server::Analyse(OpenDocument& open) {
           text, {EncodingChoice::kUtf8, setup.script_code_page, switches}, elements_of, limit);
       findings = setup.levels.Apply(std::move(check.findings));
       // Where each element stands, for highlighting, as the checker placed it.
-      open.spans.reserve(kinds.size());
-      for (std::size_t i = 0; i < check.places.size(); ++i)
-        open.spans.push_back({static_cast<std::uint32_t>(check.places[i].offset),
-                              static_cast<std::uint32_t>(check.places[i].length), kinds[i]});
+      open.spans = std::move(check.spans);
     }
   } catch (const std::exception& e) {
     // The parse raised (a faulty pattern line) or its elements do not cover the text.
@@ -903,7 +900,7 @@ std::optional<std::vector<Finding>> Server::DictionaryFindings(OpenDocument& ope
   GhostFinder::Place place = ghosts_.For(*path);
   if (place.ghost != nullptr && chosen != nullptr && place.ghost->dialect != chosen) place = {};
   const ElementsOf elements_of = [&](std::string_view cp932) {
-    return options_.parse(cp932, setup.parse);
+    return options_.parse(cp932, setup.parse).ToElements();
   };
   std::vector<std::string> problems;
   FileCheck check;
@@ -1113,6 +1110,15 @@ std::size_t ReadSome(std::vector<char>& buffer) {
 }  // namespace
 
 int RunStdio(ServerOptions options) {
+#if defined(__GLIBC__)
+  // A block of 1 MiB or more (a document, its code page 932 form, the lists of its elements) gets
+  // a mapping of its own, which goes back to the system when it is freed, and the heap is
+  // trimmed once 2 MiB at its top are free. glibc's default raises both after the first such
+  // block is freed, and the heap of a long-running server then keeps the peak of its checks
+  // resident: 30 MiB instead of 24 after four checks of the 1 MiB corpus (bench/lsp_session.py).
+  mallopt(M_MMAP_THRESHOLD, 1 << 20);
+  mallopt(M_TRIM_THRESHOLD, 2 << 20);
+#endif
   const auto inbox = std::make_shared<Inbox>();
   std::thread([inbox] {
     MessageReader reader;

@@ -30,9 +30,9 @@ struct ParseSetup {
 };
 
 // The elements of a code page 932 script under setup (through the plug-in in ssparse, the
-// engine in tests). What it raises becomes a diagnostic of the document; its message is UTF-8.
-using ParseScript =
-    std::function<std::vector<Element>(std::string_view cp932, const ParseSetup& setup)>;
+// engine in tests), as places in cp932. What it raises becomes a diagnostic of the document;
+// its message is UTF-8.
+using ParseScript = std::function<ScriptElements(std::string_view cp932, const ParseSetup& setup)>;
 
 struct ServerOptions {
   ParseScript parse;
@@ -70,12 +70,6 @@ struct Settings {
   std::map<std::string, int> severities;  // rule: the protocol's severity (1 error .. 4 hint)
   std::optional<std::string> dialect;
   std::size_t max_per_file = 200;
-};
-
-// Where each element of a document stands (byte offsets in its UTF-8 text), for highlighting.
-struct ElementSpan {
-  std::uint32_t offset, length;
-  ElementKind kind;
 };
 
 // A checker's edit offered as a quick fix for the diagnostic at range with the rule as code.
