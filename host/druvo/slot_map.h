@@ -106,7 +106,7 @@ class Pool {
     lists_.push_back(std::make_unique<List>());
     return lists_.back().get();
   }
-  // Keeps the list's capacity, so that an array refilled in place does not grow again.
+  // A short list keeps its capacity, so that an array refilled in place does not grow again.
   void Give(List* list) noexcept {
     list->clear();
     free_.push_back(list);
@@ -133,7 +133,16 @@ class Items {
   const druvo_value* end() const { return data_ + size_; }
   druvo_value operator[](std::size_t i) const { return data_[i]; }
 
-  void clear() { size_ = 0; }
+  // Empties the list. Storage of a script's size (from kHugePage on) goes back to the system:
+  // kept, it would stay resident from one parse to the next, after a host program has released
+  // the items it read; growing again moves pages instead of copying them.
+  void clear() {
+    size_ = 0;
+    if (capacity_ * sizeof(druvo_value) < kHugePage) return;
+    FreeGrowing(data_, capacity_ * sizeof(druvo_value));
+    data_ = nullptr;
+    capacity_ = 0;
+  }
   void push_back(druvo_value item) {
     if (size_ == capacity_) Grow();
     data_[size_++] = item;
