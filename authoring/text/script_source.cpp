@@ -9,33 +9,46 @@ namespace ssparse {
 
 namespace {
 
-// file in the encoding that choice gives; a UTF-8 file converted, its problems appended.
-SourceText Converted(std::string file, EncodingChoice choice,
-                     std::vector<EncodingProblem>& problems) {
-  SourceText source;
+// source.file read in the encoding that choice gives; a UTF-8 file converted, its problems
+// appended.
+void Convert(SourceText& source, EncodingChoice choice, std::vector<EncodingProblem>& problems) {
+  const std::string_view file = source.file;
   source.encoding = choice == EncodingChoice::kAuto   ? DetectEncoding(file)
                     : choice == EncodingChoice::kUtf8 ? Encoding::kUtf8
                                                       : Encoding::kCp932;
   if (source.encoding == Encoding::kUtf8) {
     const std::size_t first = problems.size();
-    if (std::string_view(file).starts_with(kUtf8Bom)) source.text_begin = kUtf8Bom.size();
-    source.converted = Utf8ToCp932(std::string_view(file).substr(source.text_begin), problems);
+    if (file.starts_with(kUtf8Bom)) source.text_begin = kUtf8Bom.size();
+    source.converted = Utf8ToCp932(file.substr(source.text_begin), problems);
     for (std::size_t i = first; i < problems.size(); ++i) problems[i].offset += source.text_begin;
   }
+}
+
+SourceText Converted(std::string file, EncodingChoice choice,
+                     std::vector<EncodingProblem>& problems) {
+  SourceText source;
   source.file = std::move(file);
+  Convert(source, choice, problems);
   return source;
 }
 
 }  // namespace
 
-SourceText DecodeSource(std::string file, EncodingChoice choice,
-                        std::vector<EncodingProblem>& problems) {
-  SourceText source = Converted(std::move(file), choice, problems);
+void DecodeSourceInPlace(SourceText& source, EncodingChoice choice,
+                         std::vector<EncodingProblem>& problems) {
+  Convert(source, choice, problems);
   if (source.encoding == Encoding::kCp932) {
     std::vector<EncodingProblem> found = Cp932Problems(source.file, 0);
     problems.insert(problems.end(), std::make_move_iterator(found.begin()),
                     std::make_move_iterator(found.end()));
   }
+}
+
+SourceText DecodeSource(std::string file, EncodingChoice choice,
+                        std::vector<EncodingProblem>& problems) {
+  SourceText source;
+  source.file = std::move(file);
+  DecodeSourceInPlace(source, choice, problems);
   return source;
 }
 

@@ -44,6 +44,9 @@ SourceText DecodeSource(std::string file, EncodingChoice choice, const std::stri
 // holds kCp932Placeholder there.
 SourceText DecodeSource(std::string file, EncodingChoice choice,
                         std::vector<EncodingProblem>& problems);
+// The same on a source whose file is set (and stays where it is): its other fields are set.
+void DecodeSourceInPlace(SourceText& source, EncodingChoice choice,
+                         std::vector<EncodingProblem>& problems);
 
 // The file offsets of source's zero bytes. The text that the plug-in is given gets a space for
 // each, as the host's texts end at a zero byte and the rest of the script would go unseen.

@@ -839,8 +839,8 @@ void Server::Analyse(OpenDocument& open) {
       const FindingLimit limit{settings_.max_per_file, [&](std::string_view rule) {
                                  return setup.levels.Of(rule).has_value();
                                }};
-      FileCheck check = CheckFileBytes(
-          text, {EncodingChoice::kUtf8, setup.script_code_page, switches}, elements_of, limit);
+      FileCheck check = CheckLentBytes(
+          open.text, {EncodingChoice::kUtf8, setup.script_code_page, switches}, elements_of, limit);
       findings = setup.levels.Apply(std::move(check.findings));
       // Where each element stands, for highlighting, as the checker placed it.
       open.spans = std::move(check.spans);
