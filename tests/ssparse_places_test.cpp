@@ -93,6 +93,7 @@ void ExpectPlacesAsTheEngineRecords(const Script& script, Encoding encoding,
   const Characters columns = source.FileCharacters();
 
   ElementPlacer placer(source, switches);
+  ElementPlacer offsets_only(source, switches, ElementPlacer::Lines::kNotCounted);
   for (std::int32_t i = 0; i < parser.Count(); ++i) {
     const TSsMarkUp m = parser.MarkUp(i);
     const std::size_t end = i + 1 < parser.Count()
@@ -103,6 +104,9 @@ void ExpectPlacesAsTheEngineRecords(const Script& script, Encoding encoding,
     SCOPED_TRACE(testing::Message() << "element " << i << " of " << Printable(script.file));
     ASSERT_EQ(place.offset, offset);
     ASSERT_EQ(place.length, script.file_offset_of[end] - offset);
+    const ElementPlace bare = offsets_only.Next(m.Str, m.MarkType == mtString);
+    ASSERT_EQ(bare.offset, place.offset);
+    ASSERT_EQ(bare.length, place.length);
     const ssparse::TextPosition at = ssparse::PositionOf(source.file, offset, columns);
     // A byte order mark is no character: the first one after it is in column 1.
     const std::size_t bom_columns = source.text_begin != 0 && at.line == 1 ? 1 : 0;

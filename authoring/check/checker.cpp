@@ -443,7 +443,8 @@ std::vector<Finding> CheckElements(const SourceText& source, const Elements& ele
   }
   // Each element is placed once, one ahead of the one checked (an error tag reads the text run
   // after it): the places of a whole script are never held at once.
-  ElementPlacer placer(source, switches);
+  // Findings are placed in lines at the end, each once: the elements need only their offsets.
+  ElementPlacer placer(source, switches, ElementPlacer::Lines::kNotCounted);
   const auto place_of = [&](std::size_t n) {
     return placer.Next(BytesOf(elements, n), KindOf(elements, n) == ElementKind::kString);
   };

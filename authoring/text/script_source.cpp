@@ -103,11 +103,12 @@ std::string SourceText::Utf8At(std::size_t offset, std::size_t length) const {
   return text;
 }
 
-ElementPlacer::ElementPlacer(const SourceText& source, ScanSwitches switches)
+ElementPlacer::ElementPlacer(const SourceText& source, ScanSwitches switches, Lines lines)
     : source_(source),
       cp932_(source.Cp932()),
       switches_(switches),
       lines_(source.file, source.FileCharacters(), source.text_begin),
+      count_lines_(lines == Lines::kCounted),
       char_file_(source.text_begin),
       next_char_file_(source.text_begin) {}
 
@@ -125,7 +126,10 @@ ElementPlace ElementPlacer::Next(std::string_view element, bool is_text_run) {
   if (is_text_run) {
     length = TextRunLength(element);
   } else {
-    if (cp932_.substr(begin, length) != element)
+    // An element that is a view of these very bytes (ScriptElements) is what the script holds.
+    const bool same_bytes =
+        element.data() == cp932_.data() + begin && begin + length <= cp932_.size();
+    if (!same_bytes && cp932_.substr(begin, length) != element)
       throw std::logic_error("an element that the script does not hold at byte " +
                              std::to_string(begin));
     AppendFileBytes(begin, begin + length);
@@ -134,6 +138,7 @@ ElementPlace ElementPlacer::Next(std::string_view element, bool is_text_run) {
   bool ends_on_character = true;
   const std::size_t file_end = FileOffsetOf(next_, ends_on_character);
   if (!ends_on_character) file_text_.reset();
+  if (!count_lines_) return {file_begin, file_end - file_begin};
   return {file_begin, file_end - file_begin, lines_.At(file_begin)};
 }
 
@@ -176,7 +181,12 @@ std::size_t ElementPlacer::TextRunLength(std::string_view element) {
     } else if (switches_.double_byte) {
       count = Cp932CharLength(cp932_, at);
     }
-    if (element.substr(written, count) != cp932_.substr(at, count)) throw mismatch();
+    // Where the run is a view of the script's bytes at the same place, they are equal: only
+    // the run's end is checked against the character's.
+    const bool same_bytes = element.data() + written == cp932_.data() + at;
+    if (same_bytes ? written + count > element.size()
+                   : element.substr(written, count) != cp932_.substr(at, count))
+      throw mismatch();
     written += count;
     at += count;
   }
