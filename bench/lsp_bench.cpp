@@ -52,8 +52,9 @@ ssp::lsp::Server BenchServer(const TSsLeadBytes& lead_bytes, std::size_t& writte
   ssp::lsp::ServerOptions options{
       .parse =
           [&lead_bytes](std::string_view cp932, const ssp::lsp::ParseSetup&) {
-            return ssp::test_support::BuiltinSetElements<ssp::Element>(std::string(cp932),
-                                                                       lead_bytes);
+            return ssp::ScriptElements::From(
+                cp932, ssp::test_support::BuiltinSetElements<ssp::Element>(std::string(cp932),
+                                                                           lead_bytes));
           },
       .builtin_tags = ssp::kBuiltinTags,
       .builtin_metas = ssp::kBuiltinMetas,

@@ -16,11 +16,12 @@ namespace {
 
 using namespace ssp;
 
-std::vector<Element> EngineElements(std::string_view cp932, const lsp::ParseSetup& setup) {
+ssp::ScriptElements EngineElements(std::string_view cp932, const lsp::ParseSetup& setup) {
   static const TSsLeadBytes kLeadBytes = ssp::language::LeadBytesOfCodePage(932);
-  return ssp::test_support::EngineElements<Element>(
-      std::string(cp932), kLeadBytes,
-      {setup.tags, setup.metas, setup.leave_escape, setup.escape_invalid_meta});
+  return ssp::ScriptElements::From(
+      cp932, ssp::test_support::EngineElements<Element>(
+                 std::string(cp932), kLeadBytes,
+                 {setup.tags, setup.metas, setup.leave_escape, setup.escape_invalid_meta}));
 }
 
 // Every message the server wrote is a header and a JSON body of the announced length.

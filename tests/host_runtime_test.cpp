@@ -187,6 +187,46 @@ TEST(HostRuntimeTest, TextsOfEveryLengthReadBackAfterReplacingEachOther) {
   ssp::druvo::Release(a);
 }
 
+// The texts of 9 to 64 bytes share blocks by size; a size gives its blocks back when its last
+// text goes, and not before: a text still live keeps its bytes, and one made afterwards works.
+TEST(HostRuntimeTest, TextPoolsGiveTheirBlocksBackWhenTheirLastTextGoes) {
+  const std::size_t before = ssp::druvo::TextPoolBytes();
+  const druvo_value other_size = ssp::druvo::NewString(std::string(30, 'k'));  // a 32-byte chunk
+  const std::size_t with_other = ssp::druvo::TextPoolBytes();
+  EXPECT_GT(with_other, before);
+  struct Case {
+    std::size_t length, count;
+  };
+  // 16-, 24-, 48- and 64-byte chunks; the last case fills more than one block of 2 MiB.
+  const Case kCases[] = {{9, 1000},  {16, 1000}, {17, 1000},
+                         {24, 1000}, {33, 1000}, {64, (std::size_t{2} << 20) / 64 + 1}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.length);
+    std::vector<druvo_value> texts;
+    for (std::size_t i = 0; i < c.count; ++i) {
+      std::string text(c.length, static_cast<char>('a' + i % 26));
+      text[0] = static_cast<char>(i % 250 + 1);
+      texts.push_back(ssp::druvo::NewString(text));
+    }
+    const std::size_t full = ssp::druvo::TextPoolBytes();
+    EXPECT_GT(full, with_other);
+    const std::size_t kept = c.count / 2;
+    const std::string last = ssp::druvo::BytesOf(texts[kept]);
+    for (std::size_t i = 0; i < c.count; ++i)
+      if (i != kept) ssp::druvo::Release(texts[i]);
+    EXPECT_EQ(ssp::druvo::TextPoolBytes(), full);
+    EXPECT_EQ(ssp::druvo::BytesOf(texts[kept]), last);
+    ssp::druvo::Release(texts[kept]);
+    EXPECT_EQ(ssp::druvo::TextPoolBytes(), with_other);
+    const druvo_value again = ssp::druvo::NewString(last);
+    EXPECT_EQ(ssp::druvo::BytesOf(again), last);
+    ssp::druvo::Release(again);
+    EXPECT_EQ(ssp::druvo::BytesOf(other_size), std::string(30, 'k'));
+  }
+  ssp::druvo::Release(other_size);
+  EXPECT_EQ(ssp::druvo::TextPoolBytes(), before);
+}
+
 // A released handle stays dead while its slot is given out again, until the generations run out
 // (64 of them: the slot's 64th reuse gives the same handle back).
 TEST(HostRuntimeTest, AReleasedHandleStaysDeadThroughTheReusesOfItsSlot) {

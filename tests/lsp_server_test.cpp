@@ -39,7 +39,10 @@ const char* const kUri = "file:///work/talk.txt";
 class Session {
  public:
   Session()
-      : server_({.parse = EngineElements,
+      : server_({.parse =
+                     [](std::string_view cp932, const ssp::lsp::ParseSetup& setup) {
+                       return ssp::ScriptElements::From(cp932, EngineElements(cp932, setup));
+                     },
                  .builtin_tags = ssp::kBuiltinTags,
                  .builtin_metas = ssp::kBuiltinMetas,
                  .double_byte = true,

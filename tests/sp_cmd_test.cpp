@@ -271,6 +271,29 @@ TEST_F(SpCmdTest, IssetFillsBothArraysAndReplacesThemEachTime) {
   EXPECT_EQ(SpText("isget"), std::string("ab\0cd", 5));
 }
 
+// A host program that has read a parse's elements empties the two members, as SpSession's
+// ReleaseElements does: the texts' memory goes back, and the next isset fills them as before.
+TEST_F(SpCmdTest, ElementsEmptiedAfterIssetGiveTheirMemoryBack) {
+  const std::size_t values_before = ssp::druvo::LiveValueCount();
+  const std::size_t pools_before = ssp::druvo::TextPoolBytes();
+  Sp("tagset", "\\n");
+  std::string script;
+  for (int i = 0; i < 2000; ++i) script += "a text of some length " + std::to_string(i) + "\\n";
+  for (int round = 0; round < 2; ++round) {
+    Sp("isset", script);
+    EXPECT_EQ(ssp::druvo::ArrayLength(elements_), 4000u);
+    EXPECT_EQ(ssp::druvo::BytesOf(ssp::druvo::ArrayItems(elements_)[2]), "a text of some length 1");
+    EXPECT_GT(ssp::druvo::TextPoolBytes(), pools_before);
+    for (const druvo_value member : {elements_, kinds_}) {
+      ruvo_var_free(member);
+      ruvo_ary_create(member);
+    }
+    EXPECT_EQ(ssp::druvo::ArrayLength(elements_), 0u);
+    EXPECT_EQ(ssp::druvo::LiveValueCount(), values_before);
+    EXPECT_EQ(ssp::druvo::TextPoolBytes(), pools_before);
+  }
+}
+
 TEST_F(SpCmdTest, IssetWithAMissingMemberLeavesWhatWasDoneBefore) {
   Sp("isset", "old");
   {  // no 解析種別: 解析要素 is refilled all the same

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -165,3 +166,45 @@ TEST(CheckFileTest, ALimitKeepsExactlyTheFirstFindingsShown) {
       }
     }
 }
+
+namespace {
+
+// A document that the caller keeps is lent to the check: the findings are those of a check of
+// a copy, and the bytes come back as they were, also when the parse raises.
+TEST(CheckFileTest, LentBytesComeBackAndAreCheckedAsACopyIs) {
+  const auto engine = [](std::string_view cp932) {
+    return ssp::test_support::BuiltinSetElements<ssp::Element>(
+        std::string(cp932), ssp::language::LeadBytesOfCodePage(932));
+  };
+  const ssp::ScriptElementsOf lean = [&](std::string_view cp932) {
+    return ssp::ScriptElements::From(cp932, engine(cp932));
+  };
+  const std::string kFiles[] = {
+      "\xe8\xbf\x99\\y\xf0\x9f\x98\x80\\s[0]%foo\\e",  // UTF-8
+      "\xef\xbb\xbf\\h\\_w[5x\r\n\\y\x82\xa0",         // a byte order mark, a stray byte
+      std::string("\\h\0\\y\\e", 6),                   // a zero byte
+      std::string("\xff\xfe\\\0h\0", 6),               // UTF-16
+      "\x95\x5c\\y\x83\x5c%username\\_q\\k",           // code page 932
+  };
+  for (const std::string& file : kFiles) {
+    SCOPED_TRACE(testing::PrintToString(file));
+    const std::vector<ssp::Finding> copied = ssp::CheckFileBytes(file, kAuto, engine).findings;
+    std::string lent = file;
+    const ssp::FileCheck check = ssp::CheckLentBytes(lent, kAuto, lean);
+    EXPECT_EQ(lent, file);
+    ASSERT_EQ(check.findings.size(), copied.size());
+    for (std::size_t i = 0; i < copied.size(); ++i) {
+      EXPECT_EQ(check.findings[i].rule, copied[i].rule);
+      EXPECT_EQ(check.findings[i].offset, copied[i].offset);
+      EXPECT_EQ(check.findings[i].message, copied[i].message);
+    }
+    const ssp::ScriptElementsOf raising = [](std::string_view) -> ssp::ScriptElements {
+      throw std::runtime_error("a faulty pattern line");
+    };
+    if (ssp::Utf16Form(file)) continue;  // not parsed at all
+    EXPECT_THROW(ssp::CheckLentBytes(lent, kAuto, raising), std::runtime_error);
+    EXPECT_EQ(lent, file);
+  }
+}
+
+}  // namespace

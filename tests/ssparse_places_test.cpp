@@ -93,6 +93,7 @@ void ExpectPlacesAsTheEngineRecords(const Script& script, Encoding encoding,
   const Characters columns = source.FileCharacters();
 
   ElementPlacer placer(source, switches);
+  ElementPlacer offsets_only(source, switches, ElementPlacer::Lines::kNotCounted);
   for (std::int32_t i = 0; i < parser.Count(); ++i) {
     const TSsMarkUp m = parser.MarkUp(i);
     const std::size_t end = i + 1 < parser.Count()
@@ -103,6 +104,9 @@ void ExpectPlacesAsTheEngineRecords(const Script& script, Encoding encoding,
     SCOPED_TRACE(testing::Message() << "element " << i << " of " << Printable(script.file));
     ASSERT_EQ(place.offset, offset);
     ASSERT_EQ(place.length, script.file_offset_of[end] - offset);
+    const ElementPlace bare = offsets_only.Next(m.Str, m.MarkType == mtString);
+    ASSERT_EQ(bare.offset, place.offset);
+    ASSERT_EQ(bare.length, place.length);
     const ssp::TextPosition at = ssp::PositionOf(source.file, offset, columns);
     // A byte order mark is no character: the first one after it is in column 1.
     const std::size_t bom_columns = source.text_begin != 0 && at.line == 1 ? 1 : 0;
@@ -119,6 +123,85 @@ void ExpectPlacesAsTheEngineRecords(const Script& script, Encoding encoding,
         }
       }
     }
+  }
+}
+
+// The lean form of a script's elements reads back every element as the engine returned it.
+// Under the default switches every element is the script's next bytes, so none keeps bytes of
+// its own; a switch that rewrites text runs makes copies from the first rewritten run on. The
+// checker finds the same in both forms and places every element alike.
+void ExpectLeanElementsAsTheEngineReturns(const Script& script, Encoding encoding,
+                                          ScanSwitches switches) {
+  const std::vector<ssp::Element> elements = ssp::test_support::EngineElements<ssp::Element>(
+      script.cp932, ssp::language::LeadBytesOfCodePage(932),
+      {.leave_escape = switches.leave_escape, .escape_invalid_meta = switches.escape_invalid_meta});
+  const ssp::ScriptElements lean = ssp::ScriptElements::From(script.cp932, elements);
+  SCOPED_TRACE(testing::Message() << Printable(script.file));
+  ASSERT_EQ(lean.size(), elements.size());
+  const bool rewrites = !switches.leave_escape || switches.escape_invalid_meta;
+  for (std::size_t i = 0; i < elements.size(); ++i) {
+    ASSERT_EQ(lean.Bytes(i), elements[i].bytes) << i;
+    ASSERT_EQ(lean.Kind(i), elements[i].kind) << i;
+    if (!rewrites) {
+      ASSERT_TRUE(lean.InScript(i)) << i;
+    }
+  }
+  SourceText source;
+  source.file = script.file;
+  source.encoding = encoding;
+  source.text_begin = std::string_view(script.file).starts_with(ssp::kUtf8Bom) ? 3 : 0;
+  if (encoding == Encoding::kUtf8) source.converted = script.cp932;
+  std::vector<ssp::ElementSpan> spans, lean_spans;
+  const std::vector<ssp::Finding> found = ssp::CheckScript(source, elements, switches, &spans);
+  const std::vector<ssp::Finding> lean_found =
+      ssp::CheckScript(source, lean, switches, &lean_spans);
+  ASSERT_EQ(lean_found.size(), found.size());
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    EXPECT_EQ(lean_found[i].rule, found[i].rule);
+    EXPECT_EQ(lean_found[i].message, found[i].message);
+    EXPECT_EQ(lean_found[i].offset, found[i].offset);
+    EXPECT_EQ(lean_found[i].length, found[i].length);
+  }
+  ASSERT_EQ(lean_spans.size(), spans.size());
+  for (std::size_t i = 0; i < spans.size(); ++i) {
+    EXPECT_EQ(lean_spans[i].offset, spans[i].offset);
+    EXPECT_EQ(lean_spans[i].length, spans[i].length);
+    EXPECT_EQ(lean_spans[i].kind, spans[i].kind);
+  }
+}
+
+TEST(ScriptElementsTest, EveryElementReadsBackAsTheEngineReturnedItUnderEverySwitch) {
+  std::mt19937 rng(20270101);
+  for (int round = 0; round < 800; ++round) {
+    const ScanSwitches switches{.leave_escape = (round & 1) != 0,
+                                .escape_invalid_meta = (round & 2) != 0,
+                                .double_byte = true};
+    ExpectLeanElementsAsTheEngineReturns(RandomUtf8Script(rng, (round & 4) != 0), Encoding::kUtf8,
+                                         switches);
+    if (HasFatalFailure()) return;
+    ExpectLeanElementsAsTheEngineReturns(RandomCp932Script(rng), Encoding::kCp932, switches);
+    if (HasFatalFailure()) return;
+  }
+}
+
+// An element that is not the script's next bytes (a run whose percent sign the plug-in widened)
+// keeps its own bytes, and so does every element after it.
+TEST(ScriptElementsTest, AnElementThatIsNotTheScriptsNextBytesKeepsItsOwn) {
+  ssp::ScriptElements lean("\\hx%y\\h");
+  lean.Add("\\h", ssp::ElementKind::kTag);
+  lean.Add("x\\%y", ssp::ElementKind::kString);
+  lean.Add("\\h", ssp::ElementKind::kTag);
+  ASSERT_EQ(lean.size(), 3u);
+  EXPECT_TRUE(lean.InScript(0));
+  EXPECT_FALSE(lean.InScript(1));
+  EXPECT_FALSE(lean.InScript(2));
+  const std::vector<ssp::Element> copies = lean.ToElements();
+  ASSERT_EQ(copies.size(), 3u);
+  const char* const expected[] = {"\\h", "x\\%y", "\\h"};
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(lean.Bytes(i), expected[i]);
+    EXPECT_EQ(copies[i].bytes, expected[i]);
+    EXPECT_EQ(copies[i].kind, lean.Kind(i));
   }
 }
 

@@ -84,7 +84,7 @@ Finding RemarkFinding(const dialects::ScriptRemark& remark) {
 // The findings of one script, as the checker gives them for a file that holds only it.
 std::vector<Finding> ScriptFindings(const dialects::Script& script, dialects::TextEncoding encoding,
                                     const CheckSettings& settings, const ElementsOf& elements_of,
-                                    const ScriptElementsTo& elements_to) {
+                                    const ScriptSpansTo& spans_to) {
   std::vector<EncodingProblem> problems;
   SourceText source = DecodeSource(script.text, ChoiceOf(encoding), problems);
   const bool meant_for_cp932 = settings.script_code_page == ScriptCodePage::kCodePage932 ||
@@ -95,11 +95,11 @@ std::vector<Finding> ScriptFindings(const dialects::Script& script, dialects::Te
   findings.insert(findings.end(), std::make_move_iterator(more.begin()),
                   std::make_move_iterator(more.end()));
   const std::vector<Element> elements = elements_of(source.Cp932());
-  std::vector<ElementPlace> places;
-  more = CheckScript(source, elements, settings.switches, elements_to ? &places : nullptr);
+  std::vector<ElementSpan> spans;
+  more = CheckScript(source, elements, settings.switches, spans_to ? &spans : nullptr);
   findings.insert(findings.end(), std::make_move_iterator(more.begin()),
                   std::make_move_iterator(more.end()));
-  if (elements_to) elements_to({script, places, elements});
+  if (spans_to) spans_to({script, spans});
   return findings;
 }
 
@@ -123,7 +123,7 @@ std::vector<FileCheck> CheckDictionaries(const dialects::Dialect& dialect,
                                          const CheckSettings& settings,
                                          const ElementsOf& elements_of,
                                          std::optional<std::size_t> only,
-                                         const ScriptElementsTo& elements_to) {
+                                         const ScriptSpansTo& spans_to) {
   std::vector<FileCheck> checks(dictionaries.size());
   for (std::size_t k = 0; k < dictionaries.size(); ++k) {
     if (only && k != *only) continue;
@@ -137,7 +137,7 @@ std::vector<FileCheck> CheckDictionaries(const dialects::Dialect& dialect,
     const std::string_view placeholder = dialects::PlaceholderIn(encoding);
     const std::vector<std::size_t> placeholders = PlaceholdersIn(script.text, placeholder);
     FileCheck& check = checks[script.dictionary];
-    for (Finding& f : ScriptFindings(script, encoding, settings, elements_of, elements_to))
+    for (Finding& f : ScriptFindings(script, encoding, settings, elements_of, spans_to))
       if (!TouchesPlaceholder(placeholders, placeholder.size(), f.offset, f.length))
         check.findings.push_back(InDictionary(std::move(f), script, check.source));
     for (const dialects::ScriptRemark& remark : dialect.Remarks(script))
@@ -176,8 +176,7 @@ FileCheck CheckDictionaryText(const dialects::Dialect& dialect,
                               std::span<const dialects::GhostFile> files, std::size_t index,
                               std::string text, CheckSettings settings,
                               const ElementsOf& elements_of, const DictionaryTexts& texts_of,
-                              std::vector<std::string>& problems,
-                              const ScriptElementsTo& elements_to) {
+                              std::vector<std::string>& problems, const ScriptSpansTo& spans_to) {
   std::vector<dialects::Dictionary> dictionaries(files.size());
   for (std::size_t k = 0; k < files.size(); ++k) {
     dialects::Dictionary& d = dictionaries[k];
@@ -195,7 +194,7 @@ FileCheck CheckDictionaryText(const dialects::Dialect& dialect,
       files[index].encoding == dialects::TextEncoding::kCp932)
     settings.script_code_page = ScriptCodePage::kCodePage932;
   return std::move(
-      CheckDictionaries(dialect, dictionaries, settings, elements_of, index, elements_to)[index]);
+      CheckDictionaries(dialect, dictionaries, settings, elements_of, index, spans_to)[index]);
 }
 
 GhostFinder::Place GhostFinder::For(const std::filesystem::path& file) {

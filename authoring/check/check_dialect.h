@@ -19,13 +19,12 @@
 namespace ssp {
 
 // The elements of one script of the dictionary checked, for an editor's highlighting and hover:
-// each one's place in the script's text, as CheckScript places them, and its kind.
-struct ScriptElements {
+// each one's place in the script's text and its kind, as CheckScript places them.
+struct ScriptSpans {
   const ssp::dialects::Script& script;
-  std::span<const ElementPlace> places;
-  std::span<const Element> elements;  // in the order of places
+  std::span<const ElementSpan> spans;
 };
-using ScriptElementsTo = std::function<void(const ScriptElements&)>;
+using ScriptSpansTo = std::function<void(const ScriptSpans&)>;
 
 // Where the bytes of script.text from i on are the dictionary's own, unchanged and in their
 // order: the end of that run, at most limit; i where text[i] is no byte of the dictionary's
@@ -41,13 +40,13 @@ std::size_t DictionaryRunEnd(const ssp::dialects::Script& script, std::string_vi
 // Each dictionary is read in its own encoding; settings.input_encoding is not used. With only,
 // the scripts of that dictionary alone are checked (the others are read for what they define,
 // and their FileChecks are left empty). What elements_of raises reaches the caller.
-// elements_to, when given, gets the elements of every script checked.
+// spans_to, when given, gets the elements of every script checked.
 std::vector<FileCheck> CheckDictionaries(const ssp::dialects::Dialect& dialect,
                                          std::span<const ssp::dialects::Dictionary> dictionaries,
                                          const CheckSettings& settings,
                                          const ElementsOf& elements_of,
                                          std::optional<std::size_t> only = std::nullopt,
-                                         const ScriptElementsTo& elements_to = {});
+                                         const ScriptSpansTo& spans_to = {});
 
 // The text that CheckDictionaryText hands the dialect for a ghost's file: its bytes as UTF-8 (a
 // code page 932 file converted); none when it cannot be read.
@@ -62,14 +61,13 @@ using DictionaryTexts = std::function<std::optional<std::string_view>(std::size_
 // other one's text from texts_of. Every dictionary is handed to the dialect as UTF-8 (one in
 // code page 932 converted), so that the findings' offsets are the text's; the scripts of a code
 // page 932 dictionary are meant for code page 932 unless settings choose. problems gets a
-// sentence for each other dictionary that cannot be read. elements_to gets the elements of each
+// sentence for each other dictionary that cannot be read. spans_to gets the elements of each
 // of the text's scripts.
 FileCheck CheckDictionaryText(const ssp::dialects::Dialect& dialect,
                               std::span<const ssp::dialects::GhostFile> files, std::size_t index,
                               std::string text, CheckSettings settings,
                               const ElementsOf& elements_of, const DictionaryTexts& texts_of,
-                              std::vector<std::string>& problems,
-                              const ScriptElementsTo& elements_to);
+                              std::vector<std::string>& problems, const ScriptSpansTo& spans_to);
 
 // A ghost of a known dialect, as its configuration is on disk.
 struct FoundGhost {

@@ -72,21 +72,23 @@ ScriptCodePage ScriptCodePageOf(EncodingChoice encoding) {
   return ScriptCodePage::kSameAsFile;
 }
 
-FileCheck CheckFileBytes(std::string bytes, const CheckSettings& settings,
-                         const ElementsOf& elements_of, const FindingLimit& limit) {
-  FileCheck check;
-  if (const std::optional<std::string> utf16 = Utf16Form(bytes)) {
-    check.source.file = std::move(bytes);
+namespace {
+
+// Checks the bytes in check.source.file, which stay there whatever happens.
+template <typename ElementsFunction>
+void CheckBytes(FileCheck& check, const CheckSettings& settings,
+                const ElementsFunction& elements_of, const FindingLimit& limit) {
+  if (const std::optional<std::string> utf16 = Utf16Form(check.source.file)) {
     check.findings.push_back(WholeFileFinding(
         check.source, "encoding",
         "the file is " + *utf16 +
             ", which scripts are never written in; save it as UTF-8 or as code page 932 "
             "(Shift_JIS) and check it again"));
-    return check;
+    return;
   }
   std::vector<EncodingProblem> problems;
-  check.source = DecodeSource(std::move(bytes), settings.input_encoding, problems);
   SourceText& source = check.source;
+  DecodeSourceInPlace(source, settings.input_encoding, problems);
   const bool meant_for_cp932 = settings.script_code_page == ScriptCodePage::kCodePage932 ||
                                (settings.script_code_page == ScriptCodePage::kSameAsFile &&
                                 source.encoding == Encoding::kCp932);
@@ -95,13 +97,36 @@ FileCheck CheckFileBytes(std::string bytes, const CheckSettings& settings,
     HintOtherEncoding(source, findings);
   Append(findings, ZeroByteFindings(source, BlankZeroBytes(source)));
   Append(findings,
-         CheckScript(source, elements_of(source.Cp932()), settings.switches, &check.places, limit));
+         CheckScript(source, elements_of(source.Cp932()), settings.switches, &check.spans, limit));
   // Each group comes in file order, and most files have findings of one group only: the sort,
   // which moves every finding, is needed only where the groups interleave.
   const auto before = [](const Finding& a, const Finding& b) { return a.offset < b.offset; };
   if (!std::is_sorted(findings.begin(), findings.end(), before))
     std::stable_sort(findings.begin(), findings.end(), before);
   check.findings = limit.Cut(std::move(findings));
+}
+
+}  // namespace
+
+FileCheck CheckFileBytes(std::string bytes, const CheckSettings& settings,
+                         const ElementsOf& elements_of, const FindingLimit& limit) {
+  FileCheck check;
+  check.source.file = std::move(bytes);
+  CheckBytes(check, settings, elements_of, limit);
+  return check;
+}
+
+FileCheck CheckLentBytes(std::string& bytes, const CheckSettings& settings,
+                         const ScriptElementsOf& elements_of, const FindingLimit& limit) {
+  FileCheck check;
+  check.source.file.swap(bytes);
+  try {
+    CheckBytes(check, settings, elements_of, limit);
+  } catch (...) {
+    bytes.swap(check.source.file);
+    throw;
+  }
+  bytes.swap(check.source.file);
   return check;
 }
 

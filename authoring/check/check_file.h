@@ -28,11 +28,13 @@ struct CheckSettings {
 // The elements of a code page 932 script (through the plug-in, or the engine in tests); what it
 // raises reaches the caller of CheckFileBytes.
 using ElementsOf = std::function<std::vector<Element>(std::string_view cp932)>;
+// The same as places in cp932, which the check reads while it runs.
+using ScriptElementsOf = std::function<ScriptElements(std::string_view cp932)>;
 
 struct FileCheck {
   SourceText source;
-  std::vector<Finding> findings;     // in file order
-  std::vector<ElementPlace> places;  // of the script's elements, in their order
+  std::vector<Finding> findings;   // in file order
+  std::vector<ElementSpan> spans;  // of the script's elements, in their order
 };
 
 // "UTF-16LE" or "UTF-16BE" for bytes that are UTF-16 (a byte order mark, or zero bytes at every
@@ -49,5 +51,10 @@ bool LooksBinary(std::string_view bytes);
 // are made.
 FileCheck CheckFileBytes(std::string bytes, const CheckSettings& settings,
                          const ElementsOf& elements_of, const FindingLimit& limit = {});
+// The same on bytes that the caller keeps (a language server's document), with the elements
+// as places: the check reads them where they are instead of a copy, and they are the caller's
+// again when it returns or raises. The check's source.file is empty.
+FileCheck CheckLentBytes(std::string& bytes, const CheckSettings& settings,
+                         const ScriptElementsOf& elements_of, const FindingLimit& limit = {});
 
 }  // namespace ssp

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <map>
 #include <optional>
 #include <set>
+#include <stdexcept>
 
 #include "engine_messages.h"
 #include "escapes.h"
@@ -297,13 +299,13 @@ bool CatalogFindings(const SourceText& source, std::size_t offset, std::size_t l
 }
 
 // The finding for an error tag that the catalog has nothing to say about.
-Finding UnknownTag(const SourceText& source, const Element& e, const ElementPlace& place,
+Finding UnknownTag(const SourceText& source, std::string_view bytes, const ElementPlace& place,
                    bool unclosed_bracket) {
   const std::string text = source.Utf8At(place.offset, place.length);
-  if (e.bytes.size() == 2 && static_cast<unsigned char>(e.bytes[1]) < 0x20) {
+  if (bytes.size() == 2 && static_cast<unsigned char>(bytes[1]) < 0x20) {
     Finding f = MakeFinding(source, "unknown-tag",
                             std::string("a backslash before ") +
-                                (IsLineEnd(e.bytes[1]) ? "the line end" : "a control byte") +
+                                (IsLineEnd(bytes[1]) ? "the line end" : "a control byte") +
                                 " begins no tag; to show it as text, write \\\\",
                             place.offset, 1);
     f.edit = EscapeAt(place.offset);
@@ -399,9 +401,22 @@ std::vector<Finding> FindingLimit::Cut(std::vector<Finding> findings) const {
   return findings;
 }
 
-std::vector<Finding> CheckScript(const SourceText& source, const std::vector<Element>& elements,
-                                 ScanSwitches switches, std::vector<ElementPlace>* element_places,
-                                 const FindingLimit& limit) {
+namespace {
+
+// The bytes and kind of element n, of either list.
+std::string_view BytesOf(const std::vector<Element>& elements, std::size_t n) {
+  return elements[n].bytes;
+}
+ElementKind KindOf(const std::vector<Element>& elements, std::size_t n) { return elements[n].kind; }
+std::string_view BytesOf(const ScriptElements& elements, std::size_t n) {
+  return elements.Bytes(n);
+}
+ElementKind KindOf(const ScriptElements& elements, std::size_t n) { return elements.Kind(n); }
+
+template <typename Elements>
+std::vector<Finding> CheckElements(const SourceText& source, const Elements& elements,
+                                   ScanSwitches switches, std::vector<ElementSpan>* spans,
+                                   const FindingLimit& limit) {
   std::vector<Finding> findings;
   // Once limit.max findings are kept, one at an element's offset or later comes after all of
   // them in file order (it is made later, and sorting keeps that order at equal offsets): from
@@ -419,48 +434,58 @@ std::vector<Finding> CheckScript(const SourceText& source, const std::vector<Ele
   const auto full_before = [&](std::size_t offset) {
     return limit.max != 0 && findings.size() >= limit.max && offset >= last_kept;
   };
-  std::vector<ElementPlace> own_places;
-  std::vector<ElementPlace>& places = element_places != nullptr ? *element_places : own_places;
-  places.clear();
-  places.reserve(elements.size());
-  ElementPlacer placer(source, switches);
-  for (const Element& e : elements)
-    places.push_back(placer.Next(e.bytes, e.kind == ElementKind::kString));
+  const std::size_t count = elements.size();
+  if (spans != nullptr) {
+    spans->clear();
+    spans->reserve(count);
+  }
+  // Each element is placed once, one ahead of the one checked (an error tag reads the text run
+  // after it): the places of a whole script are never held at once.
+  // Findings are placed in lines at the end, each once: the elements need only their offsets.
+  ElementPlacer placer(source, switches, ElementPlacer::Lines::kNotCounted);
+  const auto place_of = [&](std::size_t n) {
+    return placer.Next(BytesOf(elements, n), KindOf(elements, n) == ElementKind::kString);
+  };
+  ElementPlace next_place = count != 0 ? place_of(0) : ElementPlace{};
   LineCloses closes(source);
   TagVerdicts verdicts(CatalogEncoding(source));
   std::array<std::optional<OpenSection>, kSections.size()> open;
   const std::string_view file = source.file;
   std::string_view literal_section;  // the tag that opened the section shown as written
-  for (std::size_t n = 0; n < elements.size(); ++n) {
-    const Element& e = elements[n];
-    const ElementPlace& place = places[n];
+  for (std::size_t n = 0; n < count; ++n) {
+    const std::string_view bytes = BytesOf(elements, n);
+    const ElementKind kind = KindOf(elements, n);
+    const ElementPlace place = next_place;
+    if (n + 1 < count) next_place = place_of(n + 1);
+    if (spans != nullptr)
+      spans->push_back({static_cast<std::uint32_t>(place.offset),
+                        static_cast<std::uint32_t>(place.length), kind});
     if (!literal_section.empty()) {
-      if (e.kind == ElementKind::kTag && e.bytes == literal_section) {
+      if (kind == ElementKind::kTag && bytes == literal_section) {
         literal_section = {};
-        TrackSections(e.bytes, place, open);
+        TrackSections(bytes, place, open);
       }
       continue;
     }
-    if (e.kind == ElementKind::kTag) TrackSections(e.bytes, place, open);
-    if (e.kind == ElementKind::kTag && TogglesLiteralSection(e.bytes)) {
-      literal_section = e.bytes;
+    if (kind == ElementKind::kTag) TrackSections(bytes, place, open);
+    if (kind == ElementKind::kTag && TogglesLiteralSection(bytes)) {
+      literal_section = bytes;
       continue;
     }
     if (full_before(place.offset)) continue;
     const std::size_t from = findings.size();
     const std::size_t after = place.offset + place.length;
-    const bool unclosed_bracket = (e.kind == ElementKind::kTag || e.kind == ElementKind::kError) &&
+    const bool unclosed_bracket = (kind == ElementKind::kTag || kind == ElementKind::kError) &&
                                   after < file.size() && file[after] == '[' &&
                                   !closes.ClosedLaterOnLine(after + 1);
-    if (e.kind == ElementKind::kError) {
+    if (kind == ElementKind::kError) {
       // The catalog reads the error tag with the text run after it, where its brackets are;
       // each run is read for the one tag before it, so the work stays linear.
-      const bool text_follows =
-          n + 1 < elements.size() && elements[n + 1].kind == ElementKind::kString;
+      const bool text_follows = n + 1 < count && KindOf(elements, n + 1) == ElementKind::kString;
       const std::size_t length =
-          text_follows ? places[n + 1].offset + places[n + 1].length - place.offset : place.length;
+          text_follows ? next_place.offset + next_place.length - place.offset : place.length;
       if (!CatalogFindings(source, place.offset, length, "unknown-tag", verdicts, findings))
-        findings.push_back(UnknownTag(source, e, place, unclosed_bracket));
+        findings.push_back(UnknownTag(source, bytes, place, unclosed_bracket));
     } else if (unclosed_bracket) {
       findings.push_back(MakeFinding(source, "unclosed-parameter",
                                      "\"[\" after " + source.Utf8At(place.offset, place.length) +
@@ -468,9 +493,9 @@ std::vector<Finding> CheckScript(const SourceText& source, const std::vector<Ele
                                          "line",
                                      after, 1));
     }
-    if (e.kind == ElementKind::kTag)
+    if (kind == ElementKind::kTag)
       CatalogFindings(source, place.offset, place.length, "tag-shape", verdicts, findings);
-    if (e.kind == ElementKind::kString) FindInText(source, place, findings);
+    if (kind == ElementKind::kString) FindInText(source, place, findings);
     keep_shown(from);
   }
   for (const std::optional<OpenSection>& section : open) {
@@ -482,6 +507,60 @@ std::vector<Finding> CheckScript(const SourceText& source, const std::vector<Ele
                                    section->offset, section->length));
   }
   return limit.Cut(Placed(source, std::move(findings)));
+}
+
+}  // namespace
+
+ScriptElements::ScriptElements(std::string_view script) : script_(script) {
+  if (script.size() > std::numeric_limits<std::uint32_t>::max())
+    throw std::length_error("a script of 4 GiB or more");
+}
+
+void ScriptElements::Add(std::string_view bytes, ElementKind kind) {
+  const auto length = static_cast<std::uint32_t>(bytes.size());
+  if (bytes.size() > std::numeric_limits<std::uint32_t>::max() - own_.size())
+    throw std::length_error("elements of 4 GiB or more");
+  if (next_ != std::string_view::npos && script_.substr(next_, bytes.size()) == bytes) {
+    items_.push_back({static_cast<std::uint32_t>(next_), length, kind, false});
+    next_ += bytes.size();
+    return;
+  }
+  // Not the script's next bytes: from here on the script's place is not known without the
+  // plug-in's switches, and every later element keeps its own bytes.
+  next_ = std::string_view::npos;
+  items_.push_back({static_cast<std::uint32_t>(own_.size()), length, kind, true});
+  own_.append(bytes);
+}
+
+std::string_view ScriptElements::Bytes(std::size_t i) const {
+  const Item& item = items_[i];
+  return std::string_view(item.own ? own_ : script_).substr(item.offset, item.length);
+}
+
+ScriptElements ScriptElements::From(std::string_view script, const std::vector<Element>& elements) {
+  ScriptElements lean(script);
+  lean.items_.reserve(elements.size());
+  for (const Element& e : elements) lean.Add(e.bytes, e.kind);
+  return lean;
+}
+
+std::vector<Element> ScriptElements::ToElements() const {
+  std::vector<Element> elements;
+  elements.reserve(size());
+  for (std::size_t i = 0; i < size(); ++i) elements.push_back({std::string(Bytes(i)), Kind(i)});
+  return elements;
+}
+
+std::vector<Finding> CheckScript(const SourceText& source, const std::vector<Element>& elements,
+                                 ScanSwitches switches, std::vector<ElementSpan>* spans,
+                                 const FindingLimit& limit) {
+  return CheckElements(source, elements, switches, spans, limit);
+}
+
+std::vector<Finding> CheckScript(const SourceText& source, const ScriptElements& elements,
+                                 ScanSwitches switches, std::vector<ElementSpan>* spans,
+                                 const FindingLimit& limit) {
+  return CheckElements(source, elements, switches, spans, limit);
 }
 
 namespace {

@@ -22,6 +22,49 @@ struct Element {
   ElementKind kind;
 };
 
+// A script's elements without a copy of their bytes: each one's kind and its place in the code
+// page 932 text that was parsed (12 bytes an element, where an Element costs 40 and more). An
+// element that is not the text's next bytes (a text run whose escape pairs the plug-in collapsed
+// or whose percent signs it widened) keeps its own bytes, and so does every one after it.
+class ScriptElements {
+ public:
+  // The elements of script, which must outlive them; raises std::length_error from 4 GiB on.
+  explicit ScriptElements(std::string_view script);
+  // The elements as lean as script allows.
+  static ScriptElements From(std::string_view script, const std::vector<Element>& elements);
+
+  // Appends the next element that the parser returned.
+  void Add(std::string_view bytes, ElementKind kind);
+  void Reserve(std::size_t n) { items_.reserve(n); }
+
+  std::size_t size() const { return items_.size(); }
+  std::string_view Bytes(std::size_t i) const;
+  ElementKind Kind(std::size_t i) const { return items_[i].kind; }
+  // Whether element i is a place in the script rather than bytes of its own.
+  bool InScript(std::size_t i) const { return !items_[i].own; }
+  // A copy of every element, for the readers of a dialect.
+  std::vector<Element> ToElements() const;
+
+ private:
+  struct Item {
+    std::uint32_t offset, length;  // in the script, or in own_
+    ElementKind kind;
+    bool own;
+  };
+  static_assert(sizeof(Item) == 12);
+  std::string_view script_;
+  // Where the next element begins while every one is in the script; npos after one that is not.
+  std::size_t next_ = 0;
+  std::vector<Item> items_;
+  std::string own_;
+};
+
+// Where an element stands in the file, and its kind: what a front end keeps of each element.
+struct ElementSpan {
+  std::uint32_t offset, length;
+  ElementKind kind;
+};
+
 enum class Severity : std::uint8_t { kError, kWarning };
 
 // A change to the file that fixes a finding: length bytes at offset replaced by replacement,
@@ -73,9 +116,12 @@ struct FindingLimit {
 // that run on into what looks like script, percent signs that begin no meta word but a word,
 // and paired section tags left open. Inside \_? and \_! sections, which show their content as
 // it is written, nothing is a finding but the section left open. In file order, under limit.
-// places, when given, gets where each element stands in the file.
+// spans, when given, gets where each element stands in the file (a file under 4 GiB).
 std::vector<Finding> CheckScript(const SourceText& source, const std::vector<Element>& elements,
-                                 ScanSwitches switches, std::vector<ElementPlace>* places = nullptr,
+                                 ScanSwitches switches, std::vector<ElementSpan>* spans = nullptr,
+                                 const FindingLimit& limit = {});
+std::vector<Finding> CheckScript(const SourceText& source, const ScriptElements& elements,
+                                 ScanSwitches switches, std::vector<ElementSpan>* spans = nullptr,
                                  const FindingLimit& limit = {});
 
 // The findings of a tag (tags) or meta pattern file read as source: blanks at either end of a

@@ -9,33 +9,46 @@ namespace ssp {
 
 namespace {
 
-// file in the encoding that choice gives; a UTF-8 file converted, its problems appended.
-SourceText Converted(std::string file, EncodingChoice choice,
-                     std::vector<EncodingProblem>& problems) {
-  SourceText source;
+// source.file read in the encoding that choice gives; a UTF-8 file converted, its problems
+// appended.
+void Convert(SourceText& source, EncodingChoice choice, std::vector<EncodingProblem>& problems) {
+  const std::string_view file = source.file;
   source.encoding = choice == EncodingChoice::kAuto   ? DetectEncoding(file)
                     : choice == EncodingChoice::kUtf8 ? Encoding::kUtf8
                                                       : Encoding::kCp932;
   if (source.encoding == Encoding::kUtf8) {
     const std::size_t first = problems.size();
-    if (std::string_view(file).starts_with(kUtf8Bom)) source.text_begin = kUtf8Bom.size();
-    source.converted = Utf8ToCp932(std::string_view(file).substr(source.text_begin), problems);
+    if (file.starts_with(kUtf8Bom)) source.text_begin = kUtf8Bom.size();
+    source.converted = Utf8ToCp932(file.substr(source.text_begin), problems);
     for (std::size_t i = first; i < problems.size(); ++i) problems[i].offset += source.text_begin;
   }
+}
+
+SourceText Converted(std::string file, EncodingChoice choice,
+                     std::vector<EncodingProblem>& problems) {
+  SourceText source;
   source.file = std::move(file);
+  Convert(source, choice, problems);
   return source;
 }
 
 }  // namespace
 
-SourceText DecodeSource(std::string file, EncodingChoice choice,
-                        std::vector<EncodingProblem>& problems) {
-  SourceText source = Converted(std::move(file), choice, problems);
+void DecodeSourceInPlace(SourceText& source, EncodingChoice choice,
+                         std::vector<EncodingProblem>& problems) {
+  Convert(source, choice, problems);
   if (source.encoding == Encoding::kCp932) {
     std::vector<EncodingProblem> found = Cp932Problems(source.file, 0);
     problems.insert(problems.end(), std::make_move_iterator(found.begin()),
                     std::make_move_iterator(found.end()));
   }
+}
+
+SourceText DecodeSource(std::string file, EncodingChoice choice,
+                        std::vector<EncodingProblem>& problems) {
+  SourceText source;
+  source.file = std::move(file);
+  DecodeSourceInPlace(source, choice, problems);
   return source;
 }
 
@@ -90,11 +103,12 @@ std::string SourceText::Utf8At(std::size_t offset, std::size_t length) const {
   return text;
 }
 
-ElementPlacer::ElementPlacer(const SourceText& source, ScanSwitches switches)
+ElementPlacer::ElementPlacer(const SourceText& source, ScanSwitches switches, Lines lines)
     : source_(source),
       cp932_(source.Cp932()),
       switches_(switches),
       lines_(source.file, source.FileCharacters(), source.text_begin),
+      count_lines_(lines == Lines::kCounted),
       char_file_(source.text_begin),
       next_char_file_(source.text_begin) {}
 
@@ -112,7 +126,10 @@ ElementPlace ElementPlacer::Next(std::string_view element, bool is_text_run) {
   if (is_text_run) {
     length = TextRunLength(element);
   } else {
-    if (cp932_.substr(begin, length) != element)
+    // An element that is a view of these very bytes (ScriptElements) is what the script holds.
+    const bool same_bytes =
+        element.data() == cp932_.data() + begin && begin + length <= cp932_.size();
+    if (!same_bytes && cp932_.substr(begin, length) != element)
       throw std::logic_error("an element that the script does not hold at byte " +
                              std::to_string(begin));
     AppendFileBytes(begin, begin + length);
@@ -121,6 +138,7 @@ ElementPlace ElementPlacer::Next(std::string_view element, bool is_text_run) {
   bool ends_on_character = true;
   const std::size_t file_end = FileOffsetOf(next_, ends_on_character);
   if (!ends_on_character) file_text_.reset();
+  if (!count_lines_) return {file_begin, file_end - file_begin};
   return {file_begin, file_end - file_begin, lines_.At(file_begin)};
 }
 
@@ -163,7 +181,12 @@ std::size_t ElementPlacer::TextRunLength(std::string_view element) {
     } else if (switches_.double_byte) {
       count = Cp932CharLength(cp932_, at);
     }
-    if (element.substr(written, count) != cp932_.substr(at, count)) throw mismatch();
+    // Where the run is a view of the script's bytes at the same place, they are equal: only
+    // the run's end is checked against the character's.
+    const bool same_bytes = element.data() + written == cp932_.data() + at;
+    if (same_bytes ? written + count > element.size()
+                   : element.substr(written, count) != cp932_.substr(at, count))
+      throw mismatch();
     written += count;
     at += count;
   }

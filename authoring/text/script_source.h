@@ -44,6 +44,9 @@ SourceText DecodeSource(std::string file, EncodingChoice choice, const std::stri
 // holds kCp932Placeholder there.
 SourceText DecodeSource(std::string file, EncodingChoice choice,
                         std::vector<EncodingProblem>& problems);
+// The same on a source whose file is set (and stays where it is): its other fields are set.
+void DecodeSourceInPlace(SourceText& source, EncodingChoice choice,
+                         std::vector<EncodingProblem>& problems);
 
 // The file offsets of source's zero bytes. The text that the plug-in is given gets a space for
 // each, as the host's texts end at a zero byte and the rest of the script would go unseen.
@@ -68,8 +71,11 @@ struct ElementPlace {
 // EscapeInvalidMeta) exactly as the plug-in does.
 class ElementPlacer {
  public:
+  // Whether each place gets its line and column, or only its offset and length (at stays 1:1).
+  enum class Lines { kCounted, kNotCounted };
+
   // source must outlive the placer, which must see every element of a script free of zero bytes.
-  ElementPlacer(const SourceText& source, ScanSwitches switches);
+  ElementPlacer(const SourceText& source, ScanSwitches switches, Lines lines = Lines::kCounted);
 
   // The place of the next element; raises std::logic_error when the element is not what the
   // file holds there.
@@ -89,6 +95,7 @@ class ElementPlacer {
   std::string_view cp932_;
   ScanSwitches switches_;
   LineCounter lines_;
+  bool count_lines_;
   std::size_t next_ = 0;  // in cp932_
   // For a UTF-8 file: the code page 932 character that begins at char_begin_ stands at the file's
   // char_file_, and the next one begins at next_char_ and next_char_file_.

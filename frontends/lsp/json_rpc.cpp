@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <utility>
 
 namespace ssp::lsp {
 
@@ -83,8 +84,17 @@ std::optional<Frame> MessageReader::Next() {
     body_size_ = *length;
   }
   if (buffer_.size() - begin_ < *body_size_) return std::nullopt;
-  Frame frame{.bad_header = false, .body = buffer_.substr(begin_, *body_size_)};
-  begin_ += *body_size_;
+  Frame frame{.bad_header = false, .body = {}};
+  if (begin_ + *body_size_ == buffer_.size() && *body_size_ > kMaxHeaderBytes) {
+    // A large body that ends the buffer (a document sent whole) becomes the frame's without a
+    // second copy, and the buffer does not keep its size for the rest of the session.
+    buffer_.erase(0, begin_);
+    frame.body = std::exchange(buffer_, std::string());
+    begin_ = searched_ = 0;
+  } else {
+    frame.body = buffer_.substr(begin_, *body_size_);
+    begin_ += *body_size_;
+  }
   body_size_.reset();
   Compact();
   return frame;

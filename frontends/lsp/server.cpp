@@ -19,6 +19,9 @@
 #else
 #include <unistd.h>
 #endif
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "authoring.h"
 #include "script_source.h"
@@ -227,7 +230,7 @@ void AddElementTokens(Tokens& tokens, std::string_view text, const ElementSpan& 
 // own bytes: what a placeholder or a macro's text stands for has none.
 class ScriptTokenWriter {
  public:
-  ScriptTokenWriter(const ScriptElements& found, std::string_view dictionary,
+  ScriptTokenWriter(const ScriptSpans& found, std::string_view dictionary,
                     std::vector<ScriptToken>& out)
       : found_(found), dictionary_(dictionary), out_(out) {}
 
@@ -251,7 +254,7 @@ class ScriptTokenWriter {
   }
 
  private:
-  const ScriptElements& found_;
+  const ScriptSpans& found_;
   std::string_view dictionary_;
   std::vector<ScriptToken>& out_;
   std::uint32_t element_ = kNoScriptElement;
@@ -401,18 +404,19 @@ std::string UriOfPath(std::string_view path) {
 Server::Server(ServerOptions options, std::function<void(const std::string&)> send)
     : options_(std::move(options)), send_(std::move(send)) {}
 
-void Server::HandleBatch(const std::vector<Frame>& frames) {
+void Server::HandleBatch(std::vector<Frame> frames) {
   if (SettingsFilesChanged()) ReloadSettingsFiles();
   ghosts_ = GhostFinder();
   // Each frame's message, or the parse error to answer it with.
   std::vector<std::pair<Json, const char*>> messages;
   std::set<std::string> cancelled;
-  for (const Frame& frame : frames) {
+  for (Frame& frame : frames) {
     if (frame.bad_header) {
       messages.emplace_back(nullptr, "the header has no readable Content-Length");
       continue;
     }
     Json message = Json::parse(frame.body, nullptr, false);
+    std::string().swap(frame.body);
     if (message.is_discarded()) {
       messages.emplace_back(nullptr, "the body is not JSON");
       continue;
@@ -429,12 +433,13 @@ void Server::HandleBatch(const std::vector<Frame>& frames) {
     }
     messages.emplace_back(std::move(message), nullptr);
   }
-  for (const auto& [message, parse_error] : messages) {
+  for (auto& [message, parse_error] : messages) {
     if (exited_) return;
     if (parse_error != nullptr)
       Send(ErrorResponse(nullptr, error_code::kParseError, parse_error));
     else
       HandleMessage(message, cancelled);
+    message = Json();  // a document's text in it is the document's own now
   }
   if (!exited_) PublishPending();
 }
@@ -890,10 +895,11 @@ Json Server::NoteAtStart(int severity, const std::string& message) {
 void Server::Analyse(OpenDocument& open) {
   open.analysed = true;
   open.published = false;
-  open.spans.clear();
-  open.script_tokens.clear();
-  open.script_elements.clear();
-  open.fixes.clear();
+  // The last text's results go before the new ones are made, their storage with them.
+  open.spans = {};
+  open.script_tokens = {};
+  open.script_elements = {};
+  open.fixes = {};
   open.diagnostics = Json::array();
   const std::string& text = open.text;
   const DocumentSetup setup = SetupFor(open.uri);
@@ -908,26 +914,19 @@ void Server::Analyse(OpenDocument& open) {
             DictionaryFindings(open, setup, switches)) {
       findings = std::move(*in_dictionary);
     } else {
-      std::vector<ElementKind> kinds;  // of the elements, for highlighting
-      const ElementsOf elements_of = [&](std::string_view cp932) {
-        std::vector<Element> elements = options_.parse(cp932, setup.parse);
-        kinds.reserve(elements.size());
-        for (const Element& e : elements) kinds.push_back(e.kind);
-        return elements;
+      const ScriptElementsOf elements_of = [&](std::string_view cp932) {
+        return options_.parse(cp932, setup.parse);
       };
       // Only the findings that are published are made: a document full of mistakes would
       // otherwise cost hundreds of bytes for each.
       const FindingLimit limit{settings_.max_per_file, [&](std::string_view rule) {
                                  return setup.levels.Of(rule).has_value();
                                }};
-      FileCheck check = CheckFileBytes(
-          text, {EncodingChoice::kUtf8, setup.script_code_page, switches}, elements_of, limit);
+      FileCheck check = CheckLentBytes(
+          open.text, {EncodingChoice::kUtf8, setup.script_code_page, switches}, elements_of, limit);
       findings = setup.levels.Apply(std::move(check.findings));
       // Where each element stands, for highlighting, as the checker placed it.
-      open.spans.reserve(kinds.size());
-      for (std::size_t i = 0; i < check.places.size(); ++i)
-        open.spans.push_back({static_cast<std::uint32_t>(check.places[i].offset),
-                              static_cast<std::uint32_t>(check.places[i].length), kinds[i]});
+      open.spans = std::move(check.spans);
     }
   } catch (const std::exception& e) {
     // The parse raised (a faulty pattern line) or its elements do not cover the text.
@@ -985,14 +984,13 @@ std::optional<std::vector<Finding>> Server::DictionaryFindings(OpenDocument& ope
   GhostFinder::Place place = ghosts_.For(*path);
   if (place.ghost != nullptr && chosen != nullptr && place.ghost->dialect != chosen) place = {};
   const ElementsOf elements_of = [&](std::string_view cp932) {
-    return options_.parse(cp932, setup.parse);
+    return options_.parse(cp932, setup.parse).ToElements();
   };
   // Where the elements of the document's scripts stand, for highlighting and hover.
-  const ScriptElementsTo elements_to = [&](const ScriptElements& found) {
+  const ScriptSpansTo spans_to = [&](const ScriptSpans& found) {
     ScriptTokenWriter tokens(found, open.text, open.script_tokens);
-    for (std::size_t i = 0; i < found.places.size(); ++i) {
-      const ElementPlace& at = found.places[i];
-      const ElementKind kind = found.elements[i].kind;
+    for (const ElementSpan& at : found.spans) {
+      const ElementKind kind = at.kind;
       std::uint32_t element = kNoScriptElement;
       if (kind != ElementKind::kString) {
         element = static_cast<std::uint32_t>(open.script_elements.size());
@@ -1000,9 +998,7 @@ std::optional<std::vector<Finding>> Server::DictionaryFindings(OpenDocument& ope
             {std::string(std::string_view(found.script.text).substr(at.offset, at.length)), kind});
       }
       tokens.Element(element, at.offset);
-      AddElementTokens(
-          tokens, found.script.text,
-          {static_cast<std::uint32_t>(at.offset), static_cast<std::uint32_t>(at.length), kind});
+      AddElementTokens(tokens, found.script.text, at);
     }
   };
   std::vector<std::string> problems;
@@ -1017,7 +1013,7 @@ std::optional<std::vector<Finding>> Server::DictionaryFindings(OpenDocument& ope
         *place.ghost->dialect, files, *place.loaded, open.text,
         {EncodingChoice::kUtf8, settings_.script_code_page, switches}, elements_of,
         [&](std::size_t k) { return DictionaryText(known, files[k], open_texts); }, problems,
-        elements_to);
+        spans_to);
     // What the ghost no longer loads is not kept.
     std::erase_if(known,
                   [&](const auto& kept) { return !place.ghost->index.contains(kept.first); });
@@ -1039,7 +1035,7 @@ std::optional<std::vector<Finding>> Server::DictionaryFindings(OpenDocument& ope
     check = CheckDictionaryText(
         *chosen, std::span(&alone, 1), 0, open.text,
         {EncodingChoice::kUtf8, setup.script_code_page, switches}, elements_of,
-        [](std::size_t) { return std::optional<std::string_view>(); }, problems, elements_to);
+        [](std::size_t) { return std::optional<std::string_view>(); }, problems, spans_to);
   }
   SortScriptTokens(open.script_tokens, open.script_elements);
   for (const std::string& problem : problems) open.diagnostics.push_back(NoteAtStart(2, problem));
@@ -1284,6 +1280,15 @@ std::size_t ReadSome(std::vector<char>& buffer) {
 }  // namespace
 
 int RunStdio(ServerOptions options) {
+#if defined(__GLIBC__)
+  // A block of 1 MiB or more (a document, its code page 932 form, the lists of its elements) gets
+  // a mapping of its own, which goes back to the system when it is freed, and the heap is
+  // trimmed once 2 MiB at its top are free. glibc's default raises both after the first such
+  // block is freed, and the heap of a long-running server then keeps the peak of its checks
+  // resident: 29 MiB instead of 23 after a few checks of the 1 MiB corpus (bench/lsp_session.py).
+  mallopt(M_MMAP_THRESHOLD, 1 << 20);
+  mallopt(M_TRIM_THRESHOLD, 2 << 20);
+#endif
   const auto inbox = std::make_shared<Inbox>();
   std::thread([inbox] {
     MessageReader reader;
@@ -1314,7 +1319,7 @@ int RunStdio(ServerOptions options) {
       frames.swap(inbox->frames);
       closed = inbox->closed;
     }
-    server.HandleBatch(frames);
+    server.HandleBatch(std::move(frames));
     if (server.exited()) return server.exit_code();
     if (closed) return 1;  // the client went away without exit
   }

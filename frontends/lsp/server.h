@@ -30,9 +30,9 @@ struct ParseSetup {
 };
 
 // The elements of a code page 932 script under setup (through the plug-in in ssparse, the
-// engine in tests). What it raises becomes a diagnostic of the document; its message is UTF-8.
-using ParseScript =
-    std::function<std::vector<Element>(std::string_view cp932, const ParseSetup& setup)>;
+// engine in tests), as places in cp932. What it raises becomes a diagnostic of the document;
+// its message is UTF-8.
+using ParseScript = std::function<ScriptElements(std::string_view cp932, const ParseSetup& setup)>;
 
 struct ServerOptions {
   ParseScript parse;
@@ -72,12 +72,6 @@ struct Settings {
   std::size_t max_per_file = 200;
 };
 
-// Where each element of a document stands (byte offsets in its UTF-8 text), for highlighting.
-struct ElementSpan {
-  std::uint32_t offset, length;
-  ElementKind kind;
-};
-
 // A token of a script in a dictionary: bytes of the document that are the script's own, all of
 // one element.
 struct ScriptToken {
@@ -113,7 +107,8 @@ class Server {
   // Handles frames read together, in order, then checks every document they changed and
   // publishes its diagnostics once: changes that come faster than a check are coalesced. A
   // request that a $/cancelRequest among them names is answered with RequestCancelled.
-  void HandleBatch(const std::vector<Frame>& frames);
+  // Each frame's body and message are let go once handled, before the documents are checked.
+  void HandleBatch(std::vector<Frame> frames);
 
   bool exited() const { return exited_; }
   // 0 after shutdown then exit, 1 after an exit without shutdown.

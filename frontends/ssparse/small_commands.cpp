@@ -59,11 +59,14 @@ int Tool::Lsp() {
             }
             const std::span<const druvo_value> texts = sp.ElementValues();
             const std::span<const druvo_value> kinds = sp.KindValues();
-            std::vector<ssp::Element> elements;
-            elements.reserve(texts.size());
+            // Kept as places in cp932 where they are its bytes, as they are unless the switches
+            // rewrite a text run; the host's values go as soon as they are read.
+            ssp::ScriptElements elements(cp932);
+            elements.Reserve(texts.size());
             for (std::size_t i = 0; i < texts.size(); ++i)
-              elements.push_back({std::string(ssp::druvo::StringView(texts[i])),
-                                  KindOfLabel(ssp::druvo::StringView(kinds[i]))});
+              elements.Add(ssp::druvo::StringView(texts[i]),
+                           KindOfLabel(ssp::druvo::StringView(kinds[i])));
+            sp.ReleaseElements();
             return elements;
           },
       .builtin_tags = ssp::kBuiltinTags,

@@ -67,6 +67,9 @@ DRUVO_HOST_API std::string_view StringView(druvo_value string);
 DRUVO_HOST_API druvo_value FindMember(druvo_value group, std::string_view name);
 // Number of live values, for tests that look for leaks.
 DRUVO_HOST_API std::size_t LiveValueCount();
+// Bytes that the pools of texts too long for a slot hold, for tests that look for memory kept
+// after the texts of a size are all released (the pools give their blocks back then).
+DRUVO_HOST_API std::size_t TextPoolBytes();
 // The most values the runtime holds at once: kMaxValues unless a test set fewer. A value that
 // would pass it is refused with a LimitError.
 inline constexpr std::size_t kMaxValues = (std::size_t{1} << 26) - 1;

@@ -17,10 +17,12 @@ namespace ssp::druvo {
 
 inline constexpr std::size_t kHugePage = std::size_t{2} << 20;
 
-// A block of size bytes, uninitialised; size a multiple of kHugePage gets huge pages.
-inline void* AllocateLarge(std::size_t size) {
+// A block of size bytes, uninitialised; with huge_pages, size a multiple of kHugePage gets huge
+// pages, which are resident whole from their first byte touched.
+inline void* AllocateLarge(std::size_t size, bool huge_pages = true) {
+  static_cast<void>(huge_pages);  // a request that only Linux takes
 #if defined(__linux__)
-  if (size % kHugePage == 0) {
+  if (huge_pages && size % kHugePage == 0) {
     void* block = std::aligned_alloc(kHugePage, size);
     if (block == nullptr) throw std::bad_alloc();
     madvise(block, size, MADV_HUGEPAGE);  // a request: without it the block still works

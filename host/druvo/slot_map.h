@@ -106,7 +106,7 @@ class Pool {
     lists_.push_back(std::make_unique<List>());
     return lists_.back().get();
   }
-  // Keeps the list's capacity, so that an array refilled in place does not grow again.
+  // A short list keeps its capacity, so that an array refilled in place does not grow again.
   void Give(List* list) noexcept {
     list->clear();
     free_.push_back(list);
@@ -133,7 +133,16 @@ class Items {
   const druvo_value* end() const { return data_ + size_; }
   druvo_value operator[](std::size_t i) const { return data_[i]; }
 
-  void clear() { size_ = 0; }
+  // Empties the list. Storage of a script's size (from kHugePage on) goes back to the system:
+  // kept, it would stay resident from one parse to the next, after a host program has released
+  // the items it read; growing again moves pages instead of copying them.
+  void clear() {
+    size_ = 0;
+    if (capacity_ * sizeof(druvo_value) < kHugePage) return;
+    FreeGrowing(data_, capacity_ * sizeof(druvo_value));
+    data_ = nullptr;
+    capacity_ = 0;
+  }
   void push_back(druvo_value item) {
     if (size_ == capacity_) Grow();
     data_[size_++] = item;
@@ -236,16 +245,22 @@ class SlotMap {
   static constexpr unsigned kChunkBits = 18;
   static constexpr std::uint32_t kChunk = 1u << kChunkBits;  // 4 MiB of slots: 2 huge pages
   static_assert(kChunk * sizeof(Slot) % kHugePage == 0);
+  // The first chunks are in pages of the usual size, touched as slots are given out, so that a
+  // program of few values (or a script of under half a million) holds only the slots it uses;
+  // huge pages pay from there on.
+  static constexpr std::size_t kChunksInSmallPages = 2;
   using Chunk = std::unique_ptr<Slot[], LargeDeleter>;
 
   // Slots are trivial: their bytes are set when they are given out.
-  static Chunk NewChunk() {
-    return Chunk(static_cast<Slot*>(AllocateLarge(kChunk * sizeof(Slot))));
+  static Chunk NewChunk(bool huge_pages) {
+    return Chunk(static_cast<Slot*>(AllocateLarge(kChunk * sizeof(Slot), huge_pages)));
   }
 
   Slot& At(std::uint32_t index) { return chunks_[index >> kChunkBits][index & (kChunk - 1)]; }
 
-  [[gnu::noinline]] void AddChunk() { chunks_.push_back(NewChunk()); }
+  [[gnu::noinline]] void AddChunk() {
+    chunks_.push_back(NewChunk(chunks_.size() >= kChunksInSmallPages));
+  }
 
   // Visits the slots only up to the last live one: when every value is gone, as when a host
   // program has released them before it ends, there is nothing to read.
@@ -265,7 +280,7 @@ class SlotMap {
 
   static std::vector<Chunk> Chunk0() {
     std::vector<Chunk> chunks;
-    chunks.push_back(NewChunk());
+    chunks.push_back(NewChunk(false));
     chunks[0][0] = Slot{};
     return chunks;
   }

@@ -62,7 +62,9 @@ void CopyShort(char* to, const char* from, std::uint32_t n) {
 // blocks and given back to a stack of free ones of its size: taking and giving one touches neither
 // the chunk nor an allocator's bookkeeping, which for a released array's items would be a cache
 // miss each. Longer texts use the heap, in a block that starts with the text's length (a slot keeps
-// only lengths below 65535). Chunks stay with the pool until it is reset.
+// only lengths below 65535). A size's blocks and its stack go back to the system when its last
+// chunk is given back: a host program that releases a parse's texts after reading them (the
+// language server) gets their memory back for what it does next.
 class TextBlocks {
  public:
   static constexpr std::uint32_t kLargest = 64;
@@ -73,6 +75,14 @@ class TextBlocks {
 
   // Frees every block; only when no value holds a chunk.
   void Clear() { sizes_ = MakeSizes(); }
+
+  // The bytes of the blocks that chunks are carved from, and of their stacks of free chunks.
+  std::size_t PoolBytes() const {
+    std::size_t bytes = 0;
+    for (const Size& size : sizes_)
+      bytes += size.blocks.size() * (kBlock + kBlock / size.chunk * sizeof(char*));
+    return bytes;
+  }
 
   char* Take(std::uint32_t length) {
     if (length > kLargest) {
@@ -136,25 +146,43 @@ class TextBlocks {
     // store: it never grows there, and no growing path sits in the release of every value.
     std::unique_ptr<char*[]> free;
     std::size_t free_count = 0;
+    std::size_t taken = 0;  // chunks that hold a text
     char* next = nullptr;
     char* end = nullptr;
 
     char* Take() {
-      if (free_count != 0) return free[--free_count];
-      if (static_cast<std::size_t>(end - next) < chunk) AddBlock();
-      char* c = next;
-      next += chunk;
+      char* c;
+      if (free_count != 0) {
+        c = free[--free_count];
+      } else {
+        if (static_cast<std::size_t>(end - next) < chunk) AddBlock();
+        c = next;
+        next += chunk;
+      }
+      ++taken;  // counted once the chunk is out: a block that could not be added takes none
       return c;
     }
-    void Give(char* c) noexcept { free[free_count++] = c; }
+    void Give(char* c) noexcept {
+      free[free_count++] = c;
+      if (--taken == 0) FreeBlocks();
+    }
 
     [[gnu::noinline]] void AddBlock() {
       auto grown = std::make_unique_for_overwrite<char*[]>((blocks.size() + 1) * (kBlock / chunk));
       std::copy_n(free.get(), free_count, grown.get());
-      blocks.emplace_back(static_cast<char*>(AllocateLarge(kBlock)));
+      // The first block in pages of the usual size, touched as chunks are carved: a small
+      // script's texts cost what they hold, not a huge page for each size.
+      blocks.emplace_back(static_cast<char*>(AllocateLarge(kBlock, !blocks.empty())));
       free = std::move(grown);
       next = blocks.back().get();
       end = next + kBlock;
+    }
+
+    [[gnu::noinline]] void FreeBlocks() noexcept {
+      blocks.clear();
+      free.reset();
+      free_count = 0;
+      next = end = nullptr;
     }
   };
 

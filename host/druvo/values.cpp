@@ -305,6 +305,8 @@ druvo_value FindMember(druvo_value group, std::string_view name) {
 
 std::size_t LiveValueCount() { return Store().slots.Live(); }
 
+std::size_t TextPoolBytes() { return g_text_blocks.PoolBytes(); }
+
 std::size_t ValueLimit() { return g_value_limit; }
 void SetValueLimit(std::size_t limit) { g_value_limit = std::min(limit, kMaxValues); }
 

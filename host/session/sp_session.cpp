@@ -75,6 +75,13 @@ void SpSession::Parse(std::string script) {
   const Value result(Call("isset", c.get()));
 }
 
+void SpSession::ReleaseElements() {
+  for (const druvo_value member : {elements_, kinds_}) {
+    ruvo_var_free(member);
+    ruvo_ary_create(member);
+  }
+}
+
 std::int32_t SpSession::Match(const std::string& subject, const std::string& pattern) {
   const Value args(ssp::druvo::NewArray());
   ruvo_ary_add(args.get(), ssp::druvo::NewString(subject));

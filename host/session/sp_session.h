@@ -50,6 +50,10 @@ class SpSession {
   // Valid until the next call.
   std::span<const druvo_value> ElementValues() const { return ssp::druvo::ArrayView(elements_); }
   std::span<const druvo_value> KindValues() const { return ssp::druvo::ArrayView(kinds_); }
+  // Empties the group's element texts and kind labels (two empty arrays, as after a parse of
+  // nothing), for a host program that has read them: their memory is free for what it does
+  // next instead of held until the next parse.
+  void ReleaseElements();
 
  private:
   // One SP_CMD call with argument c (which stays the caller's); the result is the caller's.
