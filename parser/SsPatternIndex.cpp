@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "SsChars.h"
+#include "SsParser.h"
+#include "SsParserStrings.h"
 #include "pattern_codes.h"
 
 namespace ssparser_detail {
@@ -184,6 +186,10 @@ PatternIndex& FreshIndex(std::unique_ptr<PatternIndex>& index, const classlib::T
   index->version = list.Version();
   index->chars_version = chars_version;
   return *index;
+}
+
+void ThrowFaultyTagLine(std::uint32_t number) {
+  throw ESsParserError(classlib::FormatResString(ssparser_strings::kTagPatternError, number + 1));
 }
 
 const std::vector<LineRef>& NarrowedCandidates(PatternIndex& index, unsigned char first,
