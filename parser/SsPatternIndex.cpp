@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "SsChars.h"
+#include "SsParser.h"
+#include "SsParserStrings.h"
 #include "pattern_codes.h"
 
 namespace ssp::engine_detail {
@@ -184,6 +186,11 @@ PatternIndex& FreshIndex(std::unique_ptr<PatternIndex>& index, const ssp::classl
   index->version = list.Version();
   index->chars_version = chars_version;
   return *index;
+}
+
+void ThrowFaultyTagLine(std::uint32_t number) {
+  throw ESsParserError(
+      ssp::classlib::FormatResString(ssp::engine_strings::kTagPatternError, number + 1));
 }
 
 const std::vector<LineRef>& NarrowedCandidates(PatternIndex& index, unsigned char first,

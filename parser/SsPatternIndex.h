@@ -2,16 +2,19 @@
 // byte after a tag's backslash, or after a meta word's percent sign), each group in list order,
 // so a step skips lines that cannot match that byte. Large groups are narrowed further by the
 // byte after it, for each pair of bytes when it first occurs. Rebuilt when the list or the
-// lead bytes change.
+// lead bytes change. The tokenizer asks it for the first line that matches at a place.
 #pragma once
 
 #include <array>
 #include <bitset>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
 #include "SsChars.h"
+#include "SsMatcherScan.h"
+#include "SsParamScan.h"
 #include "classes.h"
 
 namespace ssp::engine_detail {
@@ -74,6 +77,97 @@ inline const std::vector<LineRef>& Candidates(PatternIndex& index, unsigned char
   if (!index.narrowed[first]) [[likely]]
     return index.lines[first];
   return NarrowedCandidates(index, first, second);
+}
+
+// Matching at a place of a padded input: the input followed by at least 1 + kPrefixWords zero
+// bytes, so that a line's prefix words can be read after any byte of it. params scans that
+// padded input. Inline: every tag and meta step of the tokenizer runs it.
+
+// What matching a line gives when it does not match: no bytes, or the error of a faulty line.
+inline constexpr std::int32_t kNoMatch = -1;
+inline constexpr std::int32_t kFaultyLine = -2;
+
+// Raises the pattern error that names the faulty tag line at index number of its list.
+[[noreturn]] void ThrowFaultyTagLine(std::uint32_t number);
+
+// Bytes of padded after the backslash or percent sign at `at` (the subject) that line matches,
+// kNoMatch, or kFaultyLine. Reads 16 bytes of the subject, which the padding allows anywhere in
+// the input; a NUL in the subject equals no pattern byte.
+[[gnu::always_inline]] inline std::int32_t MatchLine(const LineRef& line,
+                                                     const unsigned char* padded, std::size_t at,
+                                                     ParamScan& params) {
+  const unsigned char* const subject = padded + at + 1;
+  std::uint64_t read[2];
+  std::memcpy(read, subject, sizeof read);
+  if (((read[0] & line.masks[0]) ^ line.words[0]) != 0 ||
+      ((read[1] & line.masks[1]) ^ line.words[1]) != 0)
+    return kNoMatch;
+  const std::size_t prefix = line.prefix;
+  switch (line.shape) {
+    case kLiteral:
+      return static_cast<std::int32_t>(prefix);
+    case kBracket:
+    case kBracketThen: {
+      std::size_t used = prefix;
+      for (std::uint8_t n = line.params; n > 0; --n) {
+        const std::size_t len = params.Bracketed(at + 1 + used, at);
+        if (len == 0) return kNoMatch;
+        used += len;
+      }
+      if (line.shape == kBracket) return static_cast<std::int32_t>(used);
+      // The rest takes at least a byte when it matches: every code and literal does.
+      params.SetFloor(at);
+      const std::int32_t rest =
+          MatchWith(reinterpret_cast<const char*>(subject + used),
+                    line.pattern + prefix + 2 * std::size_t{line.params}, params);
+      return rest == 0 ? kNoMatch : static_cast<std::int32_t>(used) + rest;
+    }
+    case kDigit:
+      return params.Chars().IsDigit(subject[prefix]) ? static_cast<std::int32_t>(prefix + 1)
+                                                     : kNoMatch;
+    case kGeneral: {
+      params.SetFloor(at);
+      const std::int32_t len =
+          MatchWith(reinterpret_cast<const char*>(subject), line.pattern, params);
+      return len == 0 ? kNoMatch : len;
+    }
+    default:
+      return kFaultyLine;
+  }
+}
+
+// Bytes from the backslash at `at` that the first line of tags matching there takes, 0 when
+// none does; error says whether that line is an error line. Raises the pattern error of a
+// faulty line that the list order reaches first.
+[[gnu::always_inline]] inline std::int32_t MatchTagLines(PatternIndex& tags,
+                                                         const unsigned char* padded,
+                                                         std::size_t at, ParamScan& params,
+                                                         bool& error) {
+  const unsigned char* const subject = padded + at + 1;
+  for (const LineRef& line : Candidates(tags, subject[0], subject[1])) {
+    // The line's first byte stands for the backslash at the place; a line of that byte alone
+    // matches no more bytes after it.
+    const std::int32_t len = MatchLine(line, padded, at, params);
+    if (len >= 0) {
+      error = line.error;
+      return len + 1;
+    }
+    if (len == kFaultyLine) ThrowFaultyTagLine(line.number);
+  }
+  return 0;
+}
+
+// Bytes after the percent sign at `at` that the first line of metas matching there takes, 0
+// when none does.
+[[gnu::always_inline]] inline std::int32_t MatchMetaLines(PatternIndex& metas,
+                                                          const unsigned char* padded,
+                                                          std::size_t at, ParamScan& params) {
+  const unsigned char* const subject = padded + at + 1;
+  for (const LineRef& line : Candidates(metas, subject[0], subject[1])) {
+    const std::int32_t len = MatchLine(line, padded, at, params);
+    if (len >= 0) return len;  // a meta line takes at least one byte
+  }
+  return 0;
 }
 
 }  // namespace ssp::engine_detail

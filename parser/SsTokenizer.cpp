@@ -7,7 +7,6 @@
 #include <type_traits>
 
 #include "SsChars.h"
-#include "SsMatcherScan.h"
 #include "SsParamScan.h"
 #include "SsParser.h"
 #include "SsParserState.h"
@@ -19,24 +18,20 @@
 namespace {
 
 using Byte = unsigned char;
-using ssp::engine_detail::Candidates;
 using ssp::engine_detail::CharTable;
 using ssp::engine_detail::Element;
 using ssp::engine_detail::ElementBuffer;
 using ssp::engine_detail::FreshIndex;
 using ssp::engine_detail::kNoPlace;
-using ssp::engine_detail::LineRef;
-using ssp::engine_detail::MatchWith;
+using ssp::engine_detail::MatchMetaLines;
+using ssp::engine_detail::MatchTagLines;
 using ssp::engine_detail::PatternIndex;
-
-// What matching a line gives when it does not match: no bytes, or the error of a faulty line.
-constexpr std::int32_t kNoMatch = -1;
-constexpr std::int32_t kFaultyLine = -2;
 
 // Zero bytes after the input while it is parsed, for the stop index and for reading a pattern
 // line's prefix words anywhere in it.
 constexpr std::size_t kPadding = TSsParser::kRoomAfterInput;
 static_assert(kPadding >= ssp::engine_detail::StopIndex::kPadding);
+static_assert(kPadding >= 1 + ssp::engine_detail::kPrefixWords);
 
 }  // namespace
 
@@ -253,14 +248,14 @@ class TSsParser::Scan {
 
   [[gnu::always_inline]] Claim TagLineClaim(PatternIndex& tags, std::size_t at) {
     bool error = false;
-    const std::int32_t len = MatchTagLines(tags, at, error);
+    const std::int32_t len = MatchTagLines(tags, padded_, at, params_, error);
     if (len <= 0) return {};
     return {static_cast<std::size_t>(len), error ? mtError : mtTag, false};
   }
 
   // A meta line matches after the percent sign, which the element includes.
   [[gnu::always_inline]] Claim MetaLineClaim(PatternIndex& metas, std::size_t at) {
-    const std::int32_t len = MatchMetaLines(metas, at);
+    const std::int32_t len = MatchMetaLines(metas, padded_, at, params_);
     if (len <= 0) return {};
     return {std::size_t{1} + static_cast<std::size_t>(len), mtMetaChar, false};
   }
@@ -327,76 +322,6 @@ class TSsParser::Scan {
     // the parser holds from the next parse on.
     tag_index_ = meta_index_ = nullptr;
     return len > 0;
-  }
-
-  [[gnu::always_inline]] std::int32_t MatchTagLines(PatternIndex& tags, std::size_t at,
-                                                    bool& error) {
-    const Byte* const subject = padded_ + at + 1;
-    for (const LineRef& line : Candidates(tags, subject[0], subject[1])) {
-      // The line's first byte stands for the backslash at the scan position; a line of that
-      // byte alone matches no more bytes after it.
-      const std::int32_t len = MatchLine(line, at);
-      if (len >= 0) {
-        error = line.error;
-        return len + 1;
-      }
-      if (len == kFaultyLine)
-        throw ESsParserError(
-            ssp::classlib::FormatResString(ssp::engine_strings::kTagPatternError, line.number + 1));
-    }
-    return 0;
-  }
-
-  [[gnu::always_inline]] std::int32_t MatchMetaLines(PatternIndex& metas, std::size_t at) {
-    const Byte* const subject = padded_ + at + 1;
-    for (const LineRef& line : Candidates(metas, subject[0], subject[1])) {
-      const std::int32_t len = MatchLine(line, at);
-      if (len >= 0) return len;  // a meta line takes at least one byte
-    }
-    return 0;
-  }
-
-  // Bytes of the padded input after the backslash or percent sign at `at` (the subject) that
-  // line matches, kNoMatch, or kFaultyLine. Reads 16 bytes of the subject, which the copy's
-  // padding allows anywhere in it; a NUL in the subject equals no pattern byte.
-  [[gnu::always_inline]] std::int32_t MatchLine(const LineRef& line, std::size_t at) {
-    const Byte* const subject = padded_ + at + 1;
-    std::uint64_t read[2];
-    std::memcpy(read, subject, sizeof read);
-    if (((read[0] & line.masks[0]) ^ line.words[0]) != 0 ||
-        ((read[1] & line.masks[1]) ^ line.words[1]) != 0)
-      return kNoMatch;
-    const std::size_t prefix = line.prefix;
-    switch (line.shape) {
-      case ssp::engine_detail::kLiteral:
-        return static_cast<std::int32_t>(prefix);
-      case ssp::engine_detail::kBracket:
-      case ssp::engine_detail::kBracketThen: {
-        std::size_t used = prefix;
-        for (std::uint8_t n = line.params; n > 0; --n) {
-          const std::size_t len = params_.Bracketed(at + 1 + used, at);
-          if (len == 0) return kNoMatch;
-          used += len;
-        }
-        if (line.shape == ssp::engine_detail::kBracket) return static_cast<std::int32_t>(used);
-        // The rest takes at least a byte when it matches: every code and literal does.
-        params_.SetFloor(at);
-        const std::int32_t rest =
-            MatchWith(reinterpret_cast<const char*>(subject + used),
-                      line.pattern + prefix + 2 * std::size_t{line.params}, params_);
-        return rest == 0 ? kNoMatch : static_cast<std::int32_t>(used) + rest;
-      }
-      case ssp::engine_detail::kDigit:
-        return chars_.IsDigit(subject[prefix]) ? static_cast<std::int32_t>(prefix + 1) : kNoMatch;
-      case ssp::engine_detail::kGeneral: {
-        params_.SetFloor(at);
-        const std::int32_t len =
-            MatchWith(reinterpret_cast<const char*>(subject), line.pattern, params_);
-        return len == 0 ? kNoMatch : len;
-      }
-      default:
-        return kFaultyLine;
-    }
   }
 
   [[noreturn]] static void ThrowWrongType() {
