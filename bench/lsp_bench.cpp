@@ -75,6 +75,23 @@ std::vector<ssp::lsp::Frame> OpenFrames(const std::string& text) {
 }
 
 // The document opened: its text read from the message, checked and the diagnostics published.
+// Each iteration types character at the start of the document at uri, or takes it back, in
+// turn, so that the text stays the same size; each change is checked up to its diagnostics.
+void TypeAndTakeBack(benchmark::State& state, ssp::lsp::Server& server, const std::string& uri,
+                     const char* character) {
+  std::int64_t version = 1;
+  const Json first{{"line", 0}, {"character", 0}};
+  for (auto _ : state) {
+    ++version;
+    const bool insert = version % 2 == 0;
+    const Json end{{"line", 0}, {"character", insert ? 0 : 1}};
+    const Json edit{{"range", {{"start", first}, {"end", end}}}, {"text", insert ? character : ""}};
+    const Json textDocument{{"uri", uri}, {"version", version}};
+    const Json params{{"textDocument", textDocument}, {"contentChanges", Json::array({edit})}};
+    server.HandleBatch({FrameOf(Message("textDocument/didChange", params))});
+  }
+}
+
 void BM_lsp_open(benchmark::State& state, const LspShape& shape) {
   const TSsLeadBytes lead_bytes = ssp::language::LeadBytesOfCodePage(932);
   const std::string text = shape.make(static_cast<std::size_t>(state.range(0)));
@@ -95,18 +112,7 @@ void BM_lsp_keystroke(benchmark::State& state, const LspShape& shape) {
   ssp::lsp::Server server = BenchServer(lead_bytes, written);
   const std::string text = shape.make(static_cast<std::size_t>(state.range(0)));
   server.HandleBatch(OpenFrames(text));
-  // A character typed and taken back in turn, so that the text stays the same size.
-  std::int64_t version = 1;
-  const Json first{{"line", 0}, {"character", 0}};
-  for (auto _ : state) {
-    ++version;
-    const bool insert = version % 2 == 0;
-    const Json end{{"line", 0}, {"character", insert ? 0 : 1}};
-    const Json edit{{"range", {{"start", first}, {"end", end}}}, {"text", insert ? "a" : ""}};
-    const Json textDocument{{"uri", kUri}, {"version", version}};
-    const Json params{{"textDocument", textDocument}, {"contentChanges", Json::array({edit})}};
-    server.HandleBatch({FrameOf(Message("textDocument/didChange", params))});
-  }
+  TypeAndTakeBack(state, server, kUri, "a");
   benchmark::DoNotOptimize(written);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                           static_cast<std::int64_t>(text.size()));
@@ -161,17 +167,7 @@ void BM_lsp_keystroke_dictionary(benchmark::State& state, const LspShape& shape)
   const Json item{{"uri", uri}, {"languageId", "yaya"}, {"version", 1}, {"text", text}};
   server.HandleBatch(
       {FrameOf(initialize), FrameOf(Message("textDocument/didOpen", {{"textDocument", item}}))});
-  std::int64_t version = 1;
-  const Json first{{"line", 0}, {"character", 0}};
-  for (auto _ : state) {
-    ++version;
-    const bool insert = version % 2 == 0;
-    const Json end{{"line", 0}, {"character", insert ? 0 : 1}};
-    const Json edit{{"range", {{"start", first}, {"end", end}}}, {"text", insert ? " " : ""}};
-    const Json textDocument{{"uri", uri}, {"version", version}};
-    const Json params{{"textDocument", textDocument}, {"contentChanges", Json::array({edit})}};
-    server.HandleBatch({FrameOf(Message("textDocument/didChange", params))});
-  }
+  TypeAndTakeBack(state, server, uri, " ");
   benchmark::DoNotOptimize(written);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
   std::filesystem::remove_all(dictionary.parent_path().parent_path());
