@@ -9,20 +9,6 @@
 namespace ssp::catalog {
 namespace {
 
-unsigned char Lower(unsigned char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c - 'A' + 'a') : c;
-}
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (Lower(static_cast<unsigned char>(a[i])) != Lower(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
-  }
-  return true;
-}
-
 // The edit distance of a and b, or limit + 1 once it is certainly above limit: three rows of
 // the optimal string alignment table (a transposition of neighbours costs 1), on the stack for
 // words of up to 63 bytes, as every catalog word is.
@@ -71,10 +57,10 @@ std::size_t FoldedDistance(std::string_view a, std::string_view b, std::size_t l
   std::array<char, 64> fa{}, fb{};
   if (a.size() > fa.size() || b.size() > fb.size()) return BoundedDistance(a, b, limit);
   for (std::size_t i = 0; i < a.size(); ++i) {
-    fa[i] = static_cast<char>(Lower(static_cast<unsigned char>(a[i])));
+    fa[i] = static_cast<char>(detail::Lower(static_cast<unsigned char>(a[i])));
   }
   for (std::size_t i = 0; i < b.size(); ++i) {
-    fb[i] = static_cast<char>(Lower(static_cast<unsigned char>(b[i])));
+    fb[i] = static_cast<char>(detail::Lower(static_cast<unsigned char>(b[i])));
   }
   return BoundedDistance({fa.data(), a.size()}, {fb.data(), b.size()}, limit);
 }
@@ -180,7 +166,7 @@ std::optional<std::string_view> SuggestWord(std::string_view written,
     if (word == written) return std::nullopt;
   }
   for (std::string_view word : words) {
-    if (EqualsIgnoringCase(word, written)) return word;
+    if (detail::EqualsIgnoringCase(word, written)) return word;
   }
   const std::size_t allowed = AllowedDistance(written.size());
   std::optional<std::string_view> best;
@@ -209,7 +195,7 @@ std::optional<std::string_view> SuggestName(std::string_view written) {
   for (std::string_view name : detail::kNames) {
     // A tag is never suggested for a meta word, nor the other way round.
     if (name[0] != written[0]) continue;
-    if (EqualsIgnoringCase(name, written)) return name;
+    if (detail::EqualsIgnoringCase(name, written)) return name;
     const std::size_t gap =
         name.size() > written.size() ? name.size() - written.size() : written.size() - name.size();
     if (gap >= best_distance) continue;

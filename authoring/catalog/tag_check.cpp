@@ -18,20 +18,6 @@ bool IsAlnum(unsigned char c) {
   return IsDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
-unsigned char Lower(unsigned char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c - 'A' + 'a') : c;
-}
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (Lower(static_cast<unsigned char>(a[i])) != Lower(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
-  }
-  return true;
-}
-
 // The bytes of the character at i: a code page 932 lead byte takes the byte after it; in UTF-8
 // every byte of a multi-byte character is above 0x7F, so stepping byte by byte finds the same
 // ASCII bytes.
@@ -245,7 +231,7 @@ bool IsPlain(std::string_view s) {
 
 Failure CheckValue(const Field& field, std::string_view value, Outcome& out) {
   if (field.shape == nullptr) {
-    if (EqualsIgnoringCase(field.text, value)) return Failure::kNone;
+    if (detail::EqualsIgnoringCase(field.text, value)) return Failure::kNone;
     return Failure::kLiteralFar;
   }
   const std::string_view v = Trim(value);
@@ -264,7 +250,7 @@ Failure CheckValue(const Field& field, std::string_view value, Outcome& out) {
     case ShapeKind::kWords:
       if (v.empty()) return Failure::kEmpty;
       for (std::string_view word : field.shape->words) {
-        if (EqualsIgnoringCase(word, v)) return Failure::kNone;
+        if (detail::EqualsIgnoringCase(word, v)) return Failure::kNone;
       }
       out.suggestion = SuggestWord(v, field.shape->words);
       return out.suggestion ? Failure::kWordTypo : Failure::kNone;
@@ -378,7 +364,7 @@ std::string_view KeywordNoun(const Written& w, std::size_t field) {
     }
   }
   for (const detail::WordList& k : detail::kKeywords) {
-    if (EqualsIgnoringCase(k.path, path)) return k.noun;
+    if (detail::EqualsIgnoringCase(k.path, path)) return k.noun;
   }
   return "word";
 }
