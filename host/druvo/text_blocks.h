@@ -79,8 +79,7 @@ class TextBlocks {
   // The bytes of the blocks that chunks are carved from, and of their stacks of free chunks.
   std::size_t PoolBytes() const {
     std::size_t bytes = 0;
-    for (const Size& size : sizes_)
-      bytes += size.blocks.size() * (kBlock + kBlock / size.chunk * sizeof(char*));
+    for (const Size& size : sizes_) bytes += size.BlockBytes() + size.capacity * sizeof(char*);
     return bytes;
   }
 
@@ -114,6 +113,9 @@ class TextBlocks {
 
  private:
   static constexpr std::size_t kBlock = kHugePage;
+  // A size's first block is small: a program that takes and gives back one text at a time
+  // carves it and frees it each time, which costs a small allocation, not a mapping.
+  static constexpr std::size_t kFirstBlock = 4096;
   static constexpr std::size_t kLengthHeader = 8;  // keeps the text 8-aligned
 
   // A long text's block: a script-sized one in whole huge pages.
@@ -146,7 +148,8 @@ class TextBlocks {
     // store: it never grows there, and no growing path sits in the release of every value.
     std::unique_ptr<char*[]> free;
     std::size_t free_count = 0;
-    std::size_t taken = 0;  // chunks that hold a text
+    std::size_t capacity = 0;  // chunks that the blocks hold, and room in free
+    std::size_t taken = 0;     // chunks that hold a text
     char* next = nullptr;
     char* end = nullptr;
 
@@ -167,21 +170,28 @@ class TextBlocks {
       if (--taken == 0) FreeBlocks();
     }
 
+    std::size_t BlockBytes() const {
+      return blocks.empty() ? 0 : kFirstBlock + (blocks.size() - 1) * kBlock;
+    }
+
     [[gnu::noinline]] void AddBlock() {
-      auto grown = std::make_unique_for_overwrite<char*[]>((blocks.size() + 1) * (kBlock / chunk));
+      const std::size_t bytes = blocks.empty() ? kFirstBlock : kBlock;
+      auto grown = std::make_unique_for_overwrite<char*[]>(capacity + bytes / chunk);
       std::copy_n(free.get(), free_count, grown.get());
-      // The first block in pages of the usual size, touched as chunks are carved: a small
-      // script's texts cost what they hold, not a huge page for each size.
-      blocks.emplace_back(static_cast<char*>(AllocateLarge(kBlock, !blocks.empty())));
+      // The second block too in pages of the usual size, touched as chunks are carved: a
+      // small script's texts cost what they hold, not a huge page for each size.
+      blocks.emplace_back(static_cast<char*>(AllocateLarge(bytes, blocks.size() >= 2)));
       free = std::move(grown);
+      capacity += bytes / chunk;
       next = blocks.back().get();
-      end = next + kBlock;
+      end = next + bytes;
     }
 
     [[gnu::noinline]] void FreeBlocks() noexcept {
       blocks.clear();
       free.reset();
       free_count = 0;
+      capacity = 0;
       next = end = nullptr;
     }
   };
