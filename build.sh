@@ -152,7 +152,7 @@ web_build() {
 # a code page 932 file opened and saved; screenshots under build/web/screens.
 web_test() {
   install_packages "${web_packages[@]}"
-  SSP_WEB="$PWD/build/web" SSP_EXAMPLE="$PWD/examples/ghost.txt" CHROMIUM=/usr/bin/chromium \
+  SSP_WEB="$PWD/build/web" SSP_EXAMPLE="$PWD/examples/ghost.txt" \
     node --test frontends/web/test/
 }
 

@@ -9,6 +9,7 @@ import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { pathToFileURL } from 'node:url';
+import { headlessChromium } from '../../frontends/web/headless.mjs';
 
 const [pageFile, scriptFile, sizeArg] = process.argv.slice(2);
 if (scriptFile === undefined) {
@@ -25,11 +26,7 @@ const work = mkdtempSync(join(tmpdir(), 'ssp-keystroke-'));
 const script = join(work, 'script.txt');
 writeFileSync(script, cut);
 
-const browser = await puppeteer.launch({
-  executablePath: process.env.CHROMIUM ?? '/usr/bin/chromium',
-  headless: true,
-  args: ['--no-sandbox', '--disable-gpu', '--disable-dev-shm-usage'],
-});
+const browser = await puppeteer.launch(headlessChromium());
 try {
   const page = await browser.newPage();
   await page.setViewport({ width: 1280, height: 900 });

@@ -1,7 +1,7 @@
 // The page in Debian's Chromium, headless: served by a small static server, a script typed into
 // the editor, and the DOM read back. Screenshots go beside the page, under screens/.
 // Environment: SSP_WEB (the built page's folder), SSP_EXAMPLE (a code page 932 script),
-// CHROMIUM (default /usr/bin/chromium).
+// CHROMIUM (default: chromium on PATH).
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { createServer } from 'node:http';
@@ -10,6 +10,7 @@ import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import puppeteer from 'puppeteer-core';
+import { headlessChromium } from '../headless.mjs';
 
 const site = resolve(process.env.SSP_WEB ?? 'build/web');
 const example = resolve(process.env.SSP_EXAMPLE ?? 'examples/ghost.txt');
@@ -33,11 +34,7 @@ before(async () => {
   });
   await new Promise((r) => server.listen(0, '127.0.0.1', r));
   url = `http://127.0.0.1:${server.address().port}/`;
-  browser = await puppeteer.launch({
-    executablePath: process.env.CHROMIUM ?? '/usr/bin/chromium',
-    headless: true,
-    args: ['--no-sandbox', '--disable-gpu', '--disable-dev-shm-usage'],
-  });
+  browser = await puppeteer.launch(headlessChromium());
   page = await browser.newPage();
   const errors = [];
   page.on('pageerror', (e) => errors.push(e));
