@@ -1048,12 +1048,12 @@ std::optional<std::string_view> Server::DictionaryText(
   if (const auto open = open_texts.find(file.path); open != open_texts.end()) return open->second;
   // Stamped before it is read: a change while it is read shows at the next use.
   const std::optional<FileStamp> stamp = StampOf(file.path.string());
-  const auto kept = known.find(file.path);
-  if (kept == known.end() || kept->second.stamp != stamp || kept->second.encoding != file.encoding)
-    known[file.path] = {stamp, file.encoding, DictionaryTextOfFile(file)};
-  const std::optional<std::string>& utf8 = known[file.path].utf8;
-  if (!utf8) return std::nullopt;
-  return *utf8;
+  const auto [at, first_use] = known.try_emplace(file.path);
+  DictionaryFile& kept = at->second;
+  if (first_use || kept.stamp != stamp || kept.encoding != file.encoding)
+    kept = {stamp, file.encoding, DictionaryTextOfFile(file)};
+  if (!kept.utf8) return std::nullopt;
+  return *kept.utf8;
 }
 
 std::map<std::filesystem::path, std::string_view> Server::OpenTexts() const {
