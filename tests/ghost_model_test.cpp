@@ -61,10 +61,12 @@ std::vector<std::string> Described(const Ghost& ghost, const std::string& prefix
     return s;
   };
   std::vector<std::string> lines = {
-      "root " + (ghost.has_root ? ghost.root : "-"), "master " + ghost.master,
+      "root " + (ghost.has_root ? ghost.root : "-"),
+      "master " + ghost.master,
       "descript " + ghost.descript_path,
       "names " + ghost.name + "|" + ghost.sakura_name + "|" + ghost.kero_name,
-      "charset " + ghost.charset, "shiori " + ghost.shiori_file + " " + std::string(ghost.dialect),
+      "charset " + ghost.charset,
+      "shiori " + ghost.shiori_file + " " + std::string(ghost.dialect),
       "note " + ghost.dictionaries_note};
   if (ghost.dictionaries) {
     for (const auto& f : ghost.dictionaries->loaded)
@@ -154,15 +156,15 @@ TEST(GhostModel, DescriptSettings) {
   };
   const Case kCases[] = {
       {"name,A\n", "name", "A"},
-      {"\xEF\xBB\xBFname,A\n", "name", "A"},                // byte order mark skipped
-      {"  name , A  \r\n", "name", "A"},                    // blanks and CR dropped
-      {"Name,A\n", "NAME", "A"},                            // keys without case
-      {"name,A\nname,B\n", "name", "A"},                    // the first wins
-      {"// name,A\nname,B\n", "name", "B"},                 // a comment line
+      {"\xEF\xBB\xBFname,A\n", "name", "A"},  // byte order mark skipped
+      {"  name , A  \r\n", "name", "A"},      // blanks and CR dropped
+      {"Name,A\n", "NAME", "A"},              // keys without case
+      {"name,A\nname,B\n", "name", "A"},      // the first wins
+      {"// name,A\nname,B\n", "name", "B"},   // a comment line
       {"sakura.bindgroup0.name,hat,red\n", "sakura.bindgroup0.name", "hat,red"},
       {"homeurl,http://example.com/\n", "homeurl", "http://example.com/"},
-      {"name\n", "name", std::nullopt},                     // no comma: no setting
-      {"name,A", "name", "A"},                              // no line end at the end
+      {"name\n", "name", std::nullopt},  // no comma: no setting
+      {"name,A", "name", "A"},           // no line end at the end
       {"", "name", std::nullopt},
   };
   for (const Case& c : kCases) {
@@ -240,7 +242,7 @@ TEST(GhostModel, PathsAreFoundWithoutCaseAndWithEitherSlash) {
       {"./dic//other/../other/miniuse.dic", "dic/other/Miniuse.dic", 0},
       {"dic2\\X.TXT", "Dic2/x.txt", 0},
       {"deep\\A/b\\C.txt", "deep/a/b/c.txt", 0},
-      {"twins/file.dic", "twins/FILE.dic", 1},  // the first in name order, with a warning
+      {"twins/file.dic", "twins/FILE.dic", 1},       // the first in name order, with a warning
       {"dic/other/miniuse.dic/x", std::nullopt, 0},  // a file is no folder
       {"dic/other/missing.dic", std::nullopt, 0},
       {"../dic/other/miniuse.dic", std::nullopt, 0},  // nothing above a map's root
@@ -290,7 +292,8 @@ TEST(GhostModel, AMapTakesEitherSlashAndListsItsFolders) {
 TEST(GhostModel, TheConfigurationsDictionariesInTwoCasesAreOneFileAndAWarning) {
   const Files kFiles = {
       {"ghost/master/descript.txt", "shiori,yaya.dll\n"},
-      {"ghost/master/yaya.txt", "charset,UTF-8\ndic, dic\\other\\miniuse.dic\ndic, DIC/Other/MINIUSE.dic\n"},
+      {"ghost/master/yaya.txt",
+       "charset,UTF-8\ndic, dic\\other\\miniuse.dic\ndic, DIC/Other/MINIUSE.dic\n"},
       {"ghost/master/dic/other/Miniuse.dic", ""},
       {"ghost/master/dic/other/miniuse.dic", ""},
   };
@@ -316,15 +319,15 @@ TEST(GhostModel, Encodings) {
   };
   const Case kCases[] = {
       {"plain ascii", "", "utf-8"},
-      {"\xEF\xBB\xBF\x82\xA0", "", "utf-8"},         // a byte order mark wins over the bytes
-      {"\xE3\x81\x82", "", "utf-8"},                 // valid UTF-8
-      {"\x82\xA0\x82\xA2", "", "cp932"},             // not UTF-8
-      {"\xE3\x81\x82\x82\xA0", "", "cp932"},         // UTF-8 but for one pair: not valid
-      {"\xE3\x81", "", "cp932"},                     // a sequence cut off by the end
-      {"\xFF\xFEh\0", "", "none"},                   // UTF-16
-      {"\xE3\x81\x82", "Shift_JIS", "cp932"},        // a charset named wins
+      {"\xEF\xBB\xBF\x82\xA0", "", "utf-8"},   // a byte order mark wins over the bytes
+      {"\xE3\x81\x82", "", "utf-8"},           // valid UTF-8
+      {"\x82\xA0\x82\xA2", "", "cp932"},       // not UTF-8
+      {"\xE3\x81\x82\x82\xA0", "", "cp932"},   // UTF-8 but for one pair: not valid
+      {"\xE3\x81", "", "cp932"},               // a sequence cut off by the end
+      {"\xFF\xFEh\0", "", "none"},             // UTF-16
+      {"\xE3\x81\x82", "Shift_JIS", "cp932"},  // a charset named wins
       {"\x82\xA0", "utf-8", "utf-8"},
-      {"\x82\xA0", "EUC_JP", "none"},                // one that is not read
+      {"\x82\xA0", "EUC_JP", "none"},  // one that is not read
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(std::string(c.bytes) + " / " + c.charset);
@@ -341,7 +344,7 @@ TEST(GhostModel, EncodingOfEachFile) {
     const char* expected;
   };
   const Case kCases[] = {
-      {"ghost/master/dic/talk.txt", "", "cp932"},      // the configuration's charset
+      {"ghost/master/dic/talk.txt", "", "cp932"},  // the configuration's charset
       {"ghost/master/dic/boot.dic", "\x82\xA0", "utf-8"},
       {"ghost/master/descript.txt", "\x82\xA0", "utf-8"},  // its charset line
       {"shell/master/surfaces.txt", "charset,Shift_JIS\n\xE3\x81\x82", "cp932"},  // first line

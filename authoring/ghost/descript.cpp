@@ -1,6 +1,6 @@
 #include "descript.h"
 
-#include "file_tree.h"
+#include <algorithm>
 
 namespace ssp::ghost {
 
@@ -34,9 +34,16 @@ Descript Descript::Read(std::string_view bytes) {
 }
 
 std::optional<std::string_view> Descript::Value(std::string_view key) const {
-  const std::string folded = FoldedCase(key);
+  const auto folded = [](char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  };
+  const auto same = [&](std::string_view a) {
+    return a.size() == key.size() &&
+           std::equal(a.begin(), a.end(), key.begin(),
+                      [&](char x, char y) { return folded(x) == folded(y); });
+  };
   for (const Setting& s : settings_)
-    if (s.key.size() == folded.size() && FoldedCase(s.key) == folded) return s.value;
+    if (same(s.key)) return s.value;
   return std::nullopt;
 }
 

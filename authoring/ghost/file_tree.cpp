@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <system_error>
 
 namespace ssp::ghost {
@@ -83,8 +84,8 @@ std::vector<Entry> DiskTree::List(std::string_view folder) const {
   for (fs::directory_iterator it(At(folder), error), end; !error && it != end;
        it.increment(error)) {
     std::error_code unused;
-    entries.push_back({it->path().filename().string(), KindOfStatus(it->status(unused)),
-                       it->is_symlink(unused)});
+    entries.push_back(
+        {it->path().filename().string(), KindOfStatus(it->status(unused)), it->is_symlink(unused)});
   }
   std::sort(entries.begin(), entries.end(), ByName);
   return entries;
@@ -110,22 +111,19 @@ fs::path DiskTree::Shown(std::string_view path) const { return At(path).lexicall
 
 MapTree::MapTree(const std::map<std::string, std::string>& files) {
   folders_[""];
+  std::set<std::string, std::less<>> named;  // every file and folder already in its parent
   for (const auto& [written, bytes] : files) {
     const std::string path = Normalized(written);
     if (path.empty() || path.starts_with("..")) continue;
     files_.insert_or_assign(path, bytes);
-    // Each folder above the file, named in its parent once.
+    // The file in its folder, and each folder above it in its parent, once.
     std::string_view child = path;
     EntryKind kind = EntryKind::kFile;
-    while (true) {
-      const std::string parent(FolderOf(child));
-      std::vector<Entry>& entries = folders_[parent];
-      const std::string_view name = NameOf(child);
-      const bool known = std::any_of(entries.begin(), entries.end(),
-                                     [&](const Entry& e) { return e.name == name; });
-      if (!known) entries.push_back({std::string(name), kind, false});
-      if (known || parent.empty()) break;
-      child = std::string_view(path).substr(0, parent.size());
+    while (named.insert(std::string(child)).second) {
+      const std::string_view parent = FolderOf(child);
+      folders_[std::string(parent)].push_back({std::string(NameOf(child)), kind, false});
+      if (parent.empty()) break;
+      child = parent;
       kind = EntryKind::kFolder;
     }
   }

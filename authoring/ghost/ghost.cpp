@@ -11,7 +11,8 @@ namespace {
 
 // The SHIORI that a descript.txt's shiori file names, by its base name without case.
 Shiori ShioriOfFile(std::string_view file) {
-  const std::string stem = FoldedCase(std::filesystem::path(NameOf(Normalized(file))).stem().string());
+  const std::string stem =
+      FoldedCase(std::filesystem::path(NameOf(Normalized(file))).stem().string());
   if (stem == "yaya" || stem == "aya5" || stem == "aya") return Shiori::kYaya;
   if (stem == "satori") return Shiori::kSatori;
   if (stem == "aosora") return Shiori::kAosora;

@@ -69,7 +69,6 @@ std::optional<dialects::TextEncoding> EncodingOfBytes(std::string_view bytes,
 // The encoding of the ghost's file at path with bytes: a loaded dictionary's from the dialect's
 // configuration, descript.txt's from its charset line, any other from its bytes.
 std::optional<dialects::TextEncoding> EncodingOfFile(const Ghost& ghost, const FileTree& tree,
-                                                     std::string_view path,
-                                                     std::string_view bytes);
+                                                     std::string_view path, std::string_view bytes);
 
 }  // namespace ssp::ghost

@@ -101,7 +101,8 @@ class ConfigReader {
       const std::string command = Lower(f[0]);
       const std::string value = f.size() > 1 ? f[1] : std::string();
       if (command == "dic" || command == "dicif") {
-        entries_.push_back({ghost::Joined(base, value), f.size() > 2 ? f[2] : "", command == "dic"});
+        entries_.push_back(
+            {ghost::Joined(base, value), f.size() > 2 ? f[2] : "", command == "dic"});
       } else if (command == "dicdir") {
         Directory(ghost::Joined(base, value), depth);
       } else if (command == "include" && depth < kMaxIncludeDepth) {
@@ -194,7 +195,8 @@ std::optional<std::string> ConfigOfDescript(ghost::Lookup& files, const std::str
   const std::optional<std::string> bytes =
       found ? files.Tree().Read(*found) : std::optional<std::string>();
   if (!bytes) return std::nullopt;
-  const std::optional<std::string_view> shiori = ghost::ShioriOf(ghost::Descript::Read(*bytes));
+  const ghost::Descript descript = ghost::Descript::Read(*bytes);
+  const std::optional<std::string_view> shiori = ghost::ShioriOf(descript);
   if (!shiori) return std::nullopt;
   const std::string dll = ghost::Joined(master, *shiori);
   const fs::path name(ghost::NameOf(dll));
