@@ -239,6 +239,8 @@ void Tool::CheckDictionaryJob(const CheckJob& job, const std::vector<ssp::Script
       first.status = kExitUsage;
       ++first.unreadable;
     }
+    for (const std::string& warning : job.ghost->files.warnings)
+      first.problems.push_back("warning: " + warning);
     for (const dialects::GhostFile& f : job.ghost->files.loaded)
       dictionaries.push_back({f.path.string(), "", f.encoding});
   } else {
