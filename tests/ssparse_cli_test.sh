@@ -393,5 +393,26 @@ check "yaya: --diff applies with patch to what --fix wrote" "same" \
   "$(cp "$tmp/planted.orig" "$tmp/patched.dic"; sed "s|$planted|$tmp/patched.dic|" "$tmp/yaya.diff" | patch -s "$tmp/patched.dic" && cmp -s "$tmp/patched.dic" $planted && echo same)"
 cd - >/dev/null
 
+# A configuration names its dictionaries as the baseware's Windows file system finds them: without
+# case and with either slash. Where two files differ only in case, the first in name order is read
+# and a warning names both.
+mkdir -p "$tmp/case/ghost/master/dic/other"
+cd "$tmp/case"
+printf 'charset,UTF-8\nshiori,yaya.dll\n' > ghost/master/descript.txt
+printf 'charset, UTF-8\ndic, dic/main.dic\ndic, dic\\other\\miniuse.dic\n' > ghost/master/yaya.txt
+printf 'OnBoot\n{\n\t"\\0\\e"\n}\n' > ghost/master/dic/main.dic
+printf 'OnX\n{\n\t"\\y"\n}\n' > ghost/master/dic/other/Miniuse.dic
+check "yaya: a dictionary named in another case and with backslashes is loaded" \
+  "ghost/master/dic/other/Miniuse.dic:3:3: error: [unknown-tag]
+1 error, 0 warnings in 2 files
+rc=1" "$("$ssparse" check --no-config . 2>&1 | sed -e 's|^\./||' -e 's/: error: .* \[/: error: [/'; echo "rc=${PIPESTATUS[0]}")"
+printf 'OnX\n{\n\t"\\z"\n}\n' > ghost/master/dic/other/miniuse.dic
+check "yaya: two dictionaries that differ only in case: a warning, the first in name order read" \
+  "ssparse: warning: ghost/master/dic/other/Miniuse.dic and ghost/master/dic/other/miniuse.dic differ only in case, which the baseware's file system does not tell apart; the first is read, rename or remove the other
+ghost/master/dic/other/Miniuse.dic:3:3: error: [unknown-tag]
+1 error, 0 warnings in 2 files; 1 dictionary not loaded
+rc=1" "$("$ssparse" check --no-config . 2>&1 | sed -e 's|^\./||' -e "s|$PWD/||g" -e 's/: error: .* \[/: error: [/'; echo "rc=${PIPESTATUS[0]}")"
+cd - >/dev/null
+
 echo "$passed passed, $failures failed"
 [ "$failures" -eq 0 ]

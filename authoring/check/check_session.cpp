@@ -368,6 +368,8 @@ void CheckSession::CheckGhostJob(const Job& job, const std::vector<ScriptFile>& 
   std::vector<dialects::Dictionary> dictionaries;
   if (job.ghost != nullptr) {
     for (const std::string& problem : job.ghost->files.problems) unreadable(first, problem);
+    for (const std::string& warning : job.ghost->files.warnings)
+      first.problems.push_back({CheckProblem::Kind::kWarning, warning});
     for (const dialects::GhostFile& f : job.ghost->files.loaded)
       dictionaries.push_back({f.path.string(), "", f.encoding});
   } else {

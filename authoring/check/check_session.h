@@ -96,9 +96,10 @@ struct CheckedPatternFile {
   bool faulty = false;  // has tag lines that the plug-in refuses
 };
 
-// Why a file's check is not complete.
+// Why a file's check is not complete, or what the ghost it belongs to gets wrong.
 struct CheckProblem {
-  enum class Kind { kUnreadable, kNotWritten, kParseFailed };
+  // kWarning: a fault of the ghost's configuration that the check reads past.
+  enum class Kind { kUnreadable, kNotWritten, kParseFailed, kWarning };
   Kind kind;
   std::string message;  // for kParseFailed, what the parse raised; else the whole sentence
 };

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "file_tree.h"
 #include "yaya/yaya.h"
 
 namespace ssp::dialects {
@@ -12,7 +13,7 @@ namespace {
 class Plain final : public Dialect {
  public:
   std::string_view Name() const override { return "plain"; }
-  std::optional<GhostFiles> Discover(const std::filesystem::path&) const override {
+  std::optional<GhostFiles> DiscoverIn(ghost::Lookup&, std::string_view) const override {
     return std::nullopt;
   }
   std::vector<Script> Scripts(std::span<const Dictionary> dictionaries) const override {
@@ -33,6 +34,12 @@ const Plain kPlain;
 std::array<const Dialect*, 2> Dialects() { return {&kPlain, &yaya::YayaDialect()}; }
 
 }  // namespace
+
+std::optional<GhostFiles> Dialect::Discover(const std::filesystem::path& folder) const {
+  const ghost::DiskTree tree(folder);
+  ghost::Lookup files(tree);
+  return DiscoverIn(files, "");
+}
 
 const Dialect* DialectNamed(std::string_view name) {
   for (const Dialect* d : Dialects())

@@ -12,10 +12,20 @@
 #include <string_view>
 #include <vector>
 
+namespace ssp::ghost {
+class Lookup;
+}
+
 namespace ssp::dialects {
 
 // The encodings that dictionaries are read in; others are reported, not read.
 enum class TextEncoding : std::uint8_t { kCp932, kUtf8 };
+
+// The encoding that a charset name of a ghost's files means (a descript.txt's charset line, a
+// configuration's), matched without regard to ASCII case, "-" or "_"; none for one that is not
+// read. "default" and "OSNative" are the system's code page, which for these ghosts is code page
+// 932.
+std::optional<TextEncoding> EncodingOfCharset(std::string_view name);
 
 // A value that the scripting language computes when the script runs, such as an embedded
 // expression: text that is not known before. It is a private-use character (U+E000, code page
@@ -54,7 +64,8 @@ struct ScriptRemark {
   std::string_view message;
 };
 
-// A file that a ghost's configuration names.
+// A file that a ghost's configuration names. Paths are as the file tree shows them: on disk the
+// folder given joined with the file's path in its real case.
 struct GhostFile {
   std::filesystem::path path;
   TextEncoding encoding = TextEncoding::kUtf8;
@@ -69,6 +80,9 @@ struct GhostFiles {
   // What could not be followed (a missing dictionary, an unknown charset, an encrypted file),
   // one English sentence each that names the file.
   std::vector<std::string> problems;
+  // What was followed but may not be what the baseware reads (a name that two files match in
+  // different cases), one English sentence each.
+  std::vector<std::string> warnings;
 };
 
 // A scripting language of ghosts.
@@ -79,9 +93,14 @@ class Dialect {
   // The name that --dialect and the configuration use: "plain", "yaya".
   virtual std::string_view Name() const = 0;
 
-  // The dictionaries of the ghost whose master folder (or ghost folder) is folder, when the
-  // folder is one of this dialect's ghosts; none otherwise.
-  virtual std::optional<GhostFiles> Discover(const std::filesystem::path& folder) const = 0;
+  // The dictionaries of the ghost whose master folder (or ghost folder) is folder of the tree
+  // that files looks in, when the folder is one of this dialect's ghosts; none otherwise. Paths
+  // are found as the baseware's file system finds them (without case, either slash).
+  virtual std::optional<GhostFiles> DiscoverIn(ghost::Lookup& files,
+                                               std::string_view folder) const = 0;
+
+  // DiscoverIn for a folder on disk.
+  std::optional<GhostFiles> Discover(const std::filesystem::path& folder) const;
 
   // Every script in the dictionaries, read together in their order (later ones see what earlier
   // ones define), in dictionary and then file order.

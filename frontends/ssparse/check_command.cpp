@@ -18,13 +18,23 @@ namespace {
 
 // The exit status that a problem of a file's check asks for.
 int StatusOf(const ssp::CheckProblem& problem) {
-  return problem.kind == ssp::CheckProblem::Kind::kParseFailed ? kExitPluginRaised : kExitUsage;
+  switch (problem.kind) {
+    case ssp::CheckProblem::Kind::kParseFailed:
+      return kExitPluginRaised;
+    case ssp::CheckProblem::Kind::kWarning:
+      return 0;
+    case ssp::CheckProblem::Kind::kUnreadable:
+    case ssp::CheckProblem::Kind::kNotWritten:
+      break;
+  }
+  return kExitUsage;
 }
 
 // A problem as the tool says it of the file named name.
 std::string SentenceOf(const ssp::CheckProblem& problem, const std::string& name) {
   if (problem.kind == ssp::CheckProblem::Kind::kParseFailed)
     return name + ": the plug-in raised: " + problem.message;
+  if (problem.kind == ssp::CheckProblem::Kind::kWarning) return "warning: " + problem.message;
   return problem.message;
 }
 

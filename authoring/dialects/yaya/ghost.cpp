@@ -1,11 +1,11 @@
 #include <algorithm>
-#include <fstream>
 #include <iterator>
 #include <set>
 #include <sstream>
 #include <string>
-#include <system_error>
 
+#include "descript.h"
+#include "file_tree.h"
 #include "yaya.h"
 
 namespace ssp::dialects::yaya {
@@ -20,14 +20,6 @@ constexpr int kMaxIncludeDepth = 16;
 
 // The SHIORI file names (without extension, in lower case) whose configuration this reads.
 constexpr std::string_view kShioriNames[] = {"yaya", "aya5", "aya"};
-
-std::optional<std::string> ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return std::move(bytes).str();
-}
 
 std::string Lower(std::string_view text) {
   std::string out(text);
@@ -81,41 +73,26 @@ std::vector<std::vector<std::string>> ConfigLines(std::string_view bytes) {
   return lines;
 }
 
-// A path of the configuration, which may use "\" as Windows does, under base.
-fs::path Resolve(const fs::path& base, std::string_view written) {
-  std::string path(written);
-  std::replace(path.begin(), path.end(), '\\', '/');
-  return (base / path).lexically_normal();
-}
-
-// The encoding that a charset name means, matched without regard to case, "-" or "_"; none for
-// one the checker does not read. "default" and "OSNative" are the system's code page, which for
-// the ghosts this reads is code page 932.
-std::optional<TextEncoding> EncodingNamed(std::string_view name) {
-  std::string key;
-  for (const char c : Lower(name))
-    if (c != '-' && c != '_') key.push_back(c);
-  if (key == "utf8") return TextEncoding::kUtf8;
-  if (key == "shiftjis" || key == "sjis" || key == "cp932" || key == "ms932" ||
-      key == "windows31j" || key == "default" || key == "osnative")
-    return TextEncoding::kCp932;
-  return std::nullopt;
-}
+// A dictionary by its extension, as dicdir and the count of files not loaded take them.
+bool IsDic(std::string_view name) { return Lower(fs::path(name).extension().string()) == ".dic"; }
 
 struct Entry {
-  fs::path path;
+  std::string path;     // in the tree, as written (normalized)
   std::string charset;  // the line's own, or ""
   bool required;        // dic, not dicif
 };
 
 class ConfigReader {
  public:
-  ConfigReader(fs::path master, GhostFiles& ghost) : master_(std::move(master)), ghost_(ghost) {}
+  ConfigReader(ghost::Lookup& files, std::string master, GhostFiles& ghost)
+      : files_(files), master_(std::move(master)), ghost_(ghost) {}
 
-  void Read(const fs::path& file, const fs::path& base, int depth) {
-    const std::optional<std::string> bytes = ReadFile(file);
+  void Read(const std::string& file, const std::string& base, int depth) {
+    const std::optional<std::string> found = files_.FindFile(file);
+    const std::optional<std::string> bytes =
+        found ? files_.Tree().Read(*found) : std::optional<std::string>();
     if (!bytes) {
-      ghost_.problems.push_back(file.string() +
+      ghost_.problems.push_back(Shown(file).string() +
                                 ": the configuration names this file, which cannot "
                                 "be read");
       return;
@@ -124,11 +101,12 @@ class ConfigReader {
       const std::string command = Lower(f[0]);
       const std::string value = f.size() > 1 ? f[1] : std::string();
       if (command == "dic" || command == "dicif") {
-        entries_.push_back({Resolve(base, value), f.size() > 2 ? f[2] : "", command == "dic"});
+        entries_.push_back(
+            {ghost::Joined(base, value), f.size() > 2 ? f[2] : "", command == "dic"});
       } else if (command == "dicdir") {
-        Directory(Resolve(base, value), depth);
+        Directory(ghost::Joined(base, value), depth);
       } else if (command == "include" && depth < kMaxIncludeDepth) {
-        Read(Resolve(master_, value), master_, depth + 1);
+        Read(ghost::Joined(master_, value), master_, depth + 1);
       } else if (command == "charset") {
         charset_ = value;
       } else if (command == "charset.dic") {
@@ -137,71 +115,74 @@ class ConfigReader {
     }
   }
 
-  // The entries with their encodings, in order; each file once.
+  // The entries with their encodings, in order; each file once (two ways of writing one file,
+  // in case or slashes, are one file, as the baseware sees it).
   void Finish() {
     const std::string fallback = !dic_charset_.empty() ? dic_charset_ : charset_;
-    std::set<fs::path> seen;
+    std::set<std::string> seen;
     for (const Entry& e : entries_) {
-      if (!seen.insert(e.path).second) continue;
-      std::error_code error;
-      if (!fs::is_regular_file(e.path, error)) {
+      const std::optional<std::string> found = files_.FindFile(e.path);
+      if (!seen.insert(found.value_or(e.path)).second) continue;
+      if (!found) {
         if (e.required)
-          ghost_.problems.push_back(e.path.string() +
+          ghost_.problems.push_back(Shown(e.path).string() +
                                     ": the configuration loads this dictionary, "
                                     "which does not exist");
         continue;
       }
-      if (Lower(e.path.extension().string()) == ".ayc") {
-        ghost_.problems.push_back(e.path.string() +
+      const fs::path path = Shown(*found);
+      if (Lower(path.extension().string()) == ".ayc") {
+        ghost_.problems.push_back(path.string() +
                                   ": an encrypted dictionary (.ayc), which is not checked; check "
                                   "its source instead");
         continue;
       }
       const std::string charset = !e.charset.empty() ? e.charset : fallback;
       const std::optional<TextEncoding> encoding =
-          charset.empty() ? TextEncoding::kCp932 : EncodingNamed(charset);
+          charset.empty() ? TextEncoding::kCp932 : EncodingOfCharset(charset);
       if (!encoding) {
-        ghost_.problems.push_back(e.path.string() + ": charset " + charset +
+        ghost_.problems.push_back(path.string() + ": charset " + charset +
                                   " is not one that is checked; save the dictionary as UTF-8 or "
                                   "Shift_JIS and name that charset");
         continue;
       }
-      ghost_.loaded.push_back({e.path, *encoding, charset});
+      ghost_.loaded.push_back({path, *encoding, charset});
     }
   }
 
  private:
+  fs::path Shown(const std::string& path) const { return files_.Tree().Shown(path); }
+
   // dicdir: the list of the folder's _loading_order.txt, with paths relative to the folder (its
   // lines beginning with "#" are comments), or else the folder's .dic files in name order.
-  void Directory(const fs::path& dir, int depth) {
-    const fs::path order = dir / "_loading_order.txt";
-    std::error_code error;
-    if (fs::is_regular_file(order, error)) {
-      const std::optional<std::string> bytes = ReadFile(order);
+  void Directory(const std::string& written, int depth) {
+    const std::optional<std::string> dir = files_.FindFolder(written);
+    if (!dir) return;
+    if (const std::optional<std::string> order =
+            files_.FindFile(ghost::Joined(*dir, "_loading_order.txt"))) {
+      const std::optional<std::string> bytes = files_.Tree().Read(*order);
       std::string kept;
       std::istringstream in(bytes.value_or(""));
       for (std::string line; std::getline(in, line);)
         if (!Trim(line).starts_with("#")) kept += line + "\n";
-      const fs::path list = order;
       for (const std::vector<std::string>& f : ConfigLines(kept)) {
         const std::string command = Lower(f[0]);
         const std::string value = f.size() > 1 ? f[1] : std::string();
         if (command == "dic" || command == "dicif")
-          entries_.push_back({Resolve(dir, value), f.size() > 2 ? f[2] : "", command == "dic"});
+          entries_.push_back(
+              {ghost::Joined(*dir, value), f.size() > 2 ? f[2] : "", command == "dic"});
         else if (command == "dicdir" && depth < kMaxIncludeDepth)
-          Directory(Resolve(dir, value), depth + 1);
+          Directory(ghost::Joined(*dir, value), depth + 1);
       }
       return;
     }
-    std::vector<fs::path> files;
-    for (const fs::directory_entry& e : fs::directory_iterator(dir, error))
-      if (e.is_regular_file() && Lower(e.path().extension().string()) == ".dic")
-        files.push_back(e.path().lexically_normal());
-    std::sort(files.begin(), files.end());
-    for (fs::path& f : files) entries_.push_back({std::move(f), "", true});
+    for (const ghost::Entry& e : files_.Tree().List(*dir))
+      if (e.kind == ghost::EntryKind::kFile && IsDic(e.name))
+        entries_.push_back({ghost::Joined(*dir, e.name), "", true});
   }
 
-  fs::path master_;
+  ghost::Lookup& files_;
+  std::string master_;
   GhostFiles& ghost_;
   std::vector<Entry> entries_;
   std::string charset_, dic_charset_;
@@ -209,63 +190,72 @@ class ConfigReader {
 
 // The configuration file that descript.txt's shiori line points to, when it names a YAYA
 // SHIORI; "" when descript.txt names another SHIORI; none when it names none.
-std::optional<fs::path> ConfigOfDescript(const fs::path& master) {
-  const std::optional<std::string> descript = ReadFile(master / "descript.txt");
-  if (!descript) return std::nullopt;
-  for (const std::vector<std::string>& f : ConfigLines(*descript)) {
-    if (Lower(f[0]) != "shiori" || f.size() < 2) continue;
-    const fs::path dll = Resolve(master, f[1]);
-    const std::string stem = Lower(dll.stem().string());
-    if (std::find(std::begin(kShioriNames), std::end(kShioriNames), stem) == std::end(kShioriNames))
-      return fs::path();
-    return dll.parent_path() / (dll.stem().string() + ".txt");
-  }
-  return std::nullopt;
+std::optional<std::string> ConfigOfDescript(ghost::Lookup& files, const std::string& master) {
+  const std::optional<std::string> found = files.FindFile(ghost::Joined(master, "descript.txt"));
+  const std::optional<std::string> bytes =
+      found ? files.Tree().Read(*found) : std::optional<std::string>();
+  if (!bytes) return std::nullopt;
+  const ghost::Descript descript = ghost::Descript::Read(*bytes);
+  const std::optional<std::string_view> shiori = ghost::ShioriOf(descript);
+  if (!shiori) return std::nullopt;
+  const std::string dll = ghost::Joined(master, *shiori);
+  const fs::path name(ghost::NameOf(dll));
+  const std::string stem = Lower(name.stem().string());
+  if (std::find(std::begin(kShioriNames), std::end(kShioriNames), stem) == std::end(kShioriNames))
+    return std::string();
+  return ghost::Joined(ghost::FolderOf(dll), name.stem().string() + ".txt");
 }
 
 // A configuration in the folder, for a ghost whose descript.txt names no SHIORI.
-std::optional<fs::path> ConfigInFolder(const fs::path& master) {
-  for (const std::string_view name : kShioriNames) {
-    const fs::path config = master / (std::string(name) + ".txt");
-    std::error_code error;
-    if (fs::is_regular_file(config, error)) return config;
-  }
+std::optional<std::string> ConfigInFolder(ghost::Lookup& files, const std::string& master) {
+  for (const std::string_view name : kShioriNames)
+    if (std::optional<std::string> config =
+            files.FindFile(ghost::Joined(master, std::string(name) + ".txt")))
+      return config;
   return std::nullopt;
 }
 
-// Every .dic file under master, in name order.
-std::vector<fs::path> DictionariesIn(const fs::path& master) {
-  std::vector<fs::path> files;
-  std::error_code error;
-  for (auto it = fs::recursive_directory_iterator(master, error);
-       !error && it != fs::recursive_directory_iterator(); it.increment(error))
-    if (it->is_regular_file() && Lower(it->path().extension().string()) == ".dic")
-      files.push_back(it->path().lexically_normal());
-  std::sort(files.begin(), files.end());
-  return files;
+// Every .dic file under folder of the tree (not through links), in name order as paths.
+void DictionariesIn(const ghost::FileTree& tree, const std::string& folder,
+                    std::vector<fs::path>& files) {
+  for (const ghost::Entry& e : tree.List(folder)) {
+    const std::string path = ghost::Joined(folder, e.name);
+    if (e.kind == ghost::EntryKind::kFile && IsDic(e.name))
+      files.push_back(tree.Shown(path));
+    else if (e.kind == ghost::EntryKind::kFolder && !e.link)
+      DictionariesIn(tree, path, files);
+  }
 }
 
 }  // namespace
 
-std::optional<GhostFiles> DiscoverGhost(const fs::path& folder) {
-  std::error_code error;
-  const fs::path master = fs::is_directory(folder / "ghost" / "master", error)
-                              ? (folder / "ghost" / "master").lexically_normal()
-                              : folder.lexically_normal();
-  std::optional<fs::path> config = ConfigOfDescript(master);
+std::optional<GhostFiles> DiscoverGhost(ghost::Lookup& files, std::string_view folder) {
+  const std::string master =
+      files.FindFolder(ghost::Joined(folder, "ghost/master")).value_or(ghost::Normalized(folder));
+  std::optional<std::string> config = ConfigOfDescript(files, master);
   if (config && config->empty()) return std::nullopt;
-  if (!config) config = ConfigInFolder(master);
+  if (!config) config = ConfigInFolder(files, master);
   if (!config) return std::nullopt;
   GhostFiles ghost;
-  ghost.master = master;
-  ConfigReader reader(master, ghost);
+  ghost.master = files.Tree().Shown(master);
+  ConfigReader reader(files, master, ghost);
   reader.Read(*config, master, 0);
   reader.Finish();
   std::set<fs::path> loaded;
   for (const GhostFile& f : ghost.loaded) loaded.insert(f.path);
-  for (fs::path& f : DictionariesIn(master))
+  std::vector<fs::path> dictionaries;
+  DictionariesIn(files.Tree(), master, dictionaries);
+  std::sort(dictionaries.begin(), dictionaries.end());
+  for (fs::path& f : dictionaries)
     if (!loaded.contains(f)) ghost.not_loaded.push_back(std::move(f));
+  ghost.warnings = files.Warnings();
   return ghost;
+}
+
+std::optional<GhostFiles> DiscoverGhost(const fs::path& folder) {
+  const ghost::DiskTree tree(folder);
+  ghost::Lookup files(tree);
+  return DiscoverGhost(files, "");
 }
 
 }  // namespace ssp::dialects::yaya

@@ -13,7 +13,11 @@ namespace ssp::dialects::yaya {
 
 // The files that the YAYA configuration of a ghost loads, in its order: the ghost's master
 // folder (or ghost folder) holds a descript.txt whose shiori line names yaya.dll, aya5.dll or
-// aya.dll, or a yaya.txt or aya5.txt or aya.txt. None when it holds neither.
+// aya.dll, or a yaya.txt or aya5.txt or aya.txt. None when it holds neither. Every path of the
+// ghost is found through files (without case, either slash), folder among them.
+std::optional<GhostFiles> DiscoverGhost(ghost::Lookup& files, std::string_view folder);
+
+// DiscoverGhost for a folder on disk.
 std::optional<GhostFiles> DiscoverGhost(const std::filesystem::path& folder);
 
 // The scripts of dictionaries loaded in this order: candidates of functions, --groups joined,

@@ -7,8 +7,9 @@ namespace {
 class Yaya final : public Dialect {
  public:
   std::string_view Name() const override { return "yaya"; }
-  std::optional<GhostFiles> Discover(const std::filesystem::path& folder) const override {
-    return DiscoverGhost(folder);
+  std::optional<GhostFiles> DiscoverIn(ghost::Lookup& files,
+                                       std::string_view folder) const override {
+    return DiscoverGhost(files, folder);
   }
   std::vector<Script> Scripts(std::span<const Dictionary> dictionaries) const override {
     return ReadScripts(dictionaries);
