@@ -145,7 +145,9 @@ std::vector<ScriptFile> CheckSession::CollectFiles(const std::vector<std::string
 
 FileSetup CheckSession::SetupFor(const std::string& path, std::string* config_error) {
   const ConfigFile* config = nullptr;
-  if (config_error == nullptr) {
+  if (path.empty()) {
+    // A text in no file: no ssparse.toml.
+  } else if (config_error == nullptr) {
     config = ConfigFor(path);
   } else {
     try {

@@ -140,7 +140,8 @@ class CheckSession {
   std::vector<ScriptFile> CollectFiles(const std::vector<std::string>& paths,
                                        std::vector<std::string>& problems);
 
-  // The setup of the file at path ("-": standard input). A faulty ssparse.toml raises
+  // The setup of the file at path ("-": standard input; empty: a text in no file, without an
+  // ssparse.toml). A faulty ssparse.toml raises
   // ConfigError, or with config_error given is said there and the file set up without it. Its
   // pattern files are read and checked on first use.
   FileSetup SetupFor(const std::string& path, std::string* config_error = nullptr);

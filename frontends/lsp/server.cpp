@@ -297,17 +297,6 @@ std::set<std::string> AllRules() {
   return names;
 }
 
-// A regular file's bytes; none when it cannot be read (or is a device, which may never end).
-std::optional<std::string> ReadFileBytes(const std::string& path) {
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
-  std::ifstream in(std::filesystem::path(path), std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (in.bad()) return std::nullopt;
-  return bytes;
-}
-
 // The path of a file: URI as GhostFinder writes the paths of a ghost's files (absolute, normal).
 std::optional<std::filesystem::path> NormalPathOfUri(std::string_view uri) {
   const std::optional<std::string> path = PathOfUri(uri);
@@ -406,7 +395,8 @@ Server::Server(ServerOptions options, std::function<void(const std::string&)> se
 
 void Server::HandleBatch(std::vector<Frame> frames) {
   if (SettingsFilesChanged()) ReloadSettingsFiles();
-  ghosts_ = GhostFinder();
+  // Looked up anew for each batch, as a ghost's configuration may change.
+  if (session_) session_->ForgetGhosts();
   // Each frame's message, or the parse error to answer it with.
   std::vector<std::pair<Json, const char*>> messages;
   std::set<std::string> cancelled;
@@ -711,9 +701,10 @@ void Server::ApplySettings(Settings settings) {
 }
 
 void Server::ReloadSettingsFiles() {
-  for (const auto& [path, file] : pattern_files_) Publish(file.uri, Json::array(), nullptr);
-  pattern_files_.clear();
-  configs_ = ConfigFinder();
+  for (const auto& [name, uri] : pattern_uris_) Publish(uri, Json::array(), nullptr);
+  pattern_uris_.clear();
+  pattern_files_published_ = 0;
+  if (session_) session_->ReloadSettings(SessionOptionsNow());
   settings_stamps_.clear();
   for (auto& [uri, open] : documents_) open.analysed = open.published = false;
 }
@@ -721,8 +712,8 @@ void Server::ReloadSettingsFiles() {
 bool Server::IsSettingsFile(const std::string& uri) const {
   const std::optional<std::string> path = PathOfUri(uri);
   if (path && std::filesystem::path(*path).filename() == kConfigFileName) return true;
-  return std::any_of(pattern_files_.begin(), pattern_files_.end(),
-                     [&](const auto& file) { return file.second.uri == uri; });
+  return std::any_of(pattern_uris_.begin(), pattern_uris_.end(),
+                     [&](const auto& file) { return file.second == uri; });
 }
 
 std::optional<Server::FileStamp> Server::StampOf(const std::string& path) {
@@ -743,79 +734,79 @@ bool Server::SettingsFilesChanged() const {
                      [](const auto& known) { return StampOf(known.first) != known.second; });
 }
 
-Server::DocumentSetup Server::SetupFor(const std::string& uri) {
-  const ConfigFile* config = nullptr;
-  std::string config_error;
-  if (const std::optional<std::string> path = PathOfUri(uri)) {
-    try {
-      config = configs_.For(*path);
-      if (config != nullptr) Remember(config->path);
-    } catch (const ConfigError& e) {
-      config_error = e.what();
-    }
-  }
-  CommandLineChoices choices;
-  choices.dialect = settings_.dialect;
+SessionOptions Server::SessionOptionsNow() const {
+  SessionOptions o;
+  o.choices.dialect = settings_.dialect;
   for (const bool tags : {true, false}) {
     const std::string& name = tags ? settings_.tags_file : settings_.metas_file;
     if (name.empty()) continue;
     std::filesystem::path path(name);
     if (path.is_relative() && !root_path_.empty()) path = std::filesystem::path(root_path_) / path;
-    (tags ? choices.tags : choices.metas) = path.string();
+    (tags ? o.choices.tags : o.choices.metas) = path.string();
   }
-  DocumentSetup setup{SettingsFor(config, choices),
-                      RuleLevels(config, settings_.rules, false),
-                      {},
-                      settings_.script_code_page,
-                      std::move(config_error)};
-  // The editor holds the text as Unicode: ssparse.toml's encoding says what the file is.
-  if (setup.script_code_page == ScriptCodePage::kSameAsFile)
-    setup.script_code_page = ScriptCodePageOf(setup.file.encoding);
-  setup.parse.leave_escape = settings_.leave_escape;
-  setup.parse.escape_invalid_meta = settings_.escape_invalid_meta;
-  setup.parse.tags =
-      PatternSetText(setup.file.patterns.tags, options_.builtin_tags,
-                     [&](const std::string& path) { return PatternText(path, true, setup); });
-  setup.parse.metas =
-      PatternSetText(setup.file.patterns.metas, options_.builtin_metas,
-                     [&](const std::string& path) { return PatternText(path, false, setup); });
+  o.choices.rules = settings_.rules;
+  o.script_code_page = settings_.script_code_page;
+  o.switches = {.leave_escape = settings_.leave_escape,
+                .escape_invalid_meta = settings_.escape_invalid_meta,
+                .double_byte = options_.double_byte};
+  o.builtin_tags = options_.builtin_tags;
+  o.builtin_metas = options_.builtin_metas;
+  o.place = false;  // in the client's units, here
+  return o;
+}
+
+CheckSession& Server::Session() {
+  if (!session_) {
+    CheckIo io;  // the rest as DiskIo has it
+    io.open_text = [this](const std::filesystem::path& path) -> std::optional<std::string_view> {
+      const auto open = open_texts_.find(path);
+      if (open == open_texts_.end()) return std::nullopt;
+      return open->second;
+    };
+    session_.emplace(SessionOptionsNow(), std::move(io), options_.parse);
+  }
+  return *session_;
+}
+
+Server::DocumentSetup Server::SetupFor(const std::string& uri) {
+  std::string config_error;
+  // A document whose URI names no file is set up without an ssparse.toml.
+  const std::optional<std::string> path = PathOfUri(uri);
+  DocumentSetup setup{Session().SetupFor(path.value_or(""), &config_error), {}};
+  setup.config_error = std::move(config_error);
+  if (setup.file.file.config != nullptr) Remember(setup.file.file.config->path);
+  PublishPatternFiles();
   return setup;
 }
 
-std::string_view Server::PatternText(const std::string& path, bool tags,
-                                     const DocumentSetup& setup) {
-  if (const auto known = pattern_files_.find(path); known != pattern_files_.end())
-    return known->second.cp932;
-  std::error_code ec;
-  const std::string absolute = std::filesystem::absolute(path, ec).lexically_normal().string();
-  PatternFile& file = pattern_files_[path];
-  Remember(path);
-  file.uri = UriOfPath(absolute);
-  const std::string name = std::filesystem::path(absolute).filename().string();
-  if (watch_capable_ && watched_names_.insert(name).second)
-    WatchFiles("ssparse-patterns-" + name, "**/" + name);
-  const std::optional<std::string> bytes = ReadFileBytes(path);
-  if (!bytes) {
-    ShowMessage(1,
-                "ssparse: cannot read the pattern file " + absolute + "; the built-in set is used");
-    file.cp932 = tags ? options_.builtin_tags : options_.builtin_metas;
-    return file.cp932;
+void Server::PublishPatternFiles() {
+  const std::deque<CheckedPatternFile>& read = Session().PatternFiles();
+  for (; pattern_files_published_ < read.size(); ++pattern_files_published_) {
+    const CheckedPatternFile& file = read[pattern_files_published_];
+    std::error_code ec;
+    const std::string absolute =
+        std::filesystem::absolute(file.name, ec).lexically_normal().string();
+    Remember(file.name);
+    const std::string& uri = pattern_uris_[file.name] = UriOfPath(absolute);
+    const std::string name = std::filesystem::path(absolute).filename().string();
+    if (watch_capable_ && watched_names_.insert(name).second)
+      WatchFiles("ssparse-patterns-" + name, "**/" + name);
+    if (!file.source) {
+      ShowMessage(1, "ssparse: cannot read the pattern file " + absolute +
+                         "; the built-in set is used");
+      continue;
+    }
+    // The pattern file's own findings, as check reports them, on the file.
+    Json diagnostics = Json::array();
+    PositionWalker walker(file.source->file, encoding_);
+    for (const Finding& f : file.findings) {
+      const Position start = walker.At(f.offset);
+      Position end = start;
+      end.character += 1;
+      diagnostics.push_back(DiagnosticOf(f, start, end));
+    }
+    Publish(uri, diagnostics, nullptr);
   }
-  std::vector<EncodingProblem> problems;
-  const SourceText source = DecodeSource(*bytes, setup.file.encoding, problems);
-  file.cp932 = std::string(source.Cp932());
-  // The pattern file's own findings, as check reports them, on the file.
-  const std::vector<Finding> findings = setup.levels.Apply(CheckPatternFile(source, tags));
-  Json diagnostics = Json::array();
-  PositionWalker walker(source.file, encoding_);
-  for (const Finding& f : findings) {
-    const Position start = walker.At(f.offset);
-    Position end = start;
-    end.character += 1;
-    diagnostics.push_back(DiagnosticOf(f, start, end));
-  }
-  Publish(file.uri, diagnostics, nullptr);
-  return file.cp932;
 }
 
 void Server::WatchFiles(const std::string& id, const std::string& glob) {
@@ -905,29 +896,44 @@ void Server::Analyse(OpenDocument& open) {
   const DocumentSetup setup = SetupFor(open.uri);
   if (!setup.config_error.empty())
     open.diagnostics.push_back(NoteAtStart(1, setup.config_error + " (checked without it)"));
-  const ScanSwitches switches{.leave_escape = setup.parse.leave_escape,
-                              .escape_invalid_meta = setup.parse.escape_invalid_meta,
-                              .double_byte = options_.double_byte};
+  const FileSetup& file = setup.file;
   std::vector<Finding> findings;
   try {
-    if (std::optional<std::vector<Finding>> in_dictionary =
-            DictionaryFindings(open, setup, switches)) {
-      findings = std::move(*in_dictionary);
+    // Only the findings that are published are made: a document full of mistakes would
+    // otherwise cost hundreds of bytes for each.
+    const FindingLimit limit{settings_.max_per_file, [&](std::string_view rule) {
+                               return file.levels.Of(rule).has_value();
+                             }};
+    // Where the elements of a dictionary's scripts stand, for highlighting and hover.
+    const ScriptSpansTo spans_to = [&](const ScriptSpans& found) {
+      ScriptTokenWriter tokens(found, open.text, open.script_tokens);
+      for (const ElementSpan& at : found.spans) {
+        const ElementKind kind = at.kind;
+        std::uint32_t element = kNoScriptElement;
+        if (kind != ElementKind::kString) {
+          element = static_cast<std::uint32_t>(open.script_elements.size());
+          open.script_elements.push_back(
+              {std::string(std::string_view(found.script.text).substr(at.offset, at.length)),
+               kind});
+        }
+        tokens.Element(element, at.offset);
+        AddElementTokens(tokens, found.script.text, at);
+      }
+    };
+    open_texts_ = OpenTexts();
+    DocumentCheck checked =
+        Session().CheckDocument(PathOfUri(open.uri).value_or(""), open.text, file, limit, spans_to);
+    open_texts_.clear();
+    if (!checked.not_checked.empty()) open.diagnostics.push_back(NoteAtStart(3, checked.not_checked));
+    if (checked.dictionary) {
+      SortScriptTokens(open.script_tokens, open.script_elements);
+      for (const std::string& problem : checked.problems)
+        open.diagnostics.push_back(NoteAtStart(2, problem));
     } else {
-      const ScriptElementsOf elements_of = [&](std::string_view cp932) {
-        return options_.parse(cp932, setup.parse);
-      };
-      // Only the findings that are published are made: a document full of mistakes would
-      // otherwise cost hundreds of bytes for each.
-      const FindingLimit limit{settings_.max_per_file, [&](std::string_view rule) {
-                                 return setup.levels.Of(rule).has_value();
-                               }};
-      FileCheck check = CheckLentBytes(
-          open.text, {EncodingChoice::kUtf8, setup.script_code_page, switches}, elements_of, limit);
-      findings = setup.levels.Apply(std::move(check.findings));
       // Where each element stands, for highlighting, as the checker placed it.
-      open.spans = std::move(check.spans);
+      open.spans = std::move(checked.check.spans);
     }
+    findings = std::move(checked.check.findings);
   } catch (const std::exception& e) {
     // The parse raised (a faulty pattern line) or its elements do not cover the text.
     open.spans.clear();
@@ -974,88 +980,6 @@ void Server::Analyse(OpenDocument& open) {
   }
 }
 
-std::optional<std::vector<Finding>> Server::DictionaryFindings(OpenDocument& open,
-                                                               const DocumentSetup& setup,
-                                                               const ScanSwitches& switches) {
-  const std::string& choice = setup.file.dialect;
-  const std::optional<std::string> path = PathOfUri(open.uri);
-  if (choice == "plain" || !path) return std::nullopt;
-  const dialects::Dialect* chosen = choice == "auto" ? nullptr : dialects::DialectNamed(choice);
-  GhostFinder::Place place = ghosts_.For(*path);
-  if (place.ghost != nullptr && chosen != nullptr && place.ghost->dialect != chosen) place = {};
-  const ElementsOf elements_of = [&](std::string_view cp932) {
-    return options_.parse(cp932, setup.parse).ToElements();
-  };
-  // Where the elements of the document's scripts stand, for highlighting and hover.
-  const ScriptSpansTo spans_to = [&](const ScriptSpans& found) {
-    ScriptTokenWriter tokens(found, open.text, open.script_tokens);
-    for (const ElementSpan& at : found.spans) {
-      const ElementKind kind = at.kind;
-      std::uint32_t element = kNoScriptElement;
-      if (kind != ElementKind::kString) {
-        element = static_cast<std::uint32_t>(open.script_elements.size());
-        open.script_elements.push_back(
-            {std::string(std::string_view(found.script.text).substr(at.offset, at.length)), kind});
-      }
-      tokens.Element(element, at.offset);
-      AddElementTokens(tokens, found.script.text, at);
-    }
-  };
-  std::vector<std::string> problems;
-  FileCheck check;
-  if (place.ghost != nullptr && place.loaded) {
-    // The script code page that the settings choose, else the dictionary's charset.
-    problems = place.ghost->files.problems;
-    const std::span<const dialects::GhostFile> files = place.ghost->files.loaded;
-    GhostDictionaries& known = dictionaries_[place.ghost->files.master];
-    const std::map<std::filesystem::path, std::string_view> open_texts = OpenTexts();
-    check = CheckDictionaryText(
-        *place.ghost->dialect, files, *place.loaded, open.text,
-        {EncodingChoice::kUtf8, settings_.script_code_page, switches}, elements_of,
-        [&](std::size_t k) { return DictionaryText(known, files[k], open_texts); }, problems,
-        spans_to);
-    // What the ghost no longer loads is not kept.
-    std::erase_if(known,
-                  [&](const auto& kept) { return !place.ghost->index.contains(kept.first); });
-  } else if (place.ghost != nullptr && chosen == nullptr) {
-    // As check does, a file of a ghost that its configuration leaves out is not checked.
-    open.diagnostics.push_back(NoteAtStart(
-        3, "not checked: the " + std::string(place.ghost->dialect->Name()) + " ghost in " +
-               place.ghost->files.master.string() + " does not load this file"));
-    return std::vector<Finding>{};
-  } else if (chosen == nullptr) {
-    return std::nullopt;
-  } else {
-    // A dictionary in no ghost of the dialect chosen for it, or left out by its ghost, on its
-    // own, in the encoding that ssparse.toml gives.
-    const dialects::TextEncoding encoding = setup.file.encoding == EncodingChoice::kCp932
-                                                ? dialects::TextEncoding::kCp932
-                                                : dialects::TextEncoding::kUtf8;
-    const dialects::GhostFile alone{*path, encoding, ""};
-    check = CheckDictionaryText(
-        *chosen, std::span(&alone, 1), 0, open.text,
-        {EncodingChoice::kUtf8, setup.script_code_page, switches}, elements_of,
-        [](std::size_t) { return std::optional<std::string_view>(); }, problems, spans_to);
-  }
-  SortScriptTokens(open.script_tokens, open.script_elements);
-  for (const std::string& problem : problems) open.diagnostics.push_back(NoteAtStart(2, problem));
-  return setup.levels.Apply(std::move(check.findings));
-}
-
-std::optional<std::string_view> Server::DictionaryText(
-    GhostDictionaries& known, const ssp::dialects::GhostFile& file,
-    const std::map<std::filesystem::path, std::string_view>& open_texts) {
-  if (const auto open = open_texts.find(file.path); open != open_texts.end()) return open->second;
-  // Stamped before it is read: a change while it is read shows at the next use.
-  const std::optional<FileStamp> stamp = StampOf(file.path.string());
-  const auto [at, first_use] = known.try_emplace(file.path);
-  DictionaryFile& kept = at->second;
-  if (first_use || kept.stamp != stamp || kept.encoding != file.encoding)
-    kept = {stamp, file.encoding, DictionaryTextOfFile(file)};
-  if (!kept.utf8) return std::nullopt;
-  return *kept.utf8;
-}
-
 std::map<std::filesystem::path, std::string_view> Server::OpenTexts() const {
   std::map<std::filesystem::path, std::string_view> texts;
   for (const auto& [uri, open] : documents_)
@@ -1067,9 +991,7 @@ std::map<std::filesystem::path, std::string_view> Server::OpenTexts() const {
 bool Server::ForgetDictionary(const std::string& uri) {
   const std::optional<std::filesystem::path> path = NormalPathOfUri(uri);
   if (!path) return false;
-  bool kept = false;
-  for (auto& [master, known] : dictionaries_) kept = known.erase(*path) != 0 || kept;
-  return kept;
+  return session_ && session_->ForgetDictionary(*path);
 }
 
 Json Server::DiagnosticOf(const Finding& f, Position start, Position end) const {
