@@ -171,22 +171,19 @@ const ParseSetup& CheckSession::ParseSetupFor(const FileSettings& settings,
   ParseSetup setup;
   setup.leave_escape = options_.switches.leave_escape;
   setup.escape_invalid_meta = options_.switches.escape_invalid_meta;
-  setup.tags = PatternSetText(settings.patterns.tags, options_.builtin_tags,
-                              [&](const std::string& name) {
-                                return PatternText(name, true, settings, levels);
-                              });
-  setup.metas = PatternSetText(settings.patterns.metas, options_.builtin_metas,
-                               [&](const std::string& name) {
-                                 return PatternText(name, false, settings, levels);
-                               });
+  setup.tags = PatternSetText(
+      settings.patterns.tags, options_.builtin_tags,
+      [&](const std::string& name) { return PatternText(name, true, settings, levels); });
+  setup.metas = PatternSetText(
+      settings.patterns.metas, options_.builtin_metas,
+      [&](const std::string& name) { return PatternText(name, false, settings, levels); });
   return sets_.emplace_back(settings.patterns, std::move(setup)).second;
 }
 
 // A pattern file's code page 932 text, read in the encoding of the settings that name it first
 // and checked at their levels; the built-in set where it cannot be read.
 std::string_view CheckSession::PatternText(const std::string& name, bool tags,
-                                           const FileSettings& settings,
-                                           const RuleLevels& levels) {
+                                           const FileSettings& settings, const RuleLevels& levels) {
   if (const auto known = pattern_cp932_.find(name); known != pattern_cp932_.end())
     return known->second;
   std::string& cp932 = pattern_cp932_[name];
@@ -259,9 +256,9 @@ void FixThenCheckAgain(const SessionOptions& options, const CheckIo& io,
 void TakeResults(std::span<const Member> members, std::vector<FileCheck>& checks) {
   for (std::size_t m = 0; m < members.size(); ++m) {
     const std::size_t k = members[m].dictionary;
-    const bool again = std::any_of(members.begin() + static_cast<std::ptrdiff_t>(m) + 1,
-                                   members.end(),
-                                   [k](const Member& later) { return later.dictionary == k; });
+    const bool again =
+        std::any_of(members.begin() + static_cast<std::ptrdiff_t>(m) + 1, members.end(),
+                    [k](const Member& later) { return later.dictionary == k; });
     FileReport& report = *members[m].report;
     if (again) {
       report.findings = checks[k].findings;
@@ -331,8 +328,7 @@ std::vector<CheckSession::Job> CheckSession::Plan(const std::vector<ScriptFile>&
       jobs.push_back({nullptr, nullptr, {{i, 0}}});
       continue;
     }
-    const dialects::Dialect* chosen =
-        choice == "auto" ? nullptr : dialects::DialectNamed(choice);
+    const dialects::Dialect* chosen = choice == "auto" ? nullptr : dialects::DialectNamed(choice);
     // Standard input is a ghost's file only under the name it stands for.
     const bool from_stdin = files[i].path == "-";
     GhostFinder::Place place;
@@ -410,13 +406,14 @@ void CheckSession::CheckGhostJob(const Job& job, const std::vector<ScriptFile>& 
     dictionaries[0].encoding =
         utf8 ? dialects::TextEncoding::kUtf8 : dialects::TextEncoding::kCp932;
   }
-  const CheckSettings settings{EncodingChoice::kAuto, options_.script_code_page,
-                               options_.switches};
+  const CheckSettings settings{EncodingChoice::kAuto, options_.script_code_page, options_.switches};
   const ElementsOf elements_of = ElementsUnder(*setups[first_file].parse);
   const JobFiles each{
       .bytes_of = [&](std::size_t k) -> std::string_view { return dictionaries[k].bytes; },
-      .replace = [&](std::size_t k, std::string fixed) { dictionaries[k].bytes = std::move(fixed); },
-      .check = [&] { return CheckDictionaries(*job.dialect, dictionaries, settings, elements_of); }};
+      .replace = [&](std::size_t k,
+                     std::string fixed) { dictionaries[k].bytes = std::move(fixed); },
+      .check =
+          [&] { return CheckDictionaries(*job.dialect, dictionaries, settings, elements_of); }};
   try {
     std::vector<FileCheck> checks = each.check();
     ApplyLevels(members, checks);
@@ -523,8 +520,7 @@ DocumentCheck CheckSession::CheckDocument(const std::string& path, std::string& 
       result.check = CheckDictionaryText(
           *chosen, std::span(&alone, 1), 0, text,
           {EncodingChoice::kUtf8, code_page, options_.switches}, elements_of,
-          [](std::size_t) { return std::optional<std::string_view>(); }, result.problems,
-          spans_to);
+          [](std::size_t) { return std::optional<std::string_view>(); }, result.problems, spans_to);
       result.dictionary = true;
     }
   }

@@ -69,7 +69,7 @@ struct SessionOptions {
   enum class Configs { kNearest, kGiven, kNone };
   Configs configs = Configs::kNearest;  // the nearest ssparse.toml above each file (kNearest)
   std::string config_file;              // with kGiven: this one for every file
-  std::string stdin_name;    // what standard input ("-") stands for: its ssparse.toml, its ghost
+  std::string stdin_name;  // what standard input ("-") stands for: its ssparse.toml, its ghost
   ScriptCodePage script_code_page = ScriptCodePage::kSameAsFile;
   ScanSwitches switches;
   std::string builtin_tags, builtin_metas;  // code page 932: the sets for an empty file name
@@ -87,10 +87,10 @@ struct SessionOptions {
 
 // A pattern file that some file's settings name, read and checked once.
 struct CheckedPatternFile {
-  std::string name;  // as the settings name it
-  bool tags = true;  // read as a tag file (else a meta file)
-  std::optional<SourceText> source;  // none: it could not be read
-  std::vector<Finding> findings;     // at their levels, placed in column_unit
+  std::string name;                            // as the settings name it
+  bool tags = true;                            // read as a tag file (else a meta file)
+  std::optional<SourceText> source;            // none: it could not be read
+  std::vector<Finding> findings;               // at their levels, placed in column_unit
   ColumnUnit column_unit = ColumnUnit::kChar;  // of the settings that named it first
   std::string problem;  // why it could not be read (its set then holds the built-in set)
   bool faulty = false;  // has tag lines that the plug-in refuses
@@ -128,7 +128,7 @@ struct DocumentCheck {
   FileCheck check;                    // findings at their levels, not placed
   bool dictionary = false;            // read as a dictionary (spans_to had its scripts)
   std::vector<std::string> problems;  // other dictionaries of its ghost that cannot be read
-  std::string not_checked;  // a ghost's file that it does not load: why it is not checked
+  std::string not_checked;            // a ghost's file that it does not load: why it is not checked
 };
 
 class CheckSession {

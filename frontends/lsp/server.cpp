@@ -792,8 +792,8 @@ void Server::PublishPatternFiles() {
     if (watch_capable_ && watched_names_.insert(name).second)
       WatchFiles("ssparse-patterns-" + name, "**/" + name);
     if (!file.source) {
-      ShowMessage(1, "ssparse: cannot read the pattern file " + absolute +
-                         "; the built-in set is used");
+      ShowMessage(
+          1, "ssparse: cannot read the pattern file " + absolute + "; the built-in set is used");
       continue;
     }
     // The pattern file's own findings, as check reports them, on the file.
@@ -924,7 +924,8 @@ void Server::Analyse(OpenDocument& open) {
     DocumentCheck checked =
         Session().CheckDocument(PathOfUri(open.uri).value_or(""), open.text, file, limit, spans_to);
     open_texts_.clear();
-    if (!checked.not_checked.empty()) open.diagnostics.push_back(NoteAtStart(3, checked.not_checked));
+    if (!checked.not_checked.empty())
+      open.diagnostics.push_back(NoteAtStart(3, checked.not_checked));
     if (checked.dictionary) {
       SortScriptTokens(open.script_tokens, open.script_elements);
       for (const std::string& problem : checked.problems)

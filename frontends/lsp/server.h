@@ -193,12 +193,12 @@ class Server {
   bool watch_capable_ = false;  // the client watches files that the server names
   Settings settings_;
   std::optional<CheckSession> session_;
-  std::size_t pattern_files_published_ = 0;      // of the session's pattern files
+  std::size_t pattern_files_published_ = 0;          // of the session's pattern files
   std::map<std::string, std::string> pattern_uris_;  // of the pattern files read, by name
   // The texts of the open documents, by their paths as GhostFinder writes them, while one is
   // checked: the session reads them in place of their files.
   std::map<std::filesystem::path, std::string_view> open_texts_;
-  std::set<std::string> watched_names_;               // of pattern files
+  std::set<std::string> watched_names_;  // of pattern files
   struct FileStamp {
     std::uintmax_t size;
     std::filesystem::file_time_type time;

@@ -52,9 +52,9 @@ ssp::SessionOptions Tool::CheckSessionOptions() const {
   c.quiet = options_.quiet;
   c.include = options_.include;
   c.exclude = options_.exclude;
-  o.configs = options_.no_config                ? ssp::SessionOptions::Configs::kNone
+  o.configs = options_.no_config              ? ssp::SessionOptions::Configs::kNone
               : !options_.config_file.empty() ? ssp::SessionOptions::Configs::kGiven
-                                                : ssp::SessionOptions::Configs::kNearest;
+                                              : ssp::SessionOptions::Configs::kNearest;
   o.config_file = options_.config_file;
   o.stdin_name = options_.stdin_filename;
   o.script_code_page = options_.script_code_page;
