@@ -1,6 +1,8 @@
 // The check session that every front end drives: fixes and the check after them, files that
 // cannot be read or written, a ghost's dictionaries fixed together, and a document checked as
 // its file is.
+#include "check_session.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,7 +11,6 @@
 #include <vector>
 
 #include "builtin_elements.h"
-#include "check_session.h"
 #include "code_pages.h"
 
 namespace {
@@ -75,12 +76,33 @@ TEST(CheckSession, FixesThenChecksWhatTheFileHolds) {
   const Case kCases[] = {
       {"fixed and checked again", "a.txt", true, false, "a\\\\yb\\e", 1, {}, {}, false},
       {"diff alone writes nothing", "a.txt", false, true, nullptr, 0, {"unknown-tag"}, {}, true},
-      {"a file not written keeps its findings", "locked", true, false, nullptr, 0,
-       {"unknown-tag"}, {ssp::CheckProblem::Kind::kNotWritten}, false},
-      {"unreadable", "missing.txt", true, false, nullptr, 0, {},
-       {ssp::CheckProblem::Kind::kUnreadable}, false},
-      {"the parse refuses", "refused.txt", true, false, nullptr, 0, {},
-       {ssp::CheckProblem::Kind::kParseFailed}, false},
+      {"a file not written keeps its findings",
+       "locked",
+       true,
+       false,
+       nullptr,
+       0,
+       {"unknown-tag"},
+       {ssp::CheckProblem::Kind::kNotWritten},
+       false},
+      {"unreadable",
+       "missing.txt",
+       true,
+       false,
+       nullptr,
+       0,
+       {},
+       {ssp::CheckProblem::Kind::kUnreadable},
+       false},
+      {"the parse refuses",
+       "refused.txt",
+       true,
+       false,
+       nullptr,
+       0,
+       {},
+       {ssp::CheckProblem::Kind::kParseFailed},
+       false},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
