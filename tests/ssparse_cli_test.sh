@@ -232,6 +232,60 @@ if [ -w /dev/full ]; then
   done
 fi
 
+# Every option that takes a value takes exactly one, so that the word after it is still a path:
+# each option of each command (as --help lists them) before a file, with standard input at hand.
+# (A repeatable option once took the path as a second value and read standard input instead.)
+printf '\\yFILE' > "$tmp/FILE.txt"
+"$ssparse" patterns tags > "$tmp/tags.txt"
+"$ssparse" patterns metas > "$tmp/metas.txt"
+: > "$tmp/empty.toml"
+option_value() {  # command, option
+  case "$1 $2" in
+    *" --plugin") echo "$(dirname "$ssparse")/vozizirozeda.so" ;;
+    *" --codepage") echo 932 ;;
+    *" --tags") echo "$tmp/tags.txt" ;;
+    *" --metas") echo "$tmp/metas.txt" ;;
+    *" --input-encoding" | *" --script-encoding") echo cp932 ;;
+    "parse --format") echo jsonl ;;
+    "check --format") echo text ;;
+    *" --color") echo never ;;
+    *" --warn") echo all ;;
+    *" --no-warn") echo unknown-meta ;;
+    *" --rule") echo unknown-tag=error ;;
+    *" --max-warnings" | *" --max-per-file") echo 5 ;;
+    *" --explain") echo unknown-tag ;;
+    *" --config") echo "$tmp/empty.toml" ;;
+    *" --include") echo '*.dic' ;;
+    *" --exclude") echo '*.txt' ;;
+    *" --stdin-filename") echo stdin.txt ;;
+    *" --column-unit") echo byte ;;
+    *" --dialect") echo plain ;;
+    *" --jobs") echo 2 ;;
+    *) return 1 ;;
+  esac
+}
+options_with_value() {  # command: the options its --help lists with a value, and the global ones
+  { "$ssparse" --help; "$ssparse" "$1" --help; } |
+    sed -n 's/^ *\(-[a-z],\)\{0,1\}\(--[a-z-]*\) [A-Z].*/\2/p'
+}
+for command in parse check show; do
+  for option in $(options_with_value $command); do
+    if ! value=$(option_value $command "$option"); then
+      check "$command $option VALUE PATH: a value for it in this test" "a value" "none"
+      continue
+    fi
+    out=$(printf '\\zSTDIN' | "$ssparse" $command "$option" "$value" "$tmp/FILE.txt" 2>&1)
+    rc=$?
+    if [ "$option" == --explain ]; then
+      # --explain checks nothing; the path after its value is still no value of it.
+      check "$command $option VALUE PATH" "rc=0" "rc=$rc$(grep -i stdin <<<"$out")"
+    else
+      check "$command $option VALUE PATH reads the path, not standard input" "FILE" \
+        "$(grep -o FILE <<<"$out" | head -1)$(grep -i stdin <<<"$out")"
+    fi
+  done
+done
+
 # check's conventions: ssparse.toml found from each file's folder upwards (the nearest wins), the
 # command line winning over it, the formats, folder globs, --fix through a rename, --diff, exit
 # statuses.
@@ -302,6 +356,11 @@ chmod 640 "$tmp/fix.txt"
 cp "$tmp/fix.txt" "$tmp/fix.orig"
 "$ssparse" check --no-config "$tmp/fix.txt" --diff > "$tmp/fix.diff"; diff_rc=$?
 check "diff writes nothing" "same rc=1" "$(cmp -s "$tmp/fix.txt" "$tmp/fix.orig" && echo same) rc=$diff_rc"
+"$ssparse" check --no-config "$tmp/fix.txt" --fix --diff > "$tmp/fix-both.diff"; diff_rc=$?
+check "diff beside fix is still a dry run" "same same rc=1" \
+  "$(cmp -s "$tmp/fix.txt" "$tmp/fix.orig" && echo same) $(cmp -s "$tmp/fix-both.diff" "$tmp/fix.diff" && echo same) rc=$diff_rc"
+check "diff beside fix takes standard input, as it writes nothing" "1" \
+  "$(printf '\\y' | status "$ssparse" check --no-config --fix --diff)"
 ino=$(stat -c %i "$tmp/fix.txt")
 fix_out=$("$ssparse" check --no-config "$tmp/fix.txt" --fix 2>&1; echo "rc=$?")
 check "fix: what remains, and how many were fixed" "$tmp/fix.txt:2:1: warning: \\_! opens a section that is not closed by the end of the script [open-section]

@@ -149,7 +149,7 @@ FileReport Tool::CheckScriptFile(const ssp::ScriptFile& file, const ssp::FileSet
     if (options_.fix || options_.diff) {
       const std::vector<ssp::Edit> edits = ssp::SafeEdits(check.findings);
       if (options_.diff) report.diff = ssp::UnifiedDiff(file.name, check.source.file, edits);
-      if (options_.fix && !edits.empty()) {
+      if (WritesFixes() && !edits.empty()) {
         std::string fixed = ssp::ApplyEdits(check.source.file, edits);
         ssp::WriteThroughRename(file.path, fixed);
         report.fixed = edits.size();
@@ -298,7 +298,7 @@ void Tool::CheckDictionaryJob(const CheckJob& job, const std::vector<ssp::Script
         const std::vector<ssp::Edit> edits = ssp::SafeEdits(findings_of(i, k));
         if (options_.diff)
           reports[i].diff = ssp::UnifiedDiff(files[i].name, dictionaries[k].bytes, edits);
-        if (!options_.fix || edits.empty()) continue;
+        if (!WritesFixes() || edits.empty()) continue;
         std::string fixed = ssp::ApplyEdits(dictionaries[k].bytes, edits);
         try {
           ssp::WriteThroughRename(files[i].path, fixed);
@@ -380,7 +380,7 @@ int Tool::Check() {
   std::vector<ssp::FileSettings> settings;
   for (ssp::ScriptFile& file : files) {
     if (file.path == "-" && !options_.stdin_filename.empty()) file.name = options_.stdin_filename;
-    if (file.path == "-" && options_.fix)
+    if (file.path == "-" && WritesFixes())
       throw UsageError(
           "--fix writes each file back, and standard input is no file; name the file, "
           "or see the changes with --diff");

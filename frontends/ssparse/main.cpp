@@ -154,6 +154,15 @@ std::string RulesHelp() {
   return help;
 }
 
+// Makes every option of app and its commands that takes a value take exactly one, so that a
+// repeatable option such as "--include GLOB DIR" leaves DIR to be the path it is. (CLI11 lets an
+// option held in a vector eat every word after it that is not an option.)
+void OneValueEach(CLI::App& app) {
+  for (CLI::Option* option : app.get_options())
+    if (option->nonpositional()) option->allow_extra_args(false);
+  for (CLI::App* sub : app.get_subcommands({})) OneValueEach(*sub);
+}
+
 // Whether argv names a command of app as its first word that is not an option.
 std::optional<std::string> UnknownCommand(const CLI::App& app, int argc, char** argv) {
   if (argc < 2 || argv[1][0] == '-') return std::nullopt;
@@ -330,6 +339,7 @@ int main(int argc, char** argv) {
 
   for (CLI::App* sub : {parse, check, show, match, getparam, escparam, patterns, info, lsp})
     sub->fallthrough();
+  OneValueEach(app);
 
   if (const std::optional<std::string> command = UnknownCommand(app, argc, argv)) {
     std::cerr << "ssparse: '" << *command << "' is not a command; see 'ssparse --help'\n";

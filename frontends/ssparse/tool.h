@@ -94,6 +94,10 @@ class Tool {
             .double_byte = options_.codepage == "932"};
   }
 
+  // Whether check writes its fixes back: --fix asks for it, and --diff is a dry run, even beside
+  // --fix.
+  bool WritesFixes() const { return options_.fix && !options_.diff; }
+
   ssp::CommandLineChoices CheckChoices() const;
   const ssp::ConfigFile* ConfigFor(const ssp::ScriptFile& file);
   std::vector<CheckedPatternFile> CheckPatternFiles(const std::vector<ssp::FileSettings>& all);
