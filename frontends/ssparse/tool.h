@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <iostream>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -106,13 +108,13 @@ class Tool {
                              std::mutex& plugin);
   std::vector<CheckJob> PlanJobs(const std::vector<ssp::ScriptFile>& files,
                                  const std::vector<ssp::FileSettings>& settings,
-                                 std::vector<FileReport>& reports);
+                                 std::map<std::size_t, FileReport>& reports);
   void CheckDictionaryJob(const CheckJob& job, const std::vector<ssp::ScriptFile>& files,
                           const std::vector<ssp::FileSettings>& settings,
-                          std::vector<FileReport>& reports, std::mutex& plugin);
+                          std::map<std::size_t, FileReport>& reports, std::mutex& plugin);
   void CheckScriptFiles(const std::vector<ssp::ScriptFile>& files,
                         const std::vector<ssp::FileSettings>& settings,
-                        std::vector<FileReport>& reports);
+                        const std::function<void(std::size_t, const FileReport&)>& print);
 
   void PrintElements(const ssp::SourceText& source, std::span<const druvo_value> elements,
                      std::span<const druvo_value> kinds, const std::string& format) const;
