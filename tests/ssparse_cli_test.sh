@@ -286,6 +286,41 @@ for command in parse check show; do
   done
 done
 
+# A folder walk checks scripts: in a ghost it leaves out its shell/ and balloon/ folders (and any
+# folder whose descript.txt says it is a shell or a balloon), the files that a ghost ships beside
+# its scripts, and binary files also without a zero byte; each is counted. A plain folder of
+# scripts is still checked whole.
+g="$tmp/ghostwalk/ghost1"
+mkdir -p "$g/ghost/master" "$g/shell/master" "$g/shell/alt" "$g/balloon/b" "$tmp/ghostwalk/balloon2"
+printf '\\h\\y' > "$g/ghost/master/talk.txt"
+printf 'charset,UTF-8\r\ntype,ghost\r\nname,x\\y\r\n' > "$g/ghost/master/descript.txt"
+for f in shell/master/surfaces.txt shell/alt/surfaces.txt balloon/b/balloons0.txt; do
+  printf 'surface0\r\n{\r\n\x82\\y\r\n}\r\n' > "$g/$f"
+done
+printf 'type,balloon\r\n\\y' > "$tmp/ghostwalk/balloon2/descript.txt"
+printf '\\y' > "$tmp/ghostwalk/balloon2/balloons0.txt"
+printf 'type,ghost\r\n\\y\r\n' > "$g/install.txt"
+for f in readme.txt README.md Readme_ja.txt updates2.dau updates.txt delete.txt developer_options.txt; do
+  printf '\\y' > "$g/$f"
+done
+printf '\x89PNG\r\n\x1a\n\\y' > "$g/ghost/master/face.dat"
+python3 -c 'import sys; sys.stdout.buffer.write(bytes(range(1, 32)) * 40 + b"\\y")' > "$g/ghost/master/data.bin"
+check "walk: a ghost's scripts, what holds none skipped and counted" \
+  "$g/ghost/master/talk.txt:1:3: error: [unknown-tag]
+1 error, 0 warnings in 1 file; 2 binary files skipped; 9 non-script files skipped; 3 shell or balloon folders skipped" \
+  "$("$ssparse" check --no-config "$tmp/ghostwalk" | sed 's/: error: .* \[/: error: [/')"
+check "walk: a file named is checked whatever its name" "$g/readme.txt:1:1: error:" \
+  "$("$ssparse" check --no-config "$g/readme.txt" | head -1 | cut -d' ' -f1-2)"
+mkdir -p "$tmp/plain/shell"
+printf '\\y' > "$tmp/plain/shell/a.txt"
+printf '\\y' > "$tmp/plain/notes.txt"
+printf 'type,ghost\r\n' > "$tmp/plain/ghost.txt"
+check "walk: a plain folder of scripts, shell/ among them, checked whole" \
+  "0 errors, 0 warnings in 3 files
+2 errors" \
+  "$("$ssparse" check --no-config "$tmp/plain" | tail -1 | sed 's/^[0-9]* errors/0 errors/;s/[0-9]* warnings/0 warnings/')
+$("$ssparse" check --no-config "$tmp/plain" | grep -c ': error:') errors"
+
 # check's conventions: ssparse.toml found from each file's folder upwards (the nearest wins), the
 # command line winning over it, the formats, folder globs, --fix through a rename, --diff, exit
 # statuses.
@@ -396,7 +431,7 @@ $planted:12:6: error: [unknown-tag]
 $planted:14:6: error: [unknown-tag]
 $planted:17:4: error: [unknown-tag]
 $planted:19:5: warning: [verbatim-expression]
-5 errors, 3 warnings in 7 files; 2 dictionaries not loaded
+5 errors, 3 warnings in 7 files; 1 non-script file skipped; 2 dictionaries not loaded
 rc=1" "$("$ssparse" check --no-config . | sed -e 's|^\./||' -e 's/: \(error\|warning\): .* \[/: \1: [/'; echo "rc=${PIPESTATUS[0]}")"
 check "yaya: named with its ghost above it, the same; plain reads it as one script" "8 11" \
   "$("$ssparse" check --no-config $planted | grep -c "^$planted:") $("$ssparse" check --no-config --dialect plain $planted | grep -c "^$planted:")"
@@ -426,8 +461,8 @@ x.dic:3:9: warning: [unknown-meta]" \
   "$("$ssparse" check --no-config --stdin-filename $planted < "$tmp/stdin.dic" | sed 's/: error: .* \[/: error: [/'; echo "rc=${PIPESTATUS[0]}")
 $("$ssparse" check --no-config --dialect yaya --stdin-filename x.dic < "$tmp/stdin.dic" | grep -o '^x.dic:3:9: warning: ' | sed 's/$/[unknown-meta]/')"
 printf 'dialect = "plain"\n' > ssparse.toml
-check "yaya: ssparse.toml's dialect, and --dialect over it" "in 13 files
-in 7 files; 2 dictionaries not loaded" \
+check "yaya: ssparse.toml's dialect, and --dialect over it" "in 12 files; 1 non-script file skipped
+in 7 files; 1 non-script file skipped; 2 dictionaries not loaded" \
   "$("$ssparse" check . | tail -1 | sed 's/.* in /in /')
 $("$ssparse" check --dialect auto . | tail -1 | sed 's/.* in /in /')"
 rm ssparse.toml
@@ -437,7 +472,7 @@ cp $planted "$tmp/planted.orig"
 fix_out=$("$ssparse" check --no-config . --fix 2>&1 | tail -2)
 # Not after the macro's text on line 12, nor at the start of the continued line 14.
 check "yaya: --fix escapes inside literals only, every other byte as it was" \
-  "4 errors, 2 warnings in 7 files; 2 dictionaries not loaded
+  "4 errors, 2 warnings in 7 files; 1 non-script file skipped; 2 dictionaries not loaded
 ssparse: fixed 2 findings in 1 file
 4c4
 < 	\"\\0\\s[0]Hi \\y there.\\e\"

@@ -277,8 +277,8 @@ std::vector<CheckJob> Tool::PlanJobs(const std::vector<ssp::ScriptFile>& files,
 // dictionary's findings at its own levels, fixed and placed as a plain script's are. The
 // engine reads every script under the first file's pattern files.
 void Tool::CheckDictionaryJob(const CheckJob& job, const std::vector<ssp::ScriptFile>& files,
-                              const std::vector<ssp::FileSettings>& settings,
-                              Reports& reports, std::mutex& plugin) {
+                              const std::vector<ssp::FileSettings>& settings, Reports& reports,
+                              std::mutex& plugin) {
   FileReport& first = reports[job.files.front().first];
   std::vector<dialects::Dictionary> dictionaries;
   if (job.ghost != nullptr) {
@@ -430,11 +430,13 @@ int Tool::Check() {
   }
   const ssp::CommandLineChoices choices = CheckChoices();
   std::vector<std::string> problems;
+  ssp::WalkSkips skips;
   std::vector<ssp::ScriptFile> files = ssp::CollectScripts(
       options_.paths.empty() ? std::vector<std::string>{"-"} : options_.paths, problems,
       [&](const std::string& path, const std::string& relative) {
         return ssp::WalkKeeps(ConfigFor({path, path, true}), choices, path, relative);
-      });
+      },
+      &skips);
   std::vector<ssp::FileSettings> settings;
   for (ssp::ScriptFile& file : files) {
     if (file.path == "-" && !options_.stdin_filename.empty()) file.name = options_.stdin_filename;
@@ -445,7 +447,9 @@ int Tool::Check() {
     settings.push_back(ssp::SettingsFor(ConfigFor(file), choices));
   }
   int status = problems.empty() ? 0 : kExitUsage;
-  ssp::CheckCounts counts{.unreadable = problems.size()};
+  ssp::CheckCounts counts{.not_scripts = skips.not_scripts,
+                          .definition_folders = skips.definition_folders,
+                          .unreadable = problems.size()};
   for (const std::string& p : problems) PrintMessage(p, terminal_);
 
   const std::optional<ssp::CheckFormat> format = ssp::CheckFormatNamed(options_.check_format);
