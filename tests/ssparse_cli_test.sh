@@ -389,13 +389,22 @@ check "bad --rule" "2" "$(status "$ssparse" check --rule unknown-meta=loud "$exa
 printf '\x82\xa0\\y\x82\xa0%%x\r\n\\_!\x83\x5c' > "$tmp/fix.txt"
 chmod 640 "$tmp/fix.txt"
 cp "$tmp/fix.txt" "$tmp/fix.orig"
-"$ssparse" check --no-config "$tmp/fix.txt" --diff > "$tmp/fix.diff"; diff_rc=$?
+"$ssparse" check --no-config "$tmp/fix.txt" --diff --raw > "$tmp/fix.diff"; diff_rc=$?
 check "diff writes nothing" "same rc=1" "$(cmp -s "$tmp/fix.txt" "$tmp/fix.orig" && echo same) rc=$diff_rc"
-"$ssparse" check --no-config "$tmp/fix.txt" --fix --diff > "$tmp/fix-both.diff"; diff_rc=$?
+"$ssparse" check --no-config "$tmp/fix.txt" --fix --diff --raw > "$tmp/fix-both.diff"; diff_rc=$?
 check "diff beside fix is still a dry run" "same same rc=1" \
   "$(cmp -s "$tmp/fix.txt" "$tmp/fix.orig" && echo same) $(cmp -s "$tmp/fix-both.diff" "$tmp/fix.diff" && echo same) rc=$diff_rc"
 check "diff beside fix takes standard input, as it writes nothing" "1" \
   "$(printf '\\y' | status "$ssparse" check --no-config --fix --diff)"
+# --diff shows the code page 932 file in the terminal's encoding (a byte that is no character
+# as <HH>), --raw its bytes.
+check "diff in the terminal's encoding" "-あ\\yあ%x
++あ\\\\yあ\\%x" "$("$ssparse" check --no-config "$tmp/fix.txt" --diff | sed -n '4,5p' | tr -d '\r')"
+check "diff with --raw, the file's bytes" "$(printf -- '-\x82\xa0\\y\x82\xa0%%x')" \
+  "$("$ssparse" check --no-config "$tmp/fix.txt" --diff --raw | sed -n 4p | tr -d '\r')"
+printf '\\y\xff\n' > "$tmp/bad.txt"
+check "diff marks a byte that is no character" '+\\y<FF>' \
+  "$("$ssparse" check --no-config --input-encoding cp932 "$tmp/bad.txt" --diff | sed -n 5p)"
 ino=$(stat -c %i "$tmp/fix.txt")
 fix_out=$("$ssparse" check --no-config "$tmp/fix.txt" --fix 2>&1; echo "rc=$?")
 check "fix: what remains, and how many were fixed" "$tmp/fix.txt:2:1: warning: \\_! opens a section that is not closed by the end of the script [open-section]

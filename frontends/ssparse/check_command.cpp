@@ -171,6 +171,25 @@ ssp::ElementsOf Tool::ElementsUnder(const ssp::PatternFiles& patterns, std::mute
   };
 }
 
+// How --diff shows a file's lines: in the terminal's encoding when that is UTF-8 or code page
+// 932, a byte that is no character as <HH>; as the file's bytes with --raw (for patch) or in a
+// terminal of another charset, where the file's text has no sure form.
+ssp::DiffLineText Tool::DiffText(ssp::Encoding file_encoding) const {
+  const std::optional<ssp::EncodingChoice> terminal = ssp::EncodingChoiceNamed(terminal_);
+  if (options_.raw || !terminal) return nullptr;
+  if (*terminal == ssp::EncodingChoice::kCp932 && file_encoding == ssp::Encoding::kCp932)
+    return nullptr;
+  return [this, file_encoding, terminal](std::string& out, std::string_view line) {
+    if (*terminal == ssp::EncodingChoice::kUtf8) {
+      ssp::AppendMarked(out, line, file_encoding, false);
+      return;
+    }
+    std::string marked;
+    ssp::AppendMarked(marked, line, file_encoding, false);
+    out += ToTerminalLenient(marked, terminal_);
+  };
+}
+
 // Reads, converts, parses (one file at a time through plugin) and checks one script.
 FileReport Tool::CheckScriptFile(const ssp::ScriptFile& file, const ssp::FileSettings& settings,
                                  std::mutex& plugin) {
@@ -196,7 +215,9 @@ FileReport Tool::CheckScriptFile(const ssp::ScriptFile& file, const ssp::FileSet
     check.findings = levels.Apply(std::move(check.findings));
     if (options_.fix || options_.diff) {
       const std::vector<ssp::Edit> edits = ssp::SafeEdits(check.findings);
-      if (options_.diff) report.diff = ssp::UnifiedDiff(file.name, check.source.file, edits);
+      if (options_.diff)
+        report.diff =
+            ssp::UnifiedDiff(file.name, check.source.file, edits, DiffText(check.source.encoding));
       if (WritesFixes() && !edits.empty()) {
         std::string fixed = ssp::ApplyEdits(check.source.file, edits);
         ssp::WriteThroughRename(file.path, fixed);
@@ -345,7 +366,11 @@ void Tool::CheckDictionaryJob(const CheckJob& job, const std::vector<ssp::Script
         if (!read[k]) continue;
         const std::vector<ssp::Edit> edits = ssp::SafeEdits(findings_of(i, k));
         if (options_.diff)
-          reports[i].diff = ssp::UnifiedDiff(files[i].name, dictionaries[k].bytes, edits);
+          reports[i].diff =
+              ssp::UnifiedDiff(files[i].name, dictionaries[k].bytes, edits,
+                               DiffText(dictionaries[k].encoding == dialects::TextEncoding::kUtf8
+                                            ? ssp::Encoding::kUtf8
+                                            : ssp::Encoding::kCp932));
         if (!WritesFixes() || edits.empty()) continue;
         std::string fixed = ssp::ApplyEdits(dictionaries[k].bytes, edits);
         try {

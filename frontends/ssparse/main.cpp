@@ -260,8 +260,12 @@ int main(int argc, char** argv) {
                   "expression, at the join of two pieces, after a doubled quote, at the start of "
                   "a continued line or at either end of a script");
   check->add_flag("--diff", o.diff,
-                  "Print the fixes that --fix would write as a unified diff, and write nothing "
-                  "(exit status 1 when there is one)");
+                  "Print the fixes that --fix would write as a unified diff in the terminal's "
+                  "encoding, and write nothing, also beside --fix (exit status 1 when there is "
+                  "one)");
+  check->add_flag("--raw", o.raw,
+                  "Print --diff's lines as the file's bytes, for patch, instead of in the "
+                  "terminal's encoding");
   check
       ->add_option_function<std::string>(
           "--column-unit",

@@ -17,6 +17,7 @@
 #include "check_dialect.h"
 #include "check_file.h"
 #include "element_kinds.h"
+#include "fixes.h"
 #include "folder_walk.h"
 #include "json_escape.h"
 #include "options.h"
@@ -100,6 +101,7 @@ class Tool {
   // --fix.
   bool WritesFixes() const { return options_.fix && !options_.diff; }
 
+  ssp::DiffLineText DiffText(ssp::Encoding file_encoding) const;
   ssp::CommandLineChoices CheckChoices() const;
   const ssp::ConfigFile* ConfigFor(const ssp::ScriptFile& file);
   std::vector<CheckedPatternFile> CheckPatternFiles(const std::vector<ssp::FileSettings>& all);
