@@ -487,6 +487,11 @@ TEST(LspServerTest, TheDialectSettingChoosesHowADocumentIsRead) {
   EXPECT_EQ(not_loaded["diagnostics"][0]["severity"], 3);
   EXPECT_NE(not_loaded["diagnostics"][0]["message"].get<std::string>().find("does not load"),
             std::string::npos);
+  // A file of the ghost that holds no script gets no note that it is not checked.
+  const std::string descript =
+      (std::filesystem::path(SSP_YAYA_FIXTURES) / "ghost" / "master" / "descript.txt").string();
+  EXPECT_EQ(ghost.OpenAt(ssp::lsp::UriOfPath(descript), "charset,UTF-8\n")["diagnostics"].size(),
+            0u);
   // Under a dialect chosen for it, such a file is read on its own.
   Session chosen;
   chosen.Initialize(Json::object(), {{"dialect", "yaya"}});

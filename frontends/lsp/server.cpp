@@ -24,6 +24,7 @@
 #endif
 
 #include "authoring.h"
+#include "folder_walk.h"
 #include "script_source.h"
 #include "text_encoding.h"
 
@@ -1018,10 +1019,12 @@ std::optional<std::vector<Finding>> Server::DictionaryFindings(OpenDocument& ope
     std::erase_if(known,
                   [&](const auto& kept) { return !place.ghost->index.contains(kept.first); });
   } else if (place.ghost != nullptr && chosen == nullptr) {
-    // As check does, a file of a ghost that its configuration leaves out is not checked.
-    open.diagnostics.push_back(NoteAtStart(
-        3, "not checked: the " + std::string(place.ghost->dialect->Name()) + " ghost in " +
-               place.ghost->files.master.string() + " does not load this file"));
+    // As check does, a file of a ghost that its configuration leaves out is not checked; the
+    // note that says so is only for a file that could hold scripts (not descript.txt, readme).
+    if (!IsNotScriptName(std::filesystem::path(*path).filename().string()))
+      open.diagnostics.push_back(NoteAtStart(
+          3, "not checked: the " + std::string(place.ghost->dialect->Name()) + " ghost in " +
+                 place.ghost->files.master.string() + " does not load this file"));
     return std::vector<Finding>{};
   } else if (chosen == nullptr) {
     return std::nullopt;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <map>
 #include <thread>
 
@@ -28,6 +29,53 @@ struct FileReport {
   bool not_loaded = false;            // a dictionary of a ghost that its configuration leaves out
   std::size_t fixed = 0;              // findings whose edits --fix wrote
   std::string diff;                   // what --diff shows of the file
+};
+
+// Reports by file index: those of one job, or those that wait to be printed.
+using Reports = std::map<std::size_t, FileReport>;
+
+// Prints the files' reports in the files' order, each as soon as every file before it is done,
+// and then lets it go: a run holds only the reports that wait for an earlier file, never those
+// of the files already printed. Jobs hand their reports in from any thread.
+class InOrderPrinter {
+ public:
+  using Print = std::function<void(std::size_t file, const FileReport& report)>;
+
+  // awaited marks the files that a job will hand in; ready holds the reports known already.
+  InOrderPrinter(std::vector<bool> awaited, Reports ready, Print print)
+      : awaited_(std::move(awaited)), ready_(std::move(ready)), print_(std::move(print)) {
+    PrintReady();
+  }
+
+  // The reports of a job's files (a file without one has an empty report), then every report
+  // that is now next.
+  void Hand(const std::vector<std::size_t>& job_files, Reports reports) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    for (const std::size_t i : job_files) awaited_[i] = false;
+    ready_.merge(reports);
+    PrintReady();
+  }
+
+ private:
+  void PrintReady() {
+    for (; next_ < awaited_.size(); ++next_) {
+      const auto it = ready_.find(next_);
+      if (it != ready_.end()) {
+        print_(next_, it->second);
+        ready_.erase(it);
+      } else if (awaited_[next_]) {
+        break;
+      } else {
+        print_(next_, FileReport{});
+      }
+    }
+  }
+
+  std::mutex mutex_;
+  std::vector<bool> awaited_;
+  Reports ready_;
+  std::size_t next_ = 0;
+  Print print_;
 };
 
 // A pattern file given to check, with its findings.
@@ -123,6 +171,25 @@ ssp::ElementsOf Tool::ElementsUnder(const ssp::PatternFiles& patterns, std::mute
   };
 }
 
+// How --diff shows a file's lines: in the terminal's encoding when that is UTF-8 or code page
+// 932, a byte that is no character as <HH>; as the file's bytes with --raw (for patch) or in a
+// terminal of another charset, where the file's text has no sure form.
+ssp::DiffLineText Tool::DiffText(ssp::Encoding file_encoding) const {
+  const std::optional<ssp::EncodingChoice> terminal = ssp::EncodingChoiceNamed(terminal_);
+  if (options_.raw || !terminal) return nullptr;
+  if (*terminal == ssp::EncodingChoice::kCp932 && file_encoding == ssp::Encoding::kCp932)
+    return nullptr;
+  return [this, file_encoding, terminal](std::string& out, std::string_view line) {
+    if (*terminal == ssp::EncodingChoice::kUtf8) {
+      ssp::AppendMarked(out, line, file_encoding, false);
+      return;
+    }
+    std::string marked;
+    ssp::AppendMarked(marked, line, file_encoding, false);
+    out += ToTerminalLenient(marked, terminal_);
+  };
+}
+
 // Reads, converts, parses (one file at a time through plugin) and checks one script.
 FileReport Tool::CheckScriptFile(const ssp::ScriptFile& file, const ssp::FileSettings& settings,
                                  std::mutex& plugin) {
@@ -148,8 +215,10 @@ FileReport Tool::CheckScriptFile(const ssp::ScriptFile& file, const ssp::FileSet
     check.findings = levels.Apply(std::move(check.findings));
     if (options_.fix || options_.diff) {
       const std::vector<ssp::Edit> edits = ssp::SafeEdits(check.findings);
-      if (options_.diff) report.diff = ssp::UnifiedDiff(file.name, check.source.file, edits);
-      if (options_.fix && !edits.empty()) {
+      if (options_.diff)
+        report.diff =
+            ssp::UnifiedDiff(file.name, check.source.file, edits, DiffText(check.source.encoding));
+      if (WritesFixes() && !edits.empty()) {
         std::string fixed = ssp::ApplyEdits(check.source.file, edits);
         ssp::WriteThroughRename(file.path, fixed);
         report.fixed = edits.size();
@@ -192,7 +261,7 @@ struct CheckJob {
 // reports marks a dictionary among them, or a file named on the command line, as not loaded.
 std::vector<CheckJob> Tool::PlanJobs(const std::vector<ssp::ScriptFile>& files,
                                      const std::vector<ssp::FileSettings>& settings,
-                                     std::vector<FileReport>& reports) {
+                                     Reports& reports) {
   std::vector<CheckJob> jobs;
   std::map<const ssp::FoundGhost*, std::size_t> job_of_ghost;
   for (std::size_t i = 0; i < files.size(); ++i) {
@@ -229,8 +298,8 @@ std::vector<CheckJob> Tool::PlanJobs(const std::vector<ssp::ScriptFile>& files,
 // dictionary's findings at its own levels, fixed and placed as a plain script's are. The
 // engine reads every script under the first file's pattern files.
 void Tool::CheckDictionaryJob(const CheckJob& job, const std::vector<ssp::ScriptFile>& files,
-                              const std::vector<ssp::FileSettings>& settings,
-                              std::vector<FileReport>& reports, std::mutex& plugin) {
+                              const std::vector<ssp::FileSettings>& settings, Reports& reports,
+                              std::mutex& plugin) {
   FileReport& first = reports[job.files.front().first];
   std::vector<dialects::Dictionary> dictionaries;
   if (job.ghost != nullptr) {
@@ -299,8 +368,12 @@ void Tool::CheckDictionaryJob(const CheckJob& job, const std::vector<ssp::Script
         if (!read[k]) continue;
         const std::vector<ssp::Edit> edits = ssp::SafeEdits(findings_of(i, k));
         if (options_.diff)
-          reports[i].diff = ssp::UnifiedDiff(files[i].name, dictionaries[k].bytes, edits);
-        if (!options_.fix || edits.empty()) continue;
+          reports[i].diff =
+              ssp::UnifiedDiff(files[i].name, dictionaries[k].bytes, edits,
+                               DiffText(dictionaries[k].encoding == dialects::TextEncoding::kUtf8
+                                            ? ssp::Encoding::kUtf8
+                                            : ssp::Encoding::kCp932));
+        if (!WritesFixes() || edits.empty()) continue;
         std::string fixed = ssp::ApplyEdits(dictionaries[k].bytes, edits);
         try {
           ssp::WriteThroughRename(files[i].path, fixed);
@@ -334,22 +407,32 @@ void Tool::CheckDictionaryJob(const CheckJob& job, const std::vector<ssp::Script
   }
 }
 
-// Every job done, in parallel: -j threads take the next job each; reports keep the files' order.
+// Every job done, in parallel: -j threads take the next job each; print gets each file's report
+// in the files' order, as soon as it and those before it are done.
 void Tool::CheckScriptFiles(const std::vector<ssp::ScriptFile>& files,
                             const std::vector<ssp::FileSettings>& settings,
-                            std::vector<FileReport>& reports) {
-  const std::vector<CheckJob> jobs = PlanJobs(files, settings, reports);
+                            const std::function<void(std::size_t, const FileReport&)>& print) {
+  Reports not_checked;
+  const std::vector<CheckJob> jobs = PlanJobs(files, settings, not_checked);
+  std::vector<bool> awaited(files.size());
+  for (const CheckJob& job : jobs)
+    for (const auto& [i, k] : job.files) awaited[i] = true;
+  InOrderPrinter printer(std::move(awaited), std::move(not_checked), print);
   std::mutex plugin;
   std::atomic<std::size_t> next{0};
   auto work = [&] {
     for (std::size_t j; (j = next++) < jobs.size();) {
       const CheckJob& job = jobs[j];
+      Reports reports;
       if (job.dialect == nullptr) {
         const std::size_t i = job.files.front().first;
         reports[i] = CheckScriptFile(files[i], settings[i], plugin);
       } else {
         CheckDictionaryJob(job, files, settings, reports, plugin);
       }
+      std::vector<std::size_t> job_files;
+      for (const auto& [i, k] : job.files) job_files.push_back(i);
+      printer.Hand(job_files, std::move(reports));
     }
   };
   const unsigned jobs_at_once =
@@ -374,22 +457,26 @@ int Tool::Check() {
   }
   const ssp::CommandLineChoices choices = CheckChoices();
   std::vector<std::string> problems;
+  ssp::WalkSkips skips;
   std::vector<ssp::ScriptFile> files = ssp::CollectScripts(
       options_.paths.empty() ? std::vector<std::string>{"-"} : options_.paths, problems,
       [&](const std::string& path, const std::string& relative) {
         return ssp::WalkKeeps(ConfigFor({path, path, true}), choices, path, relative);
-      });
+      },
+      &skips);
   std::vector<ssp::FileSettings> settings;
   for (ssp::ScriptFile& file : files) {
     if (file.path == "-" && !options_.stdin_filename.empty()) file.name = options_.stdin_filename;
-    if (file.path == "-" && options_.fix)
+    if (file.path == "-" && WritesFixes())
       throw UsageError(
           "--fix writes each file back, and standard input is no file; name the file, "
           "or see the changes with --diff");
     settings.push_back(ssp::SettingsFor(ConfigFor(file), choices));
   }
   int status = problems.empty() ? 0 : kExitUsage;
-  ssp::CheckCounts counts{.unreadable = problems.size()};
+  ssp::CheckCounts counts{.not_scripts = skips.not_scripts,
+                          .definition_folders = skips.definition_folders,
+                          .unreadable = problems.size()};
   for (const std::string& p : problems) PrintMessage(p, terminal_);
 
   const std::optional<ssp::CheckFormat> format = ssp::CheckFormatNamed(options_.check_format);
@@ -417,13 +504,9 @@ int Tool::Check() {
   ssp::druvo::SpSession& sp = Session();
   sp.SetInt("leset", options_.no_leave_escape ? 0 : 1);
   sp.SetInt("eimset", options_.escape_invalid_meta ? 1 : 0);
-  std::vector<FileReport> reports(files.size());
-  CheckScriptFiles(files, settings, reports);
-
   std::size_t fixed = 0, fixed_files = 0;
   bool changes = false;
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    const FileReport& r = reports[i];
+  CheckScriptFiles(files, settings, [&](std::size_t i, const FileReport& r) {
     for (const std::string& problem : r.problems) PrintMessage(problem, terminal_);
     status = std::max(status, r.status);
     counts.files += r.source.has_value();
@@ -435,7 +518,7 @@ int Tool::Check() {
     changes |= !r.diff.empty();
     WriteStdout(r.diff);
     printer.Print(files[i].name, r.findings, r.source ? &*r.source : nullptr);
-  }
+  });
   if (!options_.diff) printer.Finish(counts, options_.statistics);
   if (fixed != 0)
     PrintMessage("fixed " + std::to_string(fixed) + " finding" + (fixed == 1 ? "" : "s") + " in " +

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <iostream>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -15,6 +17,7 @@
 #include "check_dialect.h"
 #include "check_file.h"
 #include "element_kinds.h"
+#include "fixes.h"
 #include "folder_walk.h"
 #include "json_escape.h"
 #include "options.h"
@@ -94,6 +97,11 @@ class Tool {
             .double_byte = options_.codepage == "932"};
   }
 
+  // Whether check writes its fixes back: --fix asks for it, and --diff is a dry run, even beside
+  // --fix.
+  bool WritesFixes() const { return options_.fix && !options_.diff; }
+
+  ssp::DiffLineText DiffText(ssp::Encoding file_encoding) const;
   ssp::CommandLineChoices CheckChoices() const;
   const ssp::ConfigFile* ConfigFor(const ssp::ScriptFile& file);
   std::vector<CheckedPatternFile> CheckPatternFiles(const std::vector<ssp::FileSettings>& all);
@@ -102,13 +110,13 @@ class Tool {
                              std::mutex& plugin);
   std::vector<CheckJob> PlanJobs(const std::vector<ssp::ScriptFile>& files,
                                  const std::vector<ssp::FileSettings>& settings,
-                                 std::vector<FileReport>& reports);
+                                 std::map<std::size_t, FileReport>& reports);
   void CheckDictionaryJob(const CheckJob& job, const std::vector<ssp::ScriptFile>& files,
                           const std::vector<ssp::FileSettings>& settings,
-                          std::vector<FileReport>& reports, std::mutex& plugin);
+                          std::map<std::size_t, FileReport>& reports, std::mutex& plugin);
   void CheckScriptFiles(const std::vector<ssp::ScriptFile>& files,
                         const std::vector<ssp::FileSettings>& settings,
-                        std::vector<FileReport>& reports);
+                        const std::function<void(std::size_t, const FileReport&)>& print);
 
   void PrintElements(const ssp::SourceText& source, std::span<const druvo_value> elements,
                      std::span<const druvo_value> kinds, const std::string& format) const;
