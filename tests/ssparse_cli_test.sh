@@ -507,13 +507,13 @@ printf 'OnBoot\n{\n\t"\\0\\e"\n}\n' > ghost/master/dic/main.dic
 printf 'OnX\n{\n\t"\\y"\n}\n' > ghost/master/dic/other/Miniuse.dic
 check "yaya: a dictionary named in another case and with backslashes is loaded" \
   "ghost/master/dic/other/Miniuse.dic:3:3: error: [unknown-tag]
-1 error, 0 warnings in 2 files
+1 error, 0 warnings in 2 files; 1 non-script file skipped
 rc=1" "$("$ssparse" check --no-config . 2>&1 | sed -e 's|^\./||' -e 's/: error: .* \[/: error: [/'; echo "rc=${PIPESTATUS[0]}")"
 printf 'OnX\n{\n\t"\\z"\n}\n' > ghost/master/dic/other/miniuse.dic
 check "yaya: two dictionaries that differ only in case: a warning, the first in name order read" \
   "ssparse: warning: ghost/master/dic/other/Miniuse.dic and ghost/master/dic/other/miniuse.dic differ only in case, which the baseware's file system does not tell apart; the first is read, rename or remove the other
 ghost/master/dic/other/Miniuse.dic:3:3: error: [unknown-tag]
-1 error, 0 warnings in 2 files; 1 dictionary not loaded
+1 error, 0 warnings in 2 files; 1 non-script file skipped; 1 dictionary not loaded
 rc=1" "$("$ssparse" check --no-config . 2>&1 | sed -e 's|^\./||' -e "s|$PWD/||g" -e 's/: error: .* \[/: error: [/'; echo "rc=${PIPESTATUS[0]}")"
 cd - >/dev/null
 
