@@ -18,11 +18,12 @@ bool IsAlnum(unsigned char c) {
   return IsDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
-// The bytes of the character at i: a code page 932 lead byte takes the byte after it; in UTF-8
-// every byte of a multi-byte character is above 0x7F, so stepping byte by byte finds the same
-// ASCII bytes.
+// The bytes of the character at i: a code page 932 lead byte takes the byte after it, a valid
+// UTF-8 sequence is whole (a stray byte is one). A name or a finding never ends inside a
+// character, and no step takes an ASCII byte for part of one.
 std::size_t CharLength(std::string_view text, std::size_t i, Encoding encoding) {
-  return encoding == Encoding::kCp932 ? language::Cp932CharLength(text, i) : 1;
+  return encoding == Encoding::kCp932 ? language::Cp932CharLength(text, i)
+                                      : language::Utf8CharLength(text, i);
 }
 
 using language::IsLineEnd;
@@ -670,6 +671,24 @@ Problem NotClosed(const Written& w, Encoding encoding) {
       head + (line_end ? "; add a \"]\" at the end of its line" : "; add a \"]\" where it ends"));
 }
 
+// The byte after the backslash of name when it is no character of the encoding: a stray byte
+// of a UTF-8 file, or in code page 932 a byte that begins none or a lead byte cut off.
+std::optional<unsigned char> StrayByteAfterBackslash(std::string_view name, Encoding encoding) {
+  if (name.size() != 2 || name[0] != '\\') return std::nullopt;
+  const auto b = static_cast<unsigned char>(name[1]);
+  if (b < 0x80) return std::nullopt;
+  const bool stray = encoding == Encoding::kUtf8
+                         ? language::Utf8CharLength(name, 1) == 1
+                         : language::IsCp932LeadByte(b) || b == 0x80 || b == 0xA0 || b >= 0xFD;
+  return stray ? std::optional<unsigned char>(b) : std::nullopt;
+}
+
+// "0xE7".
+std::string HexByte(unsigned char b) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  return {'0', 'x', kHex[b >> 4], kHex[b & 0xF]};
+}
+
 }  // namespace
 
 std::size_t TagLength(std::string_view text, Encoding encoding) { return Read(text, encoding).end; }
@@ -689,6 +708,14 @@ std::vector<Problem> CheckTag(std::string_view text, Encoding encoding) {
   const Written w = Read(text, encoding);
   if (w.name.empty()) return problems;
   if (!w.known) {
+    if (const std::optional<unsigned char> stray = StrayByteAfterBackslash(w.name, encoding)) {
+      problems.push_back(Error(0, w.end,
+                               "a backslash before the byte " + HexByte(*stray) +
+                                   ", which is no character, begins no tag; to show the "
+                                   "backslash as text, write \\\\"));
+      problems.back().unknown_name = true;
+      return problems;
+    }
     const auto s = SuggestName(w.name);
     const bool tag = w.name[0] == '\\';
     const std::string near = s ? " (did you mean " + std::string(*s) + "?)" : std::string();

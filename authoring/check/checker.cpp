@@ -114,13 +114,38 @@ namespace {
 
 bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
-// text with every control character written as "\xHH", so that a message stays on one line.
+// text as one line of valid UTF-8: every control character, and every byte that begins no UTF-8
+// character (a stray byte of the file quoted in a message), written as "\xHH". Every format
+// that carries the message is then valid UTF-8 whatever the file holds.
 std::string OneLine(std::string text) {
-  const auto is_control = [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; };
-  if (std::none_of(text.begin(), text.end(), is_control)) return text;
-  std::string escaped(text.size() * kHexEscapeLength, '\0');
-  escaped.resize(
-      static_cast<std::size_t>(PutControlsEscaped(escaped.data(), text) - escaped.data()));
+  const auto needs_escape = [&text](std::size_t i, std::size_t& length) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    if (b < 0x80) {
+      length = 1;
+      return b < 0x20 || b == 0x7f;
+    }
+    char32_t code = 0;
+    length = Utf8SequenceLength(text, i, code);
+    if (length != 0) return false;
+    length = 1;
+    return true;
+  };
+  std::size_t i = 0, length = 0;
+  while (i < text.size() && !needs_escape(i, length)) i += length;
+  if (i == text.size()) return text;
+  std::string escaped(text, 0, i);
+  escaped.reserve(text.size() + kHexEscapeLength);
+  for (; i < text.size(); i += length) {
+    if (!needs_escape(i, length)) {
+      escaped.append(text, i, length);
+      continue;
+    }
+    static constexpr char kHex[] = "0123456789abcdef";
+    const auto b = static_cast<unsigned char>(text[i]);
+    escaped += "\\x";
+    escaped += kHex[b >> 4];
+    escaped += kHex[b & 0xF];
+  }
   return escaped;
 }
 
