@@ -533,9 +533,14 @@ Problem UnknownWord(const Written& w, const Outcome& o, const std::vector<Outcom
     const std::string_view word = p.expected->text;
     // Forms are sorted by leading words, so a word repeats only right after itself.
     if (!near.empty() && near.back().second == word) continue;
+    // The lengths bound the distance from below: a long word is never measured against short
+    // ones, so a hostile one costs no more than reading it.
+    const std::size_t bound = std::max<std::size_t>(2, (written.size() + 1) / 2);
+    const std::size_t gap =
+        word.size() > written.size() ? word.size() - written.size() : written.size() - word.size();
+    if (gap > bound) continue;
     const std::size_t distance = EditDistance(written, word);
-    if (distance <= std::max<std::size_t>(2, (written.size() + 1) / 2))
-      near.emplace_back(distance, word);
+    if (distance <= bound) near.emplace_back(distance, word);
   }
   std::stable_sort(near.begin(), near.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
