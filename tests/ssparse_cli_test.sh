@@ -116,7 +116,7 @@ printf 'bin\0ary' > "$tmp/scripts/data.bin"
 check "check findings" "$tmp/scripts/a.txt:1:3: error: \\y is not a known tag; to show the backslash as text, write \\\\y [unknown-tag]
 $tmp/scripts/a.txt:1:5: warning: %usernme is not a known meta word (did you mean %username?); to show the percent sign as text, write \\%usernme [unknown-meta]
 $tmp/scripts/a.txt:1:19: warning: \\_? opens a section that is not closed by the end of the script [open-section]
-$tmp/scripts/a2.txt:1:3: error: the parameter of \\i is not closed; add a \"]\" at the end of its line [unknown-tag]
+$tmp/scripts/a2.txt:1:3: error: the parameter of \\i is not closed; add a \"]\" at the end of its line [unclosed-parameter]
 $tmp/scripts/deep/b.txt:1:2: error: \\y is not a known tag; to show the backslash as text, write \\\\y [unknown-tag]
 $tmp/scripts/deep/c.txt:1:5: warning: %hoge is not a known meta word; to show the percent sign as text, write \\%hoge [unknown-meta]
 $tmp/scripts/deep/c.txt:1:11: warning: \\_a[id] opens a section that is not closed by the end of the script [open-section]
@@ -379,7 +379,7 @@ rc1=1 rc2=0 rc3=1" \
   "$("$ssparse" check --no-config "$tmp/fmt.txt" --quiet --statistics | grep -v '^/'
      printf '\\_!' | "$ssparse" check --no-config --max-warnings 1 >/dev/null; r=$?
      printf '%%x %%y' | "$ssparse" check --no-config --max-warnings 1 >/dev/null; echo "rc1=1 rc2=$r rc3=$?")"
-check "explain: each rule with what it finds, why, an example and its fix" "unknown-meta (warning) 16 16 16" \
+check "explain: each rule with what it finds, why, an example and its fix" "unknown-meta (warning) 20 20 20" \
   "$("$ssparse" check --explain unknown-meta | head -1) $(for w in '(error)\|(warning)' '  Why: ' '  Fixed:'; do
      "$ssparse" check --explain all | grep -c "$w"; done | tr '\n' ' ' | sed 's/ $//')"
 check "bad --rule" "2" "$(status "$ssparse" check --rule unknown-meta=loud "$example")"
@@ -433,12 +433,12 @@ cd "$tmp/yaya"
 planted=ghost/master/talk/planted.dic
 check "yaya: the ghost's loaded dictionaries, the planted mistakes at their line and column" \
   "$planted:4:13: error: [unknown-tag]
-$planted:5:8: error: [unknown-tag]
+$planted:5:8: error: [tag-shape]
 $planted:6:5: warning: [open-section]
 $planted:11:24: warning: [unknown-meta]
 $planted:12:6: error: [unknown-tag]
 $planted:14:6: error: [unknown-tag]
-$planted:17:4: error: [unknown-tag]
+$planted:17:4: error: [unclosed-parameter]
 $planted:19:5: warning: [verbatim-expression]
 5 errors, 3 warnings in 7 files; 1 non-script file skipped; 2 dictionaries not loaded
 rc=1" "$("$ssparse" check --no-config . | sed -e 's|^\./||' -e 's/: \(error\|warning\): .* \[/: \1: [/'; echo "rc=${PIPESTATUS[0]}")"

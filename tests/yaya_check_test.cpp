@@ -47,12 +47,12 @@ TEST(YayaCheck, FindsThePlantedMistakesWhereTheyAreWritten) {
   // EVAL: none of them is reported.
   EXPECT_EQ(found, (std::vector<std::string>{
                        "talk/planted.dic:4:13 unknown-tag \\y",
-                       "talk/planted.dic:5:8 unknown-tag ",  // \s[] has an empty parameter
+                       "talk/planted.dic:5:8 tag-shape ",  // \s[] has an empty parameter
                        "talk/planted.dic:6:5 open-section \\_a[OnLink]",
                        "talk/planted.dic:11:24 unknown-meta %selfnam",
-                       "talk/planted.dic:12:6 unknown-tag \\y",         // after a macro's text
-                       "talk/planted.dic:14:6 unknown-tag \\y",         // on a continued line
-                       "talk/planted.dic:17:4 unknown-tag [Yes,OnYes",  // in a here-document
+                       "talk/planted.dic:12:6 unknown-tag \\y",  // after a macro's text
+                       "talk/planted.dic:14:6 unknown-tag \\y",  // on a continued line
+                       "talk/planted.dic:17:4 unclosed-parameter [Yes,OnYes",  // in a here-document
                        "talk/planted.dic:19:5 verbatim-expression %(username)",  // in '...'
                    }));
 }
