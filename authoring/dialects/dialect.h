@@ -12,10 +12,12 @@
 #include <string_view>
 #include <vector>
 
+#include "encodings.h"
+
 namespace ssp::dialects {
 
 // The encodings that dictionaries are read in; others are reported, not read.
-enum class TextEncoding : std::uint8_t { kCp932, kUtf8 };
+using TextEncoding = ssp::language::Encoding;
 
 // A value that the scripting language computes when the script runs, such as an embedded
 // expression: text that is not known before. It is a private-use character (U+E000, code page
