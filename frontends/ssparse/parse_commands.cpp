@@ -102,9 +102,7 @@ int Tool::Parse() {
       RunParse(format == "summary" ? TakeCp932(source) : std::string(source.Cp932()));
   const ssp::druvo::SpElements elements = sp.Elements();
   if (format == "summary") {
-    std::array<std::size_t, 4> counts{};
-    for (const ssp::druvo::SpElement element : elements)
-      ++counts[static_cast<std::size_t>(element.kind)];
+    const std::array<std::size_t, 4> counts = elements.KindCounts();
     for (std::size_t k = 0; k < 4; ++k)
       std::printf("%-8.*s %zu\n", static_cast<int>(kKindNames[k].size()), kKindNames[k].data(),
                   counts[k]);

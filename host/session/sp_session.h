@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
@@ -82,6 +83,16 @@ class SpElements {
   Iterator end() const { return {texts_.data() + texts_.size(), kinds_ + texts_.size()}; }
   std::size_t size() const { return texts_.size(); }
   bool empty() const { return texts_.empty(); }
+
+  // How many elements there are of each kind, by kind. Reads the labels alone: for a count, the
+  // host's lookup of every text would be half the work (6 % of a summary of 16 MiB).
+  std::array<std::size_t, ssp::language::kElementKindCount> KindCounts() const {
+    std::array<std::size_t, ssp::language::kElementKindCount> counts{};
+    for (std::size_t i = 0; i < texts_.size(); ++i)
+      ++counts[static_cast<std::size_t>(
+          ssp::language::KindOfLabel(ssp::druvo::StringView(kinds_[i])))];
+    return counts;
+  }
 
  private:
   std::span<const druvo_value> texts_;
