@@ -29,7 +29,9 @@ class Session {
   }
   ~Session() { ssp::druvo::Release(group_); }
 
-  druvo_value Call(std::string_view sub, druvo_value c) { return ssp::druvo::CallSpCmd(group_, sub, c); }
+  druvo_value Call(std::string_view sub, druvo_value c) {
+    return ssp::druvo::CallSpCmd(group_, sub, c);
+  }
   void SetText(std::string_view sub, const std::string& text) {
     const druvo_value c = ssp::druvo::NewString(text);
     Call(sub, c);
@@ -45,7 +47,8 @@ void BM_isset(benchmark::State& state) {
       ssp::test_support::GhostScript(static_cast<std::size_t>(state.range(0)));
   Session session;
   const druvo_value c = ssp::druvo::NewString(script);
-  session.Call(ssp::sp_cmd::kInputStringSet, c);  // warm: the first call also faults in the host's tables
+  session.Call(ssp::sp_cmd::kInputStringSet,
+               c);  // warm: the first call also faults in the host's tables
   for (auto _ : state) session.Call(ssp::sp_cmd::kInputStringSet, c);
   ssp::druvo::Release(c);
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(script.size()));

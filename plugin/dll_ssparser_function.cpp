@@ -100,7 +100,8 @@ const SubcommandEntry kSubcommands[] = {
        p.SetLeaveEscape(ValueToInt(c) != 0);
        return 0;
      }},
-    {sp_cmd::kLeaveEscapeGet, [](TVoziZirozeda& p, ValueHandle, ValueHandle) { return Bool(p.LeaveEscape()); }},
+    {sp_cmd::kLeaveEscapeGet,
+     [](TVoziZirozeda& p, ValueHandle, ValueHandle) { return Bool(p.LeaveEscape()); }},
     {sp_cmd::kTagPatternSet,
      [](TVoziZirozeda& p, ValueHandle, ValueHandle c) -> ValueHandle {
        p.TagPattern().SetText(ValueToStr(c));
@@ -114,7 +115,7 @@ const SubcommandEntry kSubcommands[] = {
        return 0;
      }},
     {sp_cmd::kMetaPatternGet, [](TVoziZirozeda& p, ValueHandle,
-                   ValueHandle) { return NewStrValue(p.MetaPattern().Text()); }},
+                                 ValueHandle) { return NewStrValue(p.MetaPattern().Text()); }},
     {sp_cmd::kInputStringSet, InputStringSet},
     {sp_cmd::kInputStringGet,
      [](TVoziZirozeda& p, ValueHandle, ValueHandle) { return NewStrValue(p.InputString()); }},
@@ -130,8 +131,10 @@ const SubcommandEntry kSubcommands[] = {
        const std::int32_t n = ValueToInt(ruvo_ary_get(c, 1));
        return NewStrValue(TSsParser::GetParam(text, n));
      }},
-    {sp_cmd::kEscapeParam, [](TVoziZirozeda&, ValueHandle,
-                    ValueHandle c) { return NewStrValue(TSsParser::EscapeParam(ValueToStr(c))); }},
+    {sp_cmd::kEscapeParam,
+     [](TVoziZirozeda&, ValueHandle, ValueHandle c) {
+       return NewStrValue(TSsParser::EscapeParam(ValueToStr(c)));
+     }},
 };
 
 }  // namespace

@@ -307,7 +307,10 @@ TEST(SpElementsTest, TextsAndLabelsAreReadAsPairsInOrder) {
        {cp932::kString, cp932::kTag},
        {{"a", ElementKind::kString}, {"\\h", ElementKind::kTag}},
        {1, 0, 0, 1}},
-      {"fewer texts than labels", {"a"}, {cp932::kError, cp932::kTag}, {{"a", ElementKind::kError}},
+      {"fewer texts than labels",
+       {"a"},
+       {cp932::kError, cp932::kTag},
+       {{"a", ElementKind::kError}},
        {0, 0, 1, 0}},
   };
   for (const Case& c : kCases) {

@@ -200,8 +200,8 @@ void AddFindingRecord(Parser& p, RecordText& text, const ssp::Finding& f, bool c
   p.records.insert(p.records.end(),
                    {static_cast<std::int32_t>(f.severity), Int(f.offset), Int(f.length),
                     Int(f.at.line), Int(f.at.column), Int(f.end.line), Int(f.end.column), fix,
-                    f.edit ? Int(f.edit->offset) : 0, f.edit ? Int(f.edit->length) : 0,
-                    texts_begin, rule_end, message_end, text_end, replacement_end});
+                    f.edit ? Int(f.edit->offset) : 0, f.edit ? Int(f.edit->length) : 0, texts_begin,
+                    rule_end, message_end, text_end, replacement_end});
 }
 
 // The findings of `ssparse check --format jsonl` for bytes, one record each.
