@@ -74,8 +74,8 @@ class SpElements {
     const druvo_value* kind_ = nullptr;
   };
 
-  // The pairs of texts and labels; a label missing at the end (a group a script changed) ends
-  // the elements there.
+  // The pairs of texts and labels; where one array is shorter (a script changed the group), the
+  // elements end with it.
   SpElements(std::span<const druvo_value> texts, std::span<const druvo_value> kinds)
       : texts_(texts.first(std::min(texts.size(), kinds.size()))), kinds_(kinds.data()) {}
 
@@ -84,8 +84,8 @@ class SpElements {
   std::size_t size() const { return texts_.size(); }
   bool empty() const { return texts_.empty(); }
 
-  // How many elements there are of each kind, by kind. Reads the labels alone: for a count, the
-  // host's lookup of every text would be half the work (6 % of a summary of 16 MiB).
+  // How many elements there are of each kind, by kind. Reads the labels alone: reading each
+  // text as well made `ssparse parse --format summary` of 16 MiB 6 % slower.
   std::array<std::size_t, ssp::language::kElementKindCount> KindCounts() const {
     std::array<std::size_t, ssp::language::kElementKindCount> counts{};
     for (std::size_t i = 0; i < texts_.size(); ++i)
