@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "encodings.h"
+
 namespace ssp::catalog {
 
 // The families of forms, in the order the catalog lists them.
@@ -109,7 +111,7 @@ std::optional<std::string_view> SuggestName(std::string_view written);
 
 // How a script's bytes are encoded; only ASCII bytes matter to the catalog, but a code page 932
 // character may have a backslash or bracket as its second byte.
-enum class Encoding : std::uint8_t { kCp932, kUtf8 };
+using ssp::language::Encoding;
 
 enum class Severity : std::uint8_t {
   kError,    // no documented form takes what is written

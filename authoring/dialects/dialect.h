@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "encodings.h"
+
 namespace ssp::ghost {
 class Lookup;
 }
@@ -19,7 +21,7 @@ class Lookup;
 namespace ssp::dialects {
 
 // The encodings that dictionaries are read in; others are reported, not read.
-enum class TextEncoding : std::uint8_t { kCp932, kUtf8 };
+using TextEncoding = ssp::language::Encoding;
 
 // The encoding that a charset name of a ghost's files means (a descript.txt's charset line, a
 // configuration's), matched without regard to ASCII case, "-" or "_"; none for one that is not

@@ -161,12 +161,9 @@ ssp::ElementsOf Tool::ElementsUnder(const ssp::PatternFiles& patterns, std::mute
         }
     }
     sp.Parse(std::string(cp932));
-    const std::span<const druvo_value> texts = sp.ElementValues();
-    const std::span<const druvo_value> kinds = sp.KindValues();
-    elements.reserve(texts.size());
-    for (std::size_t i = 0; i < texts.size(); ++i)
-      elements.push_back({std::string(ssp::druvo::StringView(texts[i])),
-                          KindOfLabel(ssp::druvo::StringView(kinds[i]))});
+    const ssp::druvo::SpElements parsed = sp.Elements();
+    elements.reserve(parsed.size());
+    for (const auto [bytes, kind] : parsed) elements.push_back({std::string(bytes), kind});
     return elements;
   };
 }

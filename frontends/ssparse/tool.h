@@ -41,9 +41,6 @@ std::string DefaultPluginPath();
 // when it is loaded; on Windows the system's ANSI code page holds.
 void ChooseCodePage(const std::string& codepage);
 
-// The kind that the host's kind label (code page 932) names.
-ssp::ElementKind KindOfLabel(std::string_view label);
-
 class Tool {
  public:
   Tool(const Options& options, std::string terminal)
@@ -118,8 +115,8 @@ class Tool {
                         const std::vector<ssp::FileSettings>& settings,
                         const std::function<void(std::size_t, const FileReport&)>& print);
 
-  void PrintElements(const ssp::SourceText& source, std::span<const druvo_value> elements,
-                     std::span<const druvo_value> kinds, const std::string& format) const;
+  void PrintElements(const ssp::SourceText& source, const ssp::druvo::SpElements& elements,
+                     const std::string& format) const;
 
   const Options& options_;
   std::string terminal_;
