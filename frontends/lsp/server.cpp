@@ -23,7 +23,7 @@
 #include <malloc.h>
 #endif
 
-#include "authoring.h"
+#include "tag_help.h"
 #include "script_source.h"
 #include "text_encoding.h"
 
