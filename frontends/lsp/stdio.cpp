@@ -9,6 +9,7 @@
 #ifdef _WIN32
 #include <io.h>
 #else
+#include <poll.h>
 #include <unistd.h>
 #endif
 #if defined(__GLIBC__)
@@ -30,10 +31,22 @@ struct Inbox {
   bool closed = false;
 };
 
-// Reads what standard input holds, at least a byte, into buffer; 0 at its end or on an error.
-// A read of the descriptor returns what a pipe has, where fread would wait to fill the buffer
-// while the client waits for an answer.
-std::size_t ReadSome(std::vector<char>& buffer) {
+// Reads what standard input holds, at least a byte, into buffer; 0 at its end, on an error, or
+// once wake (a descriptor, or -1 for none) becomes readable. A read of the descriptor returns
+// what a pipe has, where fread would wait to fill the buffer while the client waits for an answer.
+std::size_t ReadSome(std::vector<char>& buffer, [[maybe_unused]] int wake) {
+#ifndef _WIN32
+  // Waits for standard input or the wake pipe; poll ignores a descriptor of -1.
+  pollfd fds[2] = {{0, POLLIN, 0}, {wake, POLLIN, 0}};
+  for (;;) {
+    if (poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      return 0;
+    }
+    if (fds[1].revents != 0) return 0;
+    if (fds[0].revents != 0) break;  // data, a hang-up or an error: the read says which
+  }
+#endif
   for (;;) {
 #ifdef _WIN32
     const int n = _read(0, buffer.data(), static_cast<unsigned>(buffer.size()));
@@ -44,6 +57,56 @@ std::size_t ReadSome(std::vector<char>& buffer) {
     if (n == 0 || errno != EINTR) return 0;
   }
 }
+
+// Cuts frames out of standard input into the inbox on a thread of its own, until the input ends
+// or the reader is destroyed. The thread is joined before the server returns, as an editor may
+// keep its end of the pipe open after exit: on POSIX a pipe of the reader's own wakes it from its
+// wait. A blocking _read on Windows cannot be woken, so there, as where that pipe cannot be made,
+// the thread is left to end with the process.
+class StdinReader {
+ public:
+  explicit StdinReader(std::shared_ptr<Inbox> inbox) {
+#ifndef _WIN32
+    if (pipe(wake_) != 0) wake_[0] = wake_[1] = -1;
+#endif
+    thread_ = std::thread([inbox = std::move(inbox), wake = wake_[0]] {
+      MessageReader reader;
+      std::vector<char> buffer(1 << 16);
+      for (;;) {
+        const std::size_t n = ReadSome(buffer, wake);
+        if (n != 0) reader.Feed(std::string_view(buffer.data(), n));
+        std::vector<Frame> frames;
+        while (std::optional<Frame> frame = reader.Next()) frames.push_back(std::move(*frame));
+        const std::lock_guard<std::mutex> lock(inbox->mutex);
+        for (Frame& f : frames) inbox->frames.push_back(std::move(f));
+        if (n == 0) inbox->closed = true;
+        inbox->ready.notify_one();
+        if (n == 0) return;
+      }
+    });
+  }
+  StdinReader(const StdinReader&) = delete;
+  StdinReader& operator=(const StdinReader&) = delete;
+
+  ~StdinReader() {
+    if (wake_[1] < 0) {
+      thread_.detach();
+      return;
+    }
+#ifndef _WIN32
+    const char stop = 0;
+    while (write(wake_[1], &stop, 1) < 0 && errno == EINTR) {
+    }
+    thread_.join();
+    close(wake_[0]);
+    close(wake_[1]);
+#endif
+  }
+
+ private:
+  int wake_[2] = {-1, -1};  // the pipe that stops the thread: its read end, its write end
+  std::thread thread_;
+};
 
 }  // namespace
 
@@ -58,21 +121,7 @@ int RunStdio(ServerOptions options) {
   mallopt(M_TRIM_THRESHOLD, 2 << 20);
 #endif
   const auto inbox = std::make_shared<Inbox>();
-  std::thread([inbox] {
-    MessageReader reader;
-    std::vector<char> buffer(1 << 16);
-    for (;;) {
-      const std::size_t n = ReadSome(buffer);
-      if (n != 0) reader.Feed(std::string_view(buffer.data(), n));
-      std::vector<Frame> frames;
-      while (std::optional<Frame> frame = reader.Next()) frames.push_back(std::move(*frame));
-      const std::lock_guard<std::mutex> lock(inbox->mutex);
-      for (Frame& f : frames) inbox->frames.push_back(std::move(f));
-      if (n == 0) inbox->closed = true;
-      inbox->ready.notify_one();
-      if (n == 0) return;
-    }
-  }).detach();
+  const StdinReader reader(inbox);
 
   Server server(std::move(options), [](const std::string& framed) {
     std::fwrite(framed.data(), 1, framed.size(), stdout);
