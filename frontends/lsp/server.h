@@ -18,6 +18,7 @@
 #include "check_file.h"
 #include "checker.h"
 #include "documents.h"
+#include "file_uri.h"
 #include "json_rpc.h"
 
 namespace ssp::lsp {
@@ -239,11 +240,9 @@ class Server {
   std::set<std::int64_t> configuration_requests_;
 };
 
-// The path of a file: URI (percent escapes decoded; "/C:/x" is "C:/x" on Windows); none for
-// another scheme.
-std::optional<std::string> PathOfUri(std::string_view uri);
-// The file: URI of an absolute path.
-std::string UriOfPath(std::string_view path);
+// The path of a file: URI, and the file: URI of an absolute path, as the system writes paths.
+inline std::optional<std::string> PathOfUri(std::string_view uri) { return PathOfFileUri(uri); }
+inline std::string UriOfPath(std::string_view path) { return FileUriOfPath(path); }
 
 // Runs the server on standard input and output until exit (or the end of the input); returns
 // the exit status.
