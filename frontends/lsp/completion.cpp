@@ -18,8 +18,9 @@ std::size_t Server::UnitsOf(std::string_view text) const {
 }
 
 Json Server::Completion(const Json& params) {
-  OpenDocument& open = DocumentAt(params);
-  const Position position = PositionField(params, "position");
+  const TextDocumentPositionParams read = ReadTextDocumentPositionParams(params);
+  OpenDocument& open = DocumentAt(read.uri);
+  const Position position = read.position;
   const std::string& text = open.text;
   const std::size_t offset = OffsetOf(text, position, encoding_);
   const std::size_t line_begin = LineOffset(text, position.line);
@@ -38,16 +39,11 @@ Json Server::Completion(const Json& params) {
       CompletionsAt(line_before, events, replace_from);
   Position from = position;
   from.character -= std::min(from.character, UnitsOf(line_before.substr(replace_from)));
-  const Json range{{"start", PositionJson(from)}, {"end", PositionJson(position)}};
-  Json items = Json::array();
+  CompletionList list{{from, position}, {}};
+  list.items.reserve(candidates.size());
   for (const CompletionCandidate& c : candidates)
-    items.push_back({{"label", c.label},
-                     {"kind", c.is_event ? 23 : 15},
-                     {"detail", c.detail},
-                     {"filterText", c.filter},
-                     {"insertTextFormat", 2},
-                     {"textEdit", {{"range", range}, {"newText", c.snippet}}}});
-  return Json{{"isIncomplete", false}, {"items", std::move(items)}};
+    list.items.push_back({c.label, c.detail, c.filter, c.snippet, c.is_event});
+  return ToJson(list);
 }
 
 }  // namespace ssp::lsp

@@ -29,11 +29,8 @@ std::string FixTitle(std::string_view text, const Finding& f, const Edit& edit) 
 
 }  // namespace
 
-Json Server::NoteAtStart(int severity, const std::string& message) {
-  return {{"range", {{"start", PositionJson({})}, {"end", PositionJson({})}}},
-          {"severity", severity},
-          {"source", "ssparse"},
-          {"message", message}};
+Json Server::NoteAtStart(int severity, std::string message) {
+  return ToJson(Diagnostic{{}, severity, std::nullopt, std::move(message)});
 }
 
 void Server::Analyse(OpenDocument& open) {
@@ -123,11 +120,7 @@ Json Server::DiagnosticOf(const Finding& f, Position start, Position end) const 
   const int severity = set != settings_.severities.end() ? set->second
                        : f.severity == Severity::kError  ? 1
                                                          : 2;
-  return {{"range", {{"start", PositionJson(start)}, {"end", PositionJson(end)}}},
-          {"severity", severity},
-          {"code", f.rule},
-          {"source", "ssparse"},
-          {"message", f.message}};
+  return ToJson(Diagnostic{{start, end}, severity, f.rule, f.message});
 }
 
 void Server::PublishPending() {

@@ -112,7 +112,7 @@ std::map<std::filesystem::path, std::string_view> Server::OpenTexts() const {
   return texts;
 }
 
-bool Server::ForgetDictionary(const std::string& uri) {
+bool Server::ForgetDictionary(std::string_view uri) {
   const std::optional<std::filesystem::path> path = NormalPathOfUri(uri);
   if (!path) return false;
   bool kept = false;

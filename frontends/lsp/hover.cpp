@@ -7,8 +7,9 @@
 namespace ssp::lsp {
 
 Json Server::Hover(const Json& params) {
-  OpenDocument& open = DocumentAt(params);
-  const Position position = PositionField(params, "position");
+  const TextDocumentPositionParams read = ReadTextDocumentPositionParams(params);
+  OpenDocument& open = DocumentAt(read.uri);
+  const Position position = read.position;
   if (!open.analysed) Analyse(open);
   const std::string& text = open.text;
   const std::size_t offset = OffsetOf(text, position, encoding_);
@@ -29,8 +30,7 @@ Json Server::Hover(const Json& params) {
   PositionWalker walker(text, encoding_);
   const Position start = walker.At(it->offset);
   const Position end = walker.At(std::size_t{it->offset} + it->length);
-  return Json{{"contents", {{"kind", "markdown"}, {"value", markdown}}},
-              {"range", {{"start", PositionJson(start)}, {"end", PositionJson(end)}}}};
+  return ToJson(HoverResult{markdown, {start, end}});
 }
 
 Json Server::ScriptHover(const OpenDocument& open, std::size_t offset) const {
@@ -52,8 +52,7 @@ Json Server::ScriptHover(const OpenDocument& open, std::size_t offset) const {
   PositionWalker walker(open.text, encoding_);
   const Position start = walker.At(element.begin);
   const Position end = walker.At(element.end);
-  return Json{{"contents", {{"kind", "markdown"}, {"value", markdown}}},
-              {"range", {{"start", PositionJson(start)}, {"end", PositionJson(end)}}}};
+  return ToJson(HoverResult{markdown, {start, end}});
 }
 
 }  // namespace ssp::lsp

@@ -76,14 +76,14 @@ void SortScriptTokens(std::vector<ScriptToken>& tokens, std::vector<ScriptElemen
 }
 
 Json Server::SemanticTokens(const Json& params, bool ranged) {
-  OpenDocument& open = DocumentAt(params);
+  const SemanticTokensParams read = ReadSemanticTokensParams(params, ranged);
+  OpenDocument& open = DocumentAt(read.uri);
   if (!open.analysed) Analyse(open);
   const std::string& text = open.text;
   std::size_t begin = 0, end = text.size();
-  if (ranged) {
-    const Range range = RangeField(params, "range");
-    begin = OffsetOf(text, range.start, encoding_);
-    end = std::max(begin, OffsetOf(text, range.end, encoding_));
+  if (read.range) {
+    begin = OffsetOf(text, read.range->start, encoding_);
+    end = std::max(begin, OffsetOf(text, read.range->end, encoding_));
   }
   TokenWriter tokens(text, encoding_);
   // Spans and tokens are in file order: the first one that reaches into the range is found by

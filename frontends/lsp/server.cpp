@@ -158,16 +158,12 @@ void Server::HandleNotification(const std::string& method, const Json& params) {
   } else if (method == "workspace/didChangeConfiguration") {
     if (configuration_capable_) {
       AskConfiguration();
-    } else if (const Json* settings = OptionalField(params, "settings")) {
-      if (const Json* ours = OptionalField(*settings, "ssparse"))
-        ApplySettings(SettingsFrom(*ours));
+    } else if (const Json* ours = ReadConfigurationSettings(params)) {
+      ApplySettings(SettingsFrom(*ours));
     }
   } else if (method == "workspace/didChangeWatchedFiles") {
-    const Json& changes = Field(params, "changes");
-    if (!changes.is_array()) BadParams("\"changes\" must be an array");
     bool settings_changed = false, dictionary_changed = false;
-    for (const Json& change : changes) {
-      const std::string& uri = StringField(change, "uri");
+    for (const std::string_view uri : ReadChangedFileUris(params)) {
       settings_changed = IsSettingsFile(uri) || settings_changed;
       dictionary_changed = ForgetDictionary(uri) || dictionary_changed;
     }
@@ -199,42 +195,18 @@ void Server::HandleResponse(const Json& message) {
 }
 
 Json Server::Initialize(const Json& params) {
-  if (!params.is_object()) BadParams("the parameters of initialize must be an object");
+  const InitializeParams read = ReadInitializeParams(params);
   Settings settings = settings_;
-  if (const Json* options = OptionalField(params, "initializationOptions")) {
-    if (!options->is_object()) BadParams("\"initializationOptions\" must be an object");
-    settings = SettingsFrom(*options);
-  }
-  PositionEncoding encoding = PositionEncoding::kUtf16;
-  bool configuration = false;
-  if (const Json* capabilities = OptionalField(params, "capabilities")) {
-    if (!capabilities->is_object()) BadParams("\"capabilities\" must be an object");
-    if (const Json* general = OptionalField(*capabilities, "general")) {
-      if (const Json* encodings = OptionalField(*general, "positionEncodings")) {
-        if (!encodings->is_array()) BadParams("\"positionEncodings\" must be an array");
-        for (const Json& e : *encodings)
-          if (e == "utf-8") encoding = PositionEncoding::kUtf8;
-      }
-    }
-    if (const Json* workspace = OptionalField(*capabilities, "workspace")) {
-      if (const Json* c = OptionalField(*workspace, "configuration"))
-        configuration = c->is_boolean() && c->get<bool>();
-      if (const Json* w = OptionalField(*workspace, "didChangeWatchedFiles"))
-        if (const Json* dynamic = OptionalField(*w, "dynamicRegistration"))
-          watch_capable_ = dynamic->is_boolean() && dynamic->get<bool>();
-    }
-  }
+  if (read.initialization_options != nullptr) settings = SettingsFrom(*read.initialization_options);
   std::string root;
-  if (const Json* uri = OptionalField(params, "rootUri")) {
-    if (!uri->is_string()) BadParams("\"rootUri\" must be a string");
-    root = PathOfUri(uri->get<std::string>()).value_or("");
-  } else if (const Json* path = OptionalField(params, "rootPath")) {
-    if (!path->is_string()) BadParams("\"rootPath\" must be a string");
-    root = path->get<std::string>();
-  }
+  if (read.root_uri)
+    root = PathOfUri(*read.root_uri).value_or("");
+  else if (read.root_path)
+    root = *read.root_path;
   initialized_ = true;
-  encoding_ = encoding;
-  configuration_capable_ = configuration;
+  encoding_ = read.position_encoding;
+  configuration_capable_ = read.configuration;
+  if (read.watch_files) watch_capable_ = *read.watch_files;
   root_path_ = root;
   ApplySettings(std::move(settings));
 

@@ -120,7 +120,7 @@ void Server::ReloadSettingsFiles() {
   for (auto& [uri, open] : documents_) open.analysed = open.published = false;
 }
 
-bool Server::IsSettingsFile(const std::string& uri) const {
+bool Server::IsSettingsFile(std::string_view uri) const {
   const std::optional<std::string> path = PathOfUri(uri);
   if (path && std::filesystem::path(*path).filename() == kConfigFileName) return true;
   return std::any_of(pattern_files_.begin(), pattern_files_.end(),
