@@ -175,7 +175,7 @@ class Server {
   // Every ssparse.toml and pattern file read again, and every open document checked again.
   void ReloadSettingsFiles();
 
-  // The open document at uri; raises ParamsError when it is not open.
+  // The open document at uri; an InvalidParams error when it is not open.
   OpenDocument& DocumentAt(std::string_view uri);
   void Analyse(OpenDocument& open);
   // The findings of a document that its dialect reads as a dictionary, in its text; none when
