@@ -26,8 +26,8 @@ bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 bool LooksLikePath(std::string_view text) {
   if (text.empty() || text.find_first_of(" \t\n[]") != std::string_view::npos) return false;
   if (text.find_first_of("\\/") == std::string_view::npos) return false;
-  const bool drive = text.size() >= 3 && IsAsciiAlnum(text[0]) && text[1] == ':' &&
-                     IsSeparator(text[2]);
+  const bool drive =
+      text.size() >= 3 && IsAsciiAlnum(text[0]) && text[1] == ':' && IsSeparator(text[2]);
   const bool relative = text.starts_with(".\\") || text.starts_with("..\\") ||
                         text.starts_with("./") || text.starts_with("../") ||
                         text.starts_with("\\\\");
@@ -91,7 +91,8 @@ bool LooksLikeRegex(std::string_view text) {
     const char c = text[i], next = text[i + 1];
     if (c == '\\' && kEscaped.find(next) != std::string_view::npos) {
       // \s and \w are tags before a digit or a bracket, and \b before a bracket.
-      const bool quantified = i + 2 < text.size() && kQuantifiers.find(text[i + 2]) != std::string_view::npos;
+      const bool quantified =
+          i + 2 < text.size() && kQuantifiers.find(text[i + 2]) != std::string_view::npos;
       if ((next != 's' && next != 'w' && next != 'b') || quantified) return true;
     }
     if ((c == '[' && next == '^') || (c == '(' && next == '?')) return true;

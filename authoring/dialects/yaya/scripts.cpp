@@ -219,7 +219,7 @@ bool IsConditionKeyword(std::string_view w) {
 // their result goes.
 bool PassesFirstArgument(std::string_view name) {
   static constexpr std::string_view kNames[] = {
-      "CUTSPACE", "ERASE",   "HAN2ZEN",   "INSERT",  "REPLACE", "RE_REPLACE",
+      "CUTSPACE",     "ERASE",  "HAN2ZEN", "INSERT",  "REPLACE",   "RE_REPLACE",
       "RE_REPLACEEX", "SUBSTR", "TOLOWER", "TOUPPER", "TRANSLATE", "ZEN2HAN"};
   return std::find(std::begin(kNames), std::end(kNames), name) != std::end(kNames);
 }
@@ -342,7 +342,9 @@ class DataFlow {
     std::size_t function;
     Use output;
 
-    std::size_t Close(std::size_t open, std::size_t end) const { return std::min(match[open], end); }
+    std::size_t Close(std::size_t open, std::size_t end) const {
+      return std::min(match[open], end);
+    }
     // The token after the bracket opened at open, at most end.
     std::size_t Skip(std::size_t open, std::size_t end) const {
       return std::min(Close(open, end) + 1, end);
@@ -359,7 +361,8 @@ class DataFlow {
         if (tok.kind == TokenKind::kWord) {
           const std::string_view w = tok.text;
           if (IsConditionKeyword(w) || w == "for" || w == "foreach") {
-            const std::size_t h = std::min(HeaderEndIn(t, match, i + 1, !IsConditionKeyword(w)), end);
+            const std::size_t h =
+                std::min(HeaderEndIn(t, match, i + 1, !IsConditionKeyword(w)), end);
             Expression(i + 1, h, {IsConditionKeyword(w) ? Use::kData : Use::kUnknown, {}}, 0);
             i = h;
             continue;
@@ -403,7 +406,8 @@ class DataFlow {
       }
       if (commas) {
         std::size_t from = begin;
-        for (std::size_t k = begin; k <= end; k = k < end && IsOpening(t[k]) ? Skip(k, end) : k + 1) {
+        for (std::size_t k = begin; k <= end;
+             k = k < end && IsOpening(t[k]) ? Skip(k, end) : k + 1) {
           if (k < end && !IsPunct(t[k], ",")) continue;
           Expression(from, std::min(k, end), to, depth + 1);
           from = k + 1;
@@ -424,7 +428,8 @@ class DataFlow {
         } else if (tok.kind == TokenKind::kWord && tok.text == "_argv") {
           k = Argument(k, end, to);
         } else {
-          if (tok.kind == TokenKind::kWord) flow.Record(flow.Node({function, tok.text, kVariable}), to);
+          if (tok.kind == TokenKind::kWord)
+            flow.Record(flow.Node({function, tok.text, kVariable}), to);
           ++k;
         }
       }
@@ -450,7 +455,8 @@ class DataFlow {
               int depth) {
       const auto known = flow.functions_.find(name);
       std::size_t n = 0, from = begin;
-      for (std::size_t k = begin; k <= close; k = k < close && IsOpening(t[k]) ? Skip(k, close) : k + 1) {
+      for (std::size_t k = begin; k <= close;
+           k = k < close && IsOpening(t[k]) ? Skip(k, close) : k + 1) {
         if (k < close && !IsPunct(t[k], ",")) continue;
         Target arg{Use::kUnknown, {}};
         if (IsDataFunction(name))
@@ -467,7 +473,8 @@ class DataFlow {
     void Embedded(std::size_t begin, std::size_t end) {
       for (std::size_t k = begin; k < end; ++k) {
         const std::string_view s = t[k].text;
-        if (t[k].kind != TokenKind::kLiteral || s.starts_with("'") || s.starts_with("<<'")) continue;
+        if (t[k].kind != TokenKind::kLiteral || s.starts_with("'") || s.starts_with("<<'"))
+          continue;
         for (std::size_t i = s.find('%'); i != std::string_view::npos; i = s.find('%', i + 1)) {
           if (i + 1 < s.size() && s[i + 1] == '_') {
             EmbeddedName(s, i + 1, s.find('%', i + 1));
@@ -552,8 +559,8 @@ struct FunctionKind {
 class Walker {
  public:
   Walker(const Lexed& lexed, const std::vector<std::size_t>& match, std::size_t dictionary,
-         TextEncoding encoding, const NameSet& names, const DataFlow& flow,
-         const FunctionIds& ids, std::vector<Script>& out)
+         TextEncoding encoding, const NameSet& names, const DataFlow& flow, const FunctionIds& ids,
+         std::vector<Script>& out)
       : t_(lexed.tokens),
         literals_(lexed.literals),
         match_(match),
