@@ -1,6 +1,5 @@
 #include <algorithm>
 #include <array>
-#include <map>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -301,7 +300,13 @@ class DataFlow {
     std::size_t function;
     std::string_view name;
     std::uint32_t argument;
-    auto operator<=>(const Key&) const = default;
+    bool operator==(const Key&) const = default;
+  };
+  struct KeyHash {
+    std::size_t operator()(const Key& k) const {
+      return std::hash<std::string_view>()(k.name) ^ (k.function * 0x9E3779B97F4A7C15u) ^
+             k.argument;
+    }
   };
   struct Uses {
     bool output = false, data = false, unknown = false;
@@ -477,24 +482,26 @@ class DataFlow {
           continue;
         for (std::size_t i = s.find('%'); i != std::string_view::npos; i = s.find('%', i + 1)) {
           if (i + 1 < s.size() && s[i + 1] == '_') {
-            EmbeddedName(s, i + 1, s.find('%', i + 1));
+            EmbeddedName(s, i + 1);
           } else if (i + 1 < s.size() && s[i + 1] == '(') {
-            // The names inside, up to its ")" or the next "%": every byte is read once.
-            const std::size_t stop = std::min(s.find(')', i), s.find('%', i + 1));
-            for (std::size_t j = i + 2; j < stop && j < s.size(); ++j)
-              if (s[j] == '_' && !IsNameByte(s[j - 1])) j = EmbeddedName(s, j, stop);
+            // The names inside, up to its ")" or the next "%", where the search goes on: every
+            // byte is read once.
+            std::size_t j = i + 2;
+            while (j < s.size() && s[j] != ')' && s[j] != '%')
+              j = s[j] == '_' && !IsNameByte(s[j - 1]) ? EmbeddedName(s, j) : j + 1;
+            i = j - 1;
           }
         }
       }
     }
 
-    // Marks the longest local variable that s[at...] begins with (up to stop) as output; returns
+    // Marks the longest local variable that s[at...] begins with as output; returns
     // the end of the name bytes there. Names longer than kLongestName are not looked for, so
     // that each place costs a bounded number of lookups.
-    std::size_t EmbeddedName(std::string_view s, std::size_t at, std::size_t stop) {
+    std::size_t EmbeddedName(std::string_view s, std::size_t at) {
       static constexpr std::size_t kLongestName = 64;
       std::size_t e = at + 1;
-      while (e < std::min(stop, s.size()) && IsNameByte(s[e])) ++e;
+      while (e < s.size() && IsNameByte(s[e])) ++e;
       for (std::size_t len = std::min(e - at, kLongestName); len > 1; --len) {
         const auto it = flow.nodes_.find({function, s.substr(at, len), kVariable});
         if (it != flow.nodes_.end()) {
@@ -511,8 +518,8 @@ class DataFlow {
     }
   };
 
-  std::map<std::string_view, std::size_t> functions_;
-  std::map<Key, std::uint32_t> nodes_;
+  std::unordered_map<std::string_view, std::size_t> functions_;
+  std::unordered_map<Key, std::uint32_t, KeyHash> nodes_;
   std::vector<Uses> uses_;
   std::vector<Use> verdict_;
 };
