@@ -23,7 +23,13 @@ const std::vector<Rule>& Rules() {
        "a backslash sequence that is no known tag, or a tag that the tag list leaves out",
        "No tag line of the pattern set takes it, so the baseware does not know it either: a "
        "misspelt tag does nothing of what was meant, and a backslash meant as text (a stray one "
-       "before a word) must be written \\\\.",
+       "before a word) must be written \\\\. In a YAYA dictionary a literal is checked when YAYA "
+       "may show it: a candidate of an event, or text that flows into one; a literal that only "
+       "file, text, pattern or SAORI functions, comparisons or indexes take is data. Where the "
+       "dictionary does not show its use, a literal that looks like a path, a URL, "
+       "percent-encoded text or a regular expression is data, one with a documented tag a "
+       "script, and any other is checked with warnings only, whose message says why it was "
+       "taken for a script.",
        "\\h\\yこんにちは\\あ\\e",
        "\\h\\\\yこんにちは\\\\あ\\e   (the backslash as text: --fix writes it), or the tag "
        "that was meant"},

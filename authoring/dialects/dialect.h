@@ -55,6 +55,9 @@ struct Script {
   std::size_t dictionary = 0;  // index into the dictionaries given
   std::string text;
   std::vector<std::uint32_t> origin;
+  // Empty where the dictionary shows that the text reaches the baseware; else why it was taken
+  // for a script although it may be data (an English phrase), and its findings are warnings.
+  std::string_view doubt = {};
 };
 
 // What a dialect itself finds wrong in one of its scripts, where the checker's rules see nothing:
