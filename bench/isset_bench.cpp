@@ -4,12 +4,14 @@
 
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "builtin_patterns.h"
 #include "druvo_host.h"
 #include "ghost_script.h"
 #include "hostile_scripts.h"
 #include "shape_benchmarks.h"
+#include "sp_cmd_contract.h"
 #include "sp_session.h"
 
 namespace {
@@ -22,13 +24,15 @@ class Session {
     ssp::druvo::ClearCommands();
     plugin.Import();
     group_ = ssp::druvo::NewSpGroup().group;
-    SetText("tagset", ssp::kBuiltinTags);
-    SetText("metaset", ssp::kBuiltinMetas);
+    SetText(ssp::sp_cmd::kTagPatternSet, ssp::kBuiltinTags);
+    SetText(ssp::sp_cmd::kMetaPatternSet, ssp::kBuiltinMetas);
   }
   ~Session() { ssp::druvo::Release(group_); }
 
-  druvo_value Call(const char* sub, druvo_value c) { return ssp::druvo::CallSpCmd(group_, sub, c); }
-  void SetText(const char* sub, const std::string& text) {
+  druvo_value Call(std::string_view sub, druvo_value c) {
+    return ssp::druvo::CallSpCmd(group_, sub, c);
+  }
+  void SetText(std::string_view sub, const std::string& text) {
     const druvo_value c = ssp::druvo::NewString(text);
     Call(sub, c);
     ssp::druvo::Release(c);
@@ -43,8 +47,9 @@ void BM_isset(benchmark::State& state) {
       ssp::test_support::GhostScript(static_cast<std::size_t>(state.range(0)));
   Session session;
   const druvo_value c = ssp::druvo::NewString(script);
-  session.Call("isset", c);  // warm: the first call also faults in the host's tables
-  for (auto _ : state) session.Call("isset", c);
+  session.Call(ssp::sp_cmd::kInputStringSet,
+               c);  // warm: the first call also faults in the host's tables
+  for (auto _ : state) session.Call(ssp::sp_cmd::kInputStringSet, c);
   ssp::druvo::Release(c);
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(script.size()));
 }
@@ -57,8 +62,8 @@ void BM_isset_hostile(benchmark::State& state, const ssp::test_support::HostileS
   const std::string script = shape.make(static_cast<std::size_t>(state.range(0)));
   Session session;
   const druvo_value c = ssp::druvo::NewString(script);
-  session.Call("isset", c);
-  for (auto _ : state) session.Call("isset", c);
+  session.Call(ssp::sp_cmd::kInputStringSet, c);
+  for (auto _ : state) session.Call(ssp::sp_cmd::kInputStringSet, c);
   ssp::druvo::Release(c);
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(script.size()));
 }

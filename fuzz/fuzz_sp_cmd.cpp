@@ -8,7 +8,7 @@
 #include "druvo_import_types.h"
 #include "engine_messages.h"
 #include "fuzz_input.h"
-#include "sp_cmd_texts.h"
+#include "sp_cmd_contract.h"
 
 extern "C" void RUVO_CALL ImportRuvoFunction();
 
@@ -127,7 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const druvo_value name = s.Keep(ssp::druvo::NewString(sub));
     druvo_value result = 0;
     try {
-      result = ssp::druvo::Call("SP_CMD", {group, name, c});
+      result = ssp::druvo::Call(ssp::sp_cmd::kCommand, {group, name, c});
     } catch (const ssp::druvo::ScriptError& e) {
       FUZZ_CHECK(IsSystemMessage(e.what()));
       continue;

@@ -60,4 +60,47 @@ constexpr std::size_t Cp932CharLength(std::string_view text, std::size_t i) {
   return CharLength(SizedText{text}, i, IsCp932LeadByte);
 }
 
+// Bytes of the valid UTF-8 sequence at i (shortest form, no surrogate, at most U+10FFFF); 0 when
+// the bytes there are not one. code gets the code point.
+constexpr std::size_t Utf8SequenceLength(std::string_view text, std::size_t i, char32_t& code) {
+  const auto b0 = static_cast<unsigned char>(text[i]);
+  if (b0 < 0x80) {
+    code = b0;
+    return 1;
+  }
+  std::size_t n = 0;
+  char32_t min = 0;
+  if (b0 >= 0xC2 && b0 <= 0xDF) {
+    n = 2;
+    code = b0 & 0x1Fu;
+    min = 0x80;
+  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+    n = 3;
+    code = b0 & 0x0Fu;
+    min = 0x800;
+  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+    n = 4;
+    code = b0 & 0x07u;
+    min = 0x10000;
+  } else {
+    return 0;
+  }
+  if (i + n > text.size()) return 0;
+  for (std::size_t k = 1; k < n; ++k) {
+    const auto b = static_cast<unsigned char>(text[i + k]);
+    if ((b & 0xC0) != 0x80) return 0;
+    code = (code << 6) | (b & 0x3Fu);
+  }
+  if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+  return n;
+}
+
+// Bytes of the UTF-8 character at i of text (i < text.size()): a valid sequence whole, and any
+// other byte as one, so that no step swallows the ASCII byte after a stray one.
+constexpr std::size_t Utf8CharLength(std::string_view text, std::size_t i) {
+  char32_t code = 0;
+  const std::size_t n = Utf8SequenceLength(text, i, code);
+  return n != 0 ? n : 1;
+}
+
 }  // namespace ssp::language

@@ -1,5 +1,5 @@
 // The kinds of element a parse yields, in the engine's order (the values of TSsMarkUpType), with
-// their names for people and the labels a host script sees.
+// their names for people and the labels a host script sees, both ways.
 #pragma once
 
 #include <array>
@@ -32,6 +32,15 @@ inline constexpr std::string_view kErrorLabel = "\203G\203\211\201[";           
 inline constexpr std::string_view kStringLabel = "\225\266\216\232\227\361";         // 文字列
 inline constexpr std::array<std::string_view, kElementKindCount> kKindLabels = {
     kTagLabel, kMetaCharLabel, kErrorLabel, kStringLabel};
+
+// The kind that a host's kind label (code page 932) names: the inverse of kKindLabels, with
+// plain text for any other text. Inlined, each compare is of a length known here: a word or two.
+constexpr ElementKind KindOfLabel(std::string_view label) {
+  if (label == kTagLabel) return ElementKind::kTag;
+  if (label == kMetaCharLabel) return ElementKind::kMetaChar;
+  if (label == kErrorLabel) return ElementKind::kError;
+  return ElementKind::kString;
+}
 
 // The name of kind.
 constexpr std::string_view KindName(ElementKind kind) {

@@ -7,10 +7,11 @@
 #include "dll_plugin_helper.h"
 #include "druvo_import.h"
 #include "element_kinds.h"
-#include "sp_cmd_texts.h"
+#include "sp_cmd_contract.h"
 
 namespace {
 
+namespace sp_cmd = ssp::sp_cmd;
 using ssp::language::kKindLabels;
 using ssp::sp_cmd::kElementsMember;
 using ssp::sp_cmd::kKindsMember;
@@ -87,50 +88,53 @@ struct SubcommandEntry {
 };
 
 const SubcommandEntry kSubcommands[] = {
-    {"eimset",
+    {sp_cmd::kEscapeInvalidMetaSet,
      [](TVoziZirozeda& p, ValueHandle, ValueHandle c) -> ValueHandle {
        p.SetEscapeInvalidMeta(ValueToInt(c) != 0);
        return 0;
      }},
-    {"eimget",
+    {sp_cmd::kEscapeInvalidMetaGet,
      [](TVoziZirozeda& p, ValueHandle, ValueHandle) { return Bool(p.EscapeInvalidMeta()); }},
-    {"leset",
+    {sp_cmd::kLeaveEscapeSet,
      [](TVoziZirozeda& p, ValueHandle, ValueHandle c) -> ValueHandle {
        p.SetLeaveEscape(ValueToInt(c) != 0);
        return 0;
      }},
-    {"leget", [](TVoziZirozeda& p, ValueHandle, ValueHandle) { return Bool(p.LeaveEscape()); }},
-    {"tagset",
+    {sp_cmd::kLeaveEscapeGet,
+     [](TVoziZirozeda& p, ValueHandle, ValueHandle) { return Bool(p.LeaveEscape()); }},
+    {sp_cmd::kTagPatternSet,
      [](TVoziZirozeda& p, ValueHandle, ValueHandle c) -> ValueHandle {
        p.TagPattern().SetText(ValueToStr(c));
        return 0;
      }},
-    {"tagget",
+    {sp_cmd::kTagPatternGet,
      [](TVoziZirozeda& p, ValueHandle, ValueHandle) { return NewStrValue(p.TagPattern().Text()); }},
-    {"metaset",
+    {sp_cmd::kMetaPatternSet,
      [](TVoziZirozeda& p, ValueHandle, ValueHandle c) -> ValueHandle {
        p.MetaPattern().SetText(ValueToStr(c));
        return 0;
      }},
-    {"metaget", [](TVoziZirozeda& p, ValueHandle,
-                   ValueHandle) { return NewStrValue(p.MetaPattern().Text()); }},
-    {"isset", InputStringSet},
-    {"isget",
+    {sp_cmd::kMetaPatternGet, [](TVoziZirozeda& p, ValueHandle,
+                                 ValueHandle) { return NewStrValue(p.MetaPattern().Text()); }},
+    {sp_cmd::kInputStringSet, InputStringSet},
+    {sp_cmd::kInputStringGet,
      [](TVoziZirozeda& p, ValueHandle, ValueHandle) { return NewStrValue(p.InputString()); }},
-    {"match",
+    {sp_cmd::kMatch,
      [](TVoziZirozeda&, ValueHandle, ValueHandle c) {
        const std::string subject = ValueToStr(ruvo_ary_get(c, 0));
        const std::string pattern = ValueToStr(ruvo_ary_get(c, 1));
        return NewIntValue(TSsParser::Match(subject, pattern));
      }},
-    {"getparam",
+    {sp_cmd::kGetParam,
      [](TVoziZirozeda&, ValueHandle, ValueHandle c) {
        const std::string text = ValueToStr(ruvo_ary_get(c, 0));
        const std::int32_t n = ValueToInt(ruvo_ary_get(c, 1));
        return NewStrValue(TSsParser::GetParam(text, n));
      }},
-    {"escparam", [](TVoziZirozeda&, ValueHandle,
-                    ValueHandle c) { return NewStrValue(TSsParser::EscapeParam(ValueToStr(c))); }},
+    {sp_cmd::kEscapeParam,
+     [](TVoziZirozeda&, ValueHandle, ValueHandle c) {
+       return NewStrValue(TSsParser::EscapeParam(ValueToStr(c)));
+     }},
 };
 
 }  // namespace
@@ -140,7 +144,7 @@ RUVO_HOST_ENTRY ValueHandle RUVO_CALL ProcSpCmd(CallHandle call) {
   const ValueHandle b = ruvo_getFuncArg(call, 1);
   const ValueHandle c = ruvo_getFuncArg(call, 2);
   const std::string name = FoldAsciiCapitals(ValueToStr(b));
-  if (name == "create") return NewIntValue(CreateObject(a));
+  if (name == sp_cmd::kCreate) return NewIntValue(CreateObject(a));
   TVoziZirozeda& parser = ObjectOfGroup(a);
   for (const auto& sub : kSubcommands)
     if (sub.name == name) return sub.run(parser, a, c);

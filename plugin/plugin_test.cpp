@@ -3,6 +3,7 @@
 
 #include "dll_plugin_helper.h"
 #include "dll_ssparser_function.h"
+#include "sp_cmd_contract.h"
 
 // On Windows a .def file exports the entry points undecorated; elsewhere they are the only
 // symbols with default visibility.
@@ -35,7 +36,7 @@ PLUGIN_EXPORT std::int32_t RUVO_CALL PluginInfo(char* buffer, std::int32_t size)
 }
 
 PLUGIN_EXPORT void RUVO_CALL ImportRuvoFunction() {
-  RegisterFunction("SP_CMD", "{\203O\203\213\201[\203v}A,B,C", 0,
+  RegisterFunction(ssp::sp_cmd::kCommand, "{\203O\203\213\201[\203v}A,B,C", 0,
                    ProcSpCmd,  // {グループ}A,B,C
                                // さくらスクリプトパーサコマンドUI
                    "\202\263\202\255\202\347\203X\203N\203\212\203v\203g\203p\201[\203T\203R\203}"

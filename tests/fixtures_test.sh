@@ -37,7 +37,7 @@ listed() {  # LIST FILE
 # The count line that the given findings make.
 count_line() {
   local errors warnings
-  errors=$(grep -c ' \(unknown-tag\|zero-byte\|encoding\)$' <<< "$1")
+  errors=$(grep -c ' \(unknown-tag\|tag-shape\|unclosed-parameter\|zero-byte\|encoding\)$' <<< "$1")
   warnings=$(($(sed '/^$/d' <<< "$1" | wc -l) - errors))
   printf '%s error%s, %s warning%s in 1 file' "$errors" "$([ "$errors" -eq 1 ] || echo s)" \
     "$warnings" "$([ "$warnings" -eq 1 ] || echo s)"

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "cp932_texts.h"
+#include "element_kinds.h"
 #include "engine_messages.h"
 #include "lines.h"
 
@@ -47,6 +49,32 @@ TEST(LanguageTest, LinesEndAtCrLfLfOrALoneCr) {
     });
     EXPECT_EQ(lines, c.lines) << c.text;
   }
+}
+
+// A host program reads each element's kind back from its label; a label that is none of the
+// four, also one a byte short or long of one, or the name for people, is plain text.
+TEST(LanguageTest, AKindLabelIsReadBackAsItsKind) {
+  using ssp::language::ElementKind;
+  const struct {
+    std::string label;
+    ElementKind kind;
+  } kCases[] = {
+      {cp932::kTag, ElementKind::kTag},
+      {cp932::kMetaChar, ElementKind::kMetaChar},
+      {cp932::kError, ElementKind::kError},
+      {cp932::kString, ElementKind::kString},
+      {std::string(cp932::kTag) + "x", ElementKind::kString},
+      {std::string(cp932::kError).substr(0, 5), ElementKind::kString},
+      {"tag", ElementKind::kString},
+      {"", ElementKind::kString},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(ssp::language::KindOfLabel(c.label), c.kind);
+  }
+  for (std::size_t k = 0; k < ssp::language::kElementKindCount; ++k)
+    EXPECT_EQ(ssp::language::KindOfLabel(ssp::language::kKindLabels[k]),
+              static_cast<ElementKind>(k));
 }
 
 }  // namespace

@@ -187,12 +187,22 @@ TEST(LspServerTest, RangesCountTheAgreedUnitsAfterWideCharactersAndEveryLineEnd)
        {"1:0-1:2 unknown-tag", "2:1-2:3 unknown-tag", "3:0-3:4 unknown-meta"}},
       // A code page 932 character whose trail byte is 0x5C does not begin a tag.
       {"\xe8\xa1\xa8\\y", false, {"0:1-0:3 unknown-tag"}},
+      // A stray backslash before a character covers the character whole: 真 is one UTF-16 unit
+      // and three UTF-8 bytes, an emoji two units and four bytes.
+      {"\\h\\\xe7\x9c\x9f\xe7\x83\xad", false, {"0:2-0:4 unknown-tag"}},
+      {"\\h\\\xe7\x9c\x9f\xe7\x83\xad", true, {"0:2-0:6 unknown-tag"}},
+      {"\\\xf0\x9f\x98\x80", false, {"0:0-0:3 unknown-tag"}},
   };
   for (const Case& c : kCases) {
     Session s;
     s.Initialize(c.utf8 ? kUtf8Client : Json::object());
     EXPECT_EQ(Placed(s.Open(c.text)), c.placed) << c.text;
   }
+  Session s;
+  s.Initialize();
+  EXPECT_EQ(s.Open("\\\xe7\x9c\x9f")["diagnostics"][0]["message"],
+            "\\\xe7\x9c\x9f is not a known tag; to show the backslash as text, write "
+            "\\\\\xe7\x9c\x9f");
 }
 
 TEST(LspServerTest, ChangesAreCoalescedAndCloseClearsTheDiagnostics) {
@@ -487,6 +497,11 @@ TEST(LspServerTest, TheDialectSettingChoosesHowADocumentIsRead) {
   EXPECT_EQ(not_loaded["diagnostics"][0]["severity"], 3);
   EXPECT_NE(not_loaded["diagnostics"][0]["message"].get<std::string>().find("does not load"),
             std::string::npos);
+  // A file of the ghost that holds no script gets no note that it is not checked.
+  const std::string descript =
+      (std::filesystem::path(SSP_YAYA_FIXTURES) / "ghost" / "master" / "descript.txt").string();
+  EXPECT_EQ(ghost.OpenAt(ssp::lsp::UriOfPath(descript), "charset,UTF-8\n")["diagnostics"].size(),
+            0u);
   // Under a dialect chosen for it, such a file is read on its own.
   Session chosen;
   chosen.Initialize(Json::object(), {{"dialect", "yaya"}});

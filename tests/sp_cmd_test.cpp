@@ -2,6 +2,7 @@
 // loads it, and driven through our host runtime as a script drives it.
 #include <gmock/gmock.h>
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -269,6 +270,61 @@ TEST_F(SpCmdTest, IssetFillsBothArraysAndReplacesThemEachTime) {
   Sp("isset", std::string("ab\0cd", 5));
   EXPECT_THAT(Texts(elements_), ElementsAre("ab"));
   EXPECT_EQ(SpText("isget"), std::string("ab\0cd", 5));
+}
+
+// What a host program reads of a parse: the group's texts and kind labels side by side, each
+// label read as its kind (any other text as plain text), ending where the shorter array ends
+// (a script may have changed one of them); the counts by kind read the labels alone.
+TEST(SpElementsTest, TextsAndLabelsAreReadAsPairsInOrder) {
+  using ssp::language::ElementKind;
+  struct Pair {
+    std::string bytes;
+    ElementKind kind;
+    bool operator==(const Pair&) const = default;
+  };
+  const struct Case {
+    const char* name;
+    std::initializer_list<std::string> texts, labels;
+    std::vector<Pair> pairs;
+    std::array<std::size_t, 4> counts;  // tag, metachar, error, string
+  } kCases[] = {
+      {"none", {}, {}, {}, {0, 0, 0, 0}},
+      {"each kind",
+       {"\\h", "%username", "\\y", "text"},
+       {cp932::kTag, cp932::kMetaChar, cp932::kError, cp932::kString},
+       {{"\\h", ElementKind::kTag},
+        {"%username", ElementKind::kMetaChar},
+        {"\\y", ElementKind::kError},
+        {"text", ElementKind::kString}},
+       {1, 1, 1, 1}},
+      {"a label of no kind",
+       {"a", "b"},
+       {"tag", cp932::kTag},
+       {{"a", ElementKind::kString}, {"b", ElementKind::kTag}},
+       {1, 0, 0, 1}},
+      {"fewer labels than texts",
+       {"a", "\\h", "c"},
+       {cp932::kString, cp932::kTag},
+       {{"a", ElementKind::kString}, {"\\h", ElementKind::kTag}},
+       {1, 0, 0, 1}},
+      {"fewer texts than labels",
+       {"a"},
+       {cp932::kError, cp932::kTag},
+       {{"a", ElementKind::kError}},
+       {0, 0, 1, 0}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const Owned texts(StringArray(c.texts));
+    const Owned labels(StringArray(c.labels));
+    const ssp::druvo::SpElements elements(ssp::druvo::ArrayView(texts),
+                                          ssp::druvo::ArrayView(labels));
+    std::vector<Pair> pairs;
+    for (const auto [bytes, kind] : elements) pairs.push_back({std::string(bytes), kind});
+    EXPECT_EQ(pairs, c.pairs);
+    EXPECT_EQ(elements.size(), c.pairs.size());
+    EXPECT_EQ(elements.KindCounts(), c.counts);
+  }
 }
 
 // A host program that has read a parse's elements empties the two members, as SpSession's

@@ -135,6 +135,56 @@ TEST(CheckFileTest, AutoDecidesOnTheEvidence) {
 // Under a limit the check gives exactly the first findings, in file order, of the rules shown:
 // also where a section left open at the start is found only at the end, an encoding finding
 // stands among the script's, or a rule that is not shown comes first.
+// One rule for one problem: each input holds one kind of mistake, every finding it gives is of
+// that rule whether the tag list takes the tag or not, and with the rule off none is left.
+TEST(CheckFileTest, EachKindOfProblemIsOneRuleThatTurnsItOff) {
+  const ssp::ElementsOf elements_of = [](std::string_view cp932) {
+    return ssp::test_support::BuiltinSetElements<ssp::Element>(
+        std::string(cp932), ssp::language::LeadBytesOfCodePage(932));
+  };
+  struct RuleCase {
+    const char* rule;
+    std::vector<std::string> inputs;  // UTF-8 unless code page 932 is the only reading
+  };
+  const RuleCase kCases[] = {
+      {"unknown-tag", {"\\y", "\\\xe7\x9c\x9f\xe7\x83\xad", "a\\\xc3\xa9", "\\\x82\xa0"}},
+      {"tag-shape",
+       {"\\s[]", "\\w[500]", "\\s", "\\q[Yes]", "\\![quicksession,true]", "\\f[bold,ture]"}},
+      {"unclosed-parameter", {"\\s[0", "\\_w[800", "\\x[noclear", "\\q[a,b", "\\![raise,OnX\n"}},
+      {"empty-choice", {"\\q[label,]", "\\q0[][\xe2\x97\x87\xe6\xac\xa1\xe9\xa1\xb5]"}},
+      {"unknown-command", {"\\![Abrir,calendar]", "\\![set,zzzzzz,1]"}},
+      {"one-digit", {"\\s10", "\\w10", "\\s1234", "\\p12"}},
+      {"fullwidth-character",
+       {"\xef\xbc\x85username", "\\_w[\xef\xbc\x95\xef\xbc\x90\xef\xbc\x90]", "\\s[\xef\xbc\x95]",
+        "\\w\xef\xbc\x95", "\\q[\xe3\x81\xaf\xe3\x81\x84\xef\xbc\x8cOnYes]",
+        "\x81\x93username\\s[\x82\x54]\\w\x82\x54\\q[\x82\xcd\x81\x43OnYes]"}},
+      {"fullwidth-backslash", {"\xef\xbc\xbcn", "\xef\xbf\xa5w5"}},
+      {"missing-bracket", {"\\s[0\xe3\x81\x82\\w9\\s[5]\xe3\x81\x82"}},
+      {"unknown-meta", {"%usernme"}},
+      {"open-section", {"\\_?abc", "\\_a[OnX]abc"}},
+      {"zero-byte", {std::string("a\0b", 3)}},
+      {"encoding", {"a\xa0"}},
+  };
+  for (const RuleCase& c : kCases) {
+    for (const std::string& input : c.inputs) {
+      SCOPED_TRACE(std::string(c.rule) + " " + input);
+      const std::vector<ssp::Finding> all = ssp::CheckFileBytes(input, kAuto, elements_of).findings;
+      ASSERT_FALSE(all.empty());
+      for (const ssp::Finding& f : all) EXPECT_EQ(f.rule, c.rule) << f.message;
+      const ssp::FindingLimit off{0, [&c](std::string_view rule) { return rule != c.rule; }};
+      EXPECT_TRUE(ssp::CheckFileBytes(input, kAuto, elements_of, off).findings.empty());
+    }
+  }
+  // Every rule of a script has its row (the pattern rules and YAYA's have suites of their own).
+  for (const ssp::Rule& rule : ssp::Rules()) {
+    const std::string_view name = rule.name;
+    if (name.starts_with("pattern-") || name == "verbatim-expression") continue;
+    EXPECT_TRUE(std::any_of(std::begin(kCases), std::end(kCases), [&](const RuleCase& c) {
+      return name == c.rule;
+    })) << name;
+  }
+}
+
 TEST(CheckFileTest, ALimitKeepsExactlyTheFirstFindingsShown) {
   const ssp::ElementsOf elements_of = [](std::string_view cp932) {
     return ssp::test_support::BuiltinSetElements<ssp::Element>(

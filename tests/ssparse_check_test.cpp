@@ -7,12 +7,17 @@
 #include <string>
 #include <vector>
 
+#include "builtin_elements.h"
 #include "check_config.h"
+#include "check_file.h"
+#include "check_output.h"
 #include "checker.h"
+#include "code_pages.h"
 #include "finding_formats.h"
 #include "fixes.h"
 #include "path_globs.h"
 #include "script_source.h"
+#include "text_position.h"
 
 namespace {
 
@@ -325,6 +330,73 @@ TEST(FixesTest, UnifiedDiffHunksWithContextAndMissingLineEnd) {
             "@@ -9,5 +9,5 @@\n line9\n line10\n line11\n-line12\n+\\line12\n"
             "-last\n\\ No newline at end of file\n+last]\n\\ No newline at end of file\n");
   EXPECT_EQ(ssp::UnifiedDiff("a.txt", file, {}), "");
+}
+
+// What a FindingPrinter writes, gathered for one test at a time.
+std::string printed;
+void Gather(std::string_view bytes) { printed.append(bytes); }
+void Discard(std::string_view) {}
+
+// A stray backslash before text is the commonest slip in real scripts. The finding covers the
+// backslash and the whole character after it, and every format writes valid UTF-8 whatever the
+// file holds, its invalid bytes included.
+TEST(FindingFormatsTest, ABackslashBeforeACharacterCoversItWholeInEveryFormat) {
+  const ssp::CheckSettings kAuto{};
+  const ssp::CheckSettings kUtf8{.input_encoding = ssp::EncodingChoice::kUtf8,
+                                 .script_code_page = ssp::ScriptCodePage::kSameAsFile,
+                                 .switches = {}};
+  const ssp::CheckSettings kCp932{.input_encoding = ssp::EncodingChoice::kCp932,
+                                  .script_code_page = ssp::ScriptCodePage::kSameAsFile,
+                                  .switches = {}};
+  struct Case {
+    const char* name;
+    std::string bytes;
+    ssp::CheckSettings settings;
+    std::size_t offset, length;  // of the finding on the backslash, in the file
+    std::string text;            // what it covers, UTF-8
+  };
+  const Case kCases[] = {
+      // 真热 (simplified Chinese; 热 has no code page 932 form), あ, é, ①.
+      {"chinese", "\\h\\\xe7\x9c\x9f\xe7\x83\xad\\e", kAuto, 2, 4, "\\\xe7\x9c\x9f"},
+      {"kana", "\\h\\\xe3\x81\x82\\e", kAuto, 2, 4, "\\\xe3\x81\x82"},
+      {"latin", "\\h\\\xc3\xa9\\e", kAuto, 2, 3, "\\\xc3\xa9"},
+      {"circled digit", "\\h\\\xe2\x91\xa0\\e", kAuto, 2, 4, "\\\xe2\x91\xa0"},
+      {"an emoji", "\\h\\\xf0\x9f\x98\x80\\e", kAuto, 2, 5, "\\\xf0\x9f\x98\x80"},
+      {"kana in code page 932", "\\h\\\x82\xa0\\e", kCp932, 2, 3, "\\\xe3\x81\x82"},
+      // Bytes that are no character: the message names them, escaped.
+      {"a stray byte in UTF-8", "\\h\\\xff\xe7\\e", kUtf8, 2, 2, "\\\xef\xbf\xbd"},
+      {"a stray byte in code page 932", "\\h\\\xfd\\e", kCp932, 2, 2, "\\\xef\xbf\xbd"},
+  };
+  const ssp::CheckFormat kFormats[] = {ssp::CheckFormat::kText, ssp::CheckFormat::kJsonl,
+                                       ssp::CheckFormat::kSarif, ssp::CheckFormat::kGithub};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const ssp::FileCheck check =
+        ssp::CheckFileBytes(c.bytes, c.settings, [](std::string_view cp932) {
+          return ssp::test_support::BuiltinSetElements<ssp::Element>(
+              std::string(cp932), ssp::language::LeadBytesOfCodePage(932));
+        });
+    const auto on_backslash =
+        std::find_if(check.findings.begin(), check.findings.end(),
+                     [](const Finding& f) { return f.rule == "unknown-tag"; });
+    ASSERT_NE(on_backslash, check.findings.end());
+    EXPECT_EQ(on_backslash->offset, c.offset);
+    EXPECT_EQ(on_backslash->length, c.length);
+    EXPECT_EQ(on_backslash->text, c.text);
+    for (const Finding& f : check.findings) EXPECT_TRUE(ssp::IsValidUtf8(f.message)) << f.message;
+    for (const ssp::CheckFormat format : kFormats) {
+      SCOPED_TRACE(static_cast<int>(format));
+      printed.clear();
+      ssp::FindingPrinter printer(Gather, Discard, format,
+                                  {.color = false, .show_source = true, .width = 80}, 0, "test");
+      printer.Print("talk.txt", check.findings, &check.source);
+      printer.Finish({.errors = 0, .warnings = 0, .files = 1}, true);
+      EXPECT_TRUE(ssp::IsValidUtf8(printed)) << printed;
+      if (format == ssp::CheckFormat::kSarif) {
+        EXPECT_TRUE(nlohmann::json::accept(printed));
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -116,7 +116,7 @@ printf 'bin\0ary' > "$tmp/scripts/data.bin"
 check "check findings" "$tmp/scripts/a.txt:1:3: error: \\y is not a known tag; to show the backslash as text, write \\\\y [unknown-tag]
 $tmp/scripts/a.txt:1:5: warning: %usernme is not a known meta word (did you mean %username?); to show the percent sign as text, write \\%usernme [unknown-meta]
 $tmp/scripts/a.txt:1:19: warning: \\_? opens a section that is not closed by the end of the script [open-section]
-$tmp/scripts/a2.txt:1:3: error: the parameter of \\i is not closed; add a \"]\" at the end of its line [unknown-tag]
+$tmp/scripts/a2.txt:1:3: error: the parameter of \\i is not closed; add a \"]\" at the end of its line [unclosed-parameter]
 $tmp/scripts/deep/b.txt:1:2: error: \\y is not a known tag; to show the backslash as text, write \\\\y [unknown-tag]
 $tmp/scripts/deep/c.txt:1:5: warning: %hoge is not a known meta word; to show the percent sign as text, write \\%hoge [unknown-meta]
 $tmp/scripts/deep/c.txt:1:11: warning: \\_a[id] opens a section that is not closed by the end of the script [open-section]
@@ -232,6 +232,95 @@ if [ -w /dev/full ]; then
   done
 fi
 
+# Every option that takes a value takes exactly one, so that the word after it is still a path:
+# each option of each command (as --help lists them) before a file, with standard input at hand.
+# (A repeatable option once took the path as a second value and read standard input instead.)
+printf '\\yFILE' > "$tmp/FILE.txt"
+"$ssparse" patterns tags > "$tmp/tags.txt"
+"$ssparse" patterns metas > "$tmp/metas.txt"
+: > "$tmp/empty.toml"
+option_value() {  # command, option
+  case "$1 $2" in
+    *" --plugin") echo "$(dirname "$ssparse")/vozizirozeda.so" ;;
+    *" --codepage") echo 932 ;;
+    *" --tags") echo "$tmp/tags.txt" ;;
+    *" --metas") echo "$tmp/metas.txt" ;;
+    *" --input-encoding" | *" --script-encoding") echo cp932 ;;
+    "parse --format") echo jsonl ;;
+    "check --format") echo text ;;
+    *" --color") echo never ;;
+    *" --warn") echo all ;;
+    *" --no-warn") echo unknown-meta ;;
+    *" --rule") echo unknown-tag=error ;;
+    *" --max-warnings" | *" --max-per-file") echo 5 ;;
+    *" --explain") echo unknown-tag ;;
+    *" --config") echo "$tmp/empty.toml" ;;
+    *" --include") echo '*.dic' ;;
+    *" --exclude") echo '*.txt' ;;
+    *" --stdin-filename") echo stdin.txt ;;
+    *" --column-unit") echo byte ;;
+    *" --dialect") echo plain ;;
+    *" --jobs") echo 2 ;;
+    *) return 1 ;;
+  esac
+}
+options_with_value() {  # command: the options its --help lists with a value, and the global ones
+  { "$ssparse" --help; "$ssparse" "$1" --help; } |
+    sed -n 's/^ *\(-[a-z],\)\{0,1\}\(--[a-z-]*\) [A-Z].*/\2/p'
+}
+for command in parse check show; do
+  for option in $(options_with_value $command); do
+    if ! value=$(option_value $command "$option"); then
+      check "$command $option VALUE PATH: a value for it in this test" "a value" "none"
+      continue
+    fi
+    out=$(printf '\\zSTDIN' | "$ssparse" $command "$option" "$value" "$tmp/FILE.txt" 2>&1)
+    rc=$?
+    if [ "$option" == --explain ]; then
+      # --explain checks nothing; the path after its value is still no value of it.
+      check "$command $option VALUE PATH" "rc=0" "rc=$rc$(grep -i stdin <<<"$out")"
+    else
+      check "$command $option VALUE PATH reads the path, not standard input" "FILE" \
+        "$(grep -o FILE <<<"$out" | head -1)$(grep -i stdin <<<"$out")"
+    fi
+  done
+done
+
+# A folder walk checks scripts: in a ghost it leaves out its shell/ and balloon/ folders (and any
+# folder whose descript.txt says it is a shell or a balloon), the files that a ghost ships beside
+# its scripts, and binary files also without a zero byte; each is counted. A plain folder of
+# scripts is still checked whole.
+g="$tmp/ghostwalk/ghost1"
+mkdir -p "$g/ghost/master" "$g/shell/master" "$g/shell/alt" "$g/balloon/b" "$tmp/ghostwalk/balloon2"
+printf '\\h\\y' > "$g/ghost/master/talk.txt"
+printf 'charset,UTF-8\r\ntype,ghost\r\nname,x\\y\r\n' > "$g/ghost/master/descript.txt"
+for f in shell/master/surfaces.txt shell/alt/surfaces.txt balloon/b/balloons0.txt; do
+  printf 'surface0\r\n{\r\n\x82\\y\r\n}\r\n' > "$g/$f"
+done
+printf 'type,balloon\r\n\\y' > "$tmp/ghostwalk/balloon2/descript.txt"
+printf '\\y' > "$tmp/ghostwalk/balloon2/balloons0.txt"
+printf 'type,ghost\r\n\\y\r\n' > "$g/install.txt"
+for f in readme.txt README.md Readme_ja.txt updates2.dau updates.txt delete.txt developer_options.txt; do
+  printf '\\y' > "$g/$f"
+done
+printf '\x89PNG\r\n\x1a\n\\y' > "$g/ghost/master/face.dat"
+python3 -c 'import sys; sys.stdout.buffer.write(bytes(range(1, 32)) * 40 + b"\\y")' > "$g/ghost/master/data.bin"
+check "walk: a ghost's scripts, what holds none skipped and counted" \
+  "$g/ghost/master/talk.txt:1:3: error: [unknown-tag]
+1 error, 0 warnings in 1 file; 2 binary files skipped; 9 non-script files skipped; 3 shell or balloon folders skipped" \
+  "$("$ssparse" check --no-config "$tmp/ghostwalk" | sed 's/: error: .* \[/: error: [/')"
+check "walk: a file named is checked whatever its name" "$g/readme.txt:1:1: error:" \
+  "$("$ssparse" check --no-config "$g/readme.txt" | head -1 | cut -d' ' -f1-2)"
+mkdir -p "$tmp/plain/shell"
+printf '\\y' > "$tmp/plain/shell/a.txt"
+printf '\\y' > "$tmp/plain/notes.txt"
+printf 'type,ghost\r\n' > "$tmp/plain/ghost.txt"
+check "walk: a plain folder of scripts, shell/ among them, checked whole" \
+  "0 errors, 0 warnings in 3 files
+2 errors" \
+  "$("$ssparse" check --no-config "$tmp/plain" | tail -1 | sed 's/^[0-9]* errors/0 errors/;s/[0-9]* warnings/0 warnings/')
+$("$ssparse" check --no-config "$tmp/plain" | grep -c ': error:') errors"
+
 # check's conventions: ssparse.toml found from each file's folder upwards (the nearest wins), the
 # command line winning over it, the formats, folder globs, --fix through a rename, --diff, exit
 # statuses.
@@ -290,7 +379,7 @@ rc1=1 rc2=0 rc3=1" \
   "$("$ssparse" check --no-config "$tmp/fmt.txt" --quiet --statistics | grep -v '^/'
      printf '\\_!' | "$ssparse" check --no-config --max-warnings 1 >/dev/null; r=$?
      printf '%%x %%y' | "$ssparse" check --no-config --max-warnings 1 >/dev/null; echo "rc1=1 rc2=$r rc3=$?")"
-check "explain: each rule with what it finds, why, an example and its fix" "unknown-meta (warning) 16 16 16" \
+check "explain: each rule with what it finds, why, an example and its fix" "unknown-meta (warning) 20 20 20" \
   "$("$ssparse" check --explain unknown-meta | head -1) $(for w in '(error)\|(warning)' '  Why: ' '  Fixed:'; do
      "$ssparse" check --explain all | grep -c "$w"; done | tr '\n' ' ' | sed 's/ $//')"
 check "bad --rule" "2" "$(status "$ssparse" check --rule unknown-meta=loud "$example")"
@@ -300,8 +389,22 @@ check "bad --rule" "2" "$(status "$ssparse" check --rule unknown-meta=loud "$exa
 printf '\x82\xa0\\y\x82\xa0%%x\r\n\\_!\x83\x5c' > "$tmp/fix.txt"
 chmod 640 "$tmp/fix.txt"
 cp "$tmp/fix.txt" "$tmp/fix.orig"
-"$ssparse" check --no-config "$tmp/fix.txt" --diff > "$tmp/fix.diff"; diff_rc=$?
+"$ssparse" check --no-config "$tmp/fix.txt" --diff --raw > "$tmp/fix.diff"; diff_rc=$?
 check "diff writes nothing" "same rc=1" "$(cmp -s "$tmp/fix.txt" "$tmp/fix.orig" && echo same) rc=$diff_rc"
+"$ssparse" check --no-config "$tmp/fix.txt" --fix --diff --raw > "$tmp/fix-both.diff"; diff_rc=$?
+check "diff beside fix is still a dry run" "same same rc=1" \
+  "$(cmp -s "$tmp/fix.txt" "$tmp/fix.orig" && echo same) $(cmp -s "$tmp/fix-both.diff" "$tmp/fix.diff" && echo same) rc=$diff_rc"
+check "diff beside fix takes standard input, as it writes nothing" "1" \
+  "$(printf '\\y' | status "$ssparse" check --no-config --fix --diff)"
+# --diff shows the code page 932 file in the terminal's encoding (a byte that is no character
+# as <HH>), --raw its bytes.
+check "diff in the terminal's encoding" "-あ\\yあ%x
++あ\\\\yあ\\%x" "$("$ssparse" check --no-config "$tmp/fix.txt" --diff | sed -n '4,5p' | tr -d '\r')"
+check "diff with --raw, the file's bytes" "$(printf -- '-\x82\xa0\\y\x82\xa0%%x')" \
+  "$("$ssparse" check --no-config "$tmp/fix.txt" --diff --raw | sed -n 4p | tr -d '\r')"
+printf '\\y\xff\n' > "$tmp/bad.txt"
+check "diff marks a byte that is no character" '+\\y<FF>' \
+  "$("$ssparse" check --no-config --input-encoding cp932 "$tmp/bad.txt" --diff | sed -n 5p)"
 ino=$(stat -c %i "$tmp/fix.txt")
 fix_out=$("$ssparse" check --no-config "$tmp/fix.txt" --fix 2>&1; echo "rc=$?")
 check "fix: what remains, and how many were fixed" "$tmp/fix.txt:2:1: warning: \\_! opens a section that is not closed by the end of the script [open-section]
@@ -330,14 +433,14 @@ cd "$tmp/yaya"
 planted=ghost/master/talk/planted.dic
 check "yaya: the ghost's loaded dictionaries, the planted mistakes at their line and column" \
   "$planted:4:13: error: [unknown-tag]
-$planted:5:8: error: [unknown-tag]
+$planted:5:8: error: [tag-shape]
 $planted:6:5: warning: [open-section]
 $planted:11:24: warning: [unknown-meta]
 $planted:12:6: error: [unknown-tag]
 $planted:14:6: error: [unknown-tag]
-$planted:17:4: error: [unknown-tag]
+$planted:17:4: error: [unclosed-parameter]
 $planted:19:5: warning: [verbatim-expression]
-5 errors, 3 warnings in 7 files; 2 dictionaries not loaded
+5 errors, 3 warnings in 7 files; 1 non-script file skipped; 2 dictionaries not loaded
 rc=1" "$("$ssparse" check --no-config . | sed -e 's|^\./||' -e 's/: \(error\|warning\): .* \[/: \1: [/'; echo "rc=${PIPESTATUS[0]}")"
 check "yaya: named with its ghost above it, the same; plain reads it as one script" "8 11" \
   "$("$ssparse" check --no-config $planted | grep -c "^$planted:") $("$ssparse" check --no-config --dialect plain $planted | grep -c "^$planted:")"
@@ -367,8 +470,8 @@ x.dic:3:9: warning: [unknown-meta]" \
   "$("$ssparse" check --no-config --stdin-filename $planted < "$tmp/stdin.dic" | sed 's/: error: .* \[/: error: [/'; echo "rc=${PIPESTATUS[0]}")
 $("$ssparse" check --no-config --dialect yaya --stdin-filename x.dic < "$tmp/stdin.dic" | grep -o '^x.dic:3:9: warning: ' | sed 's/$/[unknown-meta]/')"
 printf 'dialect = "plain"\n' > ssparse.toml
-check "yaya: ssparse.toml's dialect, and --dialect over it" "in 13 files
-in 7 files; 2 dictionaries not loaded" \
+check "yaya: ssparse.toml's dialect, and --dialect over it" "in 12 files; 1 non-script file skipped
+in 7 files; 1 non-script file skipped; 2 dictionaries not loaded" \
   "$("$ssparse" check . | tail -1 | sed 's/.* in /in /')
 $("$ssparse" check --dialect auto . | tail -1 | sed 's/.* in /in /')"
 rm ssparse.toml
@@ -378,7 +481,7 @@ cp $planted "$tmp/planted.orig"
 fix_out=$("$ssparse" check --no-config . --fix 2>&1 | tail -2)
 # Not after the macro's text on line 12, nor at the start of the continued line 14.
 check "yaya: --fix escapes inside literals only, every other byte as it was" \
-  "4 errors, 2 warnings in 7 files; 2 dictionaries not loaded
+  "4 errors, 2 warnings in 7 files; 1 non-script file skipped; 2 dictionaries not loaded
 ssparse: fixed 2 findings in 1 file
 4c4
 < 	\"\\0\\s[0]Hi \\y there.\\e\"
@@ -404,13 +507,13 @@ printf 'OnBoot\n{\n\t"\\0\\e"\n}\n' > ghost/master/dic/main.dic
 printf 'OnX\n{\n\t"\\y"\n}\n' > ghost/master/dic/other/Miniuse.dic
 check "yaya: a dictionary named in another case and with backslashes is loaded" \
   "ghost/master/dic/other/Miniuse.dic:3:3: error: [unknown-tag]
-1 error, 0 warnings in 2 files
+1 error, 0 warnings in 2 files; 1 non-script file skipped
 rc=1" "$("$ssparse" check --no-config . 2>&1 | sed -e 's|^\./||' -e 's/: error: .* \[/: error: [/'; echo "rc=${PIPESTATUS[0]}")"
 printf 'OnX\n{\n\t"\\z"\n}\n' > ghost/master/dic/other/miniuse.dic
 check "yaya: two dictionaries that differ only in case: a warning, the first in name order read" \
   "ssparse: warning: ghost/master/dic/other/Miniuse.dic and ghost/master/dic/other/miniuse.dic differ only in case, which the baseware's file system does not tell apart; the first is read, rename or remove the other
 ghost/master/dic/other/Miniuse.dic:3:3: error: [unknown-tag]
-1 error, 0 warnings in 2 files; 1 dictionary not loaded
+1 error, 0 warnings in 2 files; 1 non-script file skipped; 1 dictionary not loaded
 rc=1" "$("$ssparse" check --no-config . 2>&1 | sed -e 's|^\./||' -e "s|$PWD/||g" -e 's/: error: .* \[/: error: [/'; echo "rc=${PIPESTATUS[0]}")"
 cd - >/dev/null
 

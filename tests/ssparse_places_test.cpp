@@ -417,17 +417,17 @@ TEST(CheckScriptTest, FindsWhatAuthorsGetWrongAndNothingElse) {
       // The content of \_? and \_! is shown as written: nothing in it is a finding.
       {"\\_?\\y%x\\q[\\_?\\_!\\k\\_!\\y", {"1:22 unknown-tag"}},
       // A "[" that no "]" closes on its line: after an unknown tag, one finding for both.
-      {"\x82\xa0\\y\n\\q[a,b", {"1:2 unknown-tag", "2:3 unknown-tag"}},
+      {"\x82\xa0\\y\n\\q[a,b", {"1:2 unknown-tag", "2:3 unclosed-parameter"}},
       // A parameter that a later "]" closes after it ran on into script: the finding stands
       // where the "]" was probably meant to go.
       {"\\q[yes,OnYes\\n\\q[no,OnNo]\\e", {"1:13 missing-bracket"}},
       {"\\s[0\x83\x5c\\w9\\s[5]a", {"1:6 missing-bracket"}},
       {"\\q[\\s[0]yes,OnYes]", {"1:4 missing-bracket", "1:8 tag-shape"}},
       // One that runs past its line end is not closed where a script can see it.
-      {"\\q[yes,OnYes\r\n\\q[no,OnNo]", {"1:3 tag-shape"}},
+      {"\\q[yes,OnYes\r\n\\q[no,OnNo]", {"1:3 unclosed-parameter"}},
       // Parameters of a shape that their tag does not take, and a typo of a known word.
       {"\\w[500]\\s[]\\s\\_w[abc]",
-       {"1:1 unknown-tag", "1:11 unknown-tag", "1:12 unknown-tag", "1:18 tag-shape"}},
+       {"1:1 tag-shape", "1:11 tag-shape", "1:12 tag-shape", "1:18 tag-shape"}},
       {"\\![quicksection,true]\\![quicksession,true]\\f[bold,ture]",
        {"1:25 tag-shape", "1:51 tag-shape"}},
       // A full-width backslash or yen sign before what would be a tag; not before a price.

@@ -146,6 +146,29 @@ const ProblemCase kProblemCases[] = {
      9},
     {"\\y", "\\y is not a known tag; to show the backslash as text, write \\\\y", 0},
     {"%Username", "%Username is not a meta word (did you mean %username?)", 0},
+    // A command that no known one is near: maybe a newer one, so a warning.
+    {"\\![frobnicate,1]",
+     "\\![frobnicate \xE2\x80\xA6]: no such command is known; check its spelling", 3},
+    {"\\![Abrir,calendar]", "\\![Abrir \xE2\x80\xA6]: no such command is known; check its spelling",
+     3},
+    {"\\![set,zzzzzz,1]",
+     "\\![set,zzzzzz \xE2\x80\xA6]: no such setting is known; check its spelling", 7},
+    // A choice left without an ID does nothing, which ghosts do on purpose.
+    {"\\q[label,]", "the choice ID of \\q is empty; picking it does nothing", 9},
+    {"\\q0[][\xE2\x97\x87]", "the choice ID of \\q is empty; picking it does nothing", 4},
+    // Full-width digits and commas where the tag reads ASCII ones, in either encoding.
+    {"\\s[\xEF\xBC\x95]", "full-width digit \xEF\xBC\x95 (U+FF15) in \\s[...]; write 5", 3},
+    {"\\s[\x82\x54]", "full-width digit \xEF\xBC\x95 (U+FF15) in \\s[...]; write 5", 3,
+     cat::Encoding::kCp932},
+    {"\\_w[\xEF\xBC\x95\xEF\xBC\x90\xEF\xBC\x90]",
+     "full-width digit \xEF\xBC\x95 (U+FF15) in \\_w[...]; write 5", 4},
+    {"\\w\xEF\xBC\x95", "full-width digit \xEF\xBC\x95 (U+FF15) after \\w; write \\w5", 2},
+    {"\\w\x82\x54", "full-width digit \xEF\xBC\x95 (U+FF15) after \\w; write \\w5", 2,
+     cat::Encoding::kCp932},
+    {"\\q[\xE3\x81\xAF\xE3\x81\x84\xEF\xBC\x8COnYes]",
+     "full-width comma \xEF\xBC\x8C (U+FF0C) in \\q[...]; write ,", 9},
+    {"\\q[\x82\xCD\x82\xA2\x81\x43OnYes]",
+     "full-width comma \xEF\xBC\x8C (U+FF0C) in \\q[...]; write ,", 7, cat::Encoding::kCp932},
     // A tag name inside a parameter, where the "]" was probably meant to be.
     {"\\q[\xE3\x81\xAF\xE3\x81\x84,OnYes\\n\\q[\xE3\x81\x84\xE3\x81\x84\xE3\x81\x88,OnNo]",
      "the parameter of \\q holds \\n, which looks like the start of a tag; is a \"]\" missing "
@@ -160,6 +183,8 @@ const ProblemCase kProblemCases[] = {
     {"\\s[10]", "", 0},
     {"\\s[-1]", "", 0},
     {"\\s[smile]", "", 0},
+    {"\\s[\xE7\xAC\x91\xEF\xBC\x95]", "", 0},  // an alias with a full-width digit in it
+    {"\\q[\xE3\x81\xAF\xEF\xBC\x8C\xE3\x81\x84,OnYes]", "", 0},  // a comma in a title
     {"\\w9", "", 0},
     {"\\w5[note]", "", 0},  // the bracket is text after \w5
     {"\\_w[1500]", "", 0},
@@ -171,7 +196,6 @@ const ProblemCase kProblemCases[] = {
     {"\\![raise,OnTest,a,b]", "", 0},
     {"\\![Raise,OnTest]", "", 0},
     {"\\![move,--X=100,--time=500]", "", 0},
-    {"\\![frobnicate,1]", "", 0},  // no known command is near: maybe a newer one
     {"\\![set,windowstate,!stayontop]", "", 0},
     {"\\![set,zorder,1,0]", "", 0},
     {"\\![sound,stop]", "", 0},
@@ -206,9 +230,11 @@ TEST(TagCatalog, CheckReportsWhatToChangeAndNothingForRealUsage) {
     ASSERT_EQ(problems.size(), 1u);
     EXPECT_EQ(problems[0].message, c.message);
     EXPECT_EQ(problems[0].offset, c.offset);
-    const bool warning =
-        std::string_view(c.message).find("missing before") != std::string_view::npos;
-    EXPECT_EQ(problems[0].severity, warning ? cat::Severity::kWarning : cat::Severity::kError);
+    // What may be meant is a warning; what no form takes is an error.
+    const bool error = problems[0].kind == cat::ProblemKind::kUnknownName ||
+                       problems[0].kind == cat::ProblemKind::kNotClosed ||
+                       problems[0].kind == cat::ProblemKind::kShape;
+    EXPECT_EQ(problems[0].severity, error ? cat::Severity::kError : cat::Severity::kWarning);
   }
 }
 

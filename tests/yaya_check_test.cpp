@@ -47,14 +47,75 @@ TEST(YayaCheck, FindsThePlantedMistakesWhereTheyAreWritten) {
   // EVAL: none of them is reported.
   EXPECT_EQ(found, (std::vector<std::string>{
                        "talk/planted.dic:4:13 unknown-tag \\y",
-                       "talk/planted.dic:5:8 unknown-tag ",  // \s[] has an empty parameter
+                       "talk/planted.dic:5:8 tag-shape ",  // \s[] has an empty parameter
                        "talk/planted.dic:6:5 open-section \\_a[OnLink]",
                        "talk/planted.dic:11:24 unknown-meta %selfnam",
-                       "talk/planted.dic:12:6 unknown-tag \\y",         // after a macro's text
-                       "talk/planted.dic:14:6 unknown-tag \\y",         // on a continued line
-                       "talk/planted.dic:17:4 unknown-tag [Yes,OnYes",  // in a here-document
+                       "talk/planted.dic:12:6 unknown-tag \\y",  // after a macro's text
+                       "talk/planted.dic:14:6 unknown-tag \\y",  // on a continued line
+                       "talk/planted.dic:17:4 unclosed-parameter [Yes,OnYes",  // in a here-document
                        "talk/planted.dic:19:5 verbatim-expression %(username)",  // in '...'
                    }));
+}
+
+// Our three test ghosts hold paths, URLs, regular expressions, SAORI calls and helpers used as
+// data beside dialogue with planted mistakes: only the mistakes are found, each with its severity.
+TEST(YayaCheck, FindsOnlyTheMistakesBesideData) {
+  struct GhostCase {
+    const char* ghost;
+    std::vector<std::string> found;  // "FILE:LINE:COLUMN SEVERITY RULE"
+  };
+  const GhostCase kGhosts[] = {
+      {"ghost_en",
+       {"dic/talk.dic:4:20 error unknown-tag", "dic/talk.dic:16:27 warning open-section",
+        "dic/talk.dic:17:32 error tag-shape", "dic/talk.dic:20:27 error unknown-tag"}},
+      {"ghost_ja",  // code page 932
+       {"dic/aisatsu.dic:4:13 error unknown-tag", "dic/aisatsu.dic:15:24 error tag-shape",
+        "dic/aisatsu.dic:16:10 warning open-section", "dic/aisatsu.dic:17:14 error tag-shape"}},
+      {"ghost_zh",  // a path inside dialogue is a mistake too
+       {"dic/talk.dic:4:12 error unknown-tag", "dic/talk.dic:9:22 error tag-shape",
+        "dic/talk.dic:10:12 warning open-section", "dic/talk.dic:11:13 error tag-shape",
+        "dic/talk.dic:13:12 error unknown-tag"}},
+  };
+  for (const GhostCase& c : kGhosts) {
+    SCOPED_TRACE(c.ghost);
+    const fs::path master =
+        fs::path(SSP_YAYA_FIXTURES).parent_path() / "yaya_data" / c.ghost / "master";
+    const auto ghost = ssp::dialects::yaya::DiscoverGhost(master);
+    ASSERT_TRUE(ghost);
+    std::vector<ssp::dialects::Dictionary> dictionaries;
+    for (const auto& f : ghost->loaded)
+      dictionaries.push_back({f.path.string(), ReadAll(f.path), f.encoding});
+    const std::vector<ssp::FileCheck> checks = ssp::CheckDictionaries(
+        ssp::dialects::yaya::YayaDialect(), dictionaries, {}, [](std::string_view cp932) {
+          return ssp::test_support::BuiltinSetElements<ssp::Element>(
+              std::string(cp932), ssp::language::LeadBytesOfCodePage(932));
+        });
+    std::vector<std::string> found;
+    for (std::size_t k = 0; k < checks.size(); ++k)
+      for (const ssp::Finding& f : checks[k].findings)
+        found.push_back(fs::relative(ghost->loaded[k].path, master).generic_string() + ":" +
+                        std::to_string(f.at.line) + ":" + std::to_string(f.at.column) + " " +
+                        (f.severity == ssp::Severity::kError ? "error " : "warning ") + f.rule);
+    EXPECT_EQ(found, c.found);
+  }
+}
+
+// A literal that may be data is checked as a script only as a warning, which says why, and
+// offers no edit that would change the data.
+TEST(YayaCheck, FindingsOfALiteralInDoubtAreWarnings) {
+  const ssp::dialects::Dictionary d{"d.dic", "OnX\n{\n\tline = 'Hello\\y'\n}\n",
+                                    ssp::dialects::TextEncoding::kUtf8};
+  const std::vector<ssp::FileCheck> checks = ssp::CheckDictionaries(
+      ssp::dialects::yaya::YayaDialect(), {&d, 1}, {}, [](std::string_view cp932) {
+        return ssp::test_support::BuiltinSetElements<ssp::Element>(
+            std::string(cp932), ssp::language::LeadBytesOfCodePage(932));
+      });
+  ASSERT_EQ(checks.front().findings.size(), 1u);
+  const ssp::Finding& f = checks.front().findings.front();
+  EXPECT_EQ(f.severity, ssp::Severity::kWarning);
+  EXPECT_NE(f.message.find("may be data: it is assigned to a variable"), std::string::npos)
+      << f.message;
+  EXPECT_FALSE(f.edit);
 }
 
 // The edits that findings in a dictionary carry: only those wholly inside one literal's text,

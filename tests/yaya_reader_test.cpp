@@ -247,3 +247,89 @@ TEST(YayaReader, ExpressionsLeftAsWrittenAreRemarked) {
     EXPECT_EQ(remarked, c.remarked) << c.dictionary;
   }
 }
+
+namespace {
+
+enum class Verdict { kScript, kData, kDoubt };
+
+std::ostream& operator<<(std::ostream& o, Verdict v) {
+  return o << (v == Verdict::kScript ? "script" : v == Verdict::kData ? "data" : "doubt");
+}
+
+// What the reader makes of the literal that holds marker: a script, data (no script holds it),
+// or a script in doubt.
+Verdict VerdictOf(const char* dictionary, std::string_view marker) {
+  const Dictionary d{"case.dic", dictionary, TextEncoding::kUtf8};
+  for (const Script& s : ReadScripts({&d, 1}))
+    if (s.text.find(marker) != std::string::npos)
+      return s.doubt.empty() ? Verdict::kScript : Verdict::kDoubt;
+  return Verdict::kData;
+}
+
+// Each construct where a literal may be data: the flow of its value decides, and where the
+// dictionary does not show the flow, its shape.
+TEST(YayaReader, TellsDataFromScripts) {
+  struct DataCase {
+    const char* dictionary;
+    const char* marker;
+    Verdict expected;
+  };
+  const DataCase kDataCases[] = {
+      // a variable that only a file function takes
+      {"OnX\n{\n\t_f = 'save\\yuki'\n\tFOPEN(_f, 'r')\n}\n", "yuki", Verdict::kData},
+      // ... and one that is also shown
+      {"OnX\n{\n\t_f = 'save\\yuki'\n\tFOPEN(_f, 'r')\n\t_f\n}\n", "yuki", Verdict::kScript},
+      // through another variable into a regular expression function
+      {"OnX\n{\n\t_a = '\\yen'\n\t_b = _a + 'x'\n\tRE_SEARCH(_s, _b)\n}\n", "yen", Verdict::kData},
+      // a comparison, an index, _in_
+      {"OnX\n{\n\t_k = '\\key'\n\tif _s == _k { \"\\0a\" }\n}\n", "key", Verdict::kData},
+      {"OnX\n{\n\t_i = '\\idx'\n\t_arr[_i]\n}\n", "idx", Verdict::kData},
+      {"OnX\n{\n\t_w = '\\word'\n\tif _w _in_ _s { \"\\0a\" }\n}\n", "word", Verdict::kData},
+      // a helper of the ghost whose argument goes to FUNCTIONEX only
+      {"Saori\n{\n\tFUNCTIONEX(_argv[0], _argv[1])\n}\nOnX\n{\n\tSaori('\\plug\\in', 'go')\n}\n",
+       "plug", Verdict::kData},
+      // a helper that shows its argument
+      {"Say\n{\n\t'\\0' + _argv[0] + '\\e'\n}\nOnX\n{\n\t_r = Say('\\yo')\n\t_r\n}\n", "yo",
+       Verdict::kDoubt},
+      {"Say\n{\n\t'\\0' + _argv[0] + '\\e'\n}\nOnX\n{\n\tSay('\\yo')\n}\n", "yo", Verdict::kDoubt},
+      // a helper that passes its argument on to a data helper
+      {"Log\n{\n\tFWRITE('log.txt', _argv[0])\n}\nNote\n{\n\tLog(_argv[0])\n}\nOnX\n{\n\tNote('\\"
+       "done')\n}\n",
+       "done", Verdict::kData},
+      // a variable embedded in a shown literal is shown
+      {"OnX\n{\n\t_n = '\\nm'\n\tFOPEN(_n, 'r')\n\t\"\\0%(_n)\"\n}\n", "nm", Verdict::kScript},
+      // a macro used as a file function's argument
+      {"#define LOGDIR '..\\logs\\'\nOnX\n{\n\tFOPEN(LOGDIR + 'a.txt', 'w')\n}\n", "logs",
+       Verdict::kData},
+      // shape, where nothing shows the use: paths, URLs, percent-encoded text, regular
+      // expressions, bare tag names
+      {"OnX\n{\n\tdir = 'C:\\new\\data'\n}\n", "data", Verdict::kData},
+      {"OnX\n{\n\thome = 'https://example.org/%E3%83%88'\n}\n", "example", Verdict::kData},
+      {"OnX\n{\n\tq = 'q=%E3%83%88'\n}\n", "q=", Verdict::kData},
+      {"OnX\n{\n\tre = '^\\d{2}:\\d{2}$'\n}\n", "{2}", Verdict::kData},
+      {"OnX\n{\n\ttag = '\\!'\n}\n", "!", Verdict::kData},
+      // a documented tag makes it a script; without one and without a data shape it is doubt
+      {"OnX\n{\n\tline = '\\0\\s[0]Hello\\y'\n}\n", "Hello", Verdict::kScript},
+      {"OnX\n{\n\tline = 'Hello\\y'\n}\n", "Hello", Verdict::kDoubt},
+      // an argument of a function no dictionary defines
+      {"OnX\n{\n\t_r = TOSTR('\\yes')\n\t_r\n}\n", "yes", Verdict::kDoubt},
+      {"OnX\n{\n\t_r = TOSTR('C:\\temp\\a.txt')\n\t_r\n}\n", "temp", Verdict::kData},
+      // an event's candidates are scripts; another function's are judged by shape
+      {"OnX\n{\n\t'C:\\temp\\a.txt'\n}\n", "temp", Verdict::kScript},
+      {"homeurl\n{\n\t'https://example.org/'\n}\n", "example", Verdict::kData},
+      {"Talk\n{\n\t\"\\0\\s[0]Hi\\y\"\n}\n", "Hi", Verdict::kScript},
+  };
+  for (const DataCase& c : kDataCases) {
+    SCOPED_TRACE(c.dictionary);
+    EXPECT_EQ(VerdictOf(c.dictionary, c.marker), c.expected);
+  }
+}
+
+// Under ": all" the branches of an if are alternatives, each joined to the statements around it.
+TEST(YayaReader, AllJoinsEachBranchWithTheRest) {
+  EXPECT_EQ(ScriptsOf({"OnMenu : all\n{\n\t\"\\0\"\n\tif a {\n\t\t\"\\_?x\"\n\t}\n\telse "
+                       "{\n\t\t\"\\_?y\"\n\t}\n\t\"\\_?\\e\"\n}\n"}),
+            (std::vector<std::string>{"\\0\\_?x\\_?\\e", "\\0\\_?y\\_?\\e"}));
+}
+
+}  // namespace

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "encodings.h"
+
 namespace ssp::catalog {
 
 // The families of forms, in the order the catalog lists them.
@@ -109,18 +111,45 @@ std::optional<std::string_view> SuggestName(std::string_view written);
 
 // How a script's bytes are encoded; only ASCII bytes matter to the catalog, but a code page 932
 // character may have a backslash or bracket as its second byte.
-enum class Encoding : std::uint8_t { kCp932, kUtf8 };
+using ssp::language::Encoding;
 
 enum class Severity : std::uint8_t {
   kError,    // no documented form takes what is written
   kWarning,  // a form takes it, but it looks like a slip (a tag inside a parameter)
 };
 
+// What kind of thing is wrong: each kind is one rule of the checker, whatever the tag list says
+// of the tag.
+enum class ProblemKind : std::uint8_t {
+  kUnknownName,  // no tag or meta word has this name
+  kNotClosed,    // a parameter that no "]" closes
+  kShape,        // no form takes the parameters as written
+  kEmptyChoice,  // a choice ID left empty: a choice that does nothing when picked
+  kUnknownWord,  // a command or setting word that no form has and none is near
+  kSlip,         // a form takes it, but a "]" looks missing
+  kFullWidth,    // a full-width digit, comma or percent sign where the ASCII one is meant
+};
+
+// A full-width form of an ASCII digit, "%" or "," (U+FF10 to U+FF19, U+FF05, U+FF0C) typed where
+// the ASCII one is meant.
+struct FullWidthAscii {
+  char ascii;          // the ASCII character it stands for
+  std::size_t length;  // its bytes in the text
+};
+
+// The full-width digit, percent sign or comma at i of text, if one starts there.
+std::optional<FullWidthAscii> FullWidthAsciiAt(std::string_view text, std::size_t i,
+                                               Encoding encoding);
+
+// "full-width digit ５ (U+FF15)": what messages call the full-width form of ascii.
+std::string FullWidthName(char ascii);
+
 // One thing wrong with a written tag.
 struct Problem {
   std::size_t offset;  // bytes from the start of the tag
   std::size_t length;  // bytes it covers (0 where something is missing)
   Severity severity;
+  ProblemKind kind;
   std::string message;  // English, saying what to change; the tag's own bytes as written
   // The name is none of the catalog's: a backslash before it shows it as the text it is.
   bool unknown_name = false;

@@ -18,11 +18,12 @@ bool IsAlnum(unsigned char c) {
   return IsDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
-// The bytes of the character at i: a code page 932 lead byte takes the byte after it; in UTF-8
-// every byte of a multi-byte character is above 0x7F, so stepping byte by byte finds the same
-// ASCII bytes.
+// The bytes of the character at i: a code page 932 lead byte takes the byte after it, a valid
+// UTF-8 sequence is whole (a stray byte is one). A name or a finding never ends inside a
+// character, and no step takes an ASCII byte for part of one.
 std::size_t CharLength(std::string_view text, std::size_t i, Encoding encoding) {
-  return encoding == Encoding::kCp932 ? language::Cp932CharLength(text, i) : 1;
+  return encoding == Encoding::kCp932 ? language::Cp932CharLength(text, i)
+                                      : language::Utf8CharLength(text, i);
 }
 
 using language::IsLineEnd;
@@ -74,6 +75,7 @@ struct WrittenBracket {
 // A tag as written: its name, the digits after it and its brackets, in offsets into the text.
 struct Written {
   std::string_view text;
+  Encoding encoding = Encoding::kCp932;
   std::string_view name;
   bool known = false;
   Span digits;
@@ -134,6 +136,7 @@ WrittenBracket ReadBracket(std::string_view text, std::size_t open, Encoding enc
 Written Read(std::string_view text, Encoding encoding) {
   Written w;
   w.text = text;
+  w.encoding = encoding;
   if (text.empty() || (text[0] != '\\' && text[0] != '%')) return w;
   w.name = KnownNameAt(text);
   w.known = !w.name.empty();
@@ -385,23 +388,27 @@ std::optional<std::pair<std::size_t, std::string_view>> TagStartIn(const Written
   return std::nullopt;
 }
 
-Problem MakeProblem(std::size_t offset, std::size_t length, Severity severity,
+Problem MakeProblem(std::size_t offset, std::size_t length, Severity severity, ProblemKind kind,
                     std::string message) {
   Problem p{};
   p.offset = offset;
   p.length = length;
   p.severity = severity;
+  p.kind = kind;
   p.message = std::move(message);
   return p;
 }
 
-Problem Error(std::size_t offset, std::size_t length, std::string message) {
-  return MakeProblem(offset, length, Severity::kError, std::move(message));
+// A problem of shape: no form takes what is written there.
+Problem Error(std::size_t offset, std::size_t length, std::string message,
+              ProblemKind kind = ProblemKind::kShape) {
+  return MakeProblem(offset, length, Severity::kError, kind, std::move(message));
 }
 
-// A problem where a form takes what is written, but it looks like a slip.
-Problem Slip(std::size_t offset, std::size_t length, std::string message) {
-  return MakeProblem(offset, length, Severity::kWarning, std::move(message));
+// A problem where what is written may be meant, but most likely is a slip.
+Problem Slip(std::size_t offset, std::size_t length, std::string message,
+             ProblemKind kind = ProblemKind::kSlip) {
+  return MakeProblem(offset, length, Severity::kWarning, kind, std::move(message));
 }
 
 // The report for a known tag that no form of its own digits and bracket count takes.
@@ -451,6 +458,103 @@ std::optional<Problem> NoFormFits(const Written& w, std::span<const Form> forms)
   }
   if (shown.size() > 3) message += ", \xE2\x80\xA6";
   return Error(0, w.name.size(), std::move(message));
+}
+
+// A full-width problem at offset of w: the character typed, where, and what to write.
+Problem FullWidth(const Written& w, std::size_t offset, FullWidthAscii sign,
+                  std::string_view where) {
+  return Slip(offset, sign.length,
+              FullWidthName(sign.ascii) + " " + std::string(where) + std::string(w.name) +
+                  "[...]; write " + std::string(1, sign.ascii),
+              ProblemKind::kFullWidth);
+}
+
+// A full-width comma in a bracket that lacks a field: the comma that was meant to part them.
+std::optional<Problem> FullWidthCommaIn(const Written& w, std::size_t bracket) {
+  const WrittenBracket& b = w.brackets[bracket];
+  for (std::size_t i = b.open + 1; i < b.close;) {
+    const auto sign = FullWidthAsciiAt(w.text, i, w.encoding);
+    if (sign && sign->ascii == ',') return FullWidth(w, i, *sign, "in ");
+    i += CharLength(w.text, i, w.encoding);
+  }
+  return std::nullopt;
+}
+
+// Whether a shape holds a number: a number or digit, or an ID whose sample is one (a surface, a
+// character, a balloon, an animation).
+bool HoldsNumber(const Shape& shape) {
+  if (shape.kind == ShapeKind::kNumber || shape.kind == ShapeKind::kDigit) return true;
+  return shape.kind == ShapeKind::kId && !shape.sample.empty() &&
+         std::all_of(shape.sample.begin(), shape.sample.end(),
+                     [](char c) { return IsDigit(static_cast<unsigned char>(c)); });
+}
+
+// The first full-width digit of a field that holds a number in form, where the field is a
+// number once its full-width digits are ASCII (\s[５], \_w[５００]).
+std::optional<Problem> FullWidthDigitIn(const Written& w, const Form& form) {
+  for (std::size_t b = 0; b < w.brackets.size() && b < form.brackets.size(); ++b) {
+    const std::span<const Field> fields = form.brackets[b].fields;
+    for (std::size_t i = 0; i < w.brackets[b].fields.size() && i < fields.size(); ++i) {
+      if (fields[i].shape == nullptr || !HoldsNumber(*fields[i].shape)) continue;
+      const Span field = w.brackets[b].fields[i];
+      std::optional<std::size_t> first;
+      std::optional<FullWidthAscii> first_sign;
+      bool number = true;
+      for (std::size_t k = field.begin; k < field.end && number;) {
+        const auto sign = FullWidthAsciiAt(w.text, k, w.encoding);
+        const char c = w.text[k];
+        if (sign && sign->ascii >= '0' && sign->ascii <= '9') {
+          if (!first) first = k, first_sign = sign;
+          k += sign->length;
+          continue;
+        }
+        number = IsDigit(static_cast<unsigned char>(c)) || c == '-' || c == '+' || c == '.';
+        ++k;
+      }
+      if (number && first) return FullWidth(w, *first, *first_sign, "in ");
+    }
+  }
+  return std::nullopt;
+}
+
+// The report for a literal word (a command, a setting) that no form has and none is near: the
+// words within half its length of edits, nearest first, or that there is no such word. A
+// warning: the baseware may know a word newer than the catalog.
+Problem UnknownWord(const Written& w, const Outcome& o, const std::vector<Outcome>& outcomes,
+                    std::size_t top) {
+  const Span at = w.brackets[o.bracket].fields[o.field];
+  const std::string_view written = w.At(at);
+  const std::string_view noun = o.bracket == 0 ? KeywordNoun(w, o.field) : "word";
+  std::vector<std::pair<std::size_t, std::string_view>> near;
+  for (const Outcome& p : outcomes) {
+    if (p.score != top || p.failure != Failure::kLiteralFar || p.bracket != o.bracket ||
+        p.field != o.field || p.expected->shape != nullptr)
+      continue;
+    const std::string_view word = p.expected->text;
+    // Forms are sorted by leading words, so a word repeats only right after itself.
+    if (!near.empty() && near.back().second == word) continue;
+    // The lengths bound the distance from below: a long word is never measured against short
+    // ones, so a hostile one costs no more than reading it.
+    const std::size_t bound = std::max<std::size_t>(2, (written.size() + 1) / 2);
+    const std::size_t gap =
+        word.size() > written.size() ? word.size() - written.size() : written.size() - word.size();
+    if (gap > bound) continue;
+    const std::size_t distance = EditDistance(written, word);
+    if (distance <= bound) near.emplace_back(distance, word);
+  }
+  std::stable_sort(near.begin(), near.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::string message = WrittenUpTo(w, o.bracket, o.field) + ": no such " + std::string(noun);
+  if (near.empty()) {
+    message += " is known; check its spelling";
+  } else {
+    message += "; the nearest known: ";
+    for (std::size_t k = 0; k < near.size() && k < 4; ++k) {
+      if (k > 0) message += ", ";
+      message += near[k].second;
+    }
+  }
+  return Slip(at.begin, at.end - at.begin, std::move(message), ProblemKind::kUnknownWord);
 }
 
 // The report for the failure of the form that got furthest, or none; `taken` gets the forms that
@@ -525,15 +629,20 @@ std::optional<Problem> Report(const Written& w, std::span<const Form> forms,
                    WrittenUpTo(w, o.bracket, o.field) + ": no such " + std::string(noun) +
                        "; did you mean " + std::string(*o.suggestion) + "?");
     }
-    case Failure::kEmpty:
-      return Error(
-          at.begin, 0,
-          "the " + std::string(o.expected->shape->noun) + " of " + Where(form) + " is empty");
+    case Failure::kEmpty: {
+      const std::string message =
+          "the " + std::string(o.expected->shape->noun) + " of " + Where(form) + " is empty";
+      // Ghosts leave a choice's ID empty on purpose, for a choice that does nothing.
+      if (o.expected->shape->name == "choice")
+        return Slip(at.begin, 0, message + "; picking it does nothing", ProblemKind::kEmptyChoice);
+      return Error(at.begin, 0, message);
+    }
     case Failure::kNotNumber:
       return Error(at.begin, length,
                    "the " + std::string(o.expected->shape->noun) + " of " + Where(form) +
                        " should be a number, not \"" + std::string(value) + "\"");
     case Failure::kMissing: {
+      if (auto comma = FullWidthCommaIn(w, o.bracket)) return comma;
       if (o.expected->shape != nullptr) {
         return Error(
             at.begin, 0,
@@ -558,8 +667,10 @@ std::optional<Problem> Report(const Written& w, std::span<const Form> forms,
       if (words.size() > 4) message += ", \xE2\x80\xA6";
       return Error(at.begin, 0, std::move(message));
     }
-    case Failure::kNone:
     case Failure::kLiteralFar:
+      if (o.expected->shape == nullptr) return UnknownWord(w, o, outcomes, top);
+      break;
+    case Failure::kNone:
       break;
   }
   return std::nullopt;
@@ -652,25 +763,78 @@ Problem NotClosed(const Written& w, Encoding encoding) {
   const WrittenBracket& b = w.brackets.back();
   const std::string head = "the parameter of " + std::string(w.name) + " is not closed";
   if (const std::optional<std::size_t> close = CertainClose(w)) {
-    Problem p = Error(b.open, b.close - b.open,
-                      head + "; add a \"]\" after " +
-                          std::string(w.text.substr(b.open + 1, *close - b.open - 1)));
+    Problem p = Error(
+        b.open, b.close - b.open,
+        head + "; add a \"]\" after " + std::string(w.text.substr(b.open + 1, *close - b.open - 1)),
+        ProblemKind::kNotClosed);
     p.close_at = close;
     return p;
   }
   for (const Span field : b.fields) {
     if (const auto start = TagStartIn(w, field, encoding)) {
       return Error(start->first, start->second.size(),
-                   head + "; add a \"]\" before " + std::string(start->second));
+                   head + "; add a \"]\" before " + std::string(start->second),
+                   ProblemKind::kNotClosed);
     }
   }
   const bool line_end = b.close < w.text.size();
   return Error(
       b.open, b.close - b.open,
-      head + (line_end ? "; add a \"]\" at the end of its line" : "; add a \"]\" where it ends"));
+      head + (line_end ? "; add a \"]\" at the end of its line" : "; add a \"]\" where it ends"),
+      ProblemKind::kNotClosed);
+}
+
+// The byte after the backslash of name when it is no character of the encoding: a stray byte
+// of a UTF-8 file, or in code page 932 a byte that begins none or a lead byte cut off.
+std::optional<unsigned char> StrayByteAfterBackslash(std::string_view name, Encoding encoding) {
+  if (name.size() != 2 || name[0] != '\\') return std::nullopt;
+  const auto b = static_cast<unsigned char>(name[1]);
+  if (b < 0x80) return std::nullopt;
+  const bool stray = encoding == Encoding::kUtf8
+                         ? language::Utf8CharLength(name, 1) == 1
+                         : language::IsCp932LeadByte(b) || b == 0x80 || b == 0xA0 || b >= 0xFD;
+  return stray ? std::optional<unsigned char>(b) : std::nullopt;
+}
+
+// "0xE7".
+std::string HexByte(unsigned char b) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  return {'0', 'x', kHex[b >> 4], kHex[b & 0xF]};
 }
 
 }  // namespace
+
+std::optional<FullWidthAscii> FullWidthAsciiAt(std::string_view text, std::size_t i,
+                                               Encoding encoding) {
+  const auto at = [&](std::size_t k) {
+    return i + k < text.size() ? static_cast<unsigned char>(text[i + k]) : 0;
+  };
+  if (encoding == Encoding::kCp932) {
+    // ０ to ９ are 0x82 0x4F to 0x82 0x58, ％ is 0x81 0x93 and ， is 0x81 0x43.
+    if (at(0) == 0x82 && at(1) >= 0x4F && at(1) <= 0x58)
+      return FullWidthAscii{static_cast<char>('0' + (at(1) - 0x4F)), 2};
+    if (at(0) == 0x81 && at(1) == 0x93) return FullWidthAscii{'%', 2};
+    if (at(0) == 0x81 && at(1) == 0x43) return FullWidthAscii{',', 2};
+    return std::nullopt;
+  }
+  // U+FF00 to U+FF3F are 0xEF 0xBC 0x80 to 0xBF; each is its ASCII character plus 0xFEE0.
+  if (at(0) != 0xEF || at(1) != 0xBC || at(2) < 0x80 || at(2) > 0xBF) return std::nullopt;
+  const auto ascii = static_cast<char>((at(2) & 0x3F) + 0x20);
+  if ((ascii >= '0' && ascii <= '9') || ascii == '%' || ascii == ',')
+    return FullWidthAscii{ascii, 3};
+  return std::nullopt;
+}
+
+std::string FullWidthName(char ascii) {
+  const unsigned code = 0xFEE0u + static_cast<unsigned char>(ascii);
+  const std::string utf8 = {'\xEF', '\xBC', static_cast<char>(0x80 + (code & 0x3F))};
+  const std::string_view noun = ascii == '%' ? "percent sign" : ascii == ',' ? "comma" : "digit";
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string hex = "U+FF";
+  hex += kHex[(code >> 4) & 0xF];
+  hex += kHex[code & 0xF];
+  return "full-width " + std::string(noun) + " " + utf8 + " (" + hex + ")";
+}
 
 std::size_t TagLength(std::string_view text, Encoding encoding) { return Read(text, encoding).end; }
 
@@ -689,6 +853,15 @@ std::vector<Problem> CheckTag(std::string_view text, Encoding encoding) {
   const Written w = Read(text, encoding);
   if (w.name.empty()) return problems;
   if (!w.known) {
+    if (const std::optional<unsigned char> stray = StrayByteAfterBackslash(w.name, encoding)) {
+      problems.push_back(Error(0, w.end,
+                               "a backslash before the byte " + HexByte(*stray) +
+                                   ", which is no character, begins no tag; to show the "
+                                   "backslash as text, write \\\\",
+                               ProblemKind::kUnknownName));
+      problems.back().unknown_name = true;
+      return problems;
+    }
     const auto s = SuggestName(w.name);
     const bool tag = w.name[0] == '\\';
     const std::string near = s ? " (did you mean " + std::string(*s) + "?)" : std::string();
@@ -696,18 +869,37 @@ std::vector<Problem> CheckTag(std::string_view text, Encoding encoding) {
       problems.push_back(Error(0, w.end,
                                std::string(w.name) + " is not a known tag" + near +
                                    "; to show the backslash as text, write \\" +
-                                   std::string(w.name)));
+                                   std::string(w.name),
+                               ProblemKind::kUnknownName));
       problems.back().unknown_name = true;
     } else if (s)
-      problems.push_back(Error(0, w.end, std::string(w.name) + " is not a meta word" + near));
+      problems.push_back(Error(0, w.end, std::string(w.name) + " is not a meta word" + near,
+                               ProblemKind::kUnknownName));
     return problems;
   }
   if (!w.brackets.empty() && !w.brackets.back().closed) {
     problems.push_back(NotClosed(w, encoding));
     return problems;
   }
+  // A full-width digit where the tag takes one right after its name (\w５).
+  if (!w.HasDigits() && w.brackets.empty()) {
+    const auto sign = FullWidthAsciiAt(text, w.name.size(), encoding);
+    const std::span<const Form> forms = Lookup(w.name);
+    if (sign && sign->ascii >= '0' && sign->ascii <= '9' &&
+        std::any_of(forms.begin(), forms.end(), [](const Form& f) { return f.attached; })) {
+      problems.push_back(Slip(w.name.size(), sign->length,
+                              FullWidthName(sign->ascii) + " after " + std::string(w.name) +
+                                  "; write " + std::string(w.name) + std::string(1, sign->ascii),
+                              ProblemKind::kFullWidth));
+      return problems;
+    }
+  }
   std::vector<const Form*> taken;
-  if (auto p = Report(w, Lookup(w.name), taken)) problems.push_back(std::move(*p));
+  if (auto p = Report(w, Lookup(w.name), taken)) {
+    problems.push_back(std::move(*p));
+  } else if (!taken.empty()) {
+    if (auto digit = FullWidthDigitIn(w, *taken.front())) problems.push_back(std::move(*digit));
+  }
   // A tag name inside a parameter: most often a "]" left out before it.
   for (std::size_t b = 0; b < w.brackets.size(); ++b) {
     const std::vector<Span>& fields = w.brackets[b].fields;

@@ -68,6 +68,18 @@ Finding InDictionary(Finding f, const dialects::Script& script, const SourceText
   return f;
 }
 
+// A finding of a script that the dialect took for one although it may be data: a warning that
+// says why, without an edit (which would change the data).
+Finding InDoubt(Finding f, std::string_view doubt) {
+  if (doubt.empty()) return f;
+  f.severity = Severity::kWarning;
+  f.message += " (checked as a script, though it may be data: ";
+  f.message += doubt;
+  f.message += ")";
+  f.edit.reset();
+  return f;
+}
+
 // A dialect's remark as a finding of the script, with its rule's severity.
 Finding RemarkFinding(const dialects::ScriptRemark& remark) {
   Finding f;
@@ -139,7 +151,8 @@ std::vector<FileCheck> CheckDictionaries(const dialects::Dialect& dialect,
     FileCheck& check = checks[script.dictionary];
     for (Finding& f : ScriptFindings(script, encoding, settings, elements_of, spans_to))
       if (!TouchesPlaceholder(placeholders, placeholder.size(), f.offset, f.length))
-        check.findings.push_back(InDictionary(std::move(f), script, check.source));
+        check.findings.push_back(
+            InDictionary(InDoubt(std::move(f), script.doubt), script, check.source));
     for (const dialects::ScriptRemark& remark : dialect.Remarks(script))
       check.findings.push_back(InDictionary(RemarkFinding(remark), script, check.source));
   }

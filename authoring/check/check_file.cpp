@@ -22,8 +22,42 @@ std::optional<std::string> Utf16Form(std::string_view bytes) {
   return std::nullopt;
 }
 
+namespace {
+
+// The first bytes of binary files that a ghost ships (images, archives, programs), each with a
+// byte that text does not begin with, so that no script is taken for one.
+constexpr std::string_view kBinaryMagics[] = {"\x89PNG\r\n\x1a\n",
+                                              "\xff\xd8\xff",
+                                              "PK\x03\x04",
+                                              "PK\x05\x06",
+                                              "\x7f"
+                                              "ELF",
+                                              "\x1f\x8b",
+                                              "7z\xbc\xaf\x27\x1c",
+                                              "Rar!\x1a\x07"};
+
+// Whether byte is a control byte that text does not hold: every byte below a space but tab,
+// line feed, form feed, carriage return, the end-of-file mark 1A and escape, and DEL.
+bool IsControlByte(unsigned char byte) {
+  return (byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\f' && byte != '\r' &&
+          byte != 0x1a && byte != 0x1b) ||
+         byte == 0x7f;
+}
+
+}  // namespace
+
 bool LooksBinary(std::string_view bytes) {
-  return !Utf16Form(bytes) && bytes.substr(0, 8192).find('\0') != std::string_view::npos;
+  if (Utf16Form(bytes)) return false;
+  for (const std::string_view magic : kBinaryMagics)
+    if (bytes.starts_with(magic)) return true;
+  // One pass over the first 8 KiB: a zero byte, or more than one control byte in 16.
+  const std::string_view head = bytes.substr(0, 8192);
+  std::size_t controls = 0;
+  for (const char c : head) {
+    if (c == '\0') return true;
+    controls += IsControlByte(static_cast<unsigned char>(c));
+  }
+  return controls * 16 > head.size();
 }
 
 namespace {

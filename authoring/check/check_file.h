@@ -41,8 +41,10 @@ struct FileCheck {
 // other position of the start), else none.
 std::optional<std::string> Utf16Form(std::string_view bytes);
 
-// Whether a folder walk takes bytes for a binary file: a zero byte in the first 8 KiB that is
-// not UTF-16's.
+// Whether a folder walk takes bytes for a binary file (UTF-16 is text): they begin as a PNG, JPEG,
+// ZIP, ELF, gzip, 7z or RAR file does, or their first 8 KiB hold a zero byte or more than one
+// control byte in 16 (tab, line ends, form feed, 1A and escape are text).
+
 bool LooksBinary(std::string_view bytes);
 
 // Every finding of bytes: encoding problems (never stopping the other rules), zero bytes (the

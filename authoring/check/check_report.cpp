@@ -150,6 +150,10 @@ std::string CountsLine(const CheckCounts& counts) {
                      " in " + Plural(counts.files, "file");
   if (counts.binary_skipped != 0)
     line += "; " + Plural(counts.binary_skipped, "binary file") + " skipped";
+  if (counts.not_scripts != 0)
+    line += "; " + Plural(counts.not_scripts, "non-script file") + " skipped";
+  if (counts.definition_folders != 0)
+    line += "; " + Plural(counts.definition_folders, "shell or balloon folder") + " skipped";
   if (counts.not_loaded != 0)
     line += "; " + std::to_string(counts.not_loaded) +
             (counts.not_loaded == 1 ? " dictionary" : " dictionaries") + " not loaded";

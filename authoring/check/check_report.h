@@ -57,10 +57,12 @@ std::string FindingJson(const std::string& path, const Finding& f);
 
 struct CheckCounts {
   std::size_t errors = 0, warnings = 0;
-  std::size_t files = 0;           // checked
-  std::size_t binary_skipped = 0;  // by a folder walk
-  std::size_t unreadable = 0;      // paths that could not be read
-  std::size_t not_loaded = 0;      // dictionaries of a ghost that its configuration leaves out
+  std::size_t files = 0;               // checked
+  std::size_t binary_skipped = 0;      // by a folder walk
+  std::size_t not_scripts = 0;         // files a folder walk left out by their names
+  std::size_t definition_folders = 0;  // shell and balloon folders a folder walk left out
+  std::size_t unreadable = 0;          // paths that could not be read
+  std::size_t not_loaded = 0;          // dictionaries of a ghost that its configuration leaves out
 };
 
 // "3 errors, 2 warnings in 14 files; 1 binary file skipped; 2 dictionaries not loaded; 1 path

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <mutex>
 #include <span>
 #include <thread>
 
@@ -133,11 +135,14 @@ const ConfigFile* CheckSession::ConfigFor(const std::string& path) {
 }
 
 std::vector<ScriptFile> CheckSession::CollectFiles(const std::vector<std::string>& paths,
-                                                   std::vector<std::string>& problems) {
-  std::vector<ScriptFile> files =
-      CollectScripts(paths, problems, [&](const std::string& path, const std::string& relative) {
+                                                   std::vector<std::string>& problems,
+                                                   WalkSkips* skips) {
+  std::vector<ScriptFile> files = CollectScripts(
+      paths, problems,
+      [&](const std::string& path, const std::string& relative) {
         return WalkKeeps(ConfigFor(path), options_.choices, path, relative);
-      });
+      },
+      skips);
   for (ScriptFile& file : files)
     if (file.path == "-" && !options_.stdin_name.empty()) file.name = options_.stdin_name;
   return files;
@@ -233,8 +238,12 @@ void FixThenCheckAgain(const SessionOptions& options, const CheckIo& io,
   for (const Member& m : members) {
     const std::size_t k = m.dictionary;
     const std::vector<Edit> edits = SafeEdits(checks[k].findings);
-    if (options.diff) m.report->diff = UnifiedDiff(m.file->name, job.bytes_of(k), edits);
-    if (!options.fix || edits.empty()) continue;
+    if (options.diff)
+      m.report->diff =
+          UnifiedDiff(m.file->name, job.bytes_of(k), edits,
+                      options.diff_text ? options.diff_text(checks[k].source.encoding) : nullptr);
+    // A diff is a dry run, whatever else is asked.
+    if (!options.fix || options.diff || edits.empty()) continue;
     std::string fixed = ApplyEdits(job.bytes_of(k), edits);
     try {
       io.write(m.file->path, fixed);
@@ -319,7 +328,7 @@ void CheckSession::CheckPlain(const ScriptFile& file, const FileSetup& setup,
 // reports marks a dictionary among them, or a file named on the command line, as not loaded.
 std::vector<CheckSession::Job> CheckSession::Plan(const std::vector<ScriptFile>& files,
                                                   const std::vector<FileSetup>& setups,
-                                                  std::vector<FileReport>& reports) {
+                                                  Reports& reports) {
   std::vector<Job> jobs;
   std::map<const FoundGhost*, std::size_t> job_of_ghost;
   for (std::size_t i = 0; i < files.size(); ++i) {
@@ -355,8 +364,7 @@ std::vector<CheckSession::Job> CheckSession::Plan(const std::vector<ScriptFile>&
 // dictionary's findings at its own levels, fixed and placed as a plain script's are. The
 // engine reads every script under the first file's pattern files.
 void CheckSession::CheckGhostJob(const Job& job, const std::vector<ScriptFile>& files,
-                                 const std::vector<FileSetup>& setups,
-                                 std::vector<FileReport>& reports) const {
+                                 const std::vector<FileSetup>& setups, Reports& reports) const {
   const std::size_t first_file = job.files.front().first;
   FileReport& first = reports[first_file];
   const auto unreadable = [](FileReport& report, std::string message) {
@@ -426,21 +434,76 @@ void CheckSession::CheckGhostJob(const Job& job, const std::vector<ScriptFile>& 
   }
 }
 
-std::vector<FileReport> CheckSession::CheckFiles(const std::vector<ScriptFile>& files,
-                                                 const std::vector<FileSetup>& setups) {
-  std::vector<FileReport> reports(files.size());
-  const std::vector<Job> jobs = Plan(files, setups, reports);
-  // options.jobs threads take the next job each; reports keep the files' order.
+namespace {
+
+// Hands the files' reports on in the files' order, each as soon as every file before it is
+// done, and then lets it go. Jobs hand their reports in from any thread.
+class InOrderReports {
+ public:
+  using Reports = std::map<std::size_t, FileReport>;
+
+  // awaited marks the files that a job will hand in; ready holds the reports known already.
+  InOrderReports(std::vector<bool> awaited, Reports ready, const CheckSession::TakeReport& take)
+      : awaited_(std::move(awaited)), ready_(std::move(ready)), take_(take) {
+    TakeReady();
+  }
+
+  // The reports of a job's files (a file without one has an empty report), then every report
+  // that is now next.
+  void Hand(const std::vector<std::size_t>& job_files, Reports reports) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    for (const std::size_t i : job_files) awaited_[i] = false;
+    ready_.merge(reports);
+    TakeReady();
+  }
+
+ private:
+  void TakeReady() {
+    for (; next_ < awaited_.size(); ++next_) {
+      const auto it = ready_.find(next_);
+      if (it != ready_.end()) {
+        take_(next_, it->second);
+        ready_.erase(it);
+      } else if (awaited_[next_]) {
+        break;
+      } else {
+        take_(next_, FileReport{});
+      }
+    }
+  }
+
+  std::mutex mutex_;
+  std::vector<bool> awaited_;
+  Reports ready_;
+  std::size_t next_ = 0;
+  const CheckSession::TakeReport& take_;
+};
+
+}  // namespace
+
+void CheckSession::CheckFiles(const std::vector<ScriptFile>& files,
+                              const std::vector<FileSetup>& setups, const TakeReport& take) {
+  Reports not_checked;
+  const std::vector<Job> jobs = Plan(files, setups, not_checked);
+  std::vector<bool> awaited(files.size());
+  for (const Job& job : jobs)
+    for (const auto& [i, k] : job.files) awaited[i] = true;
+  InOrderReports in_order(std::move(awaited), std::move(not_checked), take);
+  // options.jobs threads take the next job each.
   std::atomic<std::size_t> next{0};
   auto work = [&] {
     for (std::size_t j; (j = next++) < jobs.size();) {
       const Job& job = jobs[j];
+      Reports reports;
       if (job.dialect == nullptr) {
         const std::size_t i = job.files.front().first;
         CheckPlain(files[i], setups[i], reports[i]);
       } else {
         CheckGhostJob(job, files, setups, reports);
       }
+      std::vector<std::size_t> job_files;
+      for (const auto& [i, k] : job.files) job_files.push_back(i);
+      in_order.Hand(job_files, std::move(reports));
     }
   };
   std::vector<std::thread> workers;
@@ -448,6 +511,12 @@ std::vector<FileReport> CheckSession::CheckFiles(const std::vector<ScriptFile>& 
     workers.emplace_back(work);
   work();
   for (std::thread& w : workers) w.join();
+}
+
+std::vector<FileReport> CheckSession::CheckFiles(const std::vector<ScriptFile>& files,
+                                                 const std::vector<FileSetup>& setups) {
+  std::vector<FileReport> reports(files.size());
+  CheckFiles(files, setups, [&](std::size_t i, const FileReport& report) { reports[i] = report; });
   return reports;
 }
 
@@ -504,10 +573,12 @@ DocumentCheck CheckSession::CheckDocument(const std::string& path, std::string& 
                     [&](const auto& kept) { return !place.ghost->index.contains(kept.first); });
       result.dictionary = true;
     } else if (place.ghost != nullptr && chosen == nullptr) {
-      // A file of a ghost that its configuration leaves out is not checked.
-      result.not_checked = "not checked: the " + std::string(place.ghost->dialect->Name()) +
-                           " ghost in " + place.ghost->files.master.string() +
-                           " does not load this file";
+      // A file of a ghost that its configuration leaves out is not checked; the note that says
+      // so is only for a file that could hold scripts (not descript.txt, readme).
+      if (!IsNotScriptName(std::filesystem::path(path).filename().string()))
+        result.not_checked = "not checked: the " + std::string(place.ghost->dialect->Name()) +
+                             " ghost in " + place.ghost->files.master.string() +
+                             " does not load this file";
       result.dictionary = true;
       return result;
     } else if (chosen != nullptr) {

@@ -22,6 +22,7 @@
 #include "check_dialect.h"
 #include "check_file.h"
 #include "checker.h"
+#include "fixes.h"
 #include "folder_walk.h"
 
 namespace ssp {
@@ -78,6 +79,8 @@ struct SessionOptions {
   bool strict_pattern_text = false;
   bool fix = false;   // writes each file's safe edits, then checks what it holds
   bool diff = false;  // makes each file's safe edits as a unified diff
+  // How the diff writes a line of a file in an encoding (null, or none given: its bytes).
+  std::function<DiffLineText(Encoding)> diff_text;
   // Findings are placed in each file's column unit, or in this one for every file (SARIF counts
   // characters); not placed at all when place is false (an editor places them in its units).
   bool place = true;
@@ -136,9 +139,11 @@ class CheckSession {
   CheckSession(SessionOptions options, CheckIo io, ParseScript parse);
 
   // The files that paths name (see CollectScripts), a folder walk keeping the files that each
-  // one's settings choose; standard input named as options.stdin_name says.
+  // one's settings choose and counting in skips what it leaves as no script; standard input
+  // named as options.stdin_name says.
   std::vector<ScriptFile> CollectFiles(const std::vector<std::string>& paths,
-                                       std::vector<std::string>& problems);
+                                       std::vector<std::string>& problems,
+                                       WalkSkips* skips = nullptr);
 
   // The setup of the file at path ("-": standard input; empty: a text in no file, without an
   // ssparse.toml). A faulty ssparse.toml raises
@@ -149,8 +154,17 @@ class CheckSession {
   // Every pattern file read so far, in the order read.
   const std::deque<CheckedPatternFile>& PatternFiles() const { return pattern_files_; }
 
+  // What a batch check hands on of file i: its report, in the files' order, each as soon as it
+  // and every file before it are done. Called from one thread at a time.
+  using TakeReport = std::function<void(std::size_t i, const FileReport& report)>;
+
   // Checks files (each under setups[i]) together: plain scripts alone, a ghost's dictionaries
-  // read together in its order, options.jobs at a time; one report per file, in their order.
+  // read together in its order, options.jobs at a time; take gets one report per file, in their
+  // order, and the session keeps none of them: a run holds only the reports that wait for an
+  // earlier file.
+  void CheckFiles(const std::vector<ScriptFile>& files, const std::vector<FileSetup>& setups,
+                  const TakeReport& take);
+  // The same, every report returned, in the files' order.
   std::vector<FileReport> CheckFiles(const std::vector<ScriptFile>& files,
                                      const std::vector<FileSetup>& setups);
 
@@ -182,11 +196,12 @@ class CheckSession {
   std::string_view PatternText(const std::string& name, bool tags, const FileSettings& settings,
                                const RuleLevels& levels);
   ElementsOf ElementsUnder(const ParseSetup& setup) const;
+  using Reports = std::map<std::size_t, FileReport>;
   std::vector<Job> Plan(const std::vector<ScriptFile>& files, const std::vector<FileSetup>& setups,
-                        std::vector<FileReport>& reports);
+                        Reports& reports);
   void CheckPlain(const ScriptFile& file, const FileSetup& setup, FileReport& report) const;
   void CheckGhostJob(const Job& job, const std::vector<ScriptFile>& files,
-                     const std::vector<FileSetup>& setups, std::vector<FileReport>& reports) const;
+                     const std::vector<FileSetup>& setups, Reports& reports) const;
   std::optional<std::string_view> DictionaryText(const std::filesystem::path& master,
                                                  const dialects::GhostFile& file);
   void Place(const SourceText& source, std::vector<Finding>& findings,

@@ -19,14 +19,20 @@ namespace ssp {
 
 const std::vector<Rule>& Rules() {
   static const std::vector<Rule> rules = {
-      {"unknown-tag", Severity::kError, "a backslash sequence that is not a known tag",
+      {"unknown-tag", Severity::kError,
+       "a backslash sequence that is no known tag, or a tag that the tag list leaves out",
        "No tag line of the pattern set takes it, so the baseware does not know it either: a "
-       "misspelt tag, or one whose parameter is never closed, does nothing of what was meant, and "
-       "a backslash meant as text must be "
-       "written \\\\.",
-       "\\h\\yこんにちは\\_w[500です\\e",
-       "\\h\\\\yこんにちは\\_w[500]です\\e   (the backslash as text, and the \"]\" after a "
-       "number: --fix writes both), or the tag that was meant"},
+       "misspelt tag does nothing of what was meant, and a backslash meant as text (a stray one "
+       "before a word) must be written \\\\. In a YAYA dictionary a literal is checked when YAYA "
+       "may show it: a candidate of an event, or text that flows into one; a literal that only "
+       "file, text, pattern or SAORI functions, comparisons or indexes take is data. Where the "
+       "dictionary does not show its use, a literal that looks like a path, a URL, "
+       "percent-encoded text or a regular expression is data, one with a documented tag a "
+       "script, and any other is checked with warnings only, whose message says why it was "
+       "taken for a script.",
+       "\\h\\yこんにちは\\あ\\e",
+       "\\h\\\\yこんにちは\\\\あ\\e   (the backslash as text: --fix writes it), or the tag "
+       "that was meant"},
       {"zero-byte", Severity::kError, "a zero byte: the host's text ends there",
        "The host hands texts over up to their first zero byte, so the plug-in never sees the "
        "rest of the script.",
@@ -39,18 +45,43 @@ const std::vector<Rule>& Rules() {
        "The plug-in reads code page 932: a character without a form there cannot reach it, "
        "and U+00A5 ¥ or U+203E ‾ would become a backslash or a tilde and change the script.",
        "\\h価格は¥100です\\e   (in a UTF-8 file)", "\\h価格は￥100です\\e   (U+FFE5)"},
-      {"unclosed-parameter", Severity::kWarning,
-       "a \"[\" right after a tag, not taken by it, with no \"]\" later on its line",
-       "A tag whose parameter is not closed does not take it: the tag stands alone, and the "
-       "\"[\" and what follows are shown as text.",
-       "\\x[noclear\\e", "\\x[noclear]\\e"},
+      {"unclosed-parameter", Severity::kError,
+       "a tag's parameter that no \"]\" closes: a \"[\" after a tag with no \"]\" later on "
+       "its line",
+       "A tag whose parameter is not closed does not take it: the tag stands alone or is an "
+       "error, and the \"[\" and what follows are shown as text.",
+       "\\x[noclear\\e   \\_w[500です",
+       "\\x[noclear]\\e   \\_w[500]です   (--fix writes "
+       "the \"]\" after a number)"},
       {"tag-shape", Severity::kError,
-       "a tag whose parameters no form of it takes: a word a typo away from a known one, a "
+       "a known tag whose parameters no form of it takes: a word a typo away from a known one, a "
        "parameter missing, empty or not of its shape",
        "The tag list takes the tag, so nothing shows it as an error, but the baseware reads its "
        "parameters by their documented form: a misspelt command or value, or a parameter of "
        "the wrong kind, is ignored or does something else.",
        "\\![quicksession,true]", "\\![quicksection,true]"},
+      {"empty-choice", Severity::kWarning,
+       "a choice whose ID is empty (\\q[label,], \\q0[][label])",
+       "Picking the choice does nothing: no event is raised and no script runs. Ghosts do this "
+       "on purpose for a choice that only closes the balloon; elsewhere the ID was forgotten.",
+       "\\q[はい,]", "\\q[はい,OnYes]"},
+      {"unknown-command", Severity::kWarning,
+       "a command word of \\![...], \\f[...] or \\![set,...] that no form has and no known "
+       "word is near",
+       "The baseware ignores a command it does not know, so the tag does nothing. A word newer "
+       "than the tag catalog is reported too: turn the rule off if the baseware knows it.",
+       "\\![Abrir,calendar]", "\\![open,calendar]"},
+      {"one-digit", Severity::kWarning,
+       "a tag that takes one digit right before more digits (\\s10, \\w10)",
+       "\\s, \\p, \\b and \\w read one digit only: the digits after it are shown as "
+       "text, and the surface, character or wait is not the one meant.",
+       "\\s10こんにちは\\w10", "\\s[10]こんにちは\\_w[500]"},
+      {"fullwidth-character", Severity::kWarning,
+       "a full-width digit, comma or percent sign typed where a tag or meta word needs the ASCII "
+       "one (\\s[５], \\q[はい，OnYes], ％username)",
+       "The baseware reads only ASCII digits, commas and percent signs there: the number is not "
+       "read, the choice has no ID, and the meta word is shown as written.",
+       "\\s[５]\\q[はい，OnYes]％usernameさん", "\\s[5]\\q[はい,OnYes]%usernameさん"},
       {"missing-bracket", Severity::kWarning,
        "a parameter that holds what looks like the start of a tag: a \"]\" is probably "
        "missing before it",
@@ -114,13 +145,38 @@ namespace {
 
 bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
-// text with every control character written as "\xHH", so that a message stays on one line.
+// text as one line of valid UTF-8: every control character, and every byte that begins no UTF-8
+// character (a stray byte of the file quoted in a message), written as "\xHH". Every format
+// that carries the message is then valid UTF-8 whatever the file holds.
 std::string OneLine(std::string text) {
-  const auto is_control = [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; };
-  if (std::none_of(text.begin(), text.end(), is_control)) return text;
-  std::string escaped(text.size() * kHexEscapeLength, '\0');
-  escaped.resize(
-      static_cast<std::size_t>(PutControlsEscaped(escaped.data(), text) - escaped.data()));
+  const auto needs_escape = [&text](std::size_t i, std::size_t& length) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    if (b < 0x80) {
+      length = 1;
+      return b < 0x20 || b == 0x7f;
+    }
+    char32_t code = 0;
+    length = Utf8SequenceLength(text, i, code);
+    if (length != 0) return false;
+    length = 1;
+    return true;
+  };
+  std::size_t i = 0, length = 0;
+  while (i < text.size() && !needs_escape(i, length)) i += length;
+  if (i == text.size()) return text;
+  std::string escaped(text, 0, i);
+  escaped.reserve(text.size() + kHexEscapeLength);
+  for (; i < text.size(); i += length) {
+    if (!needs_escape(i, length)) {
+      escaped.append(text, i, length);
+      continue;
+    }
+    static constexpr char kHex[] = "0123456789abcdef";
+    const auto b = static_cast<unsigned char>(text[i]);
+    escaped += "\\x";
+    escaped += kHex[b >> 4];
+    escaped += kHex[b & 0xF];
+  }
   return escaped;
 }
 
@@ -276,26 +332,94 @@ std::optional<Edit> CatalogEdit(const catalog::Problem& p, std::size_t offset) {
   return std::nullopt;
 }
 
-// The catalog's findings for the tag at [offset, offset + length) of the file: a form that does
-// not take it (as rule), or a parameter that looks as if a "]" were missing (missing-bracket).
-// A tag that the tag list takes but the catalog does not know is the list's own, and fine.
-// Returns whether there was one of the first kind.
+// The rule of each kind of catalog problem: one rule for one problem, whether the tag list takes
+// the tag or not.
+std::string_view RuleOf(catalog::ProblemKind kind) {
+  switch (kind) {
+    case catalog::ProblemKind::kUnknownName:
+      return "unknown-tag";
+    case catalog::ProblemKind::kNotClosed:
+      return "unclosed-parameter";
+    case catalog::ProblemKind::kShape:
+      return "tag-shape";
+    case catalog::ProblemKind::kEmptyChoice:
+      return "empty-choice";
+    case catalog::ProblemKind::kUnknownWord:
+      return "unknown-command";
+    case catalog::ProblemKind::kSlip:
+      return "missing-bracket";
+    case catalog::ProblemKind::kFullWidth:
+      return "fullwidth-character";
+  }
+  return "tag-shape";
+}
+
+// Whether the tag list took the tag that the catalog is asked about.
+enum class Listed : bool { kNo, kYes };
+
+// The catalog's findings for the tag at [offset, offset + length) of the file, each under the
+// rule of its kind. A tag that the tag list takes but the catalog does not know is the list's
+// own, and fine. Returns whether one of them says what is wrong with the tag itself (a "]" that
+// looks missing inside a parameter does not).
 bool CatalogFindings(const SourceText& source, std::size_t offset, std::size_t length,
-                     std::string_view rule, TagVerdicts& verdicts, std::vector<Finding>& findings) {
+                     Listed listed, TagVerdicts& verdicts, std::vector<Finding>& findings) {
   const std::string_view text = std::string_view(source.file).substr(offset, length);
-  const bool listed = rule != "unknown-tag";
   bool wrong = false;
   for (const catalog::Problem& p : verdicts.Of(text)) {
-    if (listed && p.unknown_name) continue;
-    const bool slip = p.severity == catalog::Severity::kWarning;
-    wrong = wrong || !slip;
+    if (listed == Listed::kYes && p.unknown_name) continue;
+    wrong = wrong || p.kind != catalog::ProblemKind::kSlip;
     const std::size_t at = std::min(p.offset, text.size());
-    findings.push_back(MakeFinding(source, slip ? "missing-bracket" : rule,
-                                   CatalogMessage(source, p.message), offset + at,
-                                   std::min(p.length, text.size() - at)));
+    findings.push_back(MakeFinding(source, RuleOf(p.kind), CatalogMessage(source, p.message),
+                                   offset + at, std::min(p.length, text.size() - at)));
     findings.back().edit = CatalogEdit(p, offset);
   }
   return wrong;
+}
+
+bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The most digits of a run after a one-digit tag that a message quotes.
+constexpr std::size_t kQuotedDigits = 12;
+
+// What to write for a one-digit tag and the digits after it that were meant as one number: its
+// bracketed form of the same shape (\s[10]), or for \w the milliseconds of \_w.
+std::string WriteInstead(const catalog::Form& form, std::string_view number) {
+  if (form.tag == "\\w") {
+    if (number.size() > 9) return "; for a longer wait write \\_w[milliseconds]";
+    return "; for " + std::string(number) + " \xC3\x97 50 ms write \\_w[" +
+           std::to_string(std::stoull(std::string(number)) * 50) + "]";
+  }
+  for (const catalog::Form& f : catalog::Lookup(form.tag)) {
+    if (f.attached == nullptr && f.brackets.size() == 1 && f.brackets[0].fields.size() == 1 &&
+        f.brackets[0].fields[0].shape == form.attached->shape)
+      return "; write " + std::string(form.tag) + "[" + std::string(number) + "]";
+  }
+  return {};
+}
+
+// A tag that takes one digit (\s1, \w1) right before more digits: the baseware reads the first
+// digit only and shows the rest as text. Each digit of the run is read once here.
+void DigitsAfterOneDigitTag(const SourceText& source, const ElementPlace& place,
+                            std::vector<Finding>& findings) {
+  const std::string_view file = source.file;
+  const std::size_t after = place.offset + place.length;
+  if (after >= file.size() || !IsAsciiDigit(file[after])) return;
+  const std::string_view tag = file.substr(place.offset, place.length);
+  const catalog::Form* form = catalog::FormOf(tag, CatalogEncoding(source));
+  if (form == nullptr || form->attached == nullptr ||
+      form->attached->shape->kind == catalog::ShapeKind::kNumber || !form->brackets.empty())
+    return;
+  std::size_t end = after;
+  while (end < file.size() && IsAsciiDigit(file[end])) ++end;
+  const std::size_t quoted = std::min(end - after, kQuotedDigits);
+  const std::string more =
+      std::string(file.substr(after, quoted)) + (end - after > quoted ? "\xE2\x80\xA6" : "");
+  const std::string number = std::string(tag.substr(form->tag.size())) + more;
+  findings.push_back(
+      MakeFinding(source, "one-digit",
+                  std::string(form->tag) + number + " is " + std::string(tag) + " then the text " +
+                      more + (end - after > quoted ? std::string() : WriteInstead(*form, number)),
+                  place.offset, end - place.offset));
 }
 
 // The finding for an error tag that the catalog has nothing to say about.
@@ -312,7 +436,7 @@ Finding UnknownTag(const SourceText& source, std::string_view bytes, const Eleme
     return f;
   }
   if (unclosed_bracket)
-    return MakeFinding(source, "unknown-tag",
+    return MakeFinding(source, "unclosed-parameter",
                        "the parameter of " + text + " is not closed: no \"]\" follows on its line",
                        place.offset, place.length);
   // A tag of the catalog that the tag list given leaves out.
@@ -347,6 +471,30 @@ std::size_t FullWidthBackslashAt(const SourceText& source, std::size_t i, std::s
   return 0;
 }
 
+// A full-width percent sign typed for the "%" of a meta word, at i of a text run that ends at
+// end: after an ASCII percent sign, the text is a meta word of the catalog. Returns the sign's
+// length, else 0.
+std::size_t FullWidthPercentAt(const SourceText& source, std::size_t i, std::size_t end) {
+  const std::string_view file = source.file;
+  const auto sign = catalog::FullWidthAsciiAt(file.substr(0, end), i, CatalogEncoding(source));
+  if (!sign || sign->ascii != '%') return 0;
+  const std::size_t after = i + sign->length;
+  if (after >= end || !IsAsciiLetter(file[after])) return 0;
+  std::string meta = "%";
+  meta.append(file, after, std::min(kFullWidthWindow, end - after));
+  return catalog::FormOf(meta, CatalogEncoding(source)) != nullptr ? sign->length : 0;
+}
+
+// The bytes of the meta word's name after a "%" at i: ASCII letters, digits and "_".
+std::size_t MetaWordLength(const SourceText& source, std::size_t i, std::size_t end) {
+  const std::string_view file = source.file;
+  std::size_t n = i;
+  while (n < end && n - i < kFullWidthWindow &&
+         (IsAsciiLetter(file[n]) || IsAsciiDigit(file[n]) || file[n] == '_'))
+    ++n;
+  return n - i;
+}
+
 // In a text run: "%" before letters that no meta line took, and a full-width backslash or yen
 // sign typed for the backslash of a tag.
 void FindInText(const SourceText& source, const ElementPlace& place,
@@ -368,6 +516,16 @@ void FindInText(const SourceText& source, const ElementPlace& place,
                                      i, word - i));
       findings.back().edit = EscapeAt(i);
       i = word;
+      continue;
+    }
+    if (const std::size_t sign = FullWidthPercentAt(source, i, end)) {
+      const std::string word = source.Utf8At(i + sign, MetaWordLength(source, i + sign, end));
+      findings.push_back(MakeFinding(
+          source, "fullwidth-character",
+          catalog::FullWidthName('%') + " before " + word + "; write %" + word, i, sign));
+      // Offered, not applied: the meta word changes what the script shows.
+      findings.back().edit = Edit{.offset = i, .length = sign, .replacement = "%"};
+      i += sign;
       continue;
     }
     if (const std::size_t sign = FullWidthBackslashAt(source, i, end)) {
@@ -484,7 +642,7 @@ std::vector<Finding> CheckElements(const SourceText& source, const Elements& ele
       const bool text_follows = n + 1 < count && KindOf(elements, n + 1) == ElementKind::kString;
       const std::size_t length =
           text_follows ? next_place.offset + next_place.length - place.offset : place.length;
-      if (!CatalogFindings(source, place.offset, length, "unknown-tag", verdicts, findings))
+      if (!CatalogFindings(source, place.offset, length, Listed::kNo, verdicts, findings))
         findings.push_back(UnknownTag(source, bytes, place, unclosed_bracket));
     } else if (unclosed_bracket) {
       findings.push_back(MakeFinding(source, "unclosed-parameter",
@@ -493,8 +651,10 @@ std::vector<Finding> CheckElements(const SourceText& source, const Elements& ele
                                          "line",
                                      after, 1));
     }
-    if (kind == ElementKind::kTag)
-      CatalogFindings(source, place.offset, place.length, "tag-shape", verdicts, findings);
+    if (kind == ElementKind::kTag) {
+      CatalogFindings(source, place.offset, place.length, Listed::kYes, verdicts, findings);
+      DigitsAfterOneDigitTag(source, place, findings);
+    }
     if (kind == ElementKind::kString) FindInText(source, place, findings);
     keep_shown(from);
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "file_uri.h"
 #include "json_escape.h"
 
 namespace ssp {
@@ -109,27 +110,11 @@ std::string FindingGithub(const std::string& path, const Finding& f) {
 }
 
 std::string PathUri(std::string_view path) {
-  std::string generic(path);
-  const bool drive =
-      generic.size() >= 2 && generic[1] == ':' &&
-      ((generic[0] >= 'A' && generic[0] <= 'Z') || (generic[0] >= 'a' && generic[0] <= 'z'));
-  if (drive) std::replace(generic.begin(), generic.end(), '\\', '/');
-  std::string out = drive ? "file:///" : generic.starts_with('/') ? "file://" : "";
-  constexpr char kHex[] = "0123456789ABCDEF";
-  for (std::size_t i = 0; i < generic.size(); ++i) {
-    const auto b = static_cast<unsigned char>(generic[i]);
-    const bool plain = (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') ||
-                       b == '-' || b == '.' || b == '_' || b == '~' || b == '/' ||
-                       (drive && i == 1);  // the drive's colon
-    if (plain) {
-      out += static_cast<char>(b);
-    } else {
-      out += '%';
-      out += kHex[b >> 4];
-      out += kHex[b & 0xF];
-    }
-  }
-  return out;
+  // A backslash is a folder's end only in a path with a drive letter: elsewhere, and on any
+  // system, it may be the second byte of a code page 932 character ("\x83\x5c" is ソ).
+  const bool drive = path.size() >= 2 && path[1] == ':' &&
+                     ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+  return FileUriOfPath(path, drive ? PathStyle::kWindows : PathStyle::kPosix);
 }
 
 std::string SarifWriter::Begin(std::string_view version) {

@@ -79,18 +79,23 @@ struct Lines {
   std::vector<std::size_t> starts;
 };
 
-// Each line of text after prefix, with the marker diff writes after a line without its LF.
-void AppendLines(std::string& out, char prefix, std::string_view text, std::size_t& count) {
+// Each line of text after prefix (written by line_text, if given), with the marker diff writes
+// after a line without its LF.
+void AppendLines(std::string& out, char prefix, std::string_view text, std::size_t& count,
+                 const DiffLineText& line_text = nullptr) {
   std::size_t begin = 0;
   while (begin < text.size()) {
     std::size_t end = text.find('\n', begin);
     const bool ended = end != std::string_view::npos;
-    end = ended ? end + 1 : text.size();
+    end = ended ? end : text.size();
     out += prefix;
-    out.append(text.substr(begin, end - begin));
-    if (!ended) out += "\n\\ No newline at end of file\n";
+    if (line_text)
+      line_text(out, text.substr(begin, end - begin));
+    else
+      out.append(text.substr(begin, end - begin));
+    out += ended ? "\n" : "\n\\ No newline at end of file\n";
     ++count;
-    begin = end;
+    begin = ended ? end + 1 : end;
   }
 }
 
@@ -135,7 +140,7 @@ std::vector<Change> ChangesOf(const Lines& lines, const std::vector<Edit>& edits
 }  // namespace
 
 std::string UnifiedDiff(const std::string& path, std::string_view file,
-                        const std::vector<Edit>& edits) {
+                        const std::vector<Edit>& edits, const DiffLineText& text) {
   if (edits.empty()) return {};
   const Lines lines(file);
   const std::vector<Change> changes = ChangesOf(lines, edits);
@@ -157,9 +162,9 @@ std::string UnifiedDiff(const std::string& path, std::string_view file,
       std::size_t context = 0;
       AppendLines(body, ' ',
                   file.substr(lines.Begin(line), lines.Begin(change.first) - lines.Begin(line)),
-                  context);
-      AppendLines(body, '-', change.before, old_count);
-      AppendLines(body, '+', change.after, new_count);
+                  context, text);
+      AppendLines(body, '-', change.before, old_count, text);
+      AppendLines(body, '+', change.after, new_count, text);
       old_count += context;
       new_count += context;
       line = change.last + 1;
@@ -167,7 +172,7 @@ std::string UnifiedDiff(const std::string& path, std::string_view file,
     if (line <= last) {
       std::size_t context = 0;
       AppendLines(body, ' ', file.substr(lines.Begin(line), lines.End(last) - lines.Begin(line)),
-                  context);
+                  context, text);
       old_count += context;
       new_count += context;
     }

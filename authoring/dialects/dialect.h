@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "encodings.h"
+
 namespace ssp::ghost {
 class Lookup;
 }
@@ -19,7 +21,7 @@ class Lookup;
 namespace ssp::dialects {
 
 // The encodings that dictionaries are read in; others are reported, not read.
-enum class TextEncoding : std::uint8_t { kCp932, kUtf8 };
+using TextEncoding = ssp::language::Encoding;
 
 // The encoding that a charset name of a ghost's files means (a descript.txt's charset line, a
 // configuration's), matched without regard to ASCII case, "-" or "_"; none for one that is not
@@ -53,6 +55,9 @@ struct Script {
   std::size_t dictionary = 0;  // index into the dictionaries given
   std::string text;
   std::vector<std::uint32_t> origin;
+  // Empty where the dictionary shows that the text reaches the baseware; else why it was taken
+  // for a script although it may be data (an English phrase), and its findings are warnings.
+  std::string_view doubt = {};
 };
 
 // What a dialect itself finds wrong in one of its scripts, where the checker's rules see nothing:

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "encodings.h"
 #include "text_position.h"
 
 namespace ssp {
@@ -29,7 +30,7 @@ std::string TerminalEncoding();
 std::string ConvertStrict(std::string_view bytes, const std::string& from, const std::string& to);
 
 // The encodings that scripts and pattern files are read in.
-enum class Encoding { kCp932, kUtf8 };
+using ssp::language::Encoding;
 // What the user asked for: one of them, or kAuto to tell from the bytes.
 enum class EncodingChoice { kAuto, kCp932, kUtf8 };
 

@@ -50,6 +50,14 @@ report('ssparser: Parser.parse(Uint8Array cp932)', time(15, () => parser.parse(b
 report('ssparser: Parser.parse(string)', time(15, () => parser.parse(text).length));
 report('ssparser: parse(Uint8Array) with a new parser', time(15, () => parse(bytes).length));
 report('ssparser: check(Uint8Array)', time(5, () => check(bytes).length));
+// The same size of a script with a finding every 6 bytes or so: what the findings cost to cross
+// from the module and become objects.
+const findingsUnit = '\\y\\s[0 %usernam \\_a[x\r\n';
+const findingsBytes = new Uint8Array(Buffer.from(
+  findingsUnit.repeat(Math.ceil(bytes.length / findingsUnit.length)), 'latin1')
+  .subarray(0, bytes.length));
+report('ssparser: check(Uint8Array), a finding every 6 bytes',
+       time(5, () => check(findingsBytes).length));
 parser.dispose();
 
 // The native tool in a process of its own: its start, the plug-in's load and its output count.

@@ -19,6 +19,7 @@
 #include "check_session.h"
 #include "checker.h"
 #include "documents.h"
+#include "file_uri.h"
 #include "json_rpc.h"
 
 namespace ssp::lsp {
@@ -164,7 +165,7 @@ class Server {
   // that cannot be read is said, and stands for the built-in set.
   void PublishPatternFiles();
   // Whether uri names an ssparse.toml or a pattern file in use: a change to it re-checks.
-  bool IsSettingsFile(const std::string& uri) const;
+  bool IsSettingsFile(std::string_view uri) const;
   // The configuration and pattern files read are remembered as they were then, so that a change
   // that no client reported is seen at the next message (Neovim 0.7 watches no files).
   void Remember(const std::string& path);
@@ -172,9 +173,12 @@ class Server {
   // Every ssparse.toml and pattern file read again, and every open document checked again.
   void ReloadSettingsFiles();
 
-  OpenDocument& DocumentAt(const Json& params);
+  // The open document at uri; an InvalidParams error when it is not open.
+  OpenDocument& DocumentAt(std::string_view uri);
   void Analyse(OpenDocument& open);
-  static Json NoteAtStart(int severity, const std::string& message);
+  // Where the elements of a dictionary's scripts stand in open, for highlighting and hover.
+  ScriptSpansTo ScriptSpansInto(OpenDocument& open);
+  static Json NoteAtStart(int severity, std::string message);
   Json DiagnosticOf(const Finding& f, Position start, Position end) const;
   void PublishPending();
   void Publish(const std::string& uri, const Json& diagnostics, const Json& version);
@@ -211,17 +215,15 @@ class Server {
   std::map<std::filesystem::path, std::string_view> OpenTexts() const;
   // Drops the dictionary at uri from what the session keeps, so that its next use reads it;
   // true when it was kept.
-  bool ForgetDictionary(const std::string& uri);
-  std::map<std::string, OpenDocument> documents_;
+  bool ForgetDictionary(std::string_view uri);
+  std::map<std::string, OpenDocument, std::less<>> documents_;
   std::int64_t next_request_id_ = 1;
   std::set<std::int64_t> configuration_requests_;
 };
 
-// The path of a file: URI (percent escapes decoded; "/C:/x" is "C:/x" on Windows); none for
-// another scheme.
-std::optional<std::string> PathOfUri(std::string_view uri);
-// The file: URI of an absolute path.
-std::string UriOfPath(std::string_view path);
+// The path of a file: URI, and the file: URI of an absolute path, as the system writes paths.
+inline std::optional<std::string> PathOfUri(std::string_view uri) { return PathOfFileUri(uri); }
+inline std::string UriOfPath(std::string_view path) { return FileUriOfPath(path); }
 
 // Runs the server on standard input and output until exit (or the end of the input); returns
 // the exit status.

@@ -62,8 +62,9 @@ ssp::SessionOptions Tool::CheckSessionOptions() const {
   o.builtin_tags = ssp::kBuiltinTags;
   o.builtin_metas = ssp::kBuiltinMetas;
   o.strict_pattern_text = true;
-  o.fix = options_.fix;
+  o.fix = WritesFixes();
   o.diff = options_.diff;
+  o.diff_text = [this](ssp::Encoding encoding) { return DiffText(encoding); };
   // SARIF counts columns in characters, whatever the unit chosen for people.
   if (options_.check_format == "sarif") o.column_unit = ssp::ColumnUnit::kChar;
   o.jobs = options_.jobs != 0 ? options_.jobs : std::max(1u, std::thread::hardware_concurrency());
@@ -78,8 +79,8 @@ ssp::ParseScript Tool::PluginParse() {
     ssp::druvo::SpSession& sp = Session();
     try {
       if (session_set_ != &setup) {
-        sp.SetText("tagset", setup.tags);
-        sp.SetText("metaset", setup.metas);
+        sp.SetTagPatterns(setup.tags);
+        sp.SetMetaPatterns(setup.metas);
         session_set_ = &setup;
       }
       sp.Parse(std::string(cp932));
@@ -87,13 +88,30 @@ ssp::ParseScript Tool::PluginParse() {
       throw ssp::ParseFailure(
           Cp932Decoder(ssp::kUtf8, Cp932Decoder::Invalid::kHexEscape, true)(e.what()));
     }
-    const std::span<const druvo_value> texts = sp.ElementValues();
-    const std::span<const druvo_value> kinds = sp.KindValues();
+    const ssp::druvo::SpElements parsed = sp.Elements();
     ssp::ScriptElements elements(cp932);
-    elements.Reserve(texts.size());
-    for (std::size_t i = 0; i < texts.size(); ++i)
-      elements.Add(ssp::druvo::StringView(texts[i]), KindOfLabel(ssp::druvo::StringView(kinds[i])));
+    elements.Reserve(parsed.size());
+    for (const auto [bytes, kind] : parsed) elements.Add(bytes, kind);
     return elements;
+  };
+}
+
+// How --diff shows a file's lines: in the terminal's encoding when that is UTF-8 or code page
+// 932, a byte that is no character as <HH>; as the file's bytes with --raw (for patch) or in a
+// terminal of another charset, where the file's text has no sure form.
+ssp::DiffLineText Tool::DiffText(ssp::Encoding file_encoding) const {
+  const std::optional<ssp::EncodingChoice> terminal = ssp::EncodingChoiceNamed(terminal_);
+  if (options_.raw || !terminal) return nullptr;
+  if (*terminal == ssp::EncodingChoice::kCp932 && file_encoding == ssp::Encoding::kCp932)
+    return nullptr;
+  return [this, file_encoding, terminal](std::string& out, std::string_view line) {
+    if (*terminal == ssp::EncodingChoice::kUtf8) {
+      ssp::AppendMarked(out, line, file_encoding, false);
+      return;
+    }
+    std::string marked;
+    ssp::AppendMarked(marked, line, file_encoding, false);
+    out += ToTerminalLenient(marked, terminal_);
   };
 }
 
@@ -112,18 +130,21 @@ int Tool::Check() {
   io.read = ReadFile;
   ssp::CheckSession session(CheckSessionOptions(), std::move(io), PluginParse());
   std::vector<std::string> problems;
+  ssp::WalkSkips skips;
   const std::vector<ssp::ScriptFile> files = session.CollectFiles(
-      options_.paths.empty() ? std::vector<std::string>{"-"} : options_.paths, problems);
+      options_.paths.empty() ? std::vector<std::string>{"-"} : options_.paths, problems, &skips);
   std::vector<ssp::FileSetup> setups;
   for (const ssp::ScriptFile& file : files) {
-    if (file.path == "-" && options_.fix)
+    if (file.path == "-" && WritesFixes())
       throw UsageError(
           "--fix writes each file back, and standard input is no file; name the file, "
           "or see the changes with --diff");
     setups.push_back(session.SetupFor(file.path));
   }
   int status = problems.empty() ? 0 : kExitUsage;
-  ssp::CheckCounts counts{.unreadable = problems.size()};
+  ssp::CheckCounts counts{.not_scripts = skips.not_scripts,
+                          .definition_folders = skips.definition_folders,
+                          .unreadable = problems.size()};
   for (const std::string& p : problems) PrintMessage(p, terminal_);
 
   const std::optional<ssp::CheckFormat> format = ssp::CheckFormatNamed(options_.check_format);
@@ -151,14 +172,12 @@ int Tool::Check() {
       return kExitUsage;
     }
   ssp::druvo::SpSession& sp = Session();
-  sp.SetInt("leset", options_.no_leave_escape ? 0 : 1);
-  sp.SetInt("eimset", options_.escape_invalid_meta ? 1 : 0);
-  const std::vector<ssp::FileReport> reports = session.CheckFiles(files, setups);
-
+  sp.SetLeaveEscape(!options_.no_leave_escape);
+  sp.SetEscapeInvalidMeta(options_.escape_invalid_meta);
   std::size_t fixed = 0, fixed_files = 0;
   bool changes = false;
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    const ssp::FileReport& r = reports[i];
+  // Each report is printed as soon as it and those before it are done, and then let go.
+  session.CheckFiles(files, setups, [&](std::size_t i, const ssp::FileReport& r) {
     for (const ssp::CheckProblem& problem : r.problems) {
       PrintMessage(SentenceOf(problem, files[i].name), terminal_);
       status = std::max(status, StatusOf(problem));
@@ -172,7 +191,7 @@ int Tool::Check() {
     changes |= !r.diff.empty();
     WriteStdout(r.diff);
     printer.Print(files[i].name, r.findings, r.source ? &*r.source : nullptr);
-  }
+  });
   if (!options_.diff) printer.Finish(counts, options_.statistics);
   if (fixed != 0)
     PrintMessage("fixed " + std::to_string(fixed) + " finding" + (fixed == 1 ? "" : "s") + " in " +

@@ -2,8 +2,6 @@
 // people or as jsonl.
 #include "element_rows.h"
 
-#include <cstring>
-
 #include "element_kinds.h"
 #include "engine_messages.h"
 #include "json_escape.h"
@@ -12,25 +10,6 @@ namespace ssp::cli {
 
 using ssp::ElementKind;
 using ssp::language::KindName;
-
-namespace {
-
-// Whether text is the constant label; its length known here makes the compare a word or two.
-template <const std::string_view& kLabel>
-bool IsLabel(std::string_view text) {
-  return text.size() == kLabel.size() &&
-         std::memcmp(text.data(), kLabel.data(), kLabel.size()) == 0;
-}
-
-}  // namespace
-
-// The kind that the host's kind label (code page 932) names.
-ElementKind KindOfLabel(std::string_view label) {
-  if (IsLabel<ssp::language::kTagLabel>(label)) return ElementKind::kTag;
-  if (IsLabel<ssp::language::kMetaCharLabel>(label)) return ElementKind::kMetaChar;
-  if (IsLabel<ssp::language::kErrorLabel>(label)) return ElementKind::kError;
-  return ElementKind::kString;
-}
 
 // "LINE:COLUMN", the kind and the text, in columns. A text from the file gets its control
 // characters escaped here; a decoded one has them escaped already.

@@ -154,6 +154,15 @@ std::string RulesHelp() {
   return help;
 }
 
+// Makes every option of app and its commands that takes a value take exactly one, so that a
+// repeatable option such as "--include GLOB DIR" leaves DIR to be the path it is. (CLI11 lets an
+// option held in a vector eat every word after it that is not an option.)
+void OneValueEach(CLI::App& app) {
+  for (CLI::Option* option : app.get_options())
+    if (option->nonpositional()) option->allow_extra_args(false);
+  for (CLI::App* sub : app.get_subcommands({})) OneValueEach(*sub);
+}
+
 // Whether argv names a command of app as its first word that is not an option.
 std::optional<std::string> UnknownCommand(const CLI::App& app, int argc, char** argv) {
   if (argc < 2 || argv[1][0] == '-') return std::nullopt;
@@ -251,8 +260,12 @@ int main(int argc, char** argv) {
                   "expression, at the join of two pieces, after a doubled quote, at the start of "
                   "a continued line or at either end of a script");
   check->add_flag("--diff", o.diff,
-                  "Print the fixes that --fix would write as a unified diff, and write nothing "
-                  "(exit status 1 when there is one)");
+                  "Print the fixes that --fix would write as a unified diff in the terminal's "
+                  "encoding, and write nothing, also beside --fix (exit status 1 when there is "
+                  "one)");
+  check->add_flag("--raw", o.raw,
+                  "Print --diff's lines as the file's bytes, for patch, instead of in the "
+                  "terminal's encoding");
   check
       ->add_option_function<std::string>(
           "--column-unit",
@@ -330,6 +343,7 @@ int main(int argc, char** argv) {
 
   for (CLI::App* sub : {parse, check, show, match, getparam, escparam, patterns, info, lsp})
     sub->fallthrough();
+  OneValueEach(app);
 
   if (const std::optional<std::string> command = UnknownCommand(app, argc, argv)) {
     std::cerr << "ssparse: '" << *command << "' is not a command; see 'ssparse --help'\n";

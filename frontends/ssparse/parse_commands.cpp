@@ -21,10 +21,10 @@ ssp::druvo::SpSession& Tool::RunParse(std::string script) {
   const std::string tags = PatternText(options_.tags_file, ssp::kBuiltinTags);
   const std::string metas = PatternText(options_.metas_file, ssp::kBuiltinMetas);
   ssp::druvo::SpSession& sp = Session();
-  sp.SetText("tagset", tags);
-  sp.SetText("metaset", metas);
-  sp.SetInt("leset", options_.no_leave_escape ? 0 : 1);
-  sp.SetInt("eimset", options_.escape_invalid_meta ? 1 : 0);
+  sp.SetTagPatterns(tags);
+  sp.SetMetaPatterns(metas);
+  sp.SetLeaveEscape(!options_.no_leave_escape);
+  sp.SetEscapeInvalidMeta(options_.escape_invalid_meta);
   try {
     sp.Parse(std::move(script));
   } catch (const ssp::druvo::ScriptError& e) {
@@ -63,18 +63,14 @@ int Tool::Show() {
   ssp::SourceText source = ReadSource(options_.file, options_.input_encoding);
   RefuseZeroByte(source, options_.file);
   ssp::druvo::SpSession& sp = RunParse(std::string(source.Cp932()));
-  const std::span<const druvo_value> elements = sp.ElementValues();
-  const std::span<const druvo_value> kinds = sp.KindValues();
   const bool color = ColorWanted(options_.color, isatty(STDOUT_FILENO) != 0);
   // In the terminal's encoding, bytes that are no character marked; with --raw as they are.
   const bool raw = options_.raw;
   ssp::ElementPlacer placer(source, Switches());
   std::string out(source.file, 0, raw ? source.text_begin : 0);
   std::string shown;
-  for (std::size_t i = 0; i < elements.size(); ++i) {
-    const ElementKind kind = KindOfLabel(ssp::druvo::StringView(kinds[i]));
-    const ssp::ElementPlace place =
-        placer.Next(ssp::druvo::StringView(elements[i]), kind == ElementKind::kString);
+  for (const auto [element, kind] : sp.Elements()) {
+    const ssp::ElementPlace place = placer.Next(element, kind == ElementKind::kString);
     const std::string_view bytes = std::string_view(source.file).substr(place.offset, place.length);
     const char* color_code = color ? ShowColor(kind) : nullptr;
     if (color_code != nullptr) out += std::string("\x1b[") + color_code + "m";
@@ -104,12 +100,9 @@ int Tool::Parse() {
   // Elements are placed in the file after the parse; a summary needs no copy of it.
   ssp::druvo::SpSession& sp =
       RunParse(format == "summary" ? TakeCp932(source) : std::string(source.Cp932()));
-  const std::span<const druvo_value> elements = sp.ElementValues();
-  const std::span<const druvo_value> kinds = sp.KindValues();
+  const ssp::druvo::SpElements elements = sp.Elements();
   if (format == "summary") {
-    std::array<std::size_t, 4> counts{};
-    for (druvo_value kind : kinds)
-      ++counts[static_cast<std::size_t>(KindOfLabel(ssp::druvo::StringView(kind)))];
+    const std::array<std::size_t, 4> counts = elements.KindCounts();
     for (std::size_t k = 0; k < 4; ++k)
       std::printf("%-8.*s %zu\n", static_cast<int>(kKindNames[k].size()), kKindNames[k].data(),
                   counts[k]);
@@ -117,13 +110,13 @@ int Tool::Parse() {
     std::printf("%-8s %zu\n", "bytes", script_size);
     return 0;
   }
-  PrintElements(source, elements, kinds, format);
+  PrintElements(source, elements, format);
   return 0;
 }
 
 // Each element with where it stands in the file, one a line: a table for people or jsonl.
-void Tool::PrintElements(const ssp::SourceText& source, std::span<const druvo_value> elements,
-                         std::span<const druvo_value> kinds, const std::string& format) const {
+void Tool::PrintElements(const ssp::SourceText& source, const ssp::druvo::SpElements& elements,
+                         const std::string& format) const {
   const bool table = format == "table";
   const bool utf8_file = source.encoding == ssp::Encoding::kUtf8;
   // The file's own text is shown where the terminal (or jsonl) takes UTF-8 as it is.
@@ -134,9 +127,7 @@ void Tool::PrintElements(const ssp::SourceText& source, std::span<const druvo_va
   ssp::ElementPlacer placer(source, Switches());
   ssp::RowWriter rows(WriteStdout);
   std::string decoded;
-  for (std::size_t i = 0; i < elements.size(); ++i) {
-    const std::string_view bytes = ssp::druvo::StringView(elements[i]);
-    const ElementKind kind = KindOfLabel(ssp::druvo::StringView(kinds[i]));
+  for (const auto [bytes, kind] : elements) {
     const ssp::ElementPlace place = placer.Next(bytes, kind == ElementKind::kString);
     const std::optional<std::string>& file_text = placer.FileText();
     const bool own_text = file_text_fits && file_text.has_value();

@@ -46,10 +46,10 @@ int Tool::Lsp() {
       .parse =
           [&](std::string_view cp932, const ssp::lsp::ParseSetup& setup) {
             try {
-              if (!set || set->tags != setup.tags) sp.SetText("tagset", setup.tags);
-              if (!set || set->metas != setup.metas) sp.SetText("metaset", setup.metas);
-              sp.SetInt("leset", setup.leave_escape ? 1 : 0);
-              sp.SetInt("eimset", setup.escape_invalid_meta ? 1 : 0);
+              if (!set || set->tags != setup.tags) sp.SetTagPatterns(setup.tags);
+              if (!set || set->metas != setup.metas) sp.SetMetaPatterns(setup.metas);
+              sp.SetLeaveEscape(setup.leave_escape);
+              sp.SetEscapeInvalidMeta(setup.escape_invalid_meta);
               set = setup;
               sp.Parse(std::string(cp932));
             } catch (const ssp::druvo::ScriptError& e) {
@@ -57,15 +57,12 @@ int Tool::Lsp() {
               throw std::runtime_error(
                   Cp932Decoder(ssp::kUtf8, Cp932Decoder::Invalid::kHexEscape, true)(e.what()));
             }
-            const std::span<const druvo_value> texts = sp.ElementValues();
-            const std::span<const druvo_value> kinds = sp.KindValues();
+            const ssp::druvo::SpElements parsed = sp.Elements();
             // Kept as places in cp932 where they are its bytes, as they are unless the switches
             // rewrite a text run; the host's values go as soon as they are read.
             ssp::ScriptElements elements(cp932);
-            elements.Reserve(texts.size());
-            for (std::size_t i = 0; i < texts.size(); ++i)
-              elements.Add(ssp::druvo::StringView(texts[i]),
-                           KindOfLabel(ssp::druvo::StringView(kinds[i])));
+            elements.Reserve(parsed.size());
+            for (const auto [bytes, kind] : parsed) elements.Add(bytes, kind);
             sp.ReleaseElements();
             return elements;
           },

@@ -14,6 +14,7 @@
 #include "check_config.h"
 #include "check_session.h"
 #include "element_kinds.h"
+#include "fixes.h"
 #include "folder_walk.h"
 #include "json_escape.h"
 #include "options.h"
@@ -32,9 +33,6 @@ std::string DefaultPluginPath();
 // Gives the module the lead-byte set asked for. On Linux the module derives it from the locale
 // when it is loaded; on Windows the system's ANSI code page holds.
 void ChooseCodePage(const std::string& codepage);
-
-// The kind that the host's kind label (code page 932) names.
-ssp::ElementKind KindOfLabel(std::string_view label);
 
 class Tool {
  public:
@@ -89,11 +87,16 @@ class Tool {
             .double_byte = options_.codepage == "932"};
   }
 
+  // Whether check writes its fixes back: --fix asks for it, and --diff is a dry run, even beside
+  // --fix.
+  bool WritesFixes() const { return options_.fix && !options_.diff; }
+
+  ssp::DiffLineText DiffText(ssp::Encoding file_encoding) const;
   ssp::SessionOptions CheckSessionOptions() const;
   ssp::ParseScript PluginParse();
 
-  void PrintElements(const ssp::SourceText& source, std::span<const druvo_value> elements,
-                     std::span<const druvo_value> kinds, const std::string& format) const;
+  void PrintElements(const ssp::SourceText& source, const ssp::druvo::SpElements& elements,
+                     const std::string& format) const;
 
   const Options& options_;
   std::string terminal_;

@@ -114,6 +114,9 @@ std::string ReadAll(std::istream& in, const std::string& source, std::size_t siz
       size += static_cast<std::size_t>(in.gcount());
     } while (in && size == bytes.size());
     bytes.resize(size);
+    // A stream of unknown size (an empty file among them) was read into a 64 KiB buffer at
+    // least; what it did not fill is given back, as the bytes are kept while the file is checked.
+    if (bytes.capacity() > 2 * size + 64) bytes.shrink_to_fit();
     if (!in.bad()) return bytes;
   } catch (const std::ios_base::failure&) {
     // The stream buffer reports a failing read by throwing; errno still says why.

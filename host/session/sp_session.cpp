@@ -1,6 +1,6 @@
 #include "sp_session.h"
 
-#include "sp_cmd_texts.h"
+#include "sp_cmd_contract.h"
 
 namespace ssp::druvo {
 namespace {
@@ -28,14 +28,14 @@ SpGroup NewSpGroup() {
   sp.object = ssp::druvo::AddMember(sp.group, ssp::sp_cmd::kObjectMember);
   sp.elements = ssp::druvo::AddMember(sp.group, ssp::sp_cmd::kElementsMember);
   sp.kinds = ssp::druvo::AddMember(sp.group, ssp::sp_cmd::kKindsMember);
-  const Value reference(CallSpCmd(sp.group, "create", 0));
+  const Value reference(CallSpCmd(sp.group, ssp::sp_cmd::kCreate, 0));
   ruvo_int2var(ssp::druvo::IntOf(reference.get()), sp.object);
   return sp;
 }
 
-druvo_value CallSpCmd(druvo_value group, const std::string& sub, druvo_value c) {
+druvo_value CallSpCmd(druvo_value group, std::string_view sub, druvo_value c) {
   const Value name(ssp::druvo::NewString(sub));
-  return ssp::druvo::Call("SP_CMD", {group, name.get(), c});
+  return ssp::druvo::Call(ssp::sp_cmd::kCommand, {group, name.get(), c});
 }
 
 SpSession::SpSession(const std::string& plugin_path) : plugin_(plugin_path) {
@@ -50,29 +50,43 @@ SpSession::~SpSession() {
   if (group_ != 0) ssp::druvo::Release(group_);
 }
 
-druvo_value SpSession::Call(const std::string& sub, druvo_value c) {
+druvo_value SpSession::Call(std::string_view sub, druvo_value c) {
   return CallSpCmd(group_, sub, c);
 }
 
-void SpSession::SetInt(const std::string& sub, std::int32_t value) {
+void SpSession::SetInt(std::string_view sub, std::int32_t value) {
   const Value c(ssp::druvo::NewInt(value));
   const Value result(Call(sub, c.get()));
 }
 
-void SpSession::SetText(const std::string& sub, const std::string& value) {
+void SpSession::SetText(std::string_view sub, const std::string& value) {
   const Value c(ssp::druvo::NewString(value));
   const Value result(Call(sub, c.get()));
 }
 
-std::string SpSession::GetText(const std::string& sub) {
+std::string SpSession::GetText(std::string_view sub) {
   const Value result(Call(sub, 0));
   return ssp::druvo::BytesOf(result.get());
+}
+
+void SpSession::SetLeaveEscape(bool on) { SetInt(ssp::sp_cmd::kLeaveEscapeSet, on ? 1 : 0); }
+
+void SpSession::SetEscapeInvalidMeta(bool on) {
+  SetInt(ssp::sp_cmd::kEscapeInvalidMetaSet, on ? 1 : 0);
+}
+
+void SpSession::SetTagPatterns(const std::string& lines) {
+  SetText(ssp::sp_cmd::kTagPatternSet, lines);
+}
+
+void SpSession::SetMetaPatterns(const std::string& lines) {
+  SetText(ssp::sp_cmd::kMetaPatternSet, lines);
 }
 
 void SpSession::Parse(std::string script) {
   const Value c(ssp::druvo::NewString(script));
   std::string().swap(script);  // only the host's copy is needed from here on
-  const Value result(Call("isset", c.get()));
+  const Value result(Call(ssp::sp_cmd::kInputStringSet, c.get()));
 }
 
 void SpSession::ReleaseElements() {
@@ -86,7 +100,7 @@ std::int32_t SpSession::Match(const std::string& subject, const std::string& pat
   const Value args(ssp::druvo::NewArray());
   ruvo_ary_add(args.get(), ssp::druvo::NewString(subject));
   ruvo_ary_add(args.get(), ssp::druvo::NewString(pattern));
-  const Value result(Call("match", args.get()));
+  const Value result(Call(ssp::sp_cmd::kMatch, args.get()));
   return ssp::druvo::IntOf(result.get());
 }
 
@@ -94,13 +108,13 @@ std::string SpSession::GetParam(const std::string& text, std::int32_t n) {
   const Value args(ssp::druvo::NewArray());
   ruvo_ary_add(args.get(), ssp::druvo::NewString(text));
   ruvo_ary_add(args.get(), ssp::druvo::NewInt(n));
-  const Value result(Call("getparam", args.get()));
+  const Value result(Call(ssp::sp_cmd::kGetParam, args.get()));
   return ssp::druvo::BytesOf(result.get());
 }
 
 std::string SpSession::EscapeParam(const std::string& text) {
   const Value c(ssp::druvo::NewString(text));
-  const Value result(Call("escparam", c.get()));
+  const Value result(Call(ssp::sp_cmd::kEscapeParam, c.get()));
   return ssp::druvo::BytesOf(result.get());
 }
 

@@ -58,7 +58,7 @@ local want = {
   { '0:3-0:5 unknown-tag', '\\y is not a known tag; to show the backslash as text, write \\\\y' },
   { '0:12-0:16 unknown-meta', '%xyz is not a known meta word; to show the percent sign as text, write \\%xyz' },
   { '1:2-1:4 unknown-tag', '\\k is not a known tag; to show the backslash as text, write \\\\k' },
-  { '2:3-2:5 tag-shape', 'the parameter of \\q is not closed; add a "]" at the end of its line' },
+  { '2:3-2:5 unclosed-parameter', 'the parameter of \\q is not closed; add a "]" at the end of its line' },
   { '3:16-3:19 open-section', '\\_? opens a section that is not closed by the end of the script' },
 }
 expect('diagnostic count', #diagnostics, #want)

@@ -23,7 +23,9 @@ std::optional<GhostFiles> DiscoverGhost(const std::filesystem::path& folder);
 // The scripts of dictionaries loaded in this order: candidates of functions, --groups joined,
 // text built with + and +=, assigned text; with macros applied, embedded expressions and the
 // ghost's own %names as placeholders, and literals handed to text, pattern, file and evaluation
-// functions, conditions and labels left out.
+// functions, conditions and labels left out, as are literals whose value flows only into such
+// places (followed through variables and the ghost's functions' arguments); a literal whose use
+// the dictionaries do not show is judged by its shape, and one still in doubt says why.
 std::vector<Script> ReadScripts(std::span<const Dictionary> dictionaries);
 
 // Each "%(" of a script with what follows it up to its ")" (on the same line): YAYA evaluates

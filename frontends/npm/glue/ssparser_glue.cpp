@@ -14,7 +14,6 @@
 #include "SsParser.h"
 #include "builtin_patterns.h"
 #include "check_file.h"
-#include "check_report.h"
 #include "code_pages.h"
 #include "finding_formats.h"
 #include "json_escape.h"
@@ -61,6 +60,16 @@ struct Settings {
 // characters.
 unsigned CodePageOf(bool double_byte) { return double_byte ? 932 : 1252; }
 
+// The fields of a record of ssp_parse: an element's kind (ElementKind), offset, length, line,
+// column, and where its text begins and ends in the text (UTF-16 units).
+constexpr std::size_t kElementFields = 7;
+// The fields of a record of ssp_check: a finding's severity (Severity), offset, length, line,
+// column, end line, end column; its fix: -1 for none, 0 offered, 1 safe, and the fix's offset
+// and length; then where its texts lie in the text, one after another (UTF-16 units): where
+// the rule begins, and where the rule, the message, the script's text and the fix's
+// replacement end.
+constexpr std::size_t kFindingFields = 15;
+
 // One parser of the package: its pattern lists and switches, and the results of its last call.
 struct Parser {
   explicit Parser(const Settings& s)
@@ -69,15 +78,13 @@ struct Parser {
 
   TSsParser engine;
   Settings settings;
-  // Per element: kind, offset, length, line, column, and where its text begins and ends in
-  // text (UTF-16 units).
+  // The records of the last call, record_fields to a record.
   std::vector<std::int32_t> records;
-  std::string text;        // UTF-8: the texts of the elements, or the findings as JSON lines
+  std::size_t record_fields = kElementFields;
+  std::string text;        // UTF-8: the texts that the records point into
   std::string error;       // the engine's message as it raised it, in code page 932
   std::string error_text;  // the same as UTF-8
 };
-
-constexpr int kRecordFields = 7;
 
 ssp::EncodingChoice ChoiceOf(int encoding) {
   return encoding == 1   ? ssp::EncodingChoice::kCp932
@@ -137,7 +144,8 @@ void ParseSource(Parser& p, const ssp::SourceText& source, bool utf16) {
   Utf16Units units(source.file);
   const bool utf8_file = source.encoding == ssp::Encoding::kUtf8;
   const std::int32_t count = p.engine.Count();
-  p.records.reserve(static_cast<std::size_t>(count) * kRecordFields);
+  p.record_fields = kElementFields;
+  p.records.reserve(static_cast<std::size_t>(count) * kElementFields);
   p.text.reserve(source.file.size() + source.file.size() / 2);
   std::size_t text_units = 0;
   for (std::int32_t i = 0; i < count; ++i) {
@@ -161,26 +169,43 @@ void ParseSource(Parser& p, const ssp::SourceText& source, bool utf16) {
   }
 }
 
-// The line of `ssparse check --format jsonl` for f with the fix added that --fix applies (safe)
-// or offers: null, or its range of the file and its replacement as UTF-8.
-std::string FindingLine(const std::string& path, const ssp::Finding& f, bool cp932_file) {
-  std::string line = ssp::FindingJson(path, f);
-  line.resize(line.size() - 2);  // the closing "}\n"
-  line += ",\"fix\":";
-  if (!f.edit) {
-    line += "null}\n";
-    return line;
+// The text that the records point into, and its length in UTF-16 units.
+class RecordText {
+ public:
+  explicit RecordText(std::string& text) : text_(text) {}
+  // Appends utf8 and returns where it ends, in UTF-16 units.
+  std::int32_t Append(std::string_view utf8) {
+    text_ += utf8;
+    units_ += Utf16Length(utf8);
+    return Int(units_);
   }
-  line += "{\"offset\":" + std::to_string(f.edit->offset);
-  line += ",\"length\":" + std::to_string(f.edit->length);
-  line += ",\"replacement\":";
-  ssp::AppendJsonString(line, cp932_file ? Utf8Of(f.edit->replacement) : f.edit->replacement);
-  line += f.edit->safe ? ",\"safe\":true}}\n" : ",\"safe\":false}}\n";
-  return line;
+  std::int32_t Units() const { return Int(units_); }
+
+ private:
+  std::string& text_;
+  std::size_t units_ = 0;
+};
+
+// The record of f, as `ssparse check --format jsonl` gives it, with the fix that --fix applies
+// (safe) or offers; its texts, as UTF-8, go to text.
+void AddFindingRecord(Parser& p, RecordText& text, const ssp::Finding& f, bool cp932_file) {
+  const std::int32_t fix = !f.edit ? -1 : f.edit->safe ? 1 : 0;
+  const std::int32_t texts_begin = text.Units();
+  const std::int32_t rule_end = text.Append(f.rule);
+  const std::int32_t message_end = text.Append(f.message);
+  const std::int32_t text_end = text.Append(f.text);
+  const std::int32_t replacement_end =
+      !f.edit ? text_end
+              : text.Append(cp932_file ? Utf8Of(f.edit->replacement) : f.edit->replacement);
+  p.records.insert(p.records.end(),
+                   {static_cast<std::int32_t>(f.severity), Int(f.offset), Int(f.length),
+                    Int(f.at.line), Int(f.at.column), Int(f.end.line), Int(f.end.column), fix,
+                    f.edit ? Int(f.edit->offset) : 0, f.edit ? Int(f.edit->length) : 0, texts_begin,
+                    rule_end, message_end, text_end, replacement_end});
 }
 
-// The findings of `ssparse check --format jsonl` for bytes, one JSON object a line.
-void CheckBytes(Parser& p, std::string bytes, int encoding, const std::string& path, bool utf16) {
+// The findings of `ssparse check --format jsonl` for bytes, one record each.
+void CheckBytes(Parser& p, std::string bytes, int encoding, bool utf16) {
   const ssp::ElementsOf elements_of = [&p](std::string_view cp932) {
     p.engine.SetInputString(WithRoomAfter(cp932));
     std::vector<ssp::Element> elements;
@@ -196,12 +221,15 @@ void CheckBytes(Parser& p, std::string bytes, int encoding, const std::string& p
   ssp::PlaceFindings(check.source, check.findings, ssp::ColumnUnit::kChar);
   const bool cp932_file = check.source.encoding != ssp::Encoding::kUtf8;
   Utf16Units units(check.source.file);
-  for (ssp::Finding f : check.findings) {
+  RecordText text(p.text);
+  p.record_fields = kFindingFields;
+  p.records.reserve(check.findings.size() * kFindingFields);
+  for (ssp::Finding& f : check.findings) {
     if (utf16) {
       ToUtf16(units, f.offset, f.length);
       if (f.edit) ToUtf16(units, f.edit->offset, f.edit->length);
     }
-    p.text += FindingLine(path, f, cp932_file);
+    AddFindingRecord(p, text, f, cp932_file);
   }
 }
 
@@ -268,18 +296,17 @@ EMSCRIPTEN_KEEPALIVE int ssp_parse(Parser* p, const char* bytes, int length, int
   });
 }
 
-// Checks bytes as `ssparse check --format jsonl` does, naming the script path (UTF-8).
+// Checks bytes as `ssparse check --format jsonl` does; offsets in UTF-16 units when utf16 is set.
 EMSCRIPTEN_KEEPALIVE int ssp_check(Parser* p, const char* bytes, int length, int encoding,
-                                   const char* path, int utf16) {
+                                   int utf16) {
   return Run(*p, [&] {
-    CheckBytes(*p, std::string(bytes, static_cast<std::size_t>(length)), encoding, path,
-               utf16 != 0);
+    CheckBytes(*p, std::string(bytes, static_cast<std::size_t>(length)), encoding, utf16 != 0);
   });
 }
 
 EMSCRIPTEN_KEEPALIVE const std::int32_t* ssp_records(const Parser* p) { return p->records.data(); }
 EMSCRIPTEN_KEEPALIVE int ssp_record_count(const Parser* p) {
-  return Int(p->records.size() / kRecordFields);
+  return Int(p->records.size() / p->record_fields);
 }
 EMSCRIPTEN_KEEPALIVE const char* ssp_text(const Parser* p) { return p->text.data(); }
 EMSCRIPTEN_KEEPALIVE int ssp_text_length(const Parser* p) { return Int(p->text.size()); }

@@ -5,8 +5,14 @@ import createModule, { type NativeModule } from './ssparser.mjs';
 
 const native: NativeModule = await createModule();
 
+// The names that the API gives to the module's numbers, each list in the order of the engine's
+// enum (ElementKind in language/element_kinds.h, Severity in the checker): the one place where
+// a number from the module becomes a name.
+const kinds = ['tag', 'meta', 'error', 'text'] as const;
+const severities = ['error', 'warning'] as const;
+
 /** The kind of a parsed element. */
-export type ElementKind = 'tag' | 'meta' | 'error' | 'text';
+export type ElementKind = (typeof kinds)[number];
 
 /** One element of a parsed script. */
 export interface Element {
@@ -35,7 +41,7 @@ export interface Fix {
 /** One thing that the checker found, as `ssparse check --format jsonl` writes it. */
 export interface Finding {
   rule: string;
-  severity: 'error' | 'warning';
+  severity: (typeof severities)[number];
   /** What is wrong and how to fix it, in English. */
   message: string;
   /** Where it begins, in the units of Element.offset. */
@@ -50,21 +56,6 @@ export interface Finding {
   /** The script's text at the place. */
   text: string;
   /** The edit that mends it, when the checker knows one for certain; else null. */
-  fix: Fix | null;
-}
-
-// A line of the module's findings, named as ssparse writes them.
-interface FindingLine {
-  rule: string;
-  severity: 'error' | 'warning';
-  message: string;
-  offset: number;
-  length: number;
-  line: number;
-  column: number;
-  end_line: number;
-  end_column: number;
-  text: string;
   fix: Fix | null;
 }
 
@@ -108,9 +99,10 @@ export class SsParserError extends Error {
 /** The longest script, in bytes (or UTF-16 units), that a call takes. */
 export const maxScriptLength = 256 * 1024 * 1024;
 
-const kinds: readonly ElementKind[] = ['tag', 'meta', 'error', 'text'];
 const encodings: Record<Encoding, number> = { auto: 0, cp932: 1, 'utf-8': 2 };
-const recordFields = 7;
+// The fields of a record of the module's parse and of its check (glue/ssparser_glue.cpp).
+const elementFields = 7;
+const findingFields = 15;
 const utf8Decoder = new TextDecoder('utf-8');
 const utf8Encoder = new TextEncoder();
 
@@ -289,21 +281,10 @@ export class Parser {
     const o = optionObject<ScriptOptions>(options, 'the options');
     checkScriptOptions(o);
     const input = scriptBytes(script, o);
-    const path = utf8Encoder.encode('-');
-    withBlocks([input.bytes, path], ([b, p]) =>
-      this.#result(native._ssp_check(handle, b.pointer, b.length, input.encoding, p.pointer,
+    withBlocks([input.bytes], ([b]) =>
+      this.#result(native._ssp_check(handle, b.pointer, b.length, input.encoding,
                                      input.utf16 ? 1 : 0)));
-    const text = heapText(native._ssp_text(handle), native._ssp_text_length(handle));
-    const findings: Finding[] = [];
-    for (const line of lines(text)) {
-      const f = JSON.parse(line) as FindingLine;
-      findings.push({
-        rule: f.rule, severity: f.severity, message: f.message, offset: f.offset, length: f.length,
-        line: f.line, column: f.column, endLine: f.end_line, endColumn: f.end_column, text: f.text,
-        fix: f.fix,
-      });
-    }
-    return findings;
+    return this.#findings();
   }
 
   /** Frees the parser's memory in the module; the parser cannot be used afterwards. */
@@ -330,14 +311,21 @@ export class Parser {
     throw new SsParserError(text, bytes);
   }
 
-  #elements(): Element[] {
+  // The records of the last call, fields to a record, copied out of the module's memory, and
+  // the text that they point into.
+  #records(fields: number): { count: number; records: Int32Array; text: string } {
     const handle = this.#handle;
     const count = native._ssp_record_count(handle);
-    const records = new Int32Array(native.HEAPU8.buffer, native._ssp_records(handle), count * recordFields)
+    const records = new Int32Array(native.HEAPU8.buffer, native._ssp_records(handle), count * fields)
       .slice();
     const text = heapText(native._ssp_text(handle), native._ssp_text_length(handle));
+    return { count, records, text };
+  }
+
+  #elements(): Element[] {
+    const { count, records, text } = this.#records(elementFields);
     const elements: Element[] = new Array(count);
-    for (let i = 0, r = 0; i < count; ++i, r += recordFields) {
+    for (let i = 0, r = 0; i < count; ++i, r += elementFields) {
       elements[i] = {
         kind: kinds[records[r]!]!,
         text: text.slice(records[r + 5], records[r + 6]),
@@ -348,6 +336,34 @@ export class Parser {
       };
     }
     return elements;
+  }
+
+  #findings(): Finding[] {
+    const { count, records, text } = this.#records(findingFields);
+    const findings: Finding[] = new Array(count);
+    for (let i = 0, r = 0; i < count; ++i, r += findingFields) {
+      const fix = records[r + 7]!;
+      const texts = r + 10;
+      findings[i] = {
+        rule: text.slice(records[texts], records[texts + 1]),
+        severity: severities[records[r]!]!,
+        message: text.slice(records[texts + 1], records[texts + 2]),
+        offset: records[r + 1]!,
+        length: records[r + 2]!,
+        line: records[r + 3]!,
+        column: records[r + 4]!,
+        endLine: records[r + 5]!,
+        endColumn: records[r + 6]!,
+        text: text.slice(records[texts + 2], records[texts + 3]),
+        fix: fix < 0 ? null : {
+          offset: records[r + 8]!,
+          length: records[r + 9]!,
+          replacement: text.slice(records[texts + 3], records[texts + 4]),
+          safe: fix === 1,
+        },
+      };
+    }
+    return findings;
   }
 }
 

@@ -8,7 +8,7 @@ export interface NativeModule {
   _ssp_parser_delete(parser: number): void;
   _ssp_parse(parser: number, bytes: number, length: number, encoding: number,
              utf16: number): number;
-  _ssp_check(parser: number, bytes: number, length: number, encoding: number, path: number,
+  _ssp_check(parser: number, bytes: number, length: number, encoding: number,
              utf16: number): number;
   _ssp_records(parser: number): number;
   _ssp_record_count(parser: number): number;

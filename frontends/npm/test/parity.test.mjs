@@ -78,6 +78,8 @@ const scripts = {
   no_characters: Buffer.from([0x5c, 0x68, 0x80, 0xa0, 0xfd, 0x41, 0x81, 0x0a, 0x5c, 0x6e, 0x83]),
   utf8_beyond_cp932: Buffer.from('\\h\\s[0]絵文字😀は\\n%username\\e\r\n¥ 〜', 'utf8'),
   utf8_findings: Buffer.from('絵😀\\y 〜 😀%usernam 😀\\q[a\r\n\\s[0\n😀\\ ', 'utf8'),
+  stray_backslashes: Buffer.from('\\h\\真热 \\あ \\é \\① \\😀\\e', 'utf8'),
+  stray_backslash_cp932: Buffer.from([0x5c, 0x68, 0x5c, 0x82, 0xa0, 0x5c, 0x65]),
 };
 
 const combos = [];
@@ -125,7 +127,7 @@ function inUnits(units, range) {
 
 // A string gives the elements and findings of its UTF-8 bytes, with offsets in UTF-16 units.
 test('a string script is placed in UTF-16 units', () => {
-  const scriptsOfText = [scripts.utf8_beyond_cp932, scripts.utf8_findings];
+  const scriptsOfText = [scripts.utf8_beyond_cp932, scripts.utf8_findings, scripts.stray_backslashes];
   for (const bytes of scriptsOfText) {
     const text = bytes.toString('utf8');
     const units = utf16Units(bytes);
@@ -143,4 +145,14 @@ test('a string script is placed in UTF-16 units', () => {
     }
   }
   assert.ok(check(scriptsOfText[1]).some((f) => f.fix !== null));
+});
+
+// A stray backslash before a character covers the backslash and the whole character.
+test('a backslash before a character covers it whole', () => {
+  const [first] = check('\\h\\真热');
+  assert.deepEqual([first.rule, first.offset, first.length, first.text], ['unknown-tag', 2, 2, '\\真']);
+  const [inBytes] = check(new Uint8Array(Buffer.from('\\h\\真热', 'utf8')));
+  assert.deepEqual([inBytes.offset, inBytes.length, inBytes.endColumn], [2, 4, 5]);
+  const [emoji] = check('\\😀');
+  assert.deepEqual([emoji.offset, emoji.length], [0, 3]);
 });

@@ -1,4 +1,4 @@
-#include "authoring.h"
+#include "tag_help.h"
 
 #include <algorithm>
 

@@ -1,0 +1,58 @@
+#include <algorithm>
+
+#include "protocol.h"
+#include "server.h"
+#include "tag_help.h"
+
+namespace ssp::lsp {
+
+Json Server::Hover(const Json& params) {
+  const TextDocumentPositionParams read = ReadTextDocumentPositionParams(params);
+  OpenDocument& open = DocumentAt(read.uri);
+  const Position position = read.position;
+  if (!open.analysed) Analyse(open);
+  const std::string& text = open.text;
+  const std::size_t offset = OffsetOf(text, position, encoding_);
+  if (!open.script_tokens.empty()) return ScriptHover(open, offset);
+  // The element under the cursor, or the one that ends right before it.
+  auto it = std::partition_point(open.spans.begin(), open.spans.end(), [&](const ElementSpan& s) {
+    return std::size_t{s.offset} + s.length <= offset;
+  });
+  if (it == open.spans.end() || it->offset > offset || it->kind == ElementKind::kString) {
+    if (it == open.spans.begin()) return nullptr;
+    --it;
+    if (std::size_t{it->offset} + it->length != offset || it->kind == ElementKind::kString)
+      return nullptr;
+  }
+  const std::string_view element = std::string_view(text).substr(it->offset, it->length);
+  const std::string markdown = HoverMarkdown(element, it->kind, offset - it->offset);
+  if (markdown.empty()) return nullptr;
+  PositionWalker walker(text, encoding_);
+  const Position start = walker.At(it->offset);
+  const Position end = walker.At(std::size_t{it->offset} + it->length);
+  return ToJson(HoverResult{markdown, {start, end}});
+}
+
+Json Server::ScriptHover(const OpenDocument& open, std::size_t offset) const {
+  // The token under the cursor, or the one that ends right before it, of a tag or meta word.
+  const std::vector<ScriptToken>& tokens = open.script_tokens;
+  auto it = std::partition_point(tokens.begin(), tokens.end(), [&](const ScriptToken& t) {
+    return std::size_t{t.offset} + t.length <= offset;
+  });
+  if (it == tokens.end() || it->offset > offset || it->element == kNoScriptElement) {
+    if (it == tokens.begin()) return nullptr;
+    --it;
+    if (std::size_t{it->offset} + it->length != offset || it->element == kNoScriptElement)
+      return nullptr;
+  }
+  const ScriptElement& element = open.script_elements[it->element];
+  const std::string markdown =
+      HoverMarkdown(element.text, element.kind, it->at + (offset - it->offset));
+  if (markdown.empty()) return nullptr;
+  PositionWalker walker(open.text, encoding_);
+  const Position start = walker.At(element.begin);
+  const Position end = walker.At(element.end);
+  return ToJson(HoverResult{markdown, {start, end}});
+}
+
+}  // namespace ssp::lsp
