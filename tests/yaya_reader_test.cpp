@@ -93,6 +93,29 @@ const Case kCases[] = {
       "== "
       "\"\\y\" || _s _in_ \"\\z\" { \"\\0y\" }\n\tEVAL('\"%(a)\"')\n\tTalk(\"\\0arg\")\n}\n"},
      {"\\0found", "\\0x", "\\0y", "\\0arg"}},
+    {"a blank line between continued lines: the literal goes on, and a // in its rest is text",
+     {"F\n{\n\t\"\\0a /\n\n\t\\q[b,http://x.y/z]\\e\"\n\t\"\\0c /\n\t \n\n\td\"\n}\n"
+      "G\n{\n\t\"\\0g\"\n}\n"},
+     {"\\0a \\q[b,http://x.y/z]\\e", "\\0c d", "\\0g"}},
+    {"a literal left open: the reader goes on at the next line that starts a statement",
+     {"F\n{\n"
+      "\t\"\\0open\n\t\\q[b,http://x] rest\"\n"  // its rest: an unclosed "[", a "//"
+      "\t\"\\0next\"\n"                          // a literal
+      "\t'\\1open\n\tmore [text\n"
+      "\t_v = \"\\0assigned\"\n"  // an assignment
+      "\t\"\\0cut\n\t( rest\n"
+      "\tif _x { \"\\0in if\" }\n"  // a control word
+      "}\n"
+      "G : nonoverlap\n{\n\t\"\\0g\n\t[rest\n}\n"  // a closing brace
+      "H\n\n{\n\t\"\\0h\n\t(rest\n"                // the next function's header
+      "I\n\n{\n\t<<\"\n\t\\0here [\n}\n"           // a here-document never closed
+      "J\n{ \"\\0j\" }\n"},
+     {"\\0open", "\\0next", "\\1open", "\\0assigned", "\\0cut", "\\0in if", "\\0g", "\\0h",
+      "\t\\0here [", "\\0j"}},
+    {"an output array: each literal of an indexed list is a script; one literal indexed is data",
+     {"F\n{\n\t(\"\\0a\", '\\0b' + _x)[_i]\n\t\"\\0\" + (\"x\",\"y\")[RAND(2)] + \"\\e\"\n"
+      "\t(\"\\0one,\\0two\")[1]\n}\n"},
+     {"\\0a", "\\0b{?}", "\\0{?}\\e", "x", "y"}},
     {"a void function shows nothing, yet its text variables are scripts",
      {"F : void\n{\n\t\"\\0no\"\n\t_v = \"\\0yes\"\n}\n"},
      {"\\0yes"}},
