@@ -54,6 +54,18 @@ const Shape kShapes[] = {
     {"embedded", [](std::size_t n) { return Repeat("F\n{\n\t\"", "%(((", "\"\n}\n", n); }},
     {"unclosed_here_document", [](std::size_t n) { return Repeat("F\n{\n", "\t<<\"\n", "", n); }},
     {"continuations", [](std::size_t n) { return Repeat("F\n{\n\t\"a", " /\n", "\"\n}\n", n); }},
+    // One continued literal whose next line comes after a run of blank lines.
+    {"blank_continuation",
+     [](std::size_t n) { return Repeat("F\n{\n\t\"a /\n", "\t \n", "\tb\"\n}\n", n); }},
+    // Literals left open, each followed by a line that starts no statement.
+    {"open_literals",
+     [](std::size_t n) { return Repeat("F\n{\n", "\t\"a\n\tb [c // d\n", "}\n", n); }},
+    // One literal left open, then names that each look ahead for a "{" past blank lines.
+    {"open_literal_names",
+     [](std::size_t n) { return Repeat("F\n{\n\t\"a\n", "name : x : y\n\t\n", "}\n", n); }},
+    // Output arrays of two literals joined with "+".
+    {"indexed_lists",
+     [](std::size_t n) { return Repeat("F\n{\n\t\"x\"", " + (\"a\",'b')[_i]", "\n}\n", n); }},
     // 64 macros, each found on every line.
     {"macros",
      [](std::size_t n) {
