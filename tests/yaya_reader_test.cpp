@@ -188,6 +188,45 @@ TEST(YayaReader, MapsEveryByteBackToTheDictionary) {
   EXPECT_EQ(PlaceOf(d, scripts[1], "\\n[half]"), (LineColumn{7, 3}));
 }
 
+// The same in code page 932, where the second byte of a character may be a backslash (ソ is
+// 83 5C, 表 95 5C) or an ASCII letter (ウ is 83 45): a macro's name matches characters, never
+// the second byte of one, and every byte still stands at its character's column.
+TEST(YayaReader, MapsEveryByteBackToACodePage932Dictionary) {
+  const Dictionary d{"talk.dic",
+                     "#define EMO \\s[5]\r\n"                 // line 1
+                     "F\r\n{\r\n"                             // 2, 3
+                     "\t\"EMO\x83\x5c%(_n)\"\"\\x /\r\n"      // 4: macro, embedded, doubled
+                     "\t  \x83\x45MO\x95\x5c\\y\"\r\n"        // 5: continued; ウMO is no macro
+                     "\t<<'\r\n\x83\x5c\\n[half]\r\n'>>\r\n"  // 6-8: a here-document
+                     "}\r\n",
+                     TextEncoding::kCp932};
+  const std::vector<Script> scripts = ReadScripts({&d, 1});
+  ASSERT_EQ(scripts.size(), 2u);
+  EXPECT_EQ(Shown(scripts[0], TextEncoding::kCp932),
+            "\\s[5]\x83\x5c{?}\"\\x \x83\x45MO\x95\x5c\\y");
+  EXPECT_EQ(Shown(scripts[1], TextEncoding::kCp932), "\x83\x5c\\n[half]");
+  struct Place {
+    std::string needle;
+    LineColumn at;
+  };
+  const Place places[] = {
+      {"\\s[5]", {4, 3}},                                       // the macro's name
+      {"\x83\x5c", {4, 6}},                                     // ソ
+      {std::string(ssp::dialects::kCp932Placeholder), {4, 7}},  // its "%"
+      {"\"", {4, 12}},                                          // the first of the doubled quotes
+      {"\\x", {4, 14}},                                         //
+      {"\x83\x45", {5, 4}},                                     // after the continuation
+      {"\x95\x5c", {5, 7}},                                     // 表
+      {"\\y", {5, 8}},                                          //
+  };
+  for (const Place& p : places) {
+    SCOPED_TRACE(p.needle);
+    EXPECT_EQ(PlaceOf(d, scripts[0], p.needle), p.at);
+  }
+  EXPECT_EQ(PlaceOf(d, scripts[1], "\x83\x5c"), (LineColumn{7, 1}));
+  EXPECT_EQ(PlaceOf(d, scripts[1], "\\n[half]"), (LineColumn{7, 2}));
+}
+
 // The placeholder is plain text to every check of the encoding: it has a code page 932 form,
 // and that form is a character of code page 932 that swallows no backslash or bracket.
 TEST(YayaReader, PlaceholderPassesTheEncodingChecks) {
