@@ -112,6 +112,9 @@ const Case kCases[] = {
       "J\n{ \"\\0j\" }\n"},
      {"\\0open", "\\0next", "\\1open", "\\0assigned", "\\0cut", "\\0in if", "\\0g", "\\0h",
       "\t\\0here [", "\\0j"}},
+    {"a literal left open before a \"--\" that ends the text: the groups still join",
+     {"F\n{\n\t\"\\0a\n\tb [\n\t--\n\t\"\\e\"\n}\nG\n{\n\t\"\\0b\n\t--"},
+     {"\\0a\\e", "\\0b"}},
     {"an output array: each literal of an indexed list is a script; one literal indexed is data",
      {"F\n{\n\t(\"\\0a\", '\\0b' + _x)[_i]\n\t\"\\0\" + (\"x\",\"y\")[RAND(2)] + \"\\e\"\n"
       "\t(\"\\0one,\\0two\")[1]\n}\n"},

@@ -119,6 +119,11 @@ class Lexer {
     return At(j) == '{';
   }
 
+  // Whether a word ends before k: at the end, a line end or a blank.
+  bool EndsWord(std::size_t k) const {
+    return k >= s_.size() || s_[k] == '\n' || BlankLength(s_, k, encoding_) != 0;
+  }
+
   // Whether the line that begins at line starts a statement that the reader can go on from
   // after a literal left open: a brace, a literal, a "/*" comment, a function's header, an
   // assignment, or a control word. The lines between are the rest of the broken literal and
@@ -133,14 +138,12 @@ class Lexer {
     if (c == '{' || c == '}' || c == '"' || c == '\'') return true;
     if (c == '<') return At(j + 1) == '<' && (At(j + 2) == '"' || At(j + 2) == '\'');
     if (c == '/') return At(j + 1) == '*';
-    if (c == '-')
-      return At(j + 1) == '-' && (At(j + 2) == '\n' || BlankLength(s_, j + 2, encoding_));
+    if (c == '-') return At(j + 1) == '-' && EndsWord(j + 2);
     if (c == '\n' || kPunctuation[static_cast<unsigned char>(c)]) return false;
     const std::size_t end = NameEnd(j);
     const std::string_view name = s_.substr(j, end - j);
     for (const std::string_view word : kControlWords)
-      if (name == word && (end == s_.size() || s_[end] == '\n' || BlankLength(s_, end, encoding_)))
-        return true;
+      if (name == word && EndsWord(end)) return true;
     return AssignmentAt(SkipBlanks(end)) || FunctionHeaderAfter(end);
   }
 
