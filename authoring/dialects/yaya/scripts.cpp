@@ -304,8 +304,9 @@ class DataFlow {
   };
   struct KeyHash {
     std::size_t operator()(const Key& k) const {
-      return std::hash<std::string_view>()(k.name) ^ (k.function * 0x9E3779B97F4A7C15u) ^
-             k.argument;
+      // The golden-ratio multiplier in the width of size_t, so that 32-bit builds spread too.
+      constexpr std::size_t kSpread = static_cast<std::size_t>(0x9E3779B97F4A7C15ull);
+      return std::hash<std::string_view>()(k.name) ^ (k.function * kSpread) ^ k.argument;
     }
   };
   struct Uses {
