@@ -127,8 +127,13 @@ class NameSet {
   std::vector<Node> nodes_{1};
 };
 
-bool IsPunct(const Token& t, std::string_view text) {
-  return t.kind == TokenKind::kPunct && t.text == text;
+// Whether t is the punctuator text, a literal of N - 1 bytes. Compared at that length known to
+// the compiler, so that each test is a few instructions where it stands: as a call that compared
+// through memcmp it took a third of BM_yaya_read/braces.
+template <std::size_t N>
+bool IsPunct(const Token& t, const char (&text)[N]) {
+  return t.kind == TokenKind::kPunct && t.text.size() == N - 1 &&
+         std::char_traits<char>::compare(t.text.data(), text, N - 1) == 0;
 }
 
 bool IsAssignment(const Token& t) {
