@@ -236,7 +236,7 @@ class DefinitionReader {
   }
 
   void Line(Piece line) {
-    if (line.text.empty()) return;
+    if (line.text.empty() || line.text.starts_with("//")) return;
     if (line.text == "{") return Open(line);
     if (line.text == "}") {
       if (in_block_) Close();
