@@ -141,14 +141,14 @@ const std::vector<Rule>& Rules() {
        "a block of a shell's surfaces*.txt that no \"}\" alone on a line closes",
        "The baseware reads every line up to the next \"}\" as part of the block: the surfaces "
        "after it lose their settings or get those of the open block.",
-       "surface0\n{\nelement0,base,body.png,0,0\nsurface1\n{\n...\n}",
-       "surface0\n{\nelement0,base,body.png,0,0\n}\nsurface1\n{\n...\n}"},
+       "surface0 / { / element0,base,body.png,0,0 / surface1 / { / }   (\" / \" between lines)",
+       "surface0 / { / element0,base,body.png,0,0 / } / surface1 / { / }"},
       {"surfaces-brace-on-name-line", Severity::kError,
        "a block name with its \"{\" on the same line (surface1 {)",
        "A block opens only with \"{\" alone on a line: the settings that follow belong to no "
        "surface, and the baseware ignores them.",
-       "surface1 {\nelement0,base,body.png,0,0\n}",
-       "surface1\n{\nelement0,base,body.png,0,0\n}"},
+       "surface1 { / element0,base,body.png,0,0 / }   (\" / \" between lines)",
+       "surface1 / { / element0,base,body.png,0,0 / }"},
       {"surfaces-missing-picture", Severity::kError,
        "an element of a surface whose picture is not in the shell's folder (names are matched "
        "without case, as on Windows)",
@@ -180,7 +180,8 @@ const std::vector<Rule>& Rules() {
        "a surface that a second block defines again (surface.appendN adds to one instead)",
        "Two definitions of one surface override each other, so the settings of one of them are "
        "lost; which one depends on the file order.",
-       "surface0-9\n{...}\nsurface5\n{...}", "surface0-9\n{...}\nsurface.append5\n{...}"},
+       "surface0-9 / { / ... / } / surface5 / { / ... / }   (\" / \" between lines)",
+       "surface0-9 / { / ... / } / surface.append5 / { / ... / }"},
       {"unknown-surface", Severity::kWarning,
        "\\s[N], \\sN or \\s[alias] that the ghost's shell does not define for the character "
        "speaking (with the shell named where only some shells lack it)",
