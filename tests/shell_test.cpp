@@ -1,5 +1,7 @@
 // A ghost's shells: the reader of surfaces*.txt, alias.txt and the shell's descript.txt, the
 // findings in those files, and the findings of scripts that ask a shell for what it lacks.
+#include "shell.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,7 +13,6 @@
 #include "checker.h"
 #include "code_pages.h"
 #include "ghost.h"
-#include "shell.h"
 #include "shell_check.h"
 
 namespace {
@@ -38,36 +39,36 @@ Files FixtureGhost() {
       {"shell/master/surface3.png", kPng},
       {"shell/master/parts/eyes.png", kPng},
       {"shell/master/surfaces.txt",
-       "charset,UTF-8\n"                              // 1
-       "descript\n{\nversion,1\n}\n"                  // 2-5
-       "// the face\n"                                // 6
-       "surface0-9,!5,!7-8\n"                         // 7
-       "{\n"                                          // 8
-       "  element0,base,surface0.png,0,0\n"           // 9
-       "  element1,overlay,parts/Eyes.PNG,0,0\n"      // 10
-       "  element2,overlay,parts/mouth.png,0,0\n"     // 11: missing picture
-       "  animation1.interval,sometimes\n"            // 12
-       "  animation1.pattern0,overlay,3,50,0,0\n"     // 13
-       "  animation1.pattern1,overlay,1005,50,0,0\n"  // 14: no surface 1005
-       "  animation2.interval,sometime\n"             // 15: did you mean sometimes
-       "  animation2.pattern0,start,8\n"              // 16: no animation 8 for 0-9
-       "  animation3.interval,bind+runonce\n"         // 17
-       "  animation3.pattern0,overlya,3,0,0,0\n"      // 18: did you mean overlay
-       "  animation4.interval,periodic,5\n"           // 19
-       "  animation4.pattern0,alternativestart,(1.3)\n"  // 20
-       "  animation4.pattern1,insert,6\n"             // 21: no animation 6
-       "}\n"                                          // 22
-       "surface100\n{\ncollision0,0,0,10,10,Head\n}\n"  // 23-26
+       "charset,UTF-8\n"                                       // 1
+       "descript\n{\nversion,1\n}\n"                           // 2-5
+       "// the face\n"                                         // 6
+       "surface0-9,!5,!7-8\n"                                  // 7
+       "{\n"                                                   // 8
+       "  element0,base,surface0.png,0,0\n"                    // 9
+       "  element1,overlay,parts/Eyes.PNG,0,0\n"               // 10
+       "  element2,overlay,parts/mouth.png,0,0\n"              // 11: missing picture
+       "  animation1.interval,sometimes\n"                     // 12
+       "  animation1.pattern0,overlay,3,50,0,0\n"              // 13
+       "  animation1.pattern1,overlay,1005,50,0,0\n"           // 14: no surface 1005
+       "  animation2.interval,sometime\n"                      // 15: did you mean sometimes
+       "  animation2.pattern0,start,8\n"                       // 16: no animation 8 for 0-9
+       "  animation3.interval,bind+runonce\n"                  // 17
+       "  animation3.pattern0,overlya,3,0,0,0\n"               // 18: did you mean overlay
+       "  animation4.interval,periodic,5\n"                    // 19
+       "  animation4.pattern0,alternativestart,(1.3)\n"        // 20
+       "  animation4.pattern1,insert,6\n"                      // 21: no animation 6
+       "}\n"                                                   // 22
+       "surface100\n{\ncollision0,0,0,10,10,Head\n}\n"         // 23-26
        "surface.append0-2\n{\nanimation9.interval,never\n}\n"  // 27-30
-       "surface4\n{\n}\n"                             // 31-33: 4 is in 0-9 already
-       "surface200 {\n}\n"                            // 34-35: brace on the name line
-       "sakura.surface.alias\n{\n笑顔,[3]\n50,[100]\n}\n"  // 36-40
-       "kero.surface.alias\n{\nsmile,[10]\n}\n"},     // 41-44
+       "surface4\n{\n}\n"                                      // 31-33: 4 is in 0-9 already
+       "surface200 {\n}\n"                                     // 34-35: brace on the name line
+       "sakura.surface.alias\n{\n笑顔,[3]\n50,[100]\n}\n"      // 36-40
+       "kero.surface.alias\n{\nsmile,[10]\n}\n"},              // 41-44
       {"shell/master/surfaces2.txt",
-       "surface300\n"                      // 1
-       "{\n"                               // 2
-       "0interval,sometimes\n"             // 3: old form in a new-form shell
-       "0pattern0,300,5,overlay,0,0\n"},   // 4, and no "}" before the end
+       "surface300\n"                     // 1
+       "{\n"                              // 2
+       "0interval,sometimes\n"            // 3: old form in a new-form shell
+       "0pattern0,300,5,overlay,0,0\n"},  // 4, and no "}" before the end
       {"shell/summer/descript.txt", "charset,UTF-8\nname,夏服\n"},
       {"shell/summer/surface0.png", kPng},
       {"shell/summer/surface10.png", kPng},
@@ -89,8 +90,8 @@ TEST(IdSetTest, RangesExclusionsAndNearest) {
   set.Add({{0, 9}, {20, 20}, {10, 12}});
   set.Remove({{5, 5}, {7, 8}, {11, 30}});
   const std::vector<std::pair<ssp::ghost::SurfaceId, bool>> kContains = {
-      {0, true}, {4, true}, {5, false}, {6, true}, {7, false}, {9, true},
-      {10, true}, {11, false}, {20, false}, {-1, false}};
+      {0, true}, {4, true},  {5, false},  {6, true},   {7, false},
+      {9, true}, {10, true}, {11, false}, {20, false}, {-1, false}};
   for (const auto& [id, in] : kContains) {
     SCOPED_TRACE(id);
     EXPECT_EQ(set.Contains(id), in);
@@ -121,8 +122,10 @@ TEST(ShellReaderTest, ReadsTheFixtureShell) {
   EXPECT_EQ(m.files[1].charset, "");
   // Surface0010.PNG is surface 10: leading zeros, any case.
   EXPECT_TRUE(m.pictures.Contains(10));
-  for (const ssp::ghost::SurfaceId id : {0, 4, 6, 9, 10, 100, 300}) EXPECT_TRUE(m.surfaces.Contains(id)) << id;
-  for (const ssp::ghost::SurfaceId id : {5, 7, 8, 11, 200}) EXPECT_FALSE(m.surfaces.Contains(id)) << id;
+  for (const ssp::ghost::SurfaceId id : {0, 4, 6, 9, 10, 100, 300})
+    EXPECT_TRUE(m.surfaces.Contains(id)) << id;
+  for (const ssp::ghost::SurfaceId id : {5, 7, 8, 11, 200})
+    EXPECT_FALSE(m.surfaces.Contains(id)) << id;
   // surface200 { is no block; surface.append0-2 defines nothing.
   ASSERT_EQ(m.blocks.size(), 5u);
   EXPECT_TRUE(m.blocks[2].append);
@@ -226,8 +229,9 @@ TEST(ShellDefinitionsTest, EachFindingAndNonFinding) {
       {"  surface0\n  {\n  animation0.interval,talk,3\n  }\n", {}},
       {"surface0\n{\nanimation0.interval,yen-e\nanimation0.pattern0,overlay,-1,0,0,0\n}\n", {}},
       {"surface0\n{\nanimation0.pattern0,frobnicate,0,0,0,0\n}\n", {}},  // far from any known word
-      {"surface0\n{\nanimation0.pattern0,start,%x\n}\n", {}},  // not a number: not judged
-      {"surface0\n{\nanimation1.pattern0,stop,2\n}\nsurface.append0\n{\nanimation2.interval,never\n}\n",
+      {"surface0\n{\nanimation0.pattern0,start,%x\n}\n", {}},            // not a number: not judged
+      {"surface0\n{\nanimation1.pattern0,stop,2\n}\nsurface.append0\n{\nanimation2.interval,"
+       "never\n}\n",
        {}},
       {"surface0-9\n{\n}\nsurface.append5\n{\n}\nsurface10,!10\n{\n}\n", {}},
       {"surface0\n{\n1interval,sometimes\n1pattern0,0,5,overlay,0,0\n}\n", {}},
@@ -284,16 +288,16 @@ TEST(SurfaceUseTest, EachFindingAndNonFinding) {
   const Case kCases[] = {
       {"\\0\\s[0]\\s0\\1\\s[10]\\e", true, "", ""},
       {"\\0\\s[-1]\\e", true, "", ""},
-      {"\\0\\s[50]\\e", false, "", ""},                  // sakura's alias 50
-      {"\\0\\s[笑顔]\\e", false, "", ""},                // an alias by name
+      {"\\0\\s[50]\\e", false, "", ""},    // sakura's alias 50
+      {"\\0\\s[笑顔]\\e", false, "", ""},  // an alias by name
       {"\\1\\s[smile]\\e", false, "", ""},
-      {"\\0\\s[%foo]\\e", true, "", ""},                 // computed
-      {"\\0\\s[\xEE\x80\x80]\\e", true, "", ""},         // a dialect's placeholder
+      {"\\0\\s[%foo]\\e", true, "", ""},          // computed
+      {"\\0\\s[\xEE\x80\x80]\\e", true, "", ""},  // a dialect's placeholder
       {"\\p[2]\\s[4]\\e", false, "", ""},
       {"\\i[1]\\i9\\![anim,clear,4]\\e", false, "", ""},
       {"\\0\\![bind,帽子,麦藁,1]\\1\\![bind,服,制服,0]\\e", false, "", ""},
       {"\\![change,shell,夏服]\\![change,shell,マスター]\\e", true, "", ""},
-      {"\\![anim,add,overlay,999]\\e", true, "", ""},    // add names a surface, not an animation
+      {"\\![anim,add,overlay,999]\\e", true, "", ""},  // add names a surface, not an animation
       {"\\0\\s[5]\\e", false, "unknown-surface",
        "surface 5 is not defined in the shell for \\p[0] (sakura); the baseware shows the default "
        "surface instead (defined near it: 4, 6, 3)"},
@@ -335,8 +339,8 @@ TEST(SurfaceUseTest, FindingsStandAtTheirTags) {
   const std::string cp932(source.Cp932());
   const std::vector<ssp::Element> elements = ssp::test_support::BuiltinSetElements<ssp::Element>(
       cp932, ssp::language::LeadBytesOfCodePage(932));
-  const std::vector<ssp::Finding> found = ssp::CheckSurfaceUse(
-      source, ssp::ScriptElements::From(source.Cp932(), elements), {}, shells);
+  const std::vector<ssp::Finding> found =
+      ssp::CheckSurfaceUse(source, ssp::ScriptElements::From(source.Cp932(), elements), {}, shells);
   ASSERT_EQ(found.size(), 2u);
   EXPECT_EQ(found[0].text, "\\s[5]");
   EXPECT_EQ(found[0].at.line, 1u);

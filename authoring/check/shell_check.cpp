@@ -27,10 +27,15 @@ using ghost::SurfaceId;
 
 Finding MakeShellFinding(const SourceText& source, std::string_view rule, std::string message,
                          std::size_t offset, std::size_t length) {
+  // The rule table is read once: a script may have a finding on every line.
+  static const std::map<std::string_view, Severity> kSeverities = [] {
+    std::map<std::string_view, Severity> severities;
+    for (const Rule& r : Rules()) severities.emplace(r.name, r.severity);
+    return severities;
+  }();
   Finding f;
-  f.severity = Severity::kWarning;
-  for (const Rule& r : Rules())
-    if (r.name == rule) f.severity = r.severity;
+  const auto it = kSeverities.find(rule);
+  f.severity = it == kSeverities.end() ? Severity::kWarning : it->second;
   f.rule = rule;
   f.message = std::move(message);
   f.offset = offset;
@@ -61,11 +66,24 @@ constexpr std::array<std::string_view, 10> kIntervals = {
     "runonce",   "never",  "yen-e",  "talk",     "bind"};
 // The methods of elements and patterns that these notes know; the baseware knows more, so a word
 // not here is reported only when it is a typo away from one of them.
-constexpr std::array<std::string_view, 18> kMethods = {
-    "base",        "overlay",   "overlayfast", "overlaymultiply", "replace",
-    "interpolate", "reduce",    "add",         "bind",            "move",
-    "asis",        "start",     "stop",        "alternativestart", "alternativestop",
-    "parallelstart", "parallelstop", "insert"};
+constexpr std::array<std::string_view, 18> kMethods = {"base",
+                                                       "overlay",
+                                                       "overlayfast",
+                                                       "overlaymultiply",
+                                                       "replace",
+                                                       "interpolate",
+                                                       "reduce",
+                                                       "add",
+                                                       "bind",
+                                                       "move",
+                                                       "asis",
+                                                       "start",
+                                                       "stop",
+                                                       "alternativestart",
+                                                       "alternativestop",
+                                                       "parallelstart",
+                                                       "parallelstop",
+                                                       "insert"};
 
 bool Known(std::string_view word, std::span<const std::string_view> words) {
   return std::find(words.begin(), words.end(), word) != words.end();
@@ -79,9 +97,8 @@ class DefinitionCheck {
     for (std::size_t i = 0; i < shell.files.size(); ++i) {
       out_[i].path = shell.files[i].path;
       out_[i].source.file = shell.files[i].bytes;
-      out_[i].source.encoding = shell.files[i].encoding == language::Encoding::kUtf8
-                                    ? Encoding::kUtf8
-                                    : Encoding::kCp932;
+      out_[i].source.encoding =
+          shell.files[i].encoding == language::Encoding::kUtf8 ? Encoding::kUtf8 : Encoding::kCp932;
       out_[i].source.text_begin = shell.files[i].bytes.starts_with("\xEF\xBB\xBF") ? 3 : 0;
     }
   }
@@ -99,7 +116,8 @@ class DefinitionCheck {
   void Add(const Place& at, std::string_view rule, std::string message) {
     if (at.file >= out_.size()) return;
     ShellFileFindings& f = out_[at.file];
-    f.findings.push_back(MakeShellFinding(f.source, rule, std::move(message), at.offset, at.length));
+    f.findings.push_back(
+        MakeShellFinding(f.source, rule, std::move(message), at.offset, at.length));
   }
 
   std::string Where(const Place& at) const {
@@ -160,7 +178,8 @@ class DefinitionCheck {
         const SurfaceId piece_first = it->first, piece_last = it->second.first;
         const SurfaceBlock* owner = it->second.second;
         it = defined_.erase(it);
-        if (piece_first < r.first) defined_.emplace(piece_first, std::make_pair(r.first - 1, owner));
+        if (piece_first < r.first)
+          defined_.emplace(piece_first, std::make_pair(r.first - 1, owner));
         if (piece_last > r.last) {
           defined_.emplace(r.last + 1, std::make_pair(piece_last, owner));
           break;
@@ -173,7 +192,8 @@ class DefinitionCheck {
           "surface " + std::to_string(first_twice) + " is already defined at " +
               Where(earlier->name_at) +
               ": the two definitions override each other; merge them, or add to the first with "
-              "surface.append" + std::to_string(first_twice));
+              "surface.append" +
+              std::to_string(first_twice));
   }
 
   void MethodWord(const std::string& method, const Place& at) {
@@ -210,17 +230,17 @@ class DefinitionCheck {
     const std::string path = ghost::Joined(shell_.folder, e.picture);
     if (files_.FindFile(path) || files_.FindFile(path + ".png")) return;
     Add(e.picture_at, "surfaces-missing-picture",
-        "the picture \"" + e.picture + "\" is not in the shell's folder; the surface is drawn "
-        "without it: add the file or correct the name");
+        "the picture \"" + e.picture +
+            "\" is not in the shell's folder; the surface is drawn "
+            "without it: add the file or correct the name");
   }
 
   void Pattern(const SurfaceBlock& b, const AnimationPattern& p) {
     MethodWord(p.method, p.method_at);
     if (p.surface && *p.surface >= 0 && !shell_.surfaces.Contains(*p.surface))
       Add(p.surface_at, "surfaces-unknown-reference",
-          "surface " + std::to_string(*p.surface) +
-              " is not defined in this shell: add surface" + std::to_string(*p.surface) +
-              ".png or a block for it, or correct the ID");
+          "surface " + std::to_string(*p.surface) + " is not defined in this shell: add surface" +
+              std::to_string(*p.surface) + ".png or a block for it, or correct the ID");
     for (const auto& [id, at] : p.animations) {
       const auto it = animations_.find(id);
       if (it != animations_.end() && it->second.Intersects(b.ids)) continue;
@@ -431,17 +451,19 @@ class SurfaceUseCheck {
   void Bind(std::string_view category, std::string_view part) {
     std::vector<const ShellModel*> lacking;
     for (const ShellModel& s : shells_) {
-      const bool named = std::any_of(
-          s.bind_groups.begin(), s.bind_groups.end(), [&](const ghost::BindGroup& g) {
+      const bool named =
+          std::any_of(s.bind_groups.begin(), s.bind_groups.end(), [&](const ghost::BindGroup& g) {
             return g.scope == scope_ && g.category == category && g.part == part;
           });
       if (!named) lacking.push_back(&s);
     }
     if (lacking.empty()) return;
-    Add("unknown-bind-part", "no bind group " + WhichShells(lacking) + " names this category "
-                             "and part for " + Who() +
-                             ", so this dresses nothing; see the shell's descript.txt "
-                             "(bindgroupN.name,category,part)");
+    Add("unknown-bind-part", "no bind group " + WhichShells(lacking) +
+                                 " names this category "
+                                 "and part for " +
+                                 Who() +
+                                 ", so this dresses nothing; see the shell's descript.txt "
+                                 "(bindgroupN.name,category,part)");
   }
 
   void ChangeShell(std::string_view name) {
@@ -453,8 +475,8 @@ class SurfaceUseCheck {
       if (!names.empty()) names += ", ";
       names += "\"" + std::string(ghost::NameOf(s.folder)) + "\"";
     }
-    Add("unknown-shell", "no shell of the ghost has this name in its descript.txt (the shells: " +
-                             names + ")");
+    Add("unknown-shell",
+        "no shell of the ghost has this name in its descript.txt (the shells: " + names + ")");
   }
 
   // What a tag looks up in a shell, gathered once: each lookup is then a search, whatever the

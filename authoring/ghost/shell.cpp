@@ -181,7 +181,8 @@ std::optional<std::size_t> ScopeOf(std::string_view prefix) {
   const std::string folded = FoldedCase(prefix);
   if (folded == "sakura") return 0;
   if (folded == "kero") return 1;
-  if (folded.starts_with("char") && folded.size() > 4 && DigitsAt(folded.substr(4)) == folded.size() - 4) {
+  if (folded.starts_with("char") && folded.size() > 4 &&
+      DigitsAt(folded.substr(4)) == folded.size() - 4) {
     const std::optional<SurfaceId> n = ParseId(folded.substr(4));
     if (n) return static_cast<std::size_t>(*n);
   }
@@ -267,8 +268,8 @@ class DefinitionReader {
     (void)brace;
     const std::string folded = FoldedCase(name.text);
     if (folded.ends_with(".surface.alias")) {
-      const std::optional<std::size_t> scope =
-          ScopeOf(name.text.substr(0, name.text.size() - std::string_view(".surface.alias").size()));
+      const std::optional<std::size_t> scope = ScopeOf(
+          name.text.substr(0, name.text.size() - std::string_view(".surface.alias").size()));
       if (scope) {
         kind_ = BlockKind::kAlias;
         scope_ = *scope;
@@ -277,9 +278,8 @@ class DefinitionReader {
     }
     const bool append = folded.starts_with("surface.append");
     if (!append && !folded.starts_with("surface")) return;
-    const std::optional<IdSet> ids =
-        IdListOf(name.text.substr(append ? std::string_view("surface.append").size()
-                                         : std::string_view("surface").size()));
+    const std::optional<IdSet> ids = IdListOf(name.text.substr(
+        append ? std::string_view("surface.append").size() : std::string_view("surface").size()));
     if (!ids) return;
     kind_ = BlockKind::kSurface;
     SurfaceBlock block;
@@ -308,8 +308,8 @@ class DefinitionReader {
     SurfaceBlock& block = model_.blocks.back();
     if (key == "name" && f.size() > 1) {
       block.names.push_back(Cp932(f[1].text));
-    } else if (key.starts_with("element") && DigitsAt(std::string_view(key).substr(7)) + 7 == key.size() &&
-               key.size() > 7) {
+    } else if (key.starts_with("element") &&
+               DigitsAt(std::string_view(key).substr(7)) + 7 == key.size() && key.size() > 7) {
       SurfaceElement e;
       e.at = PlaceOf(line);
       e.index = ParseId(std::string_view(key).substr(7)).value_or(0);
@@ -319,7 +319,8 @@ class DefinitionReader {
     } else if (key.starts_with("collisionex") || key.starts_with("collision")) {
       const bool ex = key.starts_with("collisionex");
       const std::size_t name_field = ex ? 1 : 5;
-      if (f.size() > name_field) block.collisions.push_back({PlaceOf(line), std::string(f[name_field].text)});
+      if (f.size() > name_field)
+        block.collisions.push_back({PlaceOf(line), std::string(f[name_field].text)});
     } else if (key.starts_with("animation")) {
       NewFormLine(line, key, f);
     } else if (DigitsAt(key) > 0) {
@@ -541,10 +542,9 @@ ShellModel ReadShell(Lookup& files, const Shell& shell) {
       alias = f;
   }
   // Name order as the baseware sorts them: without case.
-  std::stable_sort(definitions.begin(), definitions.end(),
-                   [](const std::string& a, const std::string& b) {
-                     return FoldedCase(a) < FoldedCase(b);
-                   });
+  std::stable_sort(
+      definitions.begin(), definitions.end(),
+      [](const std::string& a, const std::string& b) { return FoldedCase(a) < FoldedCase(b); });
   if (!alias.empty()) definitions.push_back(alias);
   model.pictures.Add(pictures);
   for (const std::string& name : definitions) {
@@ -565,8 +565,7 @@ ShellModel ReadShell(Lookup& files, const Shell& shell) {
     ReadBindGroups(model.descript_bytes, model);
     const std::optional<std::string_view> charset =
         Descript::Read(model.descript_bytes).Value("charset");
-    if (EncodingOfBytes(model.descript_bytes, charset.value_or("")) ==
-        language::Encoding::kUtf8) {
+    if (EncodingOfBytes(model.descript_bytes, charset.value_or("")) == language::Encoding::kUtf8) {
       std::vector<EncodingProblem> unused;
       model.name_cp932 = Utf8ToCp932(model.name, unused);
     }

@@ -59,8 +59,8 @@ struct Place {
 
 // One of a shell's definition files (surfaces*.txt, alias.txt), as read.
 struct DefinitionFile {
-  std::string path;   // in the tree
-  std::string bytes;  // untouched
+  std::string path;     // in the tree
+  std::string bytes;    // untouched
   std::string charset;  // its charset line's value; "" when it has none (then Shift_JIS)
   // The encoding its charset names (code page 932 without one); none for a charset not read.
   std::optional<language::Encoding> encoding;
@@ -93,7 +93,7 @@ struct AnimationPattern {
 struct Animation {
   SurfaceId id = 0;
   bool old_form = false;
-  Place at;  // its first line
+  Place at;              // its first line
   std::string interval;  // as written; "" when it has no interval line
   Place interval_at;
   std::vector<AnimationPattern> patterns;
@@ -138,8 +138,8 @@ struct BindGroup {
 // A place in a definition file that the baseware does not read as its author meant.
 struct ShellProblem {
   enum class Kind : std::uint8_t {
-    kUnclosedBlock,      // a block that no "}" closes before the file ends
-    kBraceOnNameLine,    // "surface1 {" on one line: no block at all
+    kUnclosedBlock,    // a block that no "}" closes before the file ends
+    kBraceOnNameLine,  // "surface1 {" on one line: no block at all
   };
   Kind kind;
   Place at;
@@ -147,9 +147,9 @@ struct ShellProblem {
 
 // A shell as read.
 struct ShellModel {
-  std::string name;    // its descript.txt's name line, as written
-  std::string name_cp932;  // the same in code page 932, as a script names it
-  std::string folder;  // in the tree
+  std::string name;                   // its descript.txt's name line, as written
+  std::string name_cp932;             // the same in code page 932, as a script names it
+  std::string folder;                 // in the tree
   std::vector<DefinitionFile> files;  // surfaces*.txt in name order, then alias.txt
   std::string descript_path;          // the shell's descript.txt
   std::string descript_bytes;
