@@ -87,7 +87,8 @@ std::string SurfaceScript(std::size_t size, bool half_missing) {
   std::string text;
   text.reserve(size + 64);
   for (int i = 0; text.size() < size; ++i)
-    text += "\\0\\s[" + std::to_string(half_missing ? i % 600 : 2 * (i % 300)) + "]\x82\xb1\x82\xf1\x82\xc9\x82\xbf\x82\xcd\\w9\\e\n";
+    text += "\\0\\s[" + std::to_string(half_missing ? i % 600 : 2 * (i % 300)) +
+            "]\x82\xb1\x82\xf1\x82\xc9\x82\xbf\x82\xcd\\w9\\e\n";
   return text;
 }
 
@@ -99,14 +100,16 @@ struct ScriptSetup {
 const ScriptSetup& Script10MiB(bool half_missing) {
   static const ScriptSetup* setups[2] = {nullptr, nullptr};
   const ScriptSetup*& setup = setups[half_missing ? 1 : 0];
-  if (setup == nullptr) setup = [half_missing] {
-    auto* s = new ScriptSetup;
-    s->source.file = SurfaceScript(10u << 20, half_missing);
-    const std::vector<ssp::Element> elements = ssp::test_support::BuiltinSetElements<ssp::Element>(
-        s->source.file, ssp::language::LeadBytesOfCodePage(932));
-    s->elements = ssp::ScriptElements::From(s->source.Cp932(), elements);
-    return s;
-  }();
+  if (setup == nullptr)
+    setup = [half_missing] {
+      auto* s = new ScriptSetup;
+      s->source.file = SurfaceScript(10u << 20, half_missing);
+      const std::vector<ssp::Element> elements =
+          ssp::test_support::BuiltinSetElements<ssp::Element>(
+              s->source.file, ssp::language::LeadBytesOfCodePage(932));
+      s->elements = ssp::ScriptElements::From(s->source.Cp932(), elements);
+      return s;
+    }();
   return *setup;
 }
 
@@ -116,7 +119,11 @@ void BM_script_checker_alone(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(ssp::CheckScript(s.source, s.elements, {}).size());
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(s.source.file.size()));
 }
-BENCHMARK(BM_script_checker_alone)->ArgName("half_missing")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_script_checker_alone)
+    ->ArgName("half_missing")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond);
 
 // The surfaces' check of the same script against the 300-surface shell.
 void BM_script_surface_use(benchmark::State& state) {
@@ -128,6 +135,10 @@ void BM_script_surface_use(benchmark::State& state) {
   state.counters["findings"] = static_cast<double>(findings);
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(s.source.file.size()));
 }
-BENCHMARK(BM_script_surface_use)->ArgName("half_missing")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_script_surface_use)
+    ->ArgName("half_missing")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

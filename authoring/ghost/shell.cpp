@@ -482,7 +482,8 @@ void ReadDefinitionFile(std::string_view bytes, std::size_t index, ShellModel& m
 
 void ReadBindGroups(std::string_view bytes, ShellModel& model) {
   // The charset of a descript.txt may stand on any line; without one, its bytes tell.
-  const std::optional<std::string_view> charset = Descript::Read(bytes).Value("charset");
+  const Descript descript = Descript::Read(bytes);  // charset views into it
+  const std::optional<std::string_view> charset = descript.Value("charset");
   const bool utf8 = EncodingOfBytes(bytes, charset.value_or("")) == language::Encoding::kUtf8;
   std::size_t line = 0;
   std::size_t from = bytes.starts_with("\xEF\xBB\xBF") ? 3 : 0;
@@ -563,8 +564,8 @@ ShellModel ReadShell(Lookup& files, const Shell& shell) {
     model.descript_path = *descript;
     model.descript_bytes = tree.Read(*descript).value_or("");
     ReadBindGroups(model.descript_bytes, model);
-    const std::optional<std::string_view> charset =
-        Descript::Read(model.descript_bytes).Value("charset");
+    const Descript settings = Descript::Read(model.descript_bytes);
+    const std::optional<std::string_view> charset = settings.Value("charset");
     if (EncodingOfBytes(model.descript_bytes, charset.value_or("")) == language::Encoding::kUtf8) {
       std::vector<EncodingProblem> unused;
       model.name_cp932 = Utf8ToCp932(model.name, unused);
