@@ -29,6 +29,7 @@ std::string Repeat(std::string_view head, std::string_view unit, std::string_vie
 struct Shape {
   const char* name;
   std::function<std::string(std::size_t)> make;
+  TextEncoding encoding = TextEncoding::kUtf8;
 };
 
 const Shape kShapes[] = {
@@ -54,6 +55,23 @@ const Shape kShapes[] = {
     {"embedded", [](std::size_t n) { return Repeat("F\n{\n\t\"", "%(((", "\"\n}\n", n); }},
     {"unclosed_here_document", [](std::size_t n) { return Repeat("F\n{\n", "\t<<\"\n", "", n); }},
     {"continuations", [](std::size_t n) { return Repeat("F\n{\n\t\"a", " /\n", "\"\n}\n", n); }},
+    // One continued literal whose next line comes after a run of blank lines.
+    {"blank_continuation",
+     [](std::size_t n) { return Repeat("F\n{\n\t\"a /\n", "\t \n", "\tb\"\n}\n", n); }},
+    // Literals left open, each followed by a line that starts no statement.
+    {"open_literals",
+     [](std::size_t n) { return Repeat("F\n{\n", "\t\"a\n\tb [c // d\n", "}\n", n); }},
+    // One literal left open, then names that each look ahead for a "{" past blank lines.
+    {"open_literal_names",
+     [](std::size_t n) { return Repeat("F\n{\n\t\"a\n", "name : x : y\n\t\n", "}\n", n); }},
+    // Output arrays of two literals joined with "+".
+    {"indexed_lists",
+     [](std::size_t n) { return Repeat("F\n{\n\t\"x\"", " + (\"a\",'b')[_i]", "\n}\n", n); }},
+    // Code page 932: a macro's name found on one long line again and again, each time inside
+    // a character (ウ is 83 45, "E"), where it is no macro.
+    {"macro_in_characters",
+     [](std::size_t n) { return Repeat("#define EMO x\nF\n{\n\t\"", "\x83\x45MO", "\"\n}\n", n); },
+     TextEncoding::kCp932},
     // 64 macros, each found on every line.
     {"macros",
      [](std::size_t n) {
@@ -65,7 +83,7 @@ const Shape kShapes[] = {
 
 void BM_yaya_read(benchmark::State& state, const Shape& shape) {
   const Dictionary d{"bench.dic", shape.make(static_cast<std::size_t>(state.range(0))),
-                     TextEncoding::kUtf8};
+                     shape.encoding};
   for (auto _ : state) {
     auto scripts = ssp::dialects::yaya::ReadScripts({&d, 1});
     benchmark::DoNotOptimize(scripts);

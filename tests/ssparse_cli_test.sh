@@ -517,5 +517,23 @@ ghost/master/dic/other/Miniuse.dic:3:3: error: [unknown-tag]
 rc=1" "$("$ssparse" check --no-config . 2>&1 | sed -e 's|^\./||' -e "s|$PWD/||g" -e 's/: error: .* \[/: error: [/'; echo "rc=${PIPESTATUS[0]}")"
 cd - >/dev/null
 
+# A configuration whose dictionaries are all missing is a ghost that cannot be checked, not a
+# ghost without findings; a dictionary that the configuration loads is checked whatever its name.
+mkdir -p "$tmp/broken/ghost/master" "$tmp/named/ghost/master"
+cd "$tmp/broken"
+printf 'charset,UTF-8\nshiori,yaya.dll\n' > ghost/master/descript.txt
+printf 'charset, UTF-8\ndic, dic/gone.dic\n' > ghost/master/yaya.txt
+check "yaya: a ghost whose configuration loads nothing that exists says so and exits 2" \
+  "rc=2 missing=1" \
+  "$("$ssparse" check --no-config . >/dev/null 2>"$tmp/broken.err"; echo "rc=$? missing=$(grep -c 'gone.dic' "$tmp/broken.err")")"
+cd "$tmp/named"
+printf 'charset,UTF-8\nshiori,yaya.dll\n' > ghost/master/descript.txt
+printf 'charset, UTF-8\ndic, readme.txt\n' > ghost/master/yaya.txt
+printf 'OnBoot\n{\n\t"\\0\\y\\e"\n}\n' > ghost/master/readme.txt
+check "yaya: a dictionary named readme.txt that the configuration loads is checked" \
+  "ghost/master/readme.txt:3:5: error: [unknown-tag]
+rc=1" "$("$ssparse" check --no-config . 2>&1 | sed -e 's|^\./||' -e 's/: error: .* \[/: error: [/' | grep -v 'in .* file'; echo "rc=${PIPESTATUS[0]}")"
+cd - >/dev/null
+
 echo "$passed passed, $failures failed"
 [ "$failures" -eq 0 ]

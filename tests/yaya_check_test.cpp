@@ -57,6 +57,66 @@ TEST(YayaCheck, FindsThePlantedMistakesWhereTheyAreWritten) {
                    }));
 }
 
+// The findings of one UTF-8 dictionary, as "LINE:COLUMN RULE TEXT", and their messages.
+struct Found {
+  std::vector<std::string> at;
+  std::vector<std::string> messages;
+};
+Found FindingsIn(std::string_view dictionary) {
+  const ssp::dialects::Dictionary d{"d.dic", std::string(dictionary),
+                                    ssp::dialects::TextEncoding::kUtf8};
+  const std::vector<ssp::FileCheck> checks = ssp::CheckDictionaries(
+      ssp::dialects::yaya::YayaDialect(), {&d, 1}, {}, [](std::string_view cp932) {
+        return ssp::test_support::BuiltinSetElements<ssp::Element>(
+            std::string(cp932), ssp::language::LeadBytesOfCodePage(932));
+      });
+  Found found;
+  for (const ssp::Finding& f : checks.front().findings) {
+    found.at.push_back(std::to_string(f.at.line) + ":" + std::to_string(f.at.column) + " " +
+                       f.rule + " " + f.text);
+    found.messages.push_back(f.message);
+  }
+  return found;
+}
+
+// Mistakes beside a literal left open or continued across a blank line, in an output array,
+// and in sections whose tags hold or meet a computed value: each found where it is written.
+TEST(YayaCheck, FindsMistakesAroundBrokenAndComputedText) {
+  struct Case {
+    const char* what;
+    const char* dictionary;
+    std::vector<std::string> found;
+  };
+  const Case kCases[] = {
+      {"after a literal left open, whose rest holds an unclosed \"[\" and a \"//\"",
+       "F\n{\n\t\"\\0a\n\t\\q[b,http://x] c\"\n\t\"\\0\\y\"\n}\nG\n{\n\t\"\\0\\y\"\n}\n",
+       {"5:5 unknown-tag \\y", "9:5 unknown-tag \\y"}},
+      {"in a literal continued across a blank line, after a \"//\"",
+       "F\n{\n\t\"\\0a /\n\n\thttp://x \\y\"\n}\n",
+       {"5:11 unknown-tag \\y"}},
+      {"in the literals of an output array",
+       "F\n{\n\t(\"\\0\\y\", '\\0\\_a[x]')[_i]\n}\n",
+       {"3:6 unknown-tag \\y", "3:14 open-section \\_a[x]"}},
+      {"an anchor open after a choice whose parameter is computed",
+       "F\n{\n\t\"\\__q[%(x)]go\\__q \\_a[OnA]link\"\n}\n",
+       {"3:20 open-section \\_a[OnA]"}},
+      {"both sections open, the first with a computed parameter",
+       "F\n{\n\t\"\\__q[%(x)]go \\_a[OnA]link\"\n}\n",
+       {"3:3 open-section \\__q[%(x)]", "3:16 open-section \\_a[OnA]"}},
+      {"a section open with a computed value right after its tag",
+       "F\n{\n\t\"\\_a[OnA]%(x)\"\n}\n",
+       {"3:3 open-section \\_a[OnA]"}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(FindingsIn(c.dictionary).at, c.found);
+  }
+  // A message quotes the dictionary's text, not the placeholder that the checker saw.
+  EXPECT_EQ(FindingsIn("F\n{\n\t\"\\_a[%(x)]\"\n}\n").messages,
+            (std::vector<std::string>{
+                "\\_a[%(x)] opens a section that is not closed by the end of the script"}));
+}
+
 // Our three test ghosts hold paths, URLs, regular expressions, SAORI calls and helpers used as
 // data beside dialogue with planted mistakes: only the mistakes are found, each with its severity.
 TEST(YayaCheck, FindsOnlyTheMistakesBesideData) {

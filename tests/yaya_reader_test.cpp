@@ -93,6 +93,32 @@ const Case kCases[] = {
       "== "
       "\"\\y\" || _s _in_ \"\\z\" { \"\\0y\" }\n\tEVAL('\"%(a)\"')\n\tTalk(\"\\0arg\")\n}\n"},
      {"\\0found", "\\0x", "\\0y", "\\0arg"}},
+    {"a blank line between continued lines: the literal goes on, and a // in its rest is text",
+     {"F\n{\n\t\"\\0a /\n\n\t\\q[b,http://x.y/z]\\e\"\n\t\"\\0c /\n\t \n\n\td\"\n}\n"
+      "G\n{\n\t\"\\0g\"\n}\n"},
+     {"\\0a \\q[b,http://x.y/z]\\e", "\\0c d", "\\0g"}},
+    {"a literal left open: the reader goes on at the next line that starts a statement",
+     {"F\n{\n"
+      "\t\"\\0open\n\t\\q[b,http://x] rest\"\n"  // its rest: an unclosed "[", a "//"
+      "\t\"\\0next\"\n"                          // a literal
+      "\t'\\1open\n\tmore [text\n"
+      "\t_v = \"\\0assigned\"\n"  // an assignment
+      "\t\"\\0cut\n\t( rest\n"
+      "\tif _x { \"\\0in if\" }\n"  // a control word
+      "}\n"
+      "G : nonoverlap\n{\n\t\"\\0g\n\t[rest\n}\n"  // a closing brace
+      "H\n\n{\n\t\"\\0h\n\t(rest\n"                // the next function's header
+      "I\n\n{\n\t<<\"\n\t\\0here [\n}\n"           // a here-document never closed
+      "J\n{ \"\\0j\" }\n"},
+     {"\\0open", "\\0next", "\\1open", "\\0assigned", "\\0cut", "\\0in if", "\\0g", "\\0h",
+      "\t\\0here [", "\\0j"}},
+    {"a literal left open before a \"--\" that ends the text: the groups still join",
+     {"F\n{\n\t\"\\0a\n\tb [\n\t--\n\t\"\\e\"\n}\nG\n{\n\t\"\\0b\n\t--"},
+     {"\\0a\\e", "\\0b"}},
+    {"an output array: each literal of an indexed list is a script; one literal indexed is data",
+     {"F\n{\n\t(\"\\0a\", '\\0b' + _x)[_i]\n\t\"\\0\" + (\"x\",\"y\")[RAND(2)] + \"\\e\"\n"
+      "\t(\"\\0one,\\0two\")[1]\n}\n"},
+     {"\\0a", "\\0b{?}", "\\0{?}\\e", "x", "y"}},
     {"a void function shows nothing, yet its text variables are scripts",
      {"F : void\n{\n\t\"\\0no\"\n\t_v = \"\\0yes\"\n}\n"},
      {"\\0yes"}},
@@ -163,6 +189,45 @@ TEST(YayaReader, MapsEveryByteBackToTheDictionary) {
     }
   }
   EXPECT_EQ(PlaceOf(d, scripts[1], "\\n[half]"), (LineColumn{7, 3}));
+}
+
+// The same in code page 932, where the second byte of a character may be a backslash (ソ is
+// 83 5C, 表 95 5C) or an ASCII letter (ウ is 83 45): a macro's name matches characters, never
+// the second byte of one, and every byte still stands at its character's column.
+TEST(YayaReader, MapsEveryByteBackToACodePage932Dictionary) {
+  const Dictionary d{"talk.dic",
+                     "#define EMO \\s[5]\r\n"                 // line 1
+                     "F\r\n{\r\n"                             // 2, 3
+                     "\t\"EMO\x83\x5c%(_n)\"\"\\x /\r\n"      // 4: macro, embedded, doubled
+                     "\t  \x83\x45MO\x95\x5c\\y\"\r\n"        // 5: continued; ウMO is no macro
+                     "\t<<'\r\n\x83\x5c\\n[half]\r\n'>>\r\n"  // 6-8: a here-document
+                     "}\r\n",
+                     TextEncoding::kCp932};
+  const std::vector<Script> scripts = ReadScripts({&d, 1});
+  ASSERT_EQ(scripts.size(), 2u);
+  EXPECT_EQ(Shown(scripts[0], TextEncoding::kCp932),
+            "\\s[5]\x83\x5c{?}\"\\x \x83\x45MO\x95\x5c\\y");
+  EXPECT_EQ(Shown(scripts[1], TextEncoding::kCp932), "\x83\x5c\\n[half]");
+  struct Place {
+    std::string needle;
+    LineColumn at;
+  };
+  const Place places[] = {
+      {"\\s[5]", {4, 3}},                                       // the macro's name
+      {"\x83\x5c", {4, 6}},                                     // ソ
+      {std::string(ssp::dialects::kCp932Placeholder), {4, 7}},  // its "%"
+      {"\"", {4, 12}},                                          // the first of the doubled quotes
+      {"\\x", {4, 14}},                                         //
+      {"\x83\x45", {5, 4}},                                     // after the continuation
+      {"\x95\x5c", {5, 7}},                                     // 表
+      {"\\y", {5, 8}},                                          //
+  };
+  for (const Place& p : places) {
+    SCOPED_TRACE(p.needle);
+    EXPECT_EQ(PlaceOf(d, scripts[0], p.needle), p.at);
+  }
+  EXPECT_EQ(PlaceOf(d, scripts[1], "\x83\x5c"), (LineColumn{7, 1}));
+  EXPECT_EQ(PlaceOf(d, scripts[1], "\\n[half]"), (LineColumn{7, 2}));
 }
 
 // The placeholder is plain text to every check of the encoding: it has a code page 932 form,

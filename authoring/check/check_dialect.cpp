@@ -30,6 +30,15 @@ bool TouchesPlaceholder(const std::vector<std::size_t>& placeholders, std::size_
   return it != placeholders.end() && *it <= offset + length;
 }
 
+// Whether a finding is about text computed at run time, and so not reported: it covers a
+// placeholder, or its tag takes the placeholder after it as its parameter. A section left open
+// is not: its tag opens it whatever value its parameter gets or what follows it, as with any
+// text there.
+bool AboutComputedText(const Finding& f, const std::vector<std::size_t>& placeholders,
+                       std::size_t size) {
+  return f.rule != "open-section" && TouchesPlaceholder(placeholders, size, f.offset, f.length);
+}
+
 // The edit of a script's finding as an edit of its dictionary, when it falls inside one
 // literal's text: the bytes it replaces, with the one before them and the one after them (the
 // one it inserts before), are consecutive bytes of the dictionary, the same bytes. An edit at
@@ -63,7 +72,14 @@ Finding InDictionary(Finding f, const dialects::Script& script, const SourceText
     end = begin + CharacterLength(file, begin, characters);
   f.offset = std::min(begin, file.size());
   f.length = std::min(end, file.size()) - f.offset;
-  f.text = dictionary.Utf8At(f.offset, f.length);
+  std::string text = dictionary.Utf8At(f.offset, f.length);
+  // A message that quotes text with a placeholder in it (a section's tag whose parameter is
+  // computed) quotes what the dictionary says there instead.
+  if (f.text.find(dialects::kUtf8Placeholder) != std::string::npos) {
+    if (const std::size_t at = f.message.find(f.text); at != std::string::npos)
+      f.message.replace(at, f.text.size(), text);
+  }
+  f.text = std::move(text);
   if (f.edit) f.edit = EditInDictionary(*f.edit, script, file);
   return f;
 }
@@ -150,7 +166,7 @@ std::vector<FileCheck> CheckDictionaries(const dialects::Dialect& dialect,
     const std::vector<std::size_t> placeholders = PlaceholdersIn(script.text, placeholder);
     FileCheck& check = checks[script.dictionary];
     for (Finding& f : ScriptFindings(script, encoding, settings, elements_of, spans_to))
-      if (!TouchesPlaceholder(placeholders, placeholder.size(), f.offset, f.length))
+      if (!AboutComputedText(f, placeholders, placeholder.size()))
         check.findings.push_back(
             InDictionary(InDoubt(std::move(f), script.doubt), script, check.source));
     for (const dialects::ScriptRemark& remark : dialect.Remarks(script))

@@ -150,6 +150,14 @@ FileCheck CheckFileBytes(std::string bytes, const CheckSettings& settings,
   return check;
 }
 
+FileCheck CheckFileBytes(std::string bytes, const CheckSettings& settings,
+                         const ScriptElementsOf& elements_of, const FindingLimit& limit) {
+  FileCheck check;
+  check.source.file = std::move(bytes);
+  CheckBytes(check, settings, elements_of, limit);
+  return check;
+}
+
 FileCheck CheckLentBytes(std::string& bytes, const CheckSettings& settings,
                          const ScriptElementsOf& elements_of, const FindingLimit& limit) {
   FileCheck check;

@@ -53,6 +53,9 @@ bool LooksBinary(std::string_view bytes);
 // are made.
 FileCheck CheckFileBytes(std::string bytes, const CheckSettings& settings,
                          const ElementsOf& elements_of, const FindingLimit& limit = {});
+// The same with the elements as places in the script, as a parse that reads them out gives them.
+FileCheck CheckFileBytes(std::string bytes, const CheckSettings& settings,
+                         const ScriptElementsOf& elements_of, const FindingLimit& limit = {});
 // The same on bytes that the caller keeps (a language server's document), with the elements
 // as places: the check reads them where they are instead of a copy, and they are the caller's
 // again when it returns or raises. The check's source.file is empty.

@@ -4,6 +4,7 @@
 
 #include "protocol.h"
 #include "script_source.h"
+#include "semantic_tokens.h"
 #include "server.h"
 
 namespace ssp::lsp {
@@ -46,29 +47,29 @@ void Server::Analyse(OpenDocument& open) {
   const DocumentSetup setup = SetupFor(open.uri);
   if (!setup.config_error.empty())
     open.diagnostics.push_back(NoteAtStart(1, setup.config_error + " (checked without it)"));
-  const ScanSwitches switches{.leave_escape = setup.parse.leave_escape,
-                              .escape_invalid_meta = setup.parse.escape_invalid_meta,
-                              .double_byte = options_.double_byte};
+  const FileSetup& file = setup.file;
   std::vector<Finding> findings;
   try {
-    if (std::optional<std::vector<Finding>> in_dictionary =
-            DictionaryFindings(open, setup, switches)) {
-      findings = std::move(*in_dictionary);
+    // Only the findings that are published are made: a document full of mistakes would
+    // otherwise cost hundreds of bytes for each.
+    const FindingLimit limit{settings_.max_per_file, [&](std::string_view rule) {
+                               return file.levels.Of(rule).has_value();
+                             }};
+    open_texts_ = OpenTexts();
+    DocumentCheck checked = Session().CheckDocument(PathOfUri(open.uri).value_or(""), open.text,
+                                                    file, limit, ScriptSpansInto(open));
+    open_texts_.clear();
+    if (!checked.not_checked.empty())
+      open.diagnostics.push_back(NoteAtStart(3, checked.not_checked));
+    if (checked.dictionary) {
+      SortScriptTokens(open.script_tokens, open.script_elements);
+      for (std::string& problem : checked.problems)
+        open.diagnostics.push_back(NoteAtStart(2, std::move(problem)));
     } else {
-      const ScriptElementsOf elements_of = [&](std::string_view cp932) {
-        return options_.parse(cp932, setup.parse);
-      };
-      // Only the findings that are published are made: a document full of mistakes would
-      // otherwise cost hundreds of bytes for each.
-      const FindingLimit limit{settings_.max_per_file, [&](std::string_view rule) {
-                                 return setup.levels.Of(rule).has_value();
-                               }};
-      FileCheck check = CheckLentBytes(
-          open.text, {EncodingChoice::kUtf8, setup.script_code_page, switches}, elements_of, limit);
-      findings = setup.levels.Apply(std::move(check.findings));
       // Where each element stands, for highlighting, as the checker placed it.
-      open.spans = std::move(check.spans);
+      open.spans = std::move(checked.check.spans);
     }
+    findings = std::move(checked.check.findings);
   } catch (const std::exception& e) {
     // The parse raised (a faulty pattern line) or its elements do not cover the text.
     open.spans.clear();

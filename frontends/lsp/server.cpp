@@ -26,7 +26,8 @@ Server::Server(ServerOptions options, std::function<void(const std::string&)> se
 
 void Server::HandleBatch(std::vector<Frame> frames) {
   if (SettingsFilesChanged()) ReloadSettingsFiles();
-  ghosts_ = GhostFinder();
+  // Looked up anew for each batch, as a ghost's configuration may change.
+  if (session_) session_->ForgetGhosts();
   // Each frame's message, or the parse error to answer it with.
   std::vector<std::pair<Json, const char*>> messages;
   std::set<std::string> cancelled;

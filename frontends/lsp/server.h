@@ -16,6 +16,7 @@
 #include "check_config.h"
 #include "check_dialect.h"
 #include "check_file.h"
+#include "check_session.h"
 #include "checker.h"
 #include "documents.h"
 #include "file_uri.h"
@@ -24,16 +25,12 @@
 namespace ssp::lsp {
 
 // The pattern lists and switches under which a script is parsed.
-struct ParseSetup {
-  std::string tags, metas;  // code page 932 pattern lines
-  bool leave_escape = true;
-  bool escape_invalid_meta = false;
-};
+using ParseSetup = ssp::ParseSetup;
 
 // The elements of a code page 932 script under setup (through the plug-in in ssparse, the
 // engine in tests), as places in cp932. What it raises becomes a diagnostic of the document;
 // its message is UTF-8.
-using ParseScript = std::function<ScriptElements(std::string_view cp932, const ParseSetup& setup)>;
+using ParseScript = ssp::ParseScript;
 
 struct ServerOptions {
   ParseScript parse;
@@ -156,16 +153,17 @@ class Server {
 
   // How the document at uri is checked: its ssparse.toml under the client's settings.
   struct DocumentSetup {
-    FileSettings file;
-    RuleLevels levels;
-    ParseSetup parse;
-    ScriptCodePage script_code_page;
+    FileSetup file;
     std::string config_error;  // why its ssparse.toml was left out; empty when it was not
   };
   DocumentSetup SetupFor(const std::string& uri);
-  // The code page 932 lines of a pattern file, read once until the files change; its own
-  // findings are published on it. A file that cannot be read stands for the built-in set.
-  std::string_view PatternText(const std::string& path, bool tags, const DocumentSetup& setup);
+  // The check session under the client's settings, made at its first use.
+  CheckSession& Session();
+  SessionOptions SessionOptionsNow() const;
+  // The pattern files that the session read since the last call: each one watched (by its
+  // name, where the client lets the server ask) and its own findings published on it; a file
+  // that cannot be read is said, and stands for the built-in set.
+  void PublishPatternFiles();
   // Whether uri names an ssparse.toml or a pattern file in use: a change to it re-checks.
   bool IsSettingsFile(std::string_view uri) const;
   // The configuration and pattern files read are remembered as they were then, so that a change
@@ -178,11 +176,8 @@ class Server {
   // The open document at uri; an InvalidParams error when it is not open.
   OpenDocument& DocumentAt(std::string_view uri);
   void Analyse(OpenDocument& open);
-  // The findings of a document that its dialect reads as a dictionary, in its text; none when
-  // it is one script. A file of a ghost that does not load it has none, and a note says so.
-  std::optional<std::vector<Finding>> DictionaryFindings(OpenDocument& open,
-                                                         const DocumentSetup& setup,
-                                                         const ScanSwitches& switches);
+  // Where the elements of a dictionary's scripts stand in open, for highlighting and hover.
+  ScriptSpansTo ScriptSpansInto(OpenDocument& open);
   static Json NoteAtStart(int severity, std::string message);
   Json DiagnosticOf(const Finding& f, Position start, Position end) const;
   void PublishPending();
@@ -201,14 +196,13 @@ class Server {
   std::string root_path_;
   bool watch_capable_ = false;  // the client watches files that the server names
   Settings settings_;
-  ConfigFinder configs_;
-  GhostFinder ghosts_;  // looked up anew for each batch, as a ghost's configuration may change
-  struct PatternFile {
-    std::string cp932;
-    std::string uri;
-  };
-  std::map<std::string, PatternFile> pattern_files_;  // by the path as named
-  std::set<std::string> watched_names_;               // of pattern files
+  std::optional<CheckSession> session_;
+  std::size_t pattern_files_published_ = 0;          // of the session's pattern files
+  std::map<std::string, std::string> pattern_uris_;  // of the pattern files read, by name
+  // The texts of the open documents, by their paths as GhostFinder writes them, while one is
+  // checked: the session reads them in place of their files.
+  std::map<std::filesystem::path, std::string_view> open_texts_;
+  std::set<std::string> watched_names_;  // of pattern files
   struct FileStamp {
     std::uintmax_t size;
     std::filesystem::file_time_type time;
@@ -217,24 +211,10 @@ class Server {
   // A file's size and time of change; none when it cannot be read.
   static std::optional<FileStamp> StampOf(const std::string& path);
   std::map<std::string, std::optional<FileStamp>> settings_stamps_;  // by the path as named
-  // The other dictionaries of each ghost that a document's check read, kept from one change to
-  // the next: by the ghost's master folder, then by the dictionary's path.
-  struct DictionaryFile {
-    std::optional<FileStamp> stamp;  // when it was read
-    ssp::dialects::TextEncoding encoding;
-    std::optional<std::string> utf8;  // none: it could not be read
-  };
-  using GhostDictionaries = std::map<std::filesystem::path, DictionaryFile>;
-  std::map<std::filesystem::path, GhostDictionaries> dictionaries_;
-  // The text of file, a dictionary of the ghost whose files known holds: an open document's
-  // text, else the file's as last read, read again when its size or time of change differs.
-  std::optional<std::string_view> DictionaryText(
-      GhostDictionaries& known, const ssp::dialects::GhostFile& file,
-      const std::map<std::filesystem::path, std::string_view>& open_texts);
   // The texts of the open documents, by their paths as GhostFinder writes them.
   std::map<std::filesystem::path, std::string_view> OpenTexts() const;
-  // Drops the dictionary at uri from what is kept, so that its next use reads it; true when it
-  // was kept.
+  // Drops the dictionary at uri from what the session keeps, so that its next use reads it;
+  // true when it was kept.
   bool ForgetDictionary(std::string_view uri);
   std::map<std::string, OpenDocument, std::less<>> documents_;
   std::int64_t next_request_id_ = 1;

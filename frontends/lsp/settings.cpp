@@ -1,7 +1,5 @@
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "protocol.h"
 #include "script_source.h"
@@ -22,17 +20,6 @@ std::set<std::string> AllRules() {
   std::set<std::string> names;
   for (const Rule& r : Rules()) names.insert(r.name);
   return names;
-}
-
-// A regular file's bytes; none when it cannot be read (or is a device, which may never end).
-std::optional<std::string> ReadFileBytes(const std::string& path) {
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
-  std::ifstream in(std::filesystem::path(path), std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (in.bad()) return std::nullopt;
-  return bytes;
 }
 
 }  // namespace
@@ -113,9 +100,10 @@ void Server::ApplySettings(Settings settings) {
 }
 
 void Server::ReloadSettingsFiles() {
-  for (const auto& [path, file] : pattern_files_) Publish(file.uri, Json::array(), nullptr);
-  pattern_files_.clear();
-  configs_ = ConfigFinder();
+  for (const auto& [name, uri] : pattern_uris_) Publish(uri, Json::array(), nullptr);
+  pattern_uris_.clear();
+  pattern_files_published_ = 0;
+  if (session_) session_->ReloadSettings(SessionOptionsNow());
   settings_stamps_.clear();
   for (auto& [uri, open] : documents_) open.analysed = open.published = false;
 }
@@ -123,8 +111,8 @@ void Server::ReloadSettingsFiles() {
 bool Server::IsSettingsFile(std::string_view uri) const {
   const std::optional<std::string> path = PathOfUri(uri);
   if (path && std::filesystem::path(*path).filename() == kConfigFileName) return true;
-  return std::any_of(pattern_files_.begin(), pattern_files_.end(),
-                     [&](const auto& file) { return file.second.uri == uri; });
+  return std::any_of(pattern_uris_.begin(), pattern_uris_.end(),
+                     [&](const auto& file) { return file.second == uri; });
 }
 
 std::optional<Server::FileStamp> Server::StampOf(const std::string& path) {
@@ -145,79 +133,79 @@ bool Server::SettingsFilesChanged() const {
                      [](const auto& known) { return StampOf(known.first) != known.second; });
 }
 
-Server::DocumentSetup Server::SetupFor(const std::string& uri) {
-  const ConfigFile* config = nullptr;
-  std::string config_error;
-  if (const std::optional<std::string> path = PathOfUri(uri)) {
-    try {
-      config = configs_.For(*path);
-      if (config != nullptr) Remember(config->path);
-    } catch (const ConfigError& e) {
-      config_error = e.what();
-    }
-  }
-  CommandLineChoices choices;
-  choices.dialect = settings_.dialect;
+SessionOptions Server::SessionOptionsNow() const {
+  SessionOptions o;
+  o.choices.dialect = settings_.dialect;
   for (const bool tags : {true, false}) {
     const std::string& name = tags ? settings_.tags_file : settings_.metas_file;
     if (name.empty()) continue;
     std::filesystem::path path(name);
     if (path.is_relative() && !root_path_.empty()) path = std::filesystem::path(root_path_) / path;
-    (tags ? choices.tags : choices.metas) = path.string();
+    (tags ? o.choices.tags : o.choices.metas) = path.string();
   }
-  DocumentSetup setup{SettingsFor(config, choices),
-                      RuleLevels(config, settings_.rules, false),
-                      {},
-                      settings_.script_code_page,
-                      std::move(config_error)};
-  // The editor holds the text as Unicode: ssparse.toml's encoding says what the file is.
-  if (setup.script_code_page == ScriptCodePage::kSameAsFile)
-    setup.script_code_page = ScriptCodePageOf(setup.file.encoding);
-  setup.parse.leave_escape = settings_.leave_escape;
-  setup.parse.escape_invalid_meta = settings_.escape_invalid_meta;
-  setup.parse.tags =
-      PatternSetText(setup.file.patterns.tags, options_.builtin_tags,
-                     [&](const std::string& path) { return PatternText(path, true, setup); });
-  setup.parse.metas =
-      PatternSetText(setup.file.patterns.metas, options_.builtin_metas,
-                     [&](const std::string& path) { return PatternText(path, false, setup); });
+  o.choices.rules = settings_.rules;
+  o.script_code_page = settings_.script_code_page;
+  o.switches = {.leave_escape = settings_.leave_escape,
+                .escape_invalid_meta = settings_.escape_invalid_meta,
+                .double_byte = options_.double_byte};
+  o.builtin_tags = options_.builtin_tags;
+  o.builtin_metas = options_.builtin_metas;
+  o.place = false;  // in the client's units, here
+  return o;
+}
+
+CheckSession& Server::Session() {
+  if (!session_) {
+    CheckIo io;  // the rest as DiskIo has it
+    io.open_text = [this](const std::filesystem::path& path) -> std::optional<std::string_view> {
+      const auto open = open_texts_.find(path);
+      if (open == open_texts_.end()) return std::nullopt;
+      return open->second;
+    };
+    session_.emplace(SessionOptionsNow(), std::move(io), options_.parse);
+  }
+  return *session_;
+}
+
+Server::DocumentSetup Server::SetupFor(const std::string& uri) {
+  std::string config_error;
+  // A document whose URI names no file is set up without an ssparse.toml.
+  const std::optional<std::string> path = PathOfUri(uri);
+  DocumentSetup setup{Session().SetupFor(path.value_or(""), &config_error), {}};
+  setup.config_error = std::move(config_error);
+  if (setup.file.file.config != nullptr) Remember(setup.file.file.config->path);
+  PublishPatternFiles();
   return setup;
 }
 
-std::string_view Server::PatternText(const std::string& path, bool tags,
-                                     const DocumentSetup& setup) {
-  if (const auto known = pattern_files_.find(path); known != pattern_files_.end())
-    return known->second.cp932;
-  std::error_code ec;
-  const std::string absolute = std::filesystem::absolute(path, ec).lexically_normal().string();
-  PatternFile& file = pattern_files_[path];
-  Remember(path);
-  file.uri = UriOfPath(absolute);
-  const std::string name = std::filesystem::path(absolute).filename().string();
-  if (watch_capable_ && watched_names_.insert(name).second)
-    WatchFiles("ssparse-patterns-" + name, "**/" + name);
-  const std::optional<std::string> bytes = ReadFileBytes(path);
-  if (!bytes) {
-    ShowMessage(1,
-                "ssparse: cannot read the pattern file " + absolute + "; the built-in set is used");
-    file.cp932 = tags ? options_.builtin_tags : options_.builtin_metas;
-    return file.cp932;
+void Server::PublishPatternFiles() {
+  const std::deque<CheckedPatternFile>& read = Session().PatternFiles();
+  for (; pattern_files_published_ < read.size(); ++pattern_files_published_) {
+    const CheckedPatternFile& file = read[pattern_files_published_];
+    std::error_code ec;
+    const std::string absolute =
+        std::filesystem::absolute(file.name, ec).lexically_normal().string();
+    Remember(file.name);
+    const std::string& uri = pattern_uris_[file.name] = UriOfPath(absolute);
+    const std::string name = std::filesystem::path(absolute).filename().string();
+    if (watch_capable_ && watched_names_.insert(name).second)
+      WatchFiles("ssparse-patterns-" + name, "**/" + name);
+    if (!file.source) {
+      ShowMessage(
+          1, "ssparse: cannot read the pattern file " + absolute + "; the built-in set is used");
+      continue;
+    }
+    // The pattern file's own findings, as check reports them, on the file.
+    Json diagnostics = Json::array();
+    PositionWalker walker(file.source->file, encoding_);
+    for (const Finding& f : file.findings) {
+      const Position start = walker.At(f.offset);
+      Position end = start;
+      end.character += 1;
+      diagnostics.push_back(DiagnosticOf(f, start, end));
+    }
+    Publish(uri, diagnostics, nullptr);
   }
-  std::vector<EncodingProblem> problems;
-  const SourceText source = DecodeSource(*bytes, setup.file.encoding, problems);
-  file.cp932 = std::string(source.Cp932());
-  // The pattern file's own findings, as check reports them, on the file.
-  const std::vector<Finding> findings = setup.levels.Apply(CheckPatternFile(source, tags));
-  Json diagnostics = Json::array();
-  PositionWalker walker(source.file, encoding_);
-  for (const Finding& f : findings) {
-    const Position start = walker.At(f.offset);
-    Position end = start;
-    end.character += 1;
-    diagnostics.push_back(DiagnosticOf(f, start, end));
-  }
-  Publish(file.uri, diagnostics, nullptr);
-  return file.cp932;
 }
 
 void Server::WatchFiles(const std::string& id, const std::string& glob) {

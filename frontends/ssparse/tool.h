@@ -2,9 +2,7 @@
 #pragma once
 
 #include <cstddef>
-#include <functional>
 #include <iostream>
-#include <map>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -14,8 +12,7 @@
 #include <vector>
 
 #include "check_config.h"
-#include "check_dialect.h"
-#include "check_file.h"
+#include "check_session.h"
 #include "element_kinds.h"
 #include "fixes.h"
 #include "folder_walk.h"
@@ -29,10 +26,6 @@
 namespace ssp::cli {
 
 using ssp::Cp932Decoder;
-
-struct FileReport;
-struct CheckedPatternFile;
-struct CheckJob;
 
 // The module built beside the tool, else the installed one.
 std::string DefaultPluginPath();
@@ -99,21 +92,8 @@ class Tool {
   bool WritesFixes() const { return options_.fix && !options_.diff; }
 
   ssp::DiffLineText DiffText(ssp::Encoding file_encoding) const;
-  ssp::CommandLineChoices CheckChoices() const;
-  const ssp::ConfigFile* ConfigFor(const ssp::ScriptFile& file);
-  std::vector<CheckedPatternFile> CheckPatternFiles(const std::vector<ssp::FileSettings>& all);
-  ssp::ElementsOf ElementsUnder(const ssp::PatternFiles& patterns, std::mutex& plugin);
-  FileReport CheckScriptFile(const ssp::ScriptFile& file, const ssp::FileSettings& settings,
-                             std::mutex& plugin);
-  std::vector<CheckJob> PlanJobs(const std::vector<ssp::ScriptFile>& files,
-                                 const std::vector<ssp::FileSettings>& settings,
-                                 std::map<std::size_t, FileReport>& reports);
-  void CheckDictionaryJob(const CheckJob& job, const std::vector<ssp::ScriptFile>& files,
-                          const std::vector<ssp::FileSettings>& settings,
-                          std::map<std::size_t, FileReport>& reports, std::mutex& plugin);
-  void CheckScriptFiles(const std::vector<ssp::ScriptFile>& files,
-                        const std::vector<ssp::FileSettings>& settings,
-                        const std::function<void(std::size_t, const FileReport&)>& print);
+  ssp::SessionOptions CheckSessionOptions() const;
+  ssp::ParseScript PluginParse();
 
   void PrintElements(const ssp::SourceText& source, const ssp::druvo::SpElements& elements,
                      const std::string& format) const;
@@ -121,13 +101,9 @@ class Tool {
   const Options& options_;
   std::string terminal_;
   std::optional<ssp::druvo::SpSession> session_;
-  // check: the configuration files, the pattern sets as code page 932 texts (one for each
-  // distinct choice of files) and the one the session has now (under the plug-in's lock).
-  ssp::ConfigFinder configs_;
-  ssp::GhostFinder ghosts_;
-  std::optional<ssp::ConfigFile> given_config_;
-  std::vector<std::pair<ssp::PatternFiles, std::pair<std::string, std::string>>> sets_;
-  const ssp::PatternFiles* session_set_ = nullptr;
+  // check: the plug-in takes one script at a time, and the parse setup it has now.
+  std::mutex plugin_;
+  const ssp::ParseSetup* session_set_ = nullptr;
 };
 
 }  // namespace ssp::cli

@@ -64,17 +64,34 @@ bool ReadDirective(std::string_view line, TextEncoding encoding, Macro& macro, b
   return true;
 }
 
+// The first occurrence of name in text at or after from that begins a character (not in the
+// second byte of a code page 932 pair, as YAYA replaces characters, not bytes); boundary is a
+// character's start at or before from, and is moved forward.
+std::size_t FindName(std::string_view text, std::string_view name, std::size_t from,
+                     std::size_t& boundary, TextEncoding encoding) {
+  for (std::size_t at = text.find(name, from); at != std::string_view::npos;
+       at = text.find(name, at + 1)) {
+    if (encoding != TextEncoding::kCp932) return at;  // no ASCII byte inside a UTF-8 character
+    while (boundary < at) boundary += CharLength(text, boundary, encoding);
+    if (boundary == at) return at;
+  }
+  return std::string_view::npos;
+}
+
 // Replaces every occurrence of name in line by value; each byte of the value takes the origin of
 // the occurrence's first byte. Returns false, leaving line as it is, past the growth limit.
-bool Replace(MappedText& line, std::string_view name, std::string_view value, std::size_t limit) {
-  std::size_t at = line.bytes.find(name);
-  if (name.empty() || at == std::string::npos) return true;
+bool Replace(MappedText& line, std::string_view name, std::string_view value, std::size_t limit,
+             TextEncoding encoding) {
+  std::size_t boundary = 0;
+  std::size_t at =
+      name.empty() ? std::string::npos : FindName(line.bytes, name, 0, boundary, encoding);
+  if (at == std::string::npos) return true;
   MappedText out;
   std::size_t from = 0;
-  for (; at != std::string::npos; at = line.bytes.find(name, from)) {
+  for (; at != std::string::npos; at = FindName(line.bytes, name, from, boundary, encoding)) {
     out.AppendRange(line, from, at);
     out.Append(value, line.origin[at]);
-    from = at + name.size();
+    from = boundary = at + name.size();
     if (out.bytes.size() > limit) return false;
   }
   out.AppendRange(line, from, line.bytes.size());
@@ -83,13 +100,13 @@ bool Replace(MappedText& line, std::string_view name, std::string_view value, st
 }
 
 void Expand(MappedText& line, const std::vector<Macro>& locals, const std::vector<Macro>& globals,
-            std::string_view path, std::size_t line_number) {
+            std::string_view path, std::size_t line_number, TextEncoding encoding) {
   const std::size_t limit = line.bytes.size() * kGrowthLimit + kGrowthSlack;
   for (const std::vector<Macro>* set : {&locals, &globals})
     for (const Macro& m : *set)
-      if (!Replace(line, m.name, m.value, limit)) return;
-  Replace(line, "__AYA_SYSTEM_FILE__", path, limit);
-  Replace(line, "__AYA_SYSTEM_LINE__", std::to_string(line_number), limit);
+      if (!Replace(line, m.name, m.value, limit, encoding)) return;
+  Replace(line, "__AYA_SYSTEM_FILE__", path, limit, encoding);
+  Replace(line, "__AYA_SYSTEM_LINE__", std::to_string(line_number), limit, encoding);
 }
 
 // Whether a macro's name, or a name that YAYA replaces itself, occurs in the line.
@@ -129,7 +146,7 @@ MappedText Preprocess(std::string_view file, std::string_view path, TextEncoding
       line.origin.resize(text.size());
       for (std::size_t k = 0; k < text.size(); ++k)
         line.origin[k] = static_cast<std::uint32_t>(i + k);
-      Expand(line, locals, globals, path, number);
+      Expand(line, locals, globals, path, number, encoding);
       out.AppendRange(line, 0, line.bytes.size());
     }
     if (end == file.size()) break;

@@ -304,8 +304,9 @@ class DataFlow {
   };
   struct KeyHash {
     std::size_t operator()(const Key& k) const {
-      return std::hash<std::string_view>()(k.name) ^ (k.function * 0x9E3779B97F4A7C15u) ^
-             k.argument;
+      // The golden-ratio multiplier in the width of size_t, so that 32-bit builds spread too.
+      constexpr std::size_t kSpread = static_cast<std::size_t>(0x9E3779B97F4A7C15ull);
+      return std::hash<std::string_view>()(k.name) ^ (k.function * kSpread) ^ k.argument;
     }
   };
   struct Uses {
@@ -914,6 +915,10 @@ class Walker {
     ++expression_depth_;
     if (nested && IsPunct(first, "(") && match_[begin] == end - 1) {
       Append(b, Expression(begin + 1, end - 1, judged));
+    } else if (nested && IsIndexedList(begin, end)) {
+      // ('...', '...')[_i]: one element is picked at run time, so each is a text of its own.
+      Emit(Expression(begin + 1, match_[begin], judged), judged);
+      AppendPlaceholder(b, OriginOf(begin));
     } else {
       if (nested && first.kind == TokenKind::kWord && end - begin >= 3 &&
           IsPunct(t_[begin + 1], "(") && match_[begin + 1] == end - 1 &&
@@ -934,6 +939,18 @@ class Walker {
       if (from < k) Emit(Expression(from, std::min(k, end), judged), judged);
       from = k + 1;
     }
+  }
+
+  // Whether [begin, end) is a list of several elements in parentheses, indexed: "(", elements
+  // with "," between them, ")" and then "[...]" up to end. (One literal indexed, ("a,b")[1],
+  // picks a part of its text, as "a,b"[1] does.)
+  bool IsIndexedList(std::size_t begin, std::size_t end) const {
+    if (!IsPunct(t_[begin], "(") || match_[begin] + 2 >= end) return false;
+    const std::size_t close = match_[begin], index = close + 1;
+    if (!IsPunct(t_[index], "[") || match_[index] != end - 1) return false;
+    for (std::size_t k = begin + 1; k < close; k = IsOpening(t_[k]) ? match_[k] + 1 : k + 1)
+      if (IsPunct(t_[k], ",")) return true;
+    return false;
   }
 
   // A literal's text, with the ghost's own %name (longest match, an index after it included) and

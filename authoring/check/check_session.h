@@ -1,0 +1,225 @@
+// One check, as every front end runs it: the settings of each file (the front end's choices over
+// its ssparse.toml), the pattern files read and checked once, the plan (plain scripts, ghosts and
+// the dictionaries that they load), the check, the rules' levels, and the fixes with the check
+// again after them. A front end gives the session its I/O and its parse and keeps only its own
+// part: options and printing for the command line, the protocol and positions for the language
+// server, JavaScript values for the npm package.
+#pragma once
+
+#include <cstddef>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "check_config.h"
+#include "check_dialect.h"
+#include "check_file.h"
+#include "checker.h"
+#include "fixes.h"
+#include "folder_walk.h"
+
+namespace ssp {
+
+// The pattern lines (code page 932) and switches under which a script is parsed.
+struct ParseSetup {
+  std::string tags, metas;
+  bool leave_escape = true;
+  bool escape_invalid_meta = false;
+};
+
+// What the parse raised about a script (a pattern line that the plug-in refuses), in the front
+// end's words (UTF-8); a batch check reports it as a problem of the file and goes on.
+class ParseFailure : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The elements of a code page 932 script under setup, as places in cp932 (through the plug-in,
+// or the engine). During CheckFiles with jobs > 1 it is called from several threads at once.
+using ParseScript = std::function<ScriptElements(std::string_view cp932, const ParseSetup& setup)>;
+
+// The session's I/O. Every member has a default on the file system (DiskIo).
+struct CheckIo {
+  // The bytes of the file at path ("-": standard input); raises std::runtime_error with the
+  // sentence to say when it cannot be read.
+  std::function<std::string(const std::string& path)> read;
+  // Replaces the file at path with bytes; raises std::runtime_error with the sentence to say.
+  std::function<void(const std::string& path, std::string_view bytes)> write;
+  // The text (UTF-8) that an editor holds for the file at an absolute, normal path, which then
+  // stands for the file; none: the file's own.
+  std::function<std::optional<std::string_view>(const std::filesystem::path& path)> open_text;
+  // Something that differs when the file at path changes (its size and time of change); a kept
+  // dictionary is read again when it differs.
+  std::function<std::string(const std::string& path)> version;
+};
+// Reads and writes files (a write through a rename), holds no open texts, versions by size and
+// time of change.
+CheckIo DiskIo();
+
+// What a front end chooses for every file; what it leaves unset, each file's ssparse.toml may
+// set (see check_config.h).
+struct SessionOptions {
+  CommandLineChoices choices;
+  enum class Configs { kNearest, kGiven, kNone };
+  Configs configs = Configs::kNearest;  // the nearest ssparse.toml above each file (kNearest)
+  std::string config_file;              // with kGiven: this one for every file
+  std::string stdin_name;  // what standard input ("-") stands for: its ssparse.toml, its ghost
+  ScriptCodePage script_code_page = ScriptCodePage::kSameAsFile;
+  ScanSwitches switches;
+  std::string builtin_tags, builtin_metas;  // code page 932: the sets for an empty file name
+  // A pattern file's character without a code page 932 form is a problem of the file (false:
+  // it stands in as the placeholder).
+  bool strict_pattern_text = false;
+  bool fix = false;   // writes each file's safe edits, then checks what it holds
+  bool diff = false;  // makes each file's safe edits as a unified diff
+  // How the diff writes a line of a file in an encoding (null, or none given: its bytes).
+  std::function<DiffLineText(Encoding)> diff_text;
+  // Findings are placed in each file's column unit, or in this one for every file (SARIF counts
+  // characters); not placed at all when place is false (an editor places them in its units).
+  bool place = true;
+  std::optional<ColumnUnit> column_unit;
+  unsigned jobs = 1;  // files checked at once by CheckFiles
+};
+
+// A pattern file that some file's settings name, read and checked once.
+struct CheckedPatternFile {
+  std::string name;                            // as the settings name it
+  bool tags = true;                            // read as a tag file (else a meta file)
+  std::optional<SourceText> source;            // none: it could not be read
+  std::vector<Finding> findings;               // at their levels, placed in column_unit
+  ColumnUnit column_unit = ColumnUnit::kChar;  // of the settings that named it first
+  std::string problem;  // why it could not be read (its set then holds the built-in set)
+  bool faulty = false;  // has tag lines that the plug-in refuses
+};
+
+// Why a file's check is not complete, or what the ghost it belongs to gets wrong.
+struct CheckProblem {
+  // kWarning: a fault of the ghost's configuration that the check reads past.
+  enum class Kind { kUnreadable, kNotWritten, kParseFailed, kWarning };
+  Kind kind;
+  std::string message;  // for kParseFailed, what the parse raised; else the whole sentence
+};
+
+// What checking one file of a batch gave.
+struct FileReport {
+  std::optional<SourceText> source;  // none: not checked
+  std::vector<Finding> findings;
+  std::vector<CheckProblem> problems;
+  bool binary_skipped = false;  // by a folder walk
+  bool not_script = false;      // found by a folder walk under a name that holds no script
+  std::size_t unreadable = 0;   // paths that could not be read
+  bool not_loaded = false;      // a dictionary of a ghost that its configuration leaves out
+  std::size_t fixed = 0;        // findings whose edits were written
+  std::string diff;             // the unified diff of its safe edits, with diff
+};
+
+// How one file is checked: its settings, its rules' levels and its parse.
+struct FileSetup {
+  FileSettings file;
+  RuleLevels levels;
+  const ParseSetup* parse = nullptr;  // kept by the session until ReloadSettings
+};
+
+// A document that an editor holds, checked as CheckFiles checks its file.
+struct DocumentCheck {
+  FileCheck check;                    // findings at their levels, not placed
+  bool dictionary = false;            // read as a dictionary (spans_to had its scripts)
+  std::vector<std::string> problems;  // other dictionaries of its ghost that cannot be read
+  std::string not_checked;            // a ghost's file that it does not load: why it is not checked
+};
+
+class CheckSession {
+ public:
+  CheckSession(SessionOptions options, CheckIo io, ParseScript parse);
+
+  // The files that paths name (see CollectScripts), a folder walk keeping the files that each
+  // one's settings choose and counting in skips what it leaves as no script; standard input
+  // named as options.stdin_name says.
+  std::vector<ScriptFile> CollectFiles(const std::vector<std::string>& paths,
+                                       std::vector<std::string>& problems,
+                                       WalkSkips* skips = nullptr);
+
+  // The setup of the file at path ("-": standard input; empty: a text in no file, without an
+  // ssparse.toml). A faulty ssparse.toml raises
+  // ConfigError, or with config_error given is said there and the file set up without it. Its
+  // pattern files are read and checked on first use.
+  FileSetup SetupFor(const std::string& path, std::string* config_error = nullptr);
+
+  // Every pattern file read so far, in the order read.
+  const std::deque<CheckedPatternFile>& PatternFiles() const { return pattern_files_; }
+
+  // What a batch check hands on of file i: its report, in the files' order, each as soon as it
+  // and every file before it are done. Called from one thread at a time.
+  using TakeReport = std::function<void(std::size_t i, const FileReport& report)>;
+
+  // Checks files (each under setups[i]) together: plain scripts alone, a ghost's dictionaries
+  // read together in its order, options.jobs at a time; take gets one report per file, in their
+  // order, and the session keeps none of them: a run holds only the reports that wait for an
+  // earlier file.
+  void CheckFiles(const std::vector<ScriptFile>& files, const std::vector<FileSetup>& setups,
+                  const TakeReport& take);
+  // The same, every report returned, in the files' order.
+  std::vector<FileReport> CheckFiles(const std::vector<ScriptFile>& files,
+                                     const std::vector<FileSetup>& setups);
+
+  // The findings of text (UTF-8, lent: it is the caller's again when this returns or raises),
+  // the document an editor holds for the file at path (empty: in no folder), under setup, as
+  // CheckFiles would check its file: a dictionary with the other dictionaries of its ghost
+  // (their open texts, else their files as last read), else one script with only the findings
+  // under limit. What the parse raises reaches the caller.
+  DocumentCheck CheckDocument(const std::string& path, std::string& text, const FileSetup& setup,
+                              const FindingLimit& limit, const ScriptSpansTo& spans_to);
+
+  // The options replaced; every ssparse.toml and pattern file is read again at its next use.
+  void ReloadSettings(SessionOptions options);
+  // Ghosts looked up again at their next use, as their configurations may have changed.
+  void ForgetGhosts() { ghosts_ = GhostFinder(); }
+  // The dictionary at path (absolute, normal) read again at its next use; true if it was kept.
+  bool ForgetDictionary(const std::filesystem::path& path);
+
+ private:
+  struct Job;
+  struct KeptDictionary {
+    std::string version;
+    dialects::TextEncoding encoding;
+    std::optional<std::string> utf8;
+  };
+
+  const ConfigFile* ConfigFor(const std::string& path);
+  const ParseSetup& ParseSetupFor(const FileSettings& settings, const RuleLevels& levels);
+  std::string_view PatternText(const std::string& name, bool tags, const FileSettings& settings,
+                               const RuleLevels& levels);
+  ElementsOf ElementsUnder(const ParseSetup& setup) const;
+  using Reports = std::map<std::size_t, FileReport>;
+  std::vector<Job> Plan(const std::vector<ScriptFile>& files, const std::vector<FileSetup>& setups,
+                        Reports& reports);
+  void CheckPlain(const ScriptFile& file, const FileSetup& setup, FileReport& report) const;
+  void CheckGhostJob(const Job& job, const std::vector<ScriptFile>& files,
+                     const std::vector<FileSetup>& setups, Reports& reports) const;
+  std::optional<std::string_view> DictionaryText(const std::filesystem::path& master,
+                                                 const dialects::GhostFile& file);
+  void Place(const SourceText& source, std::vector<Finding>& findings,
+             const FileSettings& settings) const;
+
+  SessionOptions options_;
+  CheckIo io_;
+  ParseScript parse_;
+  ConfigFinder configs_;
+  std::optional<ConfigFile> given_config_;
+  GhostFinder ghosts_;
+  std::deque<CheckedPatternFile> pattern_files_;
+  std::map<std::string, std::string> pattern_cp932_;  // of each file read, by its name
+  std::deque<std::pair<ssp::PatternFiles, ParseSetup>> sets_;
+  // The other dictionaries of each ghost that a document's check read: by the ghost's master
+  // folder, then by the dictionary's path.
+  std::map<std::filesystem::path, std::map<std::filesystem::path, KeptDictionary>> kept_;
+};
+
+}  // namespace ssp

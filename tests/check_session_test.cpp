@@ -1,0 +1,220 @@
+// The check session that every front end drives: fixes and the check after them, files that
+// cannot be read or written, a ghost's dictionaries fixed together, and a document checked as
+// its file is.
+#include "check_session.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "builtin_elements.h"
+#include "code_pages.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+ssp::ScriptElements EngineParse(std::string_view cp932, const ssp::ParseSetup& setup) {
+  if (cp932.find("REFUSE") != std::string_view::npos) throw ssp::ParseFailure("refused");
+  return ssp::ScriptElements::From(
+      cp932, ssp::test_support::EngineElements<ssp::Element>(
+                 std::string(cp932), ssp::language::LeadBytesOfCodePage(932),
+                 {setup.tags, setup.metas, setup.leave_escape, setup.escape_invalid_meta}));
+}
+
+ssp::SessionOptions Options(bool fix, bool diff) {
+  ssp::SessionOptions o;
+  o.configs = ssp::SessionOptions::Configs::kNone;
+  o.choices.dialect = "plain";
+  o.builtin_tags = ssp::kBuiltinTags;
+  o.builtin_metas = ssp::kBuiltinMetas;
+  o.fix = fix;
+  o.diff = diff;
+  return o;
+}
+
+// Files in memory: what is read, and what the session writes (a write to "locked" fails).
+struct MemoryFiles {
+  std::map<std::string, std::string> files;
+  std::map<std::string, std::string> written;
+
+  ssp::CheckIo Io() {
+    ssp::CheckIo io;
+    io.read = [this](const std::string& path) {
+      const auto it = files.find(path);
+      if (it == files.end()) throw std::runtime_error("cannot read " + path);
+      return it->second;
+    };
+    io.write = [this](const std::string& path, std::string_view bytes) {
+      if (path == "locked") throw std::runtime_error("cannot write " + path);
+      written[path] = std::string(bytes);
+    };
+    return io;
+  }
+};
+
+std::vector<std::string> Rules(const std::vector<ssp::Finding>& findings) {
+  std::vector<std::string> rules;
+  for (const ssp::Finding& f : findings) rules.push_back(f.rule);
+  return rules;
+}
+
+TEST(CheckSession, FixesThenChecksWhatTheFileHolds) {
+  struct Case {
+    const char* name;
+    const char* path;
+    bool fix, diff;
+    const char* written;  // nullptr: nothing written
+    std::size_t fixed;
+    std::vector<std::string> rules_left;
+    std::vector<ssp::CheckProblem::Kind> problems;
+    bool diff_made;
+  };
+  const Case kCases[] = {
+      {"fixed and checked again", "a.txt", true, false, "a\\\\yb\\e", 1, {}, {}, false},
+      {"diff alone writes nothing", "a.txt", false, true, nullptr, 0, {"unknown-tag"}, {}, true},
+      {"a file not written keeps its findings",
+       "locked",
+       true,
+       false,
+       nullptr,
+       0,
+       {"unknown-tag"},
+       {ssp::CheckProblem::Kind::kNotWritten},
+       false},
+      {"unreadable",
+       "missing.txt",
+       true,
+       false,
+       nullptr,
+       0,
+       {},
+       {ssp::CheckProblem::Kind::kUnreadable},
+       false},
+      {"the parse refuses",
+       "refused.txt",
+       true,
+       false,
+       nullptr,
+       0,
+       {},
+       {ssp::CheckProblem::Kind::kParseFailed},
+       false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    MemoryFiles memory;
+    memory.files = {{"a.txt", "a\\yb\\e"}, {"locked", "a\\yb\\e"}, {"refused.txt", "REFUSE"}};
+    ssp::CheckSession session(Options(c.fix, c.diff), memory.Io(), EngineParse);
+    const std::vector<ssp::ScriptFile> files{{c.path, c.path, false}};
+    const std::vector<ssp::FileSetup> setups{session.SetupFor(c.path)};
+    const std::vector<ssp::FileReport> reports = session.CheckFiles(files, setups);
+    ASSERT_EQ(reports.size(), 1u);
+    const ssp::FileReport& r = reports[0];
+    if (c.written == nullptr) {
+      EXPECT_TRUE(memory.written.empty());
+    } else {
+      EXPECT_EQ(memory.written[c.path], c.written);
+    }
+    EXPECT_EQ(r.fixed, c.fixed);
+    EXPECT_EQ(Rules(r.findings), c.rules_left);
+    std::vector<ssp::CheckProblem::Kind> kinds;
+    for (const ssp::CheckProblem& p : r.problems) kinds.push_back(p.kind);
+    EXPECT_EQ(kinds, c.problems);
+    EXPECT_EQ(!r.diff.empty(), c.diff_made);
+  }
+}
+
+// The fixture ghost, read from disk; what the session writes is kept in memory.
+struct FixtureGhost {
+  fs::path master = fs::path(SSP_YAYA_FIXTURES) / "ghost" / "master";
+  std::map<std::string, std::string> written;
+
+  ssp::CheckIo Io() {
+    ssp::CheckIo io;
+    const ssp::CheckIo disk = ssp::DiskIo();
+    io.read = [this, read = disk.read](const std::string& path) {
+      const auto it = written.find(path);
+      return it != written.end() ? it->second : read(path);
+    };
+    io.write = [this](const std::string& path, std::string_view bytes) {
+      written[path] = std::string(bytes);
+    };
+    return io;
+  }
+
+  std::vector<ssp::FileReport> Check(bool fix, const std::vector<std::string>& names) {
+    ssp::SessionOptions options = Options(fix, false);
+    options.choices.dialect = "auto";
+    ssp::CheckSession session(options, Io(), EngineParse);
+    std::vector<ssp::ScriptFile> files;
+    std::vector<ssp::FileSetup> setups;
+    for (const std::string& name : names) {
+      const std::string path = (master / name).string();
+      files.push_back({name, path, false});
+      setups.push_back(session.SetupFor(path));
+    }
+    return session.CheckFiles(files, setups);
+  }
+};
+
+std::vector<std::string> Places(const std::vector<ssp::Finding>& findings) {
+  std::vector<std::string> places;
+  for (const ssp::Finding& f : findings)
+    places.push_back(std::to_string(f.at.line) + ":" + std::to_string(f.at.column) + " " + f.rule +
+                     " " + f.message);
+  return places;
+}
+
+TEST(CheckSession, AGhostsFixedDictionaryIsCheckedAgainWithTheOthers) {
+  FixtureGhost ghost;
+  const std::vector<ssp::FileReport> fixed = ghost.Check(true, {"talk/planted.dic", "more.txt"});
+  ASSERT_EQ(fixed.size(), 2u);
+  const std::string planted = (ghost.master / "talk" / "planted.dic").string();
+  ASSERT_TRUE(ghost.written.contains(planted));
+  EXPECT_GT(fixed[0].fixed, 0u);
+  EXPECT_TRUE(fixed[1].not_loaded);
+  EXPECT_FALSE(fixed[1].source);
+  // What is left after the fix is what a fresh check of the fixed files finds.
+  const std::vector<ssp::FileReport> fresh = ghost.Check(false, {"talk/planted.dic"});
+  EXPECT_EQ(Places(fixed[0].findings), Places(fresh[0].findings));
+}
+
+TEST(CheckSession, ADocumentIsCheckedAsItsFileIs) {
+  FixtureGhost ghost;
+  const std::vector<ssp::FileReport> batch = ghost.Check(false, {"talk/planted.dic"});
+  ASSERT_TRUE(batch[0].source);
+
+  ssp::SessionOptions options = Options(false, false);
+  options.choices.dialect = "auto";
+  options.place = false;
+  std::size_t reads = 0;
+  std::string version = "1";
+  ssp::CheckIo io;
+  io.read = [&reads, read = ssp::DiskIo().read](const std::string& path) {
+    ++reads;
+    return read(path);
+  };
+  io.version = [&version](const std::string&) { return version; };
+  ssp::CheckSession session(options, io, EngineParse);
+  const std::string path = (ghost.master / "talk" / "planted.dic").string();
+  std::string text = batch[0].source->file;
+  const ssp::FileSetup setup = session.SetupFor(path);
+  const ssp::DocumentCheck first = session.CheckDocument(path, text, setup, {}, {});
+  EXPECT_TRUE(first.dictionary);
+  EXPECT_EQ(Places(first.check.findings), Places(batch[0].findings));
+
+  // The other dictionaries are kept while their versions hold, and read again when they change.
+  const std::size_t reads_of_first = reads;
+  EXPECT_GT(reads_of_first, 0u);
+  session.CheckDocument(path, text, setup, {}, {});
+  EXPECT_EQ(reads, reads_of_first);
+  version = "2";
+  session.CheckDocument(path, text, setup, {}, {});
+  EXPECT_EQ(reads, 2 * reads_of_first);
+}
+
+}  // namespace
