@@ -198,11 +198,11 @@ TEST(GhostModel, ShioriDetection) {
       {{{"descript.txt", "shiori,aosora.dll\n"}},
        Shiori::kAosora,
        "aosora",
-       "known SHIORI, no reader yet"},
+       ""},  // the project file missing is the reader's problem
       {{{"descript.txt", "shiori,shiori.dll\n"}, {"Ghost.asproj", "main.as\n"}},
        Shiori::kAosora,
        "aosora",
-       "known SHIORI, no reader yet"},
+       ""},
       {{{"descript.txt", "shiori,kawari.dll\n"}, {"yaya.txt", ""}},
        Shiori::kUnknown,
        "",

@@ -215,7 +215,10 @@ class Lexer {
       frames_.push_back(
           {Mode::kTalk, kOpen, brackets_.size(), static_cast<std::uint32_t>(out_.talks.size())});
       out_.talks.emplace_back();
-      return i + 1;
+      // The rest of the line of the "{" is no line of the talk where it is blank.
+      std::size_t j = i + 1;
+      while (j < s_.size() && (IsBlank(s_[j]) || s_[j] == '\r')) ++j;
+      return j < s_.size() && s_[j] == '\n' ? j + 1 : i + 1;
     }
     if (pending == Pending::kFuncParams || pending == Pending::kFuncBrace) {
       const auto function = static_cast<std::uint32_t>(out_.functions.size());
