@@ -59,6 +59,9 @@ const Shape kShapes[] = {
     {"declarations",
      [](std::size_t n) { return Repeat("", "talk if (x) function F (a) ", "", n); }},
     // A talk of speaker switches and escapes.
+    // One literal of many values.
+    {"values",
+     [](std::size_t n) { return Repeat("function OnX {\n\treturn \"", "{x}", "\";\n}\n", n); }},
     {"escapes",
      [](std::size_t n) { return Repeat("talk T {\n", "\t0:\\\\\\\\\\{\\{}\n", "}\n", n); }},
 };

@@ -291,7 +291,8 @@ class Walker {
     std::size_t k = from;
     if (t_[from].kind == TokenKind::kLiteral) {
       const Judged values = alone ? judged : Judged{};
-      for (k = from + 1; k < LiteralEnd(from, to);) k = Nested(k, to, values, function, depth);
+      const std::size_t values_end = LiteralEnd(from, to);  // once: a literal may hold many
+      for (k = from + 1; k < values_end;) k = Nested(k, to, values, function, depth);
     } else if (t_[from].kind == TokenKind::kPunct) {
       k = Nested(from, to, judged, function, depth);
     } else {
