@@ -222,7 +222,8 @@ TEST(GhostModel, ShioriDetection) {
     EXPECT_EQ(ghost.shiori, c.shiori);
     EXPECT_EQ(ghost.dialect, c.dialect);
     EXPECT_EQ(ghost.dictionaries_note, c.note);
-    EXPECT_EQ(ghost.dictionaries.has_value(), c.shiori == Shiori::kYaya);
+    EXPECT_EQ(ghost.dictionaries.has_value(),
+              std::string_view(c.note).empty());  // a reader read it
   }
 }
 
