@@ -49,7 +49,8 @@ std::optional<bool> NamesAosora(ghost::Lookup& files, const std::string& master)
   const std::optional<std::string> bytes =
       found ? files.Tree().Read(*found) : std::optional<std::string>();
   if (!bytes) return std::nullopt;
-  const std::optional<std::string_view> shiori = ghost::ShioriOf(ghost::Descript::Read(*bytes));
+  const ghost::Descript descript = ghost::Descript::Read(*bytes);  // what shiori views
+  const std::optional<std::string_view> shiori = ghost::ShioriOf(descript);
   if (!shiori) return std::nullopt;
   const std::string stem =
       ghost::FoldedCase(fs::path(ghost::NameOf(ghost::Normalized(*shiori))).stem().string());
