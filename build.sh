@@ -9,6 +9,7 @@
 #   ./build.sh npm-test       build it and run its tests (needs the release build's ssparse)
 #   ./build.sh vscode         build the VS Code extension, one build/vscode/ssparse-TARGET-VERSION.vsix
 #                             for each of linux-x64, win32-x64 and win32-arm64, each with its ssparse
+#   ./build.sh vscode-test    build the linux-x64 extension and run it under Node against its ssparse
 #   ./build.sh web            build the package and the page on it, build/web/index.html
 #   ./build.sh web-test       build them and test the page in Debian's Chromium, headless
 #   ./build.sh format         check that every C++ source is formatted as .clang-format says
@@ -193,6 +194,19 @@ vscode_stage_server() {
   esac
 }
 
+# The extension run under Node against the ssparse it carries (editors/vscode/test): the
+# linux-x64 package unpacked as VS Code unpacks it, the real language client, and a stand-in for
+# the editor's `vscode` module, which is not on this machine.
+vscode_test() {
+  install_packages unzip
+  local unpacked rc=0
+  unpacked=$(mktemp -d)
+  unzip -q build/vscode/ssparse-linux-x64-*.vsix -d "$unpacked"
+  SSP_EXTENSION="$unpacked/extension" node --test editors/vscode/test/activate.test.cjs || rc=$?
+  rm -rf "$unpacked"
+  return $rc
+}
+
 # The page (frontends/web) bundled with the package's module into one self-contained file.
 web_build() {
   (cd frontends/web && npm ci --no-audit --no-fund --loglevel=error)
@@ -226,6 +240,8 @@ case "${1:-}" in
     npm_test
     web_build
     web_test
+    vscode_extension linux-x64
+    vscode_test
     ;;
   windows)
     windows
@@ -260,7 +276,7 @@ case "${1:-}" in
     format_check
     ;;
   *)
-    echo "usage: $0 main|test|windows|fuzz [SECONDS]|npm|npm-test|web|web-test|vscode|format" >&2
+    echo "usage: $0 main|test|windows|fuzz [SECONDS]|npm|npm-test|web|web-test|vscode|vscode-test|format" >&2
     exit 2
     ;;
 esac
