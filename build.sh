@@ -7,9 +7,9 @@
 #   ./build.sh fuzz [SECONDS] build the libFuzzer targets and run each for SECONDS (default 60)
 #   ./build.sh npm            build the WebAssembly npm package build/npm/ssparser-VERSION.tgz
 #   ./build.sh npm-test       build it and run its tests (needs the release build's ssparse)
-#   ./build.sh vscode         build the VS Code extension, one build/vscode/ssparse-TARGET-VERSION.vsix
-#                             for each of linux-x64, win32-x64 and win32-arm64, each with its ssparse
-#   ./build.sh vscode-test    build the linux-x64 extension and run it under Node against its ssparse
+#   ./build.sh vscode         build the VS Code extension, build/vscode/ssparse-TARGET-VERSION.vsix for
+#                             linux-x64, win32-x64 and win32-arm64, each with its ssparse
+#   ./build.sh vscode-test    build the linux-x64 package and run it under Node against its ssparse
 #   ./build.sh web            build the package and the page on it, build/web/index.html
 #   ./build.sh web-test       build them and test the page in Debian's Chromium, headless
 #   ./build.sh format         check that every C++ source is formatted as .clang-format says
