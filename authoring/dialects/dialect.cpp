@@ -3,6 +3,7 @@
 #include <array>
 
 #include "file_tree.h"
+#include "satori/satori.h"
 #include "yaya/yaya.h"
 
 namespace ssp::dialects {
@@ -31,7 +32,9 @@ class Plain final : public Dialect {
 const Plain kPlain;
 
 // The dialects that a folder is tried against, in order; plain takes what none claims.
-std::array<const Dialect*, 2> Dialects() { return {&kPlain, &yaya::YayaDialect()}; }
+std::array<const Dialect*, 3> Dialects() {
+  return {&kPlain, &yaya::YayaDialect(), &satori::SatoriDialect()};
+}
 
 }  // namespace
 
