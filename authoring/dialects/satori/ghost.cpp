@@ -65,8 +65,8 @@ DictionarySettings SettingsOfConf(std::string_view text, const std::string& show
     if (name == "＄辞書接頭辞") {
       settings.prefix = value;
     } else if (name == "＄辞書拡張子") {
-      settings.extension = value.starts_with(".") || value.empty() ? "" : ".";
-      settings.extension += value;
+      settings.extension.assign(value);
+      if (!value.empty() && !value.starts_with('.')) settings.extension.insert(0, 1, '.');
     } else {
       settings.folders.clear();
       for (std::size_t at = 0; at <= value.size();) {
