@@ -86,7 +86,13 @@ MappedText Rewritten(MappedText text, const std::vector<Rewrite>& rules, TextEnc
     const std::string_view bytes = text.bytes;
     for (std::size_t i = 0; i < bytes.size();) {
       if (HasAt(bytes, i, r.from)) {
+        // The last byte put in comes from the from-string's last character, so that a finding
+        // on what the rule made covers the whole from-string.
+        std::size_t last = i;
+        while (last + CharAt(bytes, last, encoding) < i + r.from.size())
+          last += CharAt(bytes, last, encoding);
         out.Append(r.to, text.origin[i]);
+        if (!r.to.empty()) out.origin.back() = text.origin[last];
         i += r.from.size();
       } else {
         const std::size_t n = CharAt(bytes, i, encoding);
@@ -111,6 +117,17 @@ struct Line {
 std::size_t LineEndAt(std::string_view file, std::size_t i) {
   if (file[i] == '\n') return 1;
   return file[i] == '\r' && i + 1 < file.size() && file[i + 1] == '\n' ? 2 : 0;
+}
+
+// Where the line's last character starts in the dictionary (its end where it has none): what
+// Satori puts in at the line's end stands there, so that a finding that runs to the end of the
+// line ends with its text.
+Origin LastCharacter(const Line& line, TextEncoding encoding) {
+  const std::string_view text = line.text.bytes;
+  if (text.empty()) return line.end;
+  std::size_t last = 0;
+  for (std::size_t i = 0; i < text.size(); i += CharAt(text, i, encoding)) last = i;
+  return line.text.origin[last];
 }
 
 // The dictionary's lines as Satori joins them: a comment (＃) dropped to its line end, φ keeping
@@ -336,7 +353,7 @@ class Reader {
         Choice(line, pairs, out, remarks);
       else
         Dialogue(line.text, pairs, 0, text.size(), out, true, 0);
-      out.Append("\\n", line.end);
+      out.Append("\\n", LastCharacter(line, encoding_));
     }
     Finish(std::move(out), std::move(remarks));
   }
@@ -479,7 +496,8 @@ class Reader {
     const std::size_t label_at = out.bytes.size();
     const MappedText shown = LabelChecked(std::move(label), label_at, remarks);
     out.AppendRange(shown, 0, shown.bytes.size());
-    out.Append(",", tabs.size() > 2 ? line.text.origin[tabs[1] - 1] : line.end);
+    const Origin last = LastCharacter(line, encoding_);
+    out.Append(",", tabs.size() > 2 ? line.text.origin[tabs[1] - 1] : last);
     if (tabs.size() == 2) {
       out.AppendRange(shown, 0, shown.bytes.size());
       AddName(Name::Kind::kChoice, text.substr(tabs[0], tabs[1] - 1 - tabs[0]), line);
@@ -489,7 +507,7 @@ class Reader {
       Dialogue(line.text, pairs, tabs[f], tabs[f + 1] - 1, out, false, 0);
       if (f == 1) AddName(Name::Kind::kChoice, text.substr(tabs[1], tabs[2] - 1 - tabs[1]), line);
     }
-    out.Append("]", line.end);
+    out.Append("]", last);
   }
 
   // label with each "," and "]" that would end it a placeholder, and a remark for each, at its
