@@ -191,10 +191,8 @@ TEST(GhostModel, ShioriDetection) {
        Shiori::kYaya,
        "yaya",
        ""},  // the configuration missing is the reader's problem, not another SHIORI
-      {{{"descript.txt", "shiori,satori.dll\n"}},
-       Shiori::kSatori,
-       "satori",
-       "known SHIORI, no reader yet"},
+      {{{"descript.txt", "shiori,satori.dll\n"}}, Shiori::kSatori, "satori", ""},
+      {{{"descript.txt", "name,x\n"}, {"satori_conf.txt", ""}}, Shiori::kSatori, "satori", ""},
       {{{"descript.txt", "shiori,aosora.dll\n"}},
        Shiori::kAosora,
        "aosora",
@@ -222,7 +220,8 @@ TEST(GhostModel, ShioriDetection) {
     EXPECT_EQ(ghost.shiori, c.shiori);
     EXPECT_EQ(ghost.dialect, c.dialect);
     EXPECT_EQ(ghost.dictionaries_note, c.note);
-    EXPECT_EQ(ghost.dictionaries.has_value(), c.shiori == Shiori::kYaya);
+    EXPECT_EQ(ghost.dictionaries.has_value(),
+              c.shiori == Shiori::kYaya || c.shiori == Shiori::kSatori);
   }
 }
 

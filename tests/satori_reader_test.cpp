@@ -31,7 +31,11 @@ std::string Shown(const ssp::dialects::Script& s, TextEncoding encoding) {
     if (s.text.compare(i, placeholder.size(), placeholder) == 0) {
       out += "<?>";
       for (const auto& r : s.remarks)
-        if (r.offset == i) out += "{" + std::string(r.rule) + "}";
+        if (r.offset == i) {
+          out += '{';
+          out += r.rule;
+          out += '}';
+        }
       i += placeholder.size();
     } else {
       out += s.text[i++];

@@ -175,10 +175,13 @@ TEST(CheckFileTest, EachKindOfProblemIsOneRuleThatTurnsItOff) {
       EXPECT_TRUE(ssp::CheckFileBytes(input, kAuto, elements_of, off).findings.empty());
     }
   }
-  // Every rule of a script has its row (the pattern rules and YAYA's have suites of their own).
+  // Every rule of a script has its row (the pattern rules and the dialects' own, YAYA's and
+  // Satori's, have suites of their own).
   for (const ssp::Rule& rule : ssp::Rules()) {
     const std::string_view name = rule.name;
-    if (name.starts_with("pattern-") || name == "verbatim-expression") continue;
+    if (name.starts_with("pattern-") || name == "verbatim-expression" ||
+        name == "choice-label" || name == "unclosed-call")
+      continue;
     EXPECT_TRUE(std::any_of(std::begin(kCases), std::end(kCases), [&](const RuleCase& c) {
       return name == c.rule;
     })) << name;
