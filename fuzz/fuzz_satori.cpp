@@ -44,8 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       FUZZ_CHECK(r.offset + r.length <= s.text.size());
   }
   (void)ssp::dialects::satori::NamesIn(dictionaries);
-  const std::vector<ssp::FileCheck> checks = ssp::CheckDictionaries(
-      ssp::dialects::satori::SatoriDialect(), dictionaries, {}, ElementsOf);
+  const std::vector<ssp::FileCheck> checks =
+      ssp::CheckDictionaries(ssp::dialects::satori::SatoriDialect(), dictionaries, {}, ElementsOf);
   for (const ssp::FileCheck& check : checks) {
     std::size_t last = 0;
     for (const ssp::Finding& f : check.findings) {

@@ -64,33 +64,43 @@ TEST(SatoriReader, ScriptsAsSatoriBuildsThem) {
   const Case kCases[] = {
       {"the header before the first unit is a comment", "\\y\n＊OnBoot\nはい\n", {"はい\\n"}},
       {"speakers: the first ： selects \\0, each next one switches",
-       "＊a\n：おはよう\n：うん：そう\n", {"\\0おはよう\\n\\1うん\\0そう\\n"}},
-      {"faces in half- and full-width digits, and hiding", "＊a\n（5）（１２）（-1）（－１）\n",
+       "＊a\n：おはよう\n：うん：そう\n",
+       {"\\0おはよう\\n\\1うん\\0そう\\n"}},
+      {"faces in half- and full-width digits, and hiding",
+       "＊a\n（5）（１２）（-1）（－１）\n",
        {"\\s[5]\\s[12]\\s[-1]\\s[-1]\\n"}},
-      {"any other （…） is computed, inside tag brackets too", "＊a\n\\q[（label）,Id]（x（y））\n",
+      {"any other （…） is computed, inside tag brackets too",
+       "＊a\n\\q[（label）,Id]（x（y））\n",
        {"\\q[<?>,Id]<?>\\n"}},
       {"when and if: their text arguments are scripts of their own",
        "＊a\n（when,（x）>1,\\y,ふつう）（if、a、b,c、d）\n",
        {"\\y", "ふつう", "b,c", "d", "<?><?>\\n"}},
-      {"a call nested in an argument is read there", "＊a\n（when,c,（when,d,x,y））\n",
+      {"a call nested in an argument is read there",
+       "＊a\n（when,c,（when,d,x,y））\n",
        {"x", "y", "<?>", "<?>\\n"}},
-      {"choices", "＊a\n＿はい\tOnYes\n＿いいえ\n＿送る\tOnSend\tr0\tr1\n",
+      {"choices",
+       "＊a\n＿はい\tOnYes\n＿いいえ\n＿送る\tOnSend\tr0\tr1\n",
        {"\\q[はい,OnYes]\\n\\q[いいえ,いいえ]\\n\\q[送る,OnSend,r0,r1]\\n"}},
       {"a \",\" or \"]\" in a choice's label is a remark, once, without its tag",
        "＊a\n＿a,b\tId\n＿c]\n＿\"d,e\"\tId\n＿f\\]g\tId\n",
        {"\\q[a<?>{choice-label}b,Id]\\n\\q[c<?>{choice-label},c<?>]\\n\\q[\"d,e\",Id]\\n"
         "\\q[f\\]g,Id]\\n"}},
       {"assignments, jumps, comments and the other ghost's line give no text",
-       "＊a\n→other\n＄x\t\\y\n＞b\t（c）\n≫d\n≧e\n＃\\y\nはい＃\\y\n", {"はい\\n"}},
+       "＊a\n→other\n＄x\t\\y\n＞b\t（c）\n≫d\n≧e\n＃\\y\nはい＃\\y\n",
+       {"はい\\n"}},
       {"φ escapes the next character, and joins a line at its end",
-       "＊a\nφ（φ）φ＃φφ\nlongφ\n\tline\n", {"（）＃φ\\nlong\tline\\n"}},
+       "＊a\nφ（φ）φ＃φφ\nlongφ\n\tline\n",
+       {"（）＃φ\\nlong\tline\\n"}},
       {"lines inside an open （ are joined, their leading tabs dropped",
-       "＊a\n（when,c,\n\t\tx,\n\ty）z\n", {"x", "y", "<?>z\\n"}},
+       "＊a\n（when,c,\n\t\tx,\n\ty）z\n",
+       {"x", "y", "<?>z\\n"}},
       {"a （ open at the end of the file is a remark, and read as text",
-       "＊a\n（x\n（y）\n＊b\nz\n", {"<?>{unclosed-call}", "（x\\n<?>\\n", "z\\n"}},
+       "＊a\n（x\n（y）\n（\n＊b\nz\n",
+       {"<?>{unclosed-call}<?>{unclosed-call}", "（x\\n<?>\\n（\\n", "z\\n"}},
       {"word groups: each word a script", "＠w\nりんご\n\nみかん（x）\n", {"りんご", "みかん<?>"}},
       {"trailing blank lines of a talk are dropped, a blank line inside is a line end",
-       "＊a\nx\n\ny\n\n\n＊b\n", {"x\\n\\ny\\n"}},
+       "＊a\nx\n\ny\n\n\n＊b\n",
+       {"x\\n\\ny\\n"}},
       {"CR LF line ends", "＊a\r\nx\r\n：y\r\n", {"x\\n\\0y\\n"}},
   };
   for (const Case& c : kCases) {
@@ -111,9 +121,9 @@ TEST(SatoriReader, RewritesAsSatoriAppliesThem) {
       // ｗ９ in code page 932
       {"dic2.txt", "\x81\x96\x61\n\x82\x97\x82\x58\n", TextEncoding::kCp932},
   };
-  EXPECT_EQ(ScriptsOf(dictionaries),
-            (std::vector<std::string>{"Yb Y \\w9\\q[l<?>{choice-label}m,Id]\\n\\kZq\\n",
-                                      "\\w9\\n"}));
+  EXPECT_EQ(
+      ScriptsOf(dictionaries),
+      (std::vector<std::string>{"Yb Y \\w9\\q[l<?>{choice-label}m,Id]\\n\\kZq\\n", "\\w9\\n"}));
 }
 
 // A ghost as Satori finds its files: descript.txt's shiori line, the rule files first, the
@@ -217,16 +227,17 @@ TEST(SatoriReader, OtherGhostsAreNotSatoris) {
 // Talks, word groups, jumps and choice IDs with their file and line, for whole-ghost checks.
 TEST(SatoriReader, ListsTheNamesOfAGhost) {
   const std::vector<Dictionary> dictionaries = {
-      {"a.txt", "head\n＊OnBoot\t（x）>1\n＞Next\tc\n＿はい\tOnYes\n＿いいえ\n", TextEncoding::kUtf8},
+      {"a.txt", "head\n＊OnBoot\t（x）>1\n＞Next\tc\n＿はい\tOnYes\n＿いいえ\n",
+       TextEncoding::kUtf8},
       {"b.txt", "\n＊\n（when,\nc,d）\n＠word\nw\n", TextEncoding::kUtf8},
   };
   std::vector<std::string> names;
   for (const satori::Name& n : satori::NamesIn(dictionaries))
     names.push_back(std::to_string(static_cast<int>(n.kind)) + " " + n.name + " " +
                     dictionaries[n.dictionary].path + ":" + std::to_string(n.line));
-  EXPECT_EQ(names, (std::vector<std::string>{"0 OnBoot a.txt:2", "2 Next a.txt:3",
-                                             "3 OnYes a.txt:4", "3 いいえ a.txt:5", "0  b.txt:2",
-                                             "1 word b.txt:5"}));
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"0 OnBoot a.txt:2", "2 Next a.txt:3", "3 OnYes a.txt:4",
+                                      "3 いいえ a.txt:5", "0  b.txt:2", "1 word b.txt:5"}));
 }
 
 std::string ReadAll(const fs::path& path) {
@@ -245,8 +256,8 @@ TEST(SatoriCheck, FindsThePlantedMistakesWhereTheyAreWritten) {
   std::vector<Dictionary> dictionaries;
   for (const auto& f : ghost->loaded)
     dictionaries.push_back({f.path.string(), ReadAll(f.path), f.encoding});
-  const std::vector<ssp::FileCheck> checks = ssp::CheckDictionaries(
-      satori::SatoriDialect(), dictionaries, {}, [](std::string_view cp932) {
+  const std::vector<ssp::FileCheck> checks =
+      ssp::CheckDictionaries(satori::SatoriDialect(), dictionaries, {}, [](std::string_view cp932) {
         return ssp::test_support::BuiltinSetElements<ssp::Element>(
             std::string(cp932), ssp::language::LeadBytesOfCodePage(932));
       });
@@ -260,12 +271,12 @@ TEST(SatoriCheck, FindsThePlantedMistakesWhereTheyAreWritten) {
                        "dic/dic_main.txt:4:10 unknown-tag \\y",
                        "dic/dic_main.txt:6:3 choice-label ,",
                        "dic/dic_main.txt:7:3 choice-label ]",
-                       "dic/dic_main.txt:15:21 unknown-tag \\y",   // in a when's argument
-                       "dic/dic_main.txt:17:5 unknown-tag \\y",    // on a line joined inside （
-                       "dic/dic_main.txt:20:3 unknown-tag \\y",    // on a line joined by φ
-                       "dic/dic_main.txt:21:4 unknown-tag ｗＸ",   // made by replace.txt
+                       "dic/dic_main.txt:15:21 unknown-tag \\y",    // in a when's argument
+                       "dic/dic_main.txt:17:5 unknown-tag \\y",     // on a line joined inside （
+                       "dic/dic_main.txt:20:3 unknown-tag \\y",     // on a line joined by φ
+                       "dic/dic_main.txt:21:4 unknown-tag ｗＸ",    // made by replace.txt
                        "dic/dic_main.txt:21:9 unknown-tag ［Ｋ］",  // made by replace_after.txt
-                       "dic/dic_main.txt:25:4 unknown-tag \\y",    // in a word
+                       "dic/dic_main.txt:25:4 unknown-tag \\y",     // in a word
                        "dic/dic_main.txt:28:5 unclosed-parameter [500こんにちは",
                        "dic/dic_main.txt:29:2 unclosed-call （",
                        "dic/dic_utf8.txt:3:11 unknown-tag \\y",

@@ -179,8 +179,8 @@ TEST(CheckFileTest, EachKindOfProblemIsOneRuleThatTurnsItOff) {
   // Satori's, have suites of their own).
   for (const ssp::Rule& rule : ssp::Rules()) {
     const std::string_view name = rule.name;
-    if (name.starts_with("pattern-") || name == "verbatim-expression" ||
-        name == "choice-label" || name == "unclosed-call")
+    if (name.starts_with("pattern-") || name == "verbatim-expression" || name == "choice-label" ||
+        name == "unclosed-call")
       continue;
     EXPECT_TRUE(std::any_of(std::begin(kCases), std::end(kCases), [&](const RuleCase& c) {
       return name == c.rule;

@@ -117,7 +117,8 @@ const std::vector<Rule>& Rules() {
        "a Satori （ that no ） closes by the end of the dictionary",
        "Satori joins the lines after an open （ to it, so every talk after it becomes part of "
        "one call, and a （ still open at the end of the file stops the dictionary from loading.",
-       "：（5）こんにちは（ユーザ名さん", "：（5）こんにちは（ユーザ名）さん, or φ（ for the "
+       "：（5）こんにちは（ユーザ名さん",
+       "：（5）こんにちは（ユーザ名）さん, or φ（ for the "
        "character"},
       {"open-section", Severity::kWarning,
        "\\_!, \\_?, \\__q[...] or \\_a[...] not closed by the end of the script",

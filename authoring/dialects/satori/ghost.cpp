@@ -18,7 +18,7 @@ namespace {
 struct DictionarySettings {
   std::vector<std::string> folders;  // ＄辞書フォルダ, comma-separated; none: the master folder
   std::string prefix = "dic";        // ＄辞書接頭辞
-  std::string extension = ".txt";    // ＄辞書拡張子
+  std::string extension = ".txt";  // ＄辞書拡張子
 };
 
 std::string_view TrimLine(std::string_view line) {
@@ -95,7 +95,8 @@ bool IsDictionaryName(std::string_view name, const DictionarySettings& settings,
 bool BootconfSaysUtf8(const ghost::Descript& bootconf, std::string_view key) {
   const auto yes = [&](std::string_view k) {
     const std::optional<std::string_view> v = bootconf.Value(k);
-    return v && (ghost::FoldedCase(ghost::FirstField(*v)) == "true" || ghost::FirstField(*v) == "1");
+    return v &&
+           (ghost::FoldedCase(ghost::FirstField(*v)) == "true" || ghost::FirstField(*v) == "1");
   };
   return yes("is_utf8_all") || yes(key);
 }
@@ -180,8 +181,9 @@ class GhostReader {
   void Load(const std::string& path, bool utf8) {
     const std::optional<std::string> bytes = files_.Tree().Read(path);
     if (!bytes) {
-      ghost_.problems.push_back(Shown(path).string() + ": Satori reads this file, which cannot "
-                                                       "be read");
+      ghost_.problems.push_back(Shown(path).string() +
+                                ": Satori reads this file, which cannot "
+                                "be read");
       return;
     }
     const TextEncoding encoding = EncodingOf(*bytes, utf8);

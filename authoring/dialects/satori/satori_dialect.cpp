@@ -14,9 +14,7 @@ class Satori final : public Dialect {
   std::vector<Script> Scripts(std::span<const Dictionary> dictionaries) const override {
     return ReadScripts(dictionaries);
   }
-  std::vector<ScriptRemark> Remarks(const Script& script) const override {
-    return script.remarks;
-  }
+  std::vector<ScriptRemark> Remarks(const Script& script) const override { return script.remarks; }
 };
 
 }  // namespace

@@ -36,22 +36,22 @@ struct MappedText {
 
 // The signs of Satori's syntax, as a dictionary in one encoding writes them.
 struct Signs {
-  std::string_view talk;       // ＊
-  std::string_view word;       // ＠
-  std::string_view assign;     // ＄
-  std::string_view jump;       // ＞
-  std::string_view jump_talk;  // ≫
-  std::string_view jump_tag;   // ≧
-  std::string_view choice;     // ＿
-  std::string_view other;      // →
-  std::string_view comment;    // ＃
-  std::string_view escape;     // φ
-  std::string_view open;       // （
-  std::string_view close;      // ）
-  std::string_view speaker;    // ：
-  std::string_view minus;      // －
-  std::string_view zero;       // ０ (the full-width digits follow it in both encodings)
-  std::string_view comma;      // 、
+  std::string_view talk;        // ＊
+  std::string_view word;        // ＠
+  std::string_view assign;      // ＄
+  std::string_view jump;        // ＞
+  std::string_view jump_talk;   // ≫
+  std::string_view jump_tag;    // ≧
+  std::string_view choice;      // ＿
+  std::string_view other;       // →
+  std::string_view comment;     // ＃
+  std::string_view escape;      // φ
+  std::string_view open;        // （
+  std::string_view close;       // ）
+  std::string_view speaker;     // ：
+  std::string_view minus;       // －
+  std::string_view zero;        // ０ (the full-width digits follow it in both encodings)
+  std::string_view comma;       // 、
   std::string_view wide_comma;  // ，
   std::string_view half_comma;  // ､
 };

@@ -65,7 +65,8 @@ std::vector<Rewrite> RewritesOf(std::string_view bytes) {
 }
 
 // rules (in encoding from) added to both encodings' lists.
-void AddRewrites(const std::vector<Rewrite>& rules, TextEncoding from, std::vector<Rewrite> (&to)[2]) {
+void AddRewrites(const std::vector<Rewrite>& rules, TextEncoding from,
+                 std::vector<Rewrite> (&to)[2]) {
   Cp932Decoder decode(kUtf8, Cp932Decoder::Invalid::kReplacementChar, false);
   for (const Rewrite& r : rules) {
     to[Index(from)].push_back(r);
@@ -108,8 +109,8 @@ MappedText Rewritten(MappedText text, const std::vector<Rewrite>& rules, TextEnc
 // One of Satori's lines: physical lines joined, without comments.
 struct Line {
   MappedText text;
-  Origin end = 0;            // where its (last physical) line ends: the line end, or the last byte
-  std::uint32_t number = 1;  // of its first physical line
+  Origin end = 0;             // where its (last physical) line ends: the line end, or the last byte
+  std::uint32_t number = 1;   // of its first physical line
   bool comment_only = false;  // nothing but a comment: Satori drops it
 };
 
@@ -276,10 +277,15 @@ class Reader {
   void Read() {
     std::vector<Origin> unclosed;
     std::vector<Line> lines = JoinedLines(file_, encoding_, unclosed);
-    for (const Origin at : unclosed) {
-      Script script{index_, std::string(placeholder_), {}};
-      script.origin.assign(placeholder_.size(), at);
-      script.remarks.push_back({0, placeholder_.size(), "unclosed-call", kUnclosedMessage});
+    // The remarks on every （ never closed, in one script of a placeholder for each.
+    if (!unclosed.empty()) {
+      Script script{index_, {}, {}};
+      for (const Origin at : unclosed) {
+        script.remarks.push_back(
+            {script.text.size(), placeholder_.size(), "unclosed-call", kUnclosedMessage});
+        script.text += placeholder_;
+        script.origin.insert(script.origin.end(), placeholder_.size(), at);
+      }
       scripts_.push_back(std::move(script));
     }
     for (Line& line : lines)
@@ -308,8 +314,7 @@ class Reader {
 
   void AddName(Name::Kind kind, std::string_view name, const Line& line) {
     names_.push_back({kind, std::string(name), index_,
-                      line.text.origin.empty() ? line.end : line.text.origin.front(),
-                      line.number});
+                      line.text.origin.empty() ? line.end : line.text.origin.front(), line.number});
   }
 
   void Unit(std::span<const Line> unit) {
@@ -344,7 +349,8 @@ class Reader {
       if (line.comment_only || text.starts_with(s_.assign)) continue;
       if (text.starts_with(s_.jump) || text.starts_with(s_.jump_talk) ||
           text.starts_with(s_.jump_tag)) {
-        if (text.starts_with(s_.jump)) AddName(Name::Kind::kJump, NameAfter(line, s_.jump.size()), line);
+        if (text.starts_with(s_.jump))
+          AddName(Name::Kind::kJump, NameAfter(line, s_.jump.size()), line);
         continue;
       }
       if (k == 0 && text.starts_with(s_.other)) continue;
@@ -560,8 +566,8 @@ class Reader {
       remarks.resize(kept);
     }
     if (text.bytes.empty()) return;
-    scripts_.push_back({index_, std::move(text.bytes), std::move(text.origin), {},
-                        std::move(remarks)});
+    scripts_.push_back(
+        {index_, std::move(text.bytes), std::move(text.origin), {}, std::move(remarks)});
   }
 
   std::string_view file_;
