@@ -112,8 +112,8 @@ bool NamesSatori(ghost::Lookup& files, const std::string& master) {
   const std::optional<std::string> found = files.FindFile(ghost::Joined(master, "descript.txt"));
   const std::optional<std::string> bytes =
       found ? files.Tree().Read(*found) : std::optional<std::string>();
-  const std::optional<std::string_view> shiori =
-      bytes ? ghost::ShioriOf(ghost::Descript::Read(*bytes)) : std::nullopt;
+  const ghost::Descript descript = ghost::Descript::Read(bytes.value_or(""));
+  const std::optional<std::string_view> shiori = ghost::ShioriOf(descript);
   if (!shiori) return files.FindFile(ghost::Joined(master, "satori_conf.txt")).has_value();
   return ghost::FoldedCase(fs::path(ghost::NameOf(ghost::Normalized(*shiori))).stem().string()) ==
          "satori";
