@@ -4,6 +4,8 @@
 // dic/talk.dic then dic/talk1.dic ...; one by default), for runs of ssparse check and ssparse lsp.
 // ssp_make_script aosora SIZE_MIB FOLDER: writes an Aosora ghost's master folder there
 // (descript.txt, ghost.asproj and talk.as, a generated source file of at least SIZE_MIB MiB).
+// ssp_make_script satori SIZE_MIB FOLDER: writes a Satori ghost's master folder there
+// (descript.txt and dic_talk.txt, a generated dictionary of at least SIZE_MIB MiB).
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -11,6 +13,7 @@
 
 #include "aosora_ghost.h"
 #include "ghost_script.h"
+#include "satori_ghost.h"
 #include "yaya_ghost.h"
 
 namespace {
@@ -60,8 +63,19 @@ int main(int argc, char** argv) {
                ? 0
                : 2;
   }
+  if (argc == 4 && std::string(argv[1]) == "satori") {
+    const std::filesystem::path master = argv[3];
+    std::error_code error;
+    std::filesystem::create_directories(master, error);
+    return Write(master / "descript.txt", "charset,UTF-8\ntype,ghost\nshiori,satori.dll\n") &&
+                   Write(master / "dic_talk.txt",
+                         ssp::test_support::SatoriGhost(Mebibytes(argv[2])))
+               ? 0
+               : 2;
+  }
   std::fprintf(stderr,
                "usage: ssp_make_script SIZE_MIB OUT\n       ssp_make_script yaya SIZE_MIB FOLDER "
-               "[COUNT]\n       ssp_make_script aosora SIZE_MIB FOLDER\n");
+               "[COUNT]\n       ssp_make_script aosora SIZE_MIB FOLDER\n       ssp_make_script "
+               "satori SIZE_MIB FOLDER\n");
   return 2;
 }

@@ -196,10 +196,8 @@ TEST(GhostModel, ShioriDetection) {
        Shiori::kYaya,
        "yaya",
        ""},  // the configuration missing is the reader's problem, not another SHIORI
-      {{{"descript.txt", "shiori,satori.dll\n"}},
-       Shiori::kSatori,
-       "satori",
-       "known SHIORI, no reader yet"},
+      {{{"descript.txt", "shiori,satori.dll\n"}}, Shiori::kSatori, "satori", ""},
+      {{{"descript.txt", "name,x\n"}, {"satori_conf.txt", ""}}, Shiori::kSatori, "satori", ""},
       {{{"descript.txt", "shiori,aosora.dll\n"}},
        Shiori::kAosora,
        "aosora",

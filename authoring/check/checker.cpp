@@ -107,6 +107,19 @@ const std::vector<Rule>& Rules() {
        "YAYA puts in the value of an embedded expression only inside a \"...\" literal; "
        "anywhere else the baseware gets the text \"%(...)\" and shows it.",
        "'\\h%(username)さん\\e'", "\"\\h%(username)さん\\e\""},
+      {"choice-label", Severity::kError,
+       "a \",\" or \"]\" in the label of a Satori choice line (＿label<TAB>ID)",
+       "Satori makes the line \\q[label,ID]: a comma in the label ends the label there and makes "
+       "the rest the choice's ID, and a \"]\" closes the tag early, so the choice shows and "
+       "raises something else.",
+       "＿はい、でも,たぶん\tOnYes", "＿はい、でも、たぶん\tOnYes   (or the label in quotes)"},
+      {"unclosed-call", Severity::kError,
+       "a Satori （ that no ） closes by the end of the dictionary",
+       "Satori joins the lines after an open （ to it, so every talk after it becomes part of "
+       "one call, and a （ still open at the end of the file stops the dictionary from loading.",
+       "：（5）こんにちは（ユーザ名さん",
+       "：（5）こんにちは（ユーザ名）さん, or φ（ for the "
+       "character"},
       {"open-section", Severity::kWarning,
        "\\_!, \\_?, \\__q[...] or \\_a[...] not closed by the end of the script",
        "Everything after it up to the end of the script stays in the section (shown as it "

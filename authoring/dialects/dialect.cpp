@@ -4,6 +4,7 @@
 
 #include "aosora/aosora.h"
 #include "file_tree.h"
+#include "satori/satori.h"
 #include "yaya/yaya.h"
 
 namespace ssp::dialects {
@@ -37,6 +38,7 @@ std::span<const Dialect* const> Dialects() {
       &kPlain,
       &yaya::YayaDialect(),
       &aosora::AosoraDialect(),
+      &satori::SatoriDialect(),
   };
   return kAll;
 }

@@ -48,6 +48,15 @@ struct Dictionary {
   TextEncoding encoding = TextEncoding::kUtf8;
 };
 
+// What a dialect itself finds wrong in one of its scripts, where the checker's rules see nothing:
+// at [offset, offset + length) of the script's text, under one of the checker's rule names, with
+// an English message.
+struct ScriptRemark {
+  std::size_t offset = 0, length = 0;
+  std::string_view rule;
+  std::string_view message;
+};
+
 // A script as the baseware gets it, in its dictionary's encoding, with placeholders for what is
 // computed at run time. origin[i] is the offset in the dictionary's bytes of the byte that
 // text[i] comes from: the character itself, the start of the expression a placeholder stands
@@ -62,15 +71,8 @@ struct Script {
   // The ghost's own \![...] command words, which its code looks for in its scripts (markers it
   // acts on or strips): no misspelt commands. Shared by the scripts of one read; null for none.
   std::shared_ptr<const std::vector<std::string>> own_commands = {};
-};
-
-// What a dialect itself finds wrong in one of its scripts, where the checker's rules see nothing:
-// at [offset, offset + length) of the script's text, under one of the checker's rule names, with
-// an English message.
-struct ScriptRemark {
-  std::size_t offset = 0, length = 0;
-  std::string_view rule;
-  std::string_view message;
+  // What the dialect found wrong in its text while reading it, which Remarks hands on.
+  std::vector<ScriptRemark> remarks = {};
 };
 
 // A file that a ghost's configuration names. Paths are as the file tree shows them: on disk the

@@ -20,12 +20,13 @@ Shiori ShioriOfFile(std::string_view file) {
 }
 
 // The SHIORI of a ghost whose descript.txt names none that is known: Aosora's project file, or a
-// YAYA configuration (which YAYA's reader takes without a shiori line), tells.
+// YAYA or Satori configuration (which their readers take without a shiori line), tells.
 Shiori ShioriOfFolder(Lookup& files, const std::string& master, bool named) {
   if (files.FindFile(Joined(master, "ghost.asproj"))) return Shiori::kAosora;
   if (named) return Shiori::kUnknown;
   for (const std::string_view config : {"yaya.txt", "aya5.txt", "aya.txt"})
     if (files.FindFile(Joined(master, config))) return Shiori::kYaya;
+  if (files.FindFile(Joined(master, "satori_conf.txt"))) return Shiori::kSatori;
   return Shiori::kUnknown;
 }
 
