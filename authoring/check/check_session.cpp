@@ -38,7 +38,8 @@ std::string FileVersion(const std::string& path) {
   if (ec) return {};
   const auto time = std::filesystem::last_write_time(path, ec);
   if (ec) return {};
-  return std::to_string(size) + ":" + std::to_string(time.time_since_epoch().count());
+  return std::to_string(size) + ":" +
+         std::to_string(static_cast<long long>(time.time_since_epoch().count()));
 }
 
 // The code page the baseware gets a document's script in: the one chosen, else the one that
