@@ -275,7 +275,14 @@ TEST(CheckSession, AGhostGivenAsAMapIsCheckedAsItsFolderOnDisk) {
     ssp::WalkSkips map_skips;
     const std::vector<ssp::ScriptFile> map_files = ssp::CollectScriptsIn(tree, "", &map_skips);
     EXPECT_EQ(CheckAll(in_map, map_files, ""), expected);
-    EXPECT_EQ(map_skips.not_scripts, disk_skips.not_scripts);
+    // The same files found, each marked alike where its name says it holds no script.
+    std::vector<std::string> disk_names, map_names;
+    for (const ssp::ScriptFile& f : disk_files)
+      disk_names.push_back(f.name.substr(folder.string().size() + 1) +
+                           (f.named_as_no_script ? " (no script)" : ""));
+    for (const ssp::ScriptFile& f : map_files)
+      map_names.push_back(f.name + (f.named_as_no_script ? " (no script)" : ""));
+    EXPECT_EQ(map_names, disk_names);
     EXPECT_EQ(map_skips.definition_folders, disk_skips.definition_folders);
   }
 }

@@ -123,10 +123,7 @@ std::vector<std::string> FilesUnder(const fs::path& folder, std::vector<std::str
         else
           folders.push_back(it->path());
       } else if (fs::is_regular_file(status)) {
-        if (IsNotScriptName(it->path().filename().string()))
-          ++skips.not_scripts;
-        else
-          files.push_back(it->path().string());
+        files.push_back(it->path().string());
       }
     }
   }
@@ -162,17 +159,15 @@ std::vector<ScriptFile> CollectScriptsIn(const ghost::FileTree& tree, std::strin
         else
           folders.push_back(path);
       } else if (entry.kind == ghost::EntryKind::kFile) {
-        if (IsNotScriptName(entry.name))
-          ++skipped.not_scripts;
-        else
-          files.push_back(path);
+        files.push_back(path);
       }
     }
   }
   std::sort(files.begin(), files.end());
   std::vector<ScriptFile> scripts;
   scripts.reserve(files.size());
-  for (std::string& file : files) scripts.push_back({file, file, true});
+  for (std::string& file : files)
+    scripts.push_back({file, file, true, IsNotScriptName(ghost::NameOf(file))});
   return scripts;
 }
 
@@ -206,7 +201,8 @@ std::vector<ScriptFile> CollectScripts(const std::vector<std::string>& paths,
     } else if (fs::is_directory(status)) {
       for (std::string& file : FilesUnder(path, problems, skipped))
         if (!keep || keep(file, fs::path(file).lexically_relative(path).generic_string()))
-          scripts.push_back({file, file, true});
+          scripts.push_back(
+              {file, file, true, IsNotScriptName(fs::path(file).filename().string())});
     } else {
       scripts.push_back({path, path, false});
     }

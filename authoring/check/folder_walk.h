@@ -18,6 +18,9 @@ struct ScriptFile {
   std::string name;
   std::string path;
   bool found_in_folder;  // a folder walk skips binary files; a file named is always checked
+  // Found by a folder walk under a name that IsNotScriptName gives: checked only where a
+  // ghost's configuration loads it as a dictionary.
+  bool named_as_no_script = false;
 };
 
 // What a folder walk left out as holding no script, for the counts line.
@@ -36,8 +39,8 @@ bool IsNotScriptName(std::string_view file_name);
 // folder as every regular file below it whose path holds no hidden entry, sorted by path.
 // Every path or folder that cannot be read is appended to problems as a message. A file found
 // in a folder is taken only when keep (if given) says so of it, its path and its path relative
-// to the folder named ("/" between folders). A walk leaves out, and counts in skips (if given),
-// the files that IsNotScriptName names and the folders of definitions: shell/ and balloon/ of a
+// to the folder named ("/" between folders); one that IsNotScriptName names is marked so. A walk
+// leaves out, and counts in skips (if given), the folders of definitions: shell/ and balloon/ of a
 // ghost (a folder that holds ghost/master, or whose descript.txt or install.txt says type,ghost),
 // and any folder whose descript.txt says type,shell or type,balloon.
 using KeepFile = std::function<bool(const std::string& path, const std::string& relative)>;
@@ -46,9 +49,9 @@ std::vector<ScriptFile> CollectScripts(const std::vector<std::string>& paths,
                                        const KeepFile& keep = nullptr, WalkSkips* skips = nullptr);
 
 // The files below folder of tree (its own paths; "" for its root) that CollectScripts takes in
-// a walk of that folder on disk, by the same rules (a hidden entry, a file that IsNotScriptName
-// names and a folder of definitions left out, and counted in skips), sorted by path; each named
-// by its path in the tree.
+// a walk of that folder on disk, by the same rules (a hidden entry and a folder of definitions
+// left out, the folders counted in skips; a file that IsNotScriptName names marked so), sorted
+// by path; each named by its path in the tree.
 std::vector<ScriptFile> CollectScriptsIn(const ssp::ghost::FileTree& tree, std::string_view folder,
                                          WalkSkips* skips = nullptr);
 
