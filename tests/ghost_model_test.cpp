@@ -202,11 +202,11 @@ TEST(GhostModel, ShioriDetection) {
       {{{"descript.txt", "shiori,aosora.dll\n"}},
        Shiori::kAosora,
        "aosora",
-       "known SHIORI, no reader yet"},
+       ""},  // the project file missing is the reader's problem
       {{{"descript.txt", "shiori,shiori.dll\n"}, {"Ghost.asproj", "main.as\n"}},
        Shiori::kAosora,
        "aosora",
-       "known SHIORI, no reader yet"},
+       ""},
       {{{"descript.txt", "shiori,kawari.dll\n"}, {"yaya.txt", ""}},
        Shiori::kUnknown,
        "",
@@ -226,7 +226,8 @@ TEST(GhostModel, ShioriDetection) {
     EXPECT_EQ(ghost.shiori, c.shiori);
     EXPECT_EQ(ghost.dialect, c.dialect);
     EXPECT_EQ(ghost.dictionaries_note, c.note);
-    EXPECT_EQ(ghost.dictionaries.has_value(), c.shiori == Shiori::kYaya);
+    EXPECT_EQ(ghost.dictionaries.has_value(),
+              std::string_view(c.note).empty());  // a reader read it
   }
 }
 
