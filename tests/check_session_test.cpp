@@ -260,8 +260,7 @@ TEST(CheckSession, AGhostGivenAsAMapIsCheckedAsItsFolderOnDisk) {
     const std::vector<ssp::ScriptFile> disk_files =
         on_disk.CollectFiles({folder.string()}, problems, &disk_skips);
     ASSERT_TRUE(problems.empty());
-    const std::vector<std::string> expected =
-        CheckAll(on_disk, disk_files, folder.string() + "/");
+    const std::vector<std::string> expected = CheckAll(on_disk, disk_files, folder.string() + "/");
 
     const ssp::ghost::MapTree tree(FilesBelow(folder));
     ssp::CheckIo io;

@@ -264,7 +264,7 @@ GhostFinder::Place GhostFinder::For(const std::filesystem::path& file) {
 // On disk a tree rooted at the folder, so that the folder is taken as written; in a tree the
 // folder as the tree has it.
 std::optional<dialects::GhostFiles> GhostFinder::Discover(const dialects::Dialect& dialect,
-                                                         const std::filesystem::path& folder) {
+                                                          const std::filesystem::path& folder) {
   if (tree_ == nullptr) return dialect.Discover(folder);
   return dialect.DiscoverIn(*lookup_, folder.generic_string());
 }

@@ -11,7 +11,6 @@ namespace ssp {
 
 namespace fs = std::filesystem;
 
-
 std::optional<ColumnUnit> ColumnUnitNamed(std::string_view name) {
   if (name == "char") return ColumnUnit::kChar;
   if (name == "byte") return ColumnUnit::kByte;

@@ -145,9 +145,8 @@ std::vector<ScriptFile> CollectScriptsIn(const ghost::FileTree& tree, std::strin
     const auto type_of = [&](const char* file) {
       return DeclaredTypeInTree(tree, ghost::Joined(here, file));
     };
-    const bool ghost_folder =
-        IsGhostFolder(tree.KindOf(ghost::Joined(here, "ghost/master")) == ghost::EntryKind::kFolder,
-                      type_of);
+    const bool ghost_folder = IsGhostFolder(
+        tree.KindOf(ghost::Joined(here, "ghost/master")) == ghost::EntryKind::kFolder, type_of);
     for (const ghost::Entry& entry : tree.List(here)) {
       if (IsHiddenName(entry.name)) continue;
       const std::string path = ghost::Joined(here, entry.name);

@@ -305,7 +305,8 @@ ssp::CheckIo TreeIo(const ssp::ghost::MapTree& tree) {
   ssp::CheckIo io;
   io.read = [&tree](const std::string& path) {
     std::optional<std::string> bytes = tree.Read(ssp::ghost::Normalized(path));
-    if (!bytes) throw std::runtime_error("cannot read " + path + ": it is not among the files given");
+    if (!bytes)
+      throw std::runtime_error("cannot read " + path + ": it is not among the files given");
     return std::move(*bytes);
   };
   io.write = [](const std::string& path, std::string_view) {
@@ -390,9 +391,8 @@ void CheckGivenFiles(Parser& p, int encoding, const CheckRequest& request) {
     if (!reports[i].source) continue;
     const std::size_t first = p.records.size() / kFindingFields;
     AddReportRecords(p, text, reports[i], given.strings.contains(files[i].path));
-    p.file_table.insert(p.file_table.end(),
-                        {Int(given.index.at(files[i].path)), Int(first),
-                         Int(p.records.size() / kFindingFields - first)});
+    p.file_table.insert(p.file_table.end(), {Int(given.index.at(files[i].path)), Int(first),
+                                             Int(p.records.size() / kFindingFields - first)});
   }
   p.problems = ProblemsJson(reports);
 }
@@ -504,7 +504,8 @@ EMSCRIPTEN_KEEPALIVE int ssp_check(Parser* p, const char* bytes, int length, int
 EMSCRIPTEN_KEEPALIVE int ssp_check_files(Parser* p, int encoding, const char* request,
                                          int request_length) {
   return Run(*p, [&] {
-    CheckGivenFiles(*p, encoding, ParseRequest({request, static_cast<std::size_t>(request_length)}));
+    CheckGivenFiles(*p, encoding,
+                    ParseRequest({request, static_cast<std::size_t>(request_length)}));
   });
 }
 

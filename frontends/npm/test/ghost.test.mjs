@@ -101,7 +101,7 @@ test('rules take the levels of --rule, the last word on a rule winning', () => {
 
 test('wrong check options raise at once', () => {
   const cases = [
-    [{ dialect: 'satori-ish' }, RangeError, /option dialect is 'satori-ish'; use auto, plain or yaya/],
+    [{ dialect: 'satori-ish' }, RangeError, /option dialect is 'satori-ish'; use auto, plain(, | or )yaya/],
     [{ dialect: 3 }, TypeError, /option dialect must be a string/],
     [{ rules: { 'unknown-tags': 'off' } }, RangeError, /'unknown-tags' is no rule/],
     [{ rules: { 'unknown-tag': 'loud' } }, RangeError, /rules.unknown-tag is 'loud'/],
