@@ -36,6 +36,11 @@ bool IsDialectChoice(std::string_view name);
 // The choices, for messages: "auto, plain or yaya".
 std::string DialectChoices();
 
+// Whether name is a rule's name or "all".
+bool IsRuleName(std::string_view name);
+// Every name that IsRuleName takes, for messages: "all, unknown-tag, ...".
+std::string RuleNameList();
+
 // A faulty configuration file or setting; the message names FILE:LINE:COLUMN where there is one,
 // what is wrong and how to fix it.
 class ConfigError : public std::runtime_error {
@@ -70,14 +75,17 @@ struct ConfigFile {
 ConfigFile ParseConfig(std::string_view text, const std::string& path);
 // The file at path read and parsed; raises ConfigError also when it cannot be read.
 ConfigFile LoadConfig(const std::string& path);
+// How a configuration file is read: LoadConfig, or a front end's own.
+using LoadConfigFile = std::function<ConfigFile(const std::string& path)>;
 
 // The nearest ssparse.toml of each file: in its folder, else the folder above, up to the root.
 // Each file is read once; each folder is looked at once.
 class ConfigFinder {
  public:
   // The configuration for a file at path (existing or not: standard input's stand-in name);
-  // nullptr when no folder above it holds one. Raises ConfigError for a faulty one.
-  const ConfigFile* For(const std::filesystem::path& file);
+  // nullptr when no folder above it holds one. Each one found is read by load; what load raises
+  // (ConfigError for a faulty one) reaches the caller.
+  const ConfigFile* For(const std::filesystem::path& file, const LoadConfigFile& load);
 
  private:
   std::map<std::filesystem::path, const ConfigFile*> by_folder_;

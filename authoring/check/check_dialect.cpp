@@ -235,10 +235,20 @@ FileCheck CheckDictionaryText(const dialects::Dialect& dialect,
       CheckDictionaries(dialect, dictionaries, settings, elements_of, index, spans_to)[index]);
 }
 
+GhostFinder::GhostFinder(const ghost::FileTree* tree)
+    : tree_(tree), lookup_(tree != nullptr ? std::make_unique<ghost::Lookup>(*tree) : nullptr) {}
+
 GhostFinder::Place GhostFinder::For(const std::filesystem::path& file) {
-  std::error_code error;
-  const std::filesystem::path path = std::filesystem::absolute(file, error).lexically_normal();
-  if (error) return {};
+  std::filesystem::path path;
+  if (tree_ != nullptr) {
+    // The tree's own path of the file where it is in the tree; else as written, normalized.
+    const std::optional<std::string> found = lookup_->Find(file.generic_string());
+    path = found ? *found : ghost::Normalized(file.generic_string());
+  } else {
+    std::error_code error;
+    path = std::filesystem::absolute(file, error).lexically_normal();
+    if (error) return {};
+  }
   for (std::filesystem::path folder = path.parent_path();; folder = folder.parent_path()) {
     if (const FoundGhost* ghost = GhostOf(folder)) {
       const auto it = ghost->index.find(path);
@@ -251,13 +261,21 @@ GhostFinder::Place GhostFinder::For(const std::filesystem::path& file) {
   }
 }
 
+// On disk a tree rooted at the folder, so that the folder is taken as written; in a tree the
+// folder as the tree has it.
+std::optional<dialects::GhostFiles> GhostFinder::Discover(const dialects::Dialect& dialect,
+                                                          const std::filesystem::path& folder) {
+  if (tree_ == nullptr) return dialect.Discover(folder);
+  return dialect.DiscoverIn(*lookup_, folder.generic_string());
+}
+
 const FoundGhost* GhostFinder::GhostOf(const std::filesystem::path& folder) {
   const auto known = by_folder_.find(folder);
   if (known != by_folder_.end()) return known->second;
   const FoundGhost* ghost = nullptr;
   for (const std::string_view name : dialects::DialectNames()) {
     const dialects::Dialect* dialect = dialects::DialectNamed(name);
-    std::optional<dialects::GhostFiles> files = dialect->Discover(folder);
+    std::optional<dialects::GhostFiles> files = Discover(*dialect, folder);
     if (!files) continue;
     // A ghost folder and its master folder are one ghost.
     const auto same = by_master_.find(files->master);

@@ -38,7 +38,8 @@ std::string FileVersion(const std::string& path) {
   if (ec) return {};
   const auto time = std::filesystem::last_write_time(path, ec);
   if (ec) return {};
-  return std::to_string(size) + ":" + std::to_string(time.time_since_epoch().count());
+  return std::to_string(size) + ":" +
+         std::to_string(static_cast<long long>(time.time_since_epoch().count()));
 }
 
 // The code page the baseware gets a document's script in: the one chosen, else the one that
@@ -82,7 +83,9 @@ CheckIo DiskIo() {
           .open_text = [](const std::filesystem::path&) -> std::optional<std::string_view> {
             return std::nullopt;
           },
-          .version = FileVersion};
+          .version = FileVersion,
+          .load_config = nullptr,
+          .ghost_tree = nullptr};
 }
 
 // Files checked together: a plain script alone; or dictionaries read by a dialect, which are
@@ -95,7 +98,10 @@ struct CheckSession::Job {
 };
 
 CheckSession::CheckSession(SessionOptions options, CheckIo io, ParseScript parse)
-    : options_(std::move(options)), io_(std::move(io)), parse_(std::move(parse)) {
+    : options_(std::move(options)),
+      io_(std::move(io)),
+      parse_(std::move(parse)),
+      ghosts_(io_.ghost_tree) {
   const CheckIo disk = DiskIo();
   if (!io_.read) io_.read = disk.read;
   if (!io_.write) io_.write = disk.write;
@@ -121,17 +127,19 @@ bool CheckSession::ForgetDictionary(const std::filesystem::path& path) {
 // The configuration of a file: the one given, none, else the nearest ssparse.toml above it
 // (above the name standard input stands for, or the working folder, for standard input).
 const ConfigFile* CheckSession::ConfigFor(const std::string& path) {
+  if (!io_.load_config) return nullptr;
   switch (options_.configs) {
     case SessionOptions::Configs::kNone:
       return nullptr;
     case SessionOptions::Configs::kGiven:
-      if (!given_config_) given_config_ = LoadConfig(options_.config_file);
+      if (!given_config_) given_config_ = io_.load_config(options_.config_file);
       return &*given_config_;
     case SessionOptions::Configs::kNearest:
       break;
   }
-  if (path != "-") return configs_.For(path);
-  return configs_.For(options_.stdin_name.empty() ? std::string("stdin") : options_.stdin_name);
+  if (path != "-") return configs_.For(path, io_.load_config);
+  return configs_.For(options_.stdin_name.empty() ? std::string("stdin") : options_.stdin_name,
+                      io_.load_config);
 }
 
 std::vector<ScriptFile> CheckSession::CollectFiles(const std::vector<std::string>& paths,

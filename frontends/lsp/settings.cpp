@@ -157,6 +157,7 @@ SessionOptions Server::SessionOptionsNow() const {
 CheckSession& Server::Session() {
   if (!session_) {
     CheckIo io;  // the rest as DiskIo has it
+    io.load_config = LoadConfig;
     io.open_text = [this](const std::filesystem::path& path) -> std::optional<std::string_view> {
       const auto open = open_texts_.find(path);
       if (open == open_texts_.end()) return std::nullopt;
