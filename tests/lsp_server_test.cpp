@@ -164,7 +164,7 @@ TEST(LspServerTest, DiagnosticsAreTheCheckersFindings) {
   for (std::size_t i = 0; i < check.findings.size(); ++i) {
     const Json& d = published["diagnostics"][i];
     const ssp::Finding& f = check.findings[i];
-    EXPECT_EQ(d["code"], f.rule);
+    EXPECT_EQ(d["code"], ssp::RuleName(f.rule));
     EXPECT_EQ(d["message"], f.message);
     EXPECT_EQ(d["source"], "ssparse");
     EXPECT_EQ(d["severity"], f.severity == ssp::Severity::kError ? 1 : 2);
@@ -386,7 +386,7 @@ TEST(LspServerTest, AGhostsDictionaryHasChecksFindings) {
     for (std::size_t i = 0; i < findings.size(); ++i) {
       const Json& d = published["diagnostics"][i];
       const ssp::Finding& f = findings[i];
-      EXPECT_EQ(d["code"], f.rule);
+      EXPECT_EQ(d["code"], ssp::RuleName(f.rule));
       EXPECT_EQ(d["message"], f.message);
       EXPECT_EQ(d["range"]["start"]["line"], f.at.line - 1);
       const auto offset = [&](const char* end) {
