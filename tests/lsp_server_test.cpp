@@ -258,6 +258,40 @@ TEST(LspServerTest, SettingsAskedOfTheClientRecheckOpenDocuments) {
             std::vector<std::string>{"0:0-0:2 unknown-tag"});
 }
 
+// A rule name the server does not know is said, with the nearest name, and changes nothing.
+TEST(LspServerTest, AnUnknownRuleInTheSettingsIsShownWithTheNearestName) {
+  struct Case {
+    Json settings;
+    const char* message;
+  };
+  const Case kCases[] = {
+      {{{"noWarn", {"unknown-meta", "unknwn-tag"}}},
+       "ssparse settings: setting \"noWarn\": unknown rule \"unknwn-tag\"; did you mean "
+       "\"unknown-tag\"?"},
+      {{{"warn", {"bogus"}}},
+       "ssparse settings: setting \"warn\": unknown rule \"bogus\"; the rules are all, "
+       "unknown-tag,"},
+      {{{"severity", {{"open-sektion", "hint"}}}},
+       "ssparse settings: setting \"severity\": unknown rule \"open-sektion\"; did you mean "
+       "\"open-section\"?"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.settings.dump());
+    Session s;
+    s.Call("initialize", {{"capabilities", {{"workspace", {{"configuration", true}}}}}});
+    const std::vector<Json> asked = s.Send(Session::Notify("initialized", Json::object()));
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(Placed(s.Open("\\y%xyz")),
+              (std::vector<std::string>{"0:0-0:2 unknown-tag", "0:2-0:6 unknown-meta"}));
+    const Json answer{
+        {"jsonrpc", "2.0"}, {"id", asked[0]["id"]}, {"result", Json::array({c.settings})}};
+    std::string shown;
+    for (const Json& m : s.Send(answer))
+      if (m.value("method", "") == "window/showMessage") shown = m["params"]["message"];
+    EXPECT_EQ(shown.substr(0, std::string(c.message).size()), c.message);
+  }
+}
+
 // ssparse.toml found from the document's folder upwards, as check finds it: its rule levels,
 // pattern files and encoding, under the client's settings; a change to it or to a pattern file
 // in use re-checks the open documents.

@@ -482,4 +482,27 @@ TEST(CheckPatternFileTest, FindsLinesThatCannotWorkAsWritten) {
   EXPECT_EQ(found, expected_metas);
 }
 
+// A rule that is off is not looked for: its findings are missing and every other one stays.
+TEST(CheckPatternFileTest, ARuleThatIsOffMakesNoFinding) {
+  SourceText tags;
+  tags.file = "\\h\r\n\\h%d\r\nh\r\n\\x%q\r\n\r\n\\s \r\n!h\r\n\\w%d\r\n\\w5";
+  SourceText empty;
+  const auto rules_of = [](const std::vector<ssp::Finding>& findings) {
+    std::vector<ssp::RuleId> rules;
+    for (const ssp::Finding& f : findings) rules.push_back(f.rule);
+    return rules;
+  };
+  for (const ssp::Rule& rule : ssp::Rules()) {
+    if (!std::string_view(rule.name).starts_with("pattern-")) continue;
+    SCOPED_TRACE(rule.name);
+    ssp::RuleSet others = ssp::RuleSet::All();
+    others.Remove(rule.id);
+    for (const SourceText* source : {&tags, &empty}) {
+      std::vector<ssp::RuleId> expected = rules_of(ssp::CheckPatternFile(*source, true));
+      std::erase(expected, rule.id);
+      EXPECT_EQ(rules_of(ssp::CheckPatternFile(*source, true, others)), expected);
+    }
+  }
+}
+
 }  // namespace
