@@ -30,10 +30,21 @@ enum class RuleId : std::uint8_t {
   kPatternCode,
   kPatternMetaPercent,
   kPatternUnreachable,
+  kSurfacesUnclosedBlock,
+  kSurfacesBraceOnNameLine,
+  kSurfacesMissingPicture,
+  kSurfacesUnknownReference,
+  kSurfacesMixedAnimationForms,
+  kSurfacesUnknownWord,
+  kSurfacesDuplicateSurface,
+  kUnknownSurface,
+  kUnknownAnimation,
+  kUnknownBindPart,
+  kUnknownShell,
 };
 
 // How many rules there are: one past the last id.
-inline constexpr std::size_t kRuleCount = static_cast<std::size_t>(RuleId::kPatternUnreachable) + 1;
+inline constexpr std::size_t kRuleCount = static_cast<std::size_t>(RuleId::kUnknownShell) + 1;
 
 // A set of rules, such as those that are on.
 class RuleSet {
