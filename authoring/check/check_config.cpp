@@ -301,7 +301,7 @@ std::vector<Finding> RuleLevels::Apply(std::vector<Finding> findings) const {
   for (Finding& f : findings) {
     const std::optional<Severity> level = Of(f.rule);
     if (!level) continue;
-    f.severity = *level;
+    f.severity = f.in_doubt ? Severity::kWarning : *level;
     if (&findings[kept] != &f) findings[kept] = std::move(f);
     ++kept;
   }

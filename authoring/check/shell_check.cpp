@@ -378,7 +378,8 @@ class SurfaceUseCheck {
     std::string names;
     for (const ShellModel* s : lacking) {
       if (!names.empty()) names += ", ";
-      names += "\"" + std::string(ghost::NameOf(s->folder)) + "\"";
+      // Appended: GCC 12 warns wrongly (-Wrestrict) of "\"" + a temporary string.
+      names.append("\"").append(ghost::NameOf(s->folder)).append("\"");
     }
     return (lacking.size() == 1 ? "in shell " : "in shells ") + names;
   }
