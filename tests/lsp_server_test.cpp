@@ -164,7 +164,7 @@ TEST(LspServerTest, DiagnosticsAreTheCheckersFindings) {
   for (std::size_t i = 0; i < check.findings.size(); ++i) {
     const Json& d = published["diagnostics"][i];
     const ssp::Finding& f = check.findings[i];
-    EXPECT_EQ(d["code"], f.rule);
+    EXPECT_EQ(d["code"], ssp::RuleName(f.rule));
     EXPECT_EQ(d["message"], f.message);
     EXPECT_EQ(d["source"], "ssparse");
     EXPECT_EQ(d["severity"], f.severity == ssp::Severity::kError ? 1 : 2);
@@ -256,6 +256,40 @@ TEST(LspServerTest, SettingsAskedOfTheClientRecheckOpenDocuments) {
                     {"result", Json::array({{{"noWarn", {"unknown-meta"}}}})}};
   EXPECT_EQ(Placed(Session::DiagnosticsIn(s.Send(answer))),
             std::vector<std::string>{"0:0-0:2 unknown-tag"});
+}
+
+// A rule name the server does not know is said, with the nearest name, and changes nothing.
+TEST(LspServerTest, AnUnknownRuleInTheSettingsIsShownWithTheNearestName) {
+  struct Case {
+    Json settings;
+    const char* message;
+  };
+  const Case kCases[] = {
+      {{{"noWarn", {"unknown-meta", "unknwn-tag"}}},
+       "ssparse settings: setting \"noWarn\": unknown rule \"unknwn-tag\"; did you mean "
+       "\"unknown-tag\"?"},
+      {{{"warn", {"bogus"}}},
+       "ssparse settings: setting \"warn\": unknown rule \"bogus\"; the rules are all, "
+       "unknown-tag,"},
+      {{{"severity", {{"open-sektion", "hint"}}}},
+       "ssparse settings: setting \"severity\": unknown rule \"open-sektion\"; did you mean "
+       "\"open-section\"?"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.settings.dump());
+    Session s;
+    s.Call("initialize", {{"capabilities", {{"workspace", {{"configuration", true}}}}}});
+    const std::vector<Json> asked = s.Send(Session::Notify("initialized", Json::object()));
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(Placed(s.Open("\\y%xyz")),
+              (std::vector<std::string>{"0:0-0:2 unknown-tag", "0:2-0:6 unknown-meta"}));
+    const Json answer{
+        {"jsonrpc", "2.0"}, {"id", asked[0]["id"]}, {"result", Json::array({c.settings})}};
+    std::string shown;
+    for (const Json& m : s.Send(answer))
+      if (m.value("method", "") == "window/showMessage") shown = m["params"]["message"];
+    EXPECT_EQ(shown.substr(0, std::string(c.message).size()), c.message);
+  }
 }
 
 // ssparse.toml found from the document's folder upwards, as check finds it: its rule levels,
@@ -386,7 +420,7 @@ TEST(LspServerTest, AGhostsDictionaryHasChecksFindings) {
     for (std::size_t i = 0; i < findings.size(); ++i) {
       const Json& d = published["diagnostics"][i];
       const ssp::Finding& f = findings[i];
-      EXPECT_EQ(d["code"], f.rule);
+      EXPECT_EQ(d["code"], ssp::RuleName(f.rule));
       EXPECT_EQ(d["message"], f.message);
       EXPECT_EQ(d["range"]["start"]["line"], f.at.line - 1);
       const auto offset = [&](const char* end) {

@@ -12,7 +12,7 @@ Json Server::CodeActions(const Json& params) {
   for (const CodeActionDiagnostic& diagnostic : read.diagnostics) {
     if (!diagnostic.code) continue;
     for (const QuickFix& fix : open.fixes) {
-      if (fix.range != diagnostic.range || fix.rule != *diagnostic.code) continue;
+      if (fix.range != diagnostic.range || RuleName(fix.rule) != *diagnostic.code) continue;
       actions.push_back({fix.title, diagnostic.json, fix.safe, read.uri, fix.edit, fix.new_text});
     }
   }

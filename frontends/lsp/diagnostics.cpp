@@ -52,9 +52,7 @@ void Server::Analyse(OpenDocument& open) {
   try {
     // Only the findings that are published are made: a document full of mistakes would
     // otherwise cost hundreds of bytes for each.
-    const FindingLimit limit{settings_.max_per_file, [&](std::string_view rule) {
-                               return file.levels.Of(rule).has_value();
-                             }};
+    const FindingLimit limit{settings_.max_per_file, file.levels.On()};
     open_texts_ = OpenTexts();
     DocumentCheck checked = Session().CheckDocument(PathOfUri(open.uri).value_or(""), open.text,
                                                     file, limit, ScriptSpansInto(open));
@@ -117,11 +115,9 @@ void Server::Analyse(OpenDocument& open) {
 }
 
 Json Server::DiagnosticOf(const Finding& f, Position start, Position end) const {
-  const auto set = settings_.severities.find(f.rule);
-  const int severity = set != settings_.severities.end() ? set->second
-                       : f.severity == Severity::kError  ? 1
-                                                         : 2;
-  return ToJson(Diagnostic{{start, end}, severity, f.rule, f.message});
+  const int set = settings_.severities[static_cast<std::size_t>(f.rule)];
+  const int severity = set != 0 ? set : f.severity == Severity::kError ? 1 : 2;
+  return ToJson(Diagnostic{{start, end}, severity, std::string(RuleName(f.rule)), f.message});
 }
 
 void Server::PublishPending() {

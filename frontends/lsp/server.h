@@ -3,6 +3,7 @@
 // that `ssparse check` uses, so that the editor shows what the command line prints.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -64,8 +65,9 @@ struct Settings {
   std::string tags_file, metas_file;
   bool leave_escape = true;
   bool escape_invalid_meta = false;
-  std::vector<RuleSetting> rules;         // noWarn's rules off, then warn's on again
-  std::map<std::string, int> severities;  // rule: the protocol's severity (1 error .. 4 hint)
+  std::vector<RuleSetting> rules;  // noWarn's rules off, then warn's on again
+  // Each rule's severity in the protocol (1 error .. 4 hint), 0 where it is the finding's own.
+  std::array<int, kRuleCount> severities{};
   std::optional<std::string> dialect;
   std::size_t max_per_file = 200;
 };
@@ -90,7 +92,7 @@ struct ScriptElement {
 // A checker's edit offered as a quick fix for the diagnostic at range with the rule as code.
 struct QuickFix {
   Range range;
-  std::string rule;
+  RuleId rule;
   Range edit;
   std::string new_text;
   std::string title;
