@@ -197,7 +197,8 @@ Finding At(std::size_t offset, std::size_t length, std::string rule = "unknown-t
                  .at = {1, 1},
                  .end = {1, 1},
                  .text = {},
-                 .edit = {}};
+                 .edit = {},
+                 .suggestion = {}};
 }
 
 TEST(PlaceFindingsTest, StartsAndEndsInOnePassEvenWhenFindingsNest) {

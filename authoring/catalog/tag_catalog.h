@@ -156,6 +156,9 @@ struct Problem {
   // Where a "]" certainly belongs, in bytes from the start of the tag: after a number that a
   // bracket of numbers only never closes.
   std::optional<std::size_t> close_at;
+  // The word that the problem's bytes were most likely meant to be (the "did you mean" of its
+  // message), as written in their place; empty when there is none.
+  std::string_view suggestion;
 };
 
 // The bytes of text, which starts with a backslash or percent sign, that the catalog reads as

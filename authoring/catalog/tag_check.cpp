@@ -625,9 +625,12 @@ std::optional<Problem> Report(const Written& w, std::span<const Form> forms,
       const std::string_view noun = o.failure == Failure::kWordTypo ? o.expected->shape->noun
                                     : o.bracket == 0                ? KeywordNoun(w, o.field)
                                                                     : std::string_view("word");
-      return Error(at.begin, length,
-                   WrittenUpTo(w, o.bracket, o.field) + ": no such " + std::string(noun) +
-                       "; did you mean " + std::string(*o.suggestion) + "?");
+      Problem problem = Error(at.begin, length,
+                              WrittenUpTo(w, o.bracket, o.field) + ": no such " +
+                                  std::string(noun) + "; did you mean " +
+                                  std::string(*o.suggestion) + "?");
+      problem.suggestion = *o.suggestion;
+      return problem;
     }
     case Failure::kEmpty: {
       const std::string message =
@@ -875,6 +878,8 @@ std::vector<Problem> CheckTag(std::string_view text, Encoding encoding) {
     } else if (s)
       problems.push_back(Error(0, w.end, std::string(w.name) + " is not a meta word" + near,
                                ProblemKind::kUnknownName));
+    // The name's bytes are [0, w.name.size()) of the problem's; a suggestion stands for those.
+    if (s && !problems.empty() && w.end == w.name.size()) problems.back().suggestion = *s;
     return problems;
   }
   if (!w.brackets.empty() && !w.brackets.back().closed) {

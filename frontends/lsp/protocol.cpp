@@ -150,6 +150,7 @@ SemanticTokensParams ReadSemanticTokensParams(const Json& params, bool ranged) {
 CodeActionParams ReadCodeActionParams(const Json& params) {
   CodeActionParams read;
   read.uri = ReadDocumentUri(params);
+  if (OptionalField(params, "range") != nullptr) read.range = RangeField(params, "range");
   const Json& diagnostics = Field(ObjectField(params, "context"), "diagnostics");
   if (!diagnostics.is_array()) BadParams("\"diagnostics\" must be an array");
   for (const Json& diagnostic : diagnostics) {

@@ -103,6 +103,7 @@ struct CodeActionDiagnostic {
 };
 struct CodeActionParams {
   std::string_view uri;
+  std::optional<Range> range;  // the selection, or the cursor as an empty range
   std::vector<CodeActionDiagnostic> diagnostics;
 };
 CodeActionParams ReadCodeActionParams(const Json& params);
