@@ -176,6 +176,18 @@ std::vector<Problem> CheckTag(std::string_view text, Encoding encoding);
 // it; null when none does.
 const Form* FormOf(std::string_view text, Encoding encoding);
 
+// A tag whose bracket text leaves open at its end, as TagLength reads it: its name, which of its
+// brackets is open and that bracket's fields so far, the last being the one written at the end.
+struct OpenBracket {
+  std::string_view name;
+  std::size_t bracket = 0;
+  std::vector<std::string_view> fields;
+};
+
+// The tag at the start of text when it is a known name whose last bracket reaches the end of
+// text unclosed (text being a line up to an editor's cursor); none otherwise.
+std::optional<OpenBracket> OpenBracketAtEnd(std::string_view text, Encoding encoding);
+
 // The form written out with each placeholder's sample: "\\![raise,OnTest]".
 std::string WriteSample(const Form& form);
 

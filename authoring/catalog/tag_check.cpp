@@ -841,6 +841,15 @@ std::string FullWidthName(char ascii) {
 
 std::size_t TagLength(std::string_view text, Encoding encoding) { return Read(text, encoding).end; }
 
+std::optional<OpenBracket> OpenBracketAtEnd(std::string_view text, Encoding encoding) {
+  const Written w = Read(text, encoding);
+  if (!w.known || w.brackets.empty() || w.brackets.back().closed || w.end != text.size())
+    return std::nullopt;
+  OpenBracket open{w.name, w.brackets.size() - 1, {}};
+  for (const Span field : w.brackets.back().fields) open.fields.push_back(w.At(field));
+  return open;
+}
+
 const Form* FormOf(std::string_view text, Encoding encoding) {
   const Written w = Read(text, encoding);
   if (!w.known || (!w.brackets.empty() && !w.brackets.back().closed)) return nullptr;

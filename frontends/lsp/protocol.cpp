@@ -195,7 +195,7 @@ Json ToJson(const CompletionList& list) {
   Json items = Json::array();
   for (const CompletionItem& c : list.items)
     items.push_back({{"label", c.label},
-                     {"kind", c.is_event ? 23 : 15},  // Event, Snippet
+                     {"kind", c.kind},
                      {"detail", c.detail},
                      {"filterText", c.filter},
                      {"insertTextFormat", 2},  // a snippet

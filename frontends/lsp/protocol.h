@@ -133,7 +133,7 @@ Json ToJson(const HoverResult& hover);
 // A completion item: a snippet that replaces the text of the list's range.
 struct CompletionItem {
   std::string label, detail, filter, snippet;
-  bool is_event = false;  // an event name, else a tag or meta word's form
+  int kind = 15;  // the protocol's CompletionItemKind: 15 a snippet, 14 a keyword, 23 an event
 };
 struct CompletionList {
   Range range;
