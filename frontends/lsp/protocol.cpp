@@ -147,6 +147,13 @@ SemanticTokensParams ReadSemanticTokensParams(const Json& params, bool ranged) {
   return read;
 }
 
+SemanticTokensDeltaParams ReadSemanticTokensDeltaParams(const Json& params) {
+  SemanticTokensDeltaParams read;
+  read.uri = ReadDocumentUri(params);
+  read.previous_result_id = StringField(params, "previousResultId");
+  return read;
+}
+
 CodeActionParams ReadCodeActionParams(const Json& params) {
   CodeActionParams read;
   read.uri = ReadDocumentUri(params);

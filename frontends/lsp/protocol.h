@@ -94,6 +94,12 @@ struct SemanticTokensParams {
 };
 SemanticTokensParams ReadSemanticTokensParams(const Json& params, bool ranged);
 
+// textDocument/semanticTokens/full/delta: the tokens since those of previousResultId.
+struct SemanticTokensDeltaParams {
+  std::string_view uri, previous_result_id;
+};
+SemanticTokensDeltaParams ReadSemanticTokensDeltaParams(const Json& params);
+
 // textDocument/codeAction: the diagnostics that the client asks fixes for, each by its range and
 // code, and as it was sent (an action names it again).
 struct CodeActionDiagnostic {

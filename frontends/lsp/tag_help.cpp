@@ -114,7 +114,46 @@ bool IsNameByte(char c) {
          c == '!' || c == '&' || c == '*' || c == '-' || c == '?' || c == '+';
 }
 
+// "Did you mean" with the catalog's line of the form meant, where the catalog has a word a typo
+// away from one that text (a tag or meta word) writes; empty where it has none.
+std::string MeantForm(std::string_view text) {
+  for (const catalog::Problem& p : catalog::CheckTag(text, catalog::Encoding::kUtf8)) {
+    if (p.suggestion.empty() || p.offset + p.length > text.size()) continue;
+    std::string fixed(text);
+    fixed.replace(p.offset, p.length, p.suggestion);
+    std::string md = "\nDid you mean `" + std::string(p.suggestion) + "`?\n";
+    if (const catalog::Form* meant = catalog::FormOf(fixed, catalog::Encoding::kUtf8))
+      md += "\n**" + std::string(meant->syntax) + "**: " + std::string(meant->summary) + "\n";
+    return md;
+  }
+  return {};
+}
+
 }  // namespace
+
+std::string UnknownMetaMarkdown(std::string_view word) {
+  std::string md(1, '`');
+  md.append(word).append(
+      "`: not a meta word\n\nThe baseware knows no meta word of this name and shows it as "
+      "written; to show the percent sign as text, write `\\");
+  md.append(word).append("`.\n");
+  // The nearest meta words of the catalog, by edit distance, each once.
+  std::vector<std::pair<std::size_t, const catalog::Form*>> near;
+  for (const catalog::Form& form : catalog::AllForms()) {
+    if (!form.tag.starts_with('%') || (!near.empty() && near.back().second->tag == form.tag))
+      continue;
+    near.emplace_back(catalog::EditDistance(word, form.tag), &form);
+  }
+  constexpr std::size_t kNearest = 3;
+  const std::size_t shown = std::min(kNearest, near.size());
+  std::partial_sort(near.begin(), near.begin() + static_cast<std::ptrdiff_t>(shown), near.end(),
+                    [](const auto& a, const auto& b) { return a.first < b.first; });
+  if (shown != 0) md += "\nNearest known:\n";
+  for (std::size_t i = 0; i < shown; ++i)
+    md += "- `" + std::string(near[i].second->tag) + "`: " + std::string(near[i].second->summary) +
+          "\n";
+  return md;
+}
 
 std::string HoverMarkdown(std::string_view text, ElementKind kind, std::size_t at) {
   if (kind == ElementKind::kString || text.empty()) return {};
@@ -122,6 +161,7 @@ std::string HoverMarkdown(std::string_view text, ElementKind kind, std::size_t a
   md.append(text).append("`: ").append(KindWord(kind)).append("\n");
   const catalog::Form* form = catalog::FormOf(text, catalog::Encoding::kUtf8);
   if (form == nullptr) {
+    if (const std::string meant = MeantForm(text); !meant.empty()) return md + meant;
     if (const std::optional<std::string_view> near = catalog::SuggestName(text))
       md += "\nNo form of the catalog takes it; did you mean `" + std::string(*near) + "`?\n";
     else
@@ -231,6 +271,21 @@ std::vector<CompletionCandidate> BracketCompletions(const catalog::OpenBracket& 
   return items;
 }
 
+// A tag with more forms than this (\\! has some 200, \\f some 50) is one item that opens its
+// bracket, where its words complete: the list after a bare backslash stays small.
+constexpr std::size_t kMostFormsListed = 8;
+
+CompletionCandidate CollapsedForms(std::span<const catalog::Form> forms) {
+  const std::string tag(forms.front().tag);
+  std::string snippet;
+  AppendSnippetText(snippet, tag);
+  snippet += "[$1]$0";
+  return {tag + "[…]", std::move(snippet), tag,
+          "one of " + std::to_string(forms.size()) +
+              " forms; the words of the bracket complete inside it",
+          CompletionKind::kForm};
+}
+
 // The tag of the line that leaves a bracket open at its end (the cursor), found by stepping from
 // tag to tag as the catalog reads them: each byte is read by one tag at most, and a bracket left
 // open reaches the end, so the step is linear in the line.
@@ -268,11 +323,22 @@ std::vector<CompletionCandidate> CompletionsAt(std::string_view line_before,
   if (i == 0 || (line_before[i - 1] != '\\' && line_before[i - 1] != '%')) return items;
   replace_from = i - 1;
   const std::string_view prefix = line_before.substr(i - 1);
-  for (const catalog::Form& form : catalog::AllForms()) {
-    if (!form.tag.starts_with(prefix)) continue;
-    // Filtered on the tag and its first word ("\\![raise"), so that typing the word narrows.
-    items.push_back({std::string(form.syntax), SnippetOf(form), std::string(form.key),
-                     std::string(form.summary), CompletionKind::kForm});
+  // The forms come sorted by tag: each tag's forms are one run.
+  const std::span<const catalog::Form> forms = catalog::AllForms();
+  for (std::size_t run = 0, next = 0; run < forms.size(); run = next) {
+    const std::string_view tag = forms[run].tag;
+    next = run + 1;
+    while (next < forms.size() && forms[next].tag == tag) ++next;
+    if (!tag.starts_with(prefix)) continue;
+    if (next - run > kMostFormsListed) {
+      items.push_back(CollapsedForms(forms.subspan(run, next - run)));
+      continue;
+    }
+    for (const catalog::Form& form : forms.subspan(run, next - run)) {
+      // Filtered on the tag and its first word ("\\![raise"), so that typing the word narrows.
+      items.push_back({std::string(form.syntax), SnippetOf(form), std::string(form.key),
+                       std::string(form.summary), CompletionKind::kForm});
+    }
   }
   return items;
 }

@@ -19,6 +19,10 @@ std::string HoverMarkdown(std::string_view text, ElementKind kind, std::size_t a
 
 enum class CompletionKind { kForm, kWord, kEvent };
 
+// Markdown for a word of text that the checker finds is no meta word ("%usrname"): what it is,
+// and the nearest meta words of the catalog with their lines.
+std::string UnknownMetaMarkdown(std::string_view word);
+
 struct CompletionCandidate {
   std::string label;    // the form as the catalog writes it, or the word
   std::string snippet;  // the form with a sample value in each placeholder, or the word
