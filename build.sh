@@ -71,7 +71,7 @@ fuzz() {
   build fuzz
   local work passed=0 failed=0
   work=$(mktemp -d)
-  for target in matcher tokenizer params linelist sp_cmd check lsp yaya; do
+  for target in matcher tokenizer params linelist sp_cmd check lsp yaya aosora; do
     mkdir -p "$work/$target"
     cp fuzz/corpus/$target/* "$work/$target/"
     if build/fuzz/bin/ssp_fuzz_$target -max_total_time="$seconds" -print_final_stats=1 \

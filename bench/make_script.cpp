@@ -2,11 +2,14 @@
 // ssp_make_script yaya SIZE_MIB FOLDER [COUNT]: writes a YAYA ghost's master folder there
 // (descript.txt, yaya.txt and COUNT generated dictionaries of at least SIZE_MIB MiB each,
 // dic/talk.dic then dic/talk1.dic ...; one by default), for runs of ssparse check and ssparse lsp.
+// ssp_make_script aosora SIZE_MIB FOLDER: writes an Aosora ghost's master folder there
+// (descript.txt, ghost.asproj and talk.as, a generated source file of at least SIZE_MIB MiB).
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
+#include "aosora_ghost.h"
 #include "ghost_script.h"
 #include "yaya_ghost.h"
 
@@ -47,8 +50,18 @@ int main(int argc, char** argv) {
     }
     return written && Write(master / "yaya.txt", config) ? 0 : 2;
   }
-  std::fprintf(
-      stderr,
-      "usage: ssp_make_script SIZE_MIB OUT\n       ssp_make_script yaya SIZE_MIB FOLDER [COUNT]\n");
+  if (argc == 4 && std::string(argv[1]) == "aosora") {
+    const std::filesystem::path master = argv[3];
+    std::error_code error;
+    std::filesystem::create_directories(master, error);
+    return Write(master / "descript.txt", "charset,UTF-8\ntype,ghost\nshiori,aosora.dll\n") &&
+                   Write(master / "ghost.asproj", "talk.as\n") &&
+                   Write(master / "talk.as", ssp::test_support::AosoraGhost(Mebibytes(argv[2])))
+               ? 0
+               : 2;
+  }
+  std::fprintf(stderr,
+               "usage: ssp_make_script SIZE_MIB OUT\n       ssp_make_script yaya SIZE_MIB FOLDER "
+               "[COUNT]\n       ssp_make_script aosora SIZE_MIB FOLDER\n");
   return 2;
 }

@@ -72,6 +72,13 @@ const Shape kShapes[] = {
     {"macro_in_characters",
      [](std::size_t n) { return Repeat("#define EMO x\nF\n{\n\t\"", "\x83\x45MO", "\"\n}\n", n); },
      TextEncoding::kCp932},
+    // The shape check of a function's value (F is no event) on one line of "\q[" never closed:
+    // each backslash's tag is read up to the catalog's longest, 256 bytes, about 85 times the
+    // bytes of the line.
+    {"unclosed_choices", [](std::size_t n) { return Repeat("F\n{\n\t\"", "\\q[", "\"\n}\n", n); }},
+    // "%_" and a name as long as the literal: its bytes are read once, and at most 64 of its
+    // prefixes are looked up among the function's variables.
+    {"long_name", [](std::size_t n) { return Repeat("F\n{\n\t\"%_", "a", "\"\n}\n", n); }},
     // 64 macros, each found on every line.
     {"macros",
      [](std::size_t n) {

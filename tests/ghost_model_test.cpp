@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -25,9 +25,13 @@ using Files = std::map<std::string, std::string>;
 // A folder under the system's temporary one, removed with the object.
 class TempFolder {
  public:
+  // A name not taken yet, made here (the folder's creation is what claims it), on every system.
   TempFolder() {
-    std::string pattern = (fs::temp_directory_path() / "ssp_ghost_XXXXXX").string();
-    path_ = mkdtemp(pattern.data());
+    std::random_device seed;
+    for (;;) {
+      path_ = fs::temp_directory_path() / ("ssp_ghost_" + std::to_string(seed()));
+      if (fs::create_directory(path_)) break;
+    }
   }
   ~TempFolder() {
     std::error_code unused;
@@ -198,11 +202,11 @@ TEST(GhostModel, ShioriDetection) {
       {{{"descript.txt", "shiori,aosora.dll\n"}},
        Shiori::kAosora,
        "aosora",
-       "known SHIORI, no reader yet"},
+       ""},  // the project file missing is the reader's problem
       {{{"descript.txt", "shiori,shiori.dll\n"}, {"Ghost.asproj", "main.as\n"}},
        Shiori::kAosora,
        "aosora",
-       "known SHIORI, no reader yet"},
+       ""},
       {{{"descript.txt", "shiori,kawari.dll\n"}, {"yaya.txt", ""}},
        Shiori::kUnknown,
        "",
@@ -222,7 +226,8 @@ TEST(GhostModel, ShioriDetection) {
     EXPECT_EQ(ghost.shiori, c.shiori);
     EXPECT_EQ(ghost.dialect, c.dialect);
     EXPECT_EQ(ghost.dictionaries_note, c.note);
-    EXPECT_EQ(ghost.dictionaries.has_value(), c.shiori == Shiori::kYaya);
+    EXPECT_EQ(ghost.dictionaries.has_value(),
+              std::string_view(c.note).empty());  // a reader read it
   }
 }
 

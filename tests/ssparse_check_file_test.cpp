@@ -175,10 +175,16 @@ TEST(CheckFileTest, EachKindOfProblemIsOneRuleThatTurnsItOff) {
       EXPECT_TRUE(ssp::CheckFileBytes(input, kAuto, elements_of, off).findings.empty());
     }
   }
-  // Every rule of a script has its row (the pattern rules and YAYA's have suites of their own).
+  // Every rule of a script has its row (the pattern rules, YAYA's and the shells' have suites of
+  // their own).
+  const std::string_view kShellRules[] = {"unknown-surface", "unknown-animation",
+                                          "unknown-bind-part", "unknown-shell"};
   for (const ssp::Rule& rule : ssp::Rules()) {
     const std::string_view name = rule.name;
-    if (name.starts_with("pattern-") || name == "verbatim-expression") continue;
+    if (name.starts_with("pattern-") || name.starts_with("surfaces-") ||
+        name == "verbatim-expression" ||
+        std::find(std::begin(kShellRules), std::end(kShellRules), name) != std::end(kShellRules))
+      continue;
     EXPECT_TRUE(std::any_of(std::begin(kCases), std::end(kCases), [&](const RuleCase& c) {
       return name == c.rule;
     })) << name;

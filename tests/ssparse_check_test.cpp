@@ -121,7 +121,8 @@ TEST(CheckConfigTest, FaultsNameTheirPlaceAndTheFix) {
       {"colour = 'red'\n",
        "cfg/ssparse.toml:1:1: unknown key \"colour\"; the keys are encoding, column-unit, "
        "dialect, include, exclude and the tables [rules] and [patterns]"},
-      {"dialect = 'aya'\n", "cfg/ssparse.toml:1:11: dialect is \"aya\"; write auto, plain or yaya"},
+      {"dialect = 'aya'\n",
+       "cfg/ssparse.toml:1:11: dialect is \"aya\"; write auto, plain, yaya or aosora"},
       {"encoding = 'latin1'\n",
        "cfg/ssparse.toml:1:12: encoding is \"latin1\"; write \"auto\", \"cp932\" or \"utf-8\""},
       {"column-unit = 3\n",

@@ -379,7 +379,7 @@ rc1=1 rc2=0 rc3=1" \
   "$("$ssparse" check --no-config "$tmp/fmt.txt" --quiet --statistics | grep -v '^/'
      printf '\\_!' | "$ssparse" check --no-config --max-warnings 1 >/dev/null; r=$?
      printf '%%x %%y' | "$ssparse" check --no-config --max-warnings 1 >/dev/null; echo "rc1=1 rc2=$r rc3=$?")"
-check "explain: each rule with what it finds, why, an example and its fix" "unknown-meta (warning) 20 20 20" \
+check "explain: each rule with what it finds, why, an example and its fix" "unknown-meta (warning) 31 31 31" \
   "$("$ssparse" check --explain unknown-meta | head -1) $(for w in '(error)\|(warning)' '  Why: ' '  Fixed:'; do
      "$ssparse" check --explain all | grep -c "$w"; done | tr '\n' ' ' | sed 's/ $//')"
 check "bad --rule" "2" "$(status "$ssparse" check --rule unknown-meta=loud "$example")"
@@ -515,6 +515,24 @@ check "yaya: two dictionaries that differ only in case: a warning, the first in 
 ghost/master/dic/other/Miniuse.dic:3:3: error: [unknown-tag]
 1 error, 0 warnings in 2 files; 1 non-script file skipped; 1 dictionary not loaded
 rc=1" "$("$ssparse" check --no-config . 2>&1 | sed -e 's|^\./||' -e "s|$PWD/||g" -e 's/: error: .* \[/: error: [/'; echo "rc=${PIPESTATUS[0]}")"
+cd - >/dev/null
+
+# A configuration whose dictionaries are all missing is a ghost that cannot be checked, not a
+# ghost without findings; a dictionary that the configuration loads is checked whatever its name.
+mkdir -p "$tmp/broken/ghost/master" "$tmp/named/ghost/master"
+cd "$tmp/broken"
+printf 'charset,UTF-8\nshiori,yaya.dll\n' > ghost/master/descript.txt
+printf 'charset, UTF-8\ndic, dic/gone.dic\n' > ghost/master/yaya.txt
+check "yaya: a ghost whose configuration loads nothing that exists says so and exits 2" \
+  "rc=2 missing=1" \
+  "$("$ssparse" check --no-config . >/dev/null 2>"$tmp/broken.err"; echo "rc=$? missing=$(grep -c 'gone.dic' "$tmp/broken.err")")"
+cd "$tmp/named"
+printf 'charset,UTF-8\nshiori,yaya.dll\n' > ghost/master/descript.txt
+printf 'charset, UTF-8\ndic, readme.txt\n' > ghost/master/yaya.txt
+printf 'OnBoot\n{\n\t"\\0\\y\\e"\n}\n' > ghost/master/readme.txt
+check "yaya: a dictionary named readme.txt that the configuration loads is checked" \
+  "ghost/master/readme.txt:3:5: error: [unknown-tag]
+rc=1" "$("$ssparse" check --no-config . 2>&1 | sed -e 's|^\./||' -e 's/: error: .* \[/: error: [/' | grep -v 'in .* file'; echo "rc=${PIPESTATUS[0]}")"
 cd - >/dev/null
 
 echo "$passed passed, $failures failed"

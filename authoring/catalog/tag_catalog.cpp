@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <stdexcept>
+#include <unordered_map>
 
 #include "catalog_data.h"
 
@@ -70,6 +73,55 @@ std::size_t AllowedDistance(std::size_t written_size) {
   return written_size <= 2 ? 0 : written_size <= 4 ? 1 : 2;
 }
 
+// The forms of each tag, which lie side by side, in a table hashed once (open addressing, no
+// allocation): the checker looks up the name of every tag it reads, and a binary search of the
+// forms by name cost a tenth of a YAYA ghost's check (BM_yaya_check).
+class TagTable {
+ public:
+  TagTable() {
+    const std::span<const Form> forms = detail::kForms;
+    for (std::size_t first = 0; first < forms.size();) {
+      std::size_t last = first + 1;
+      while (last < forms.size() && forms[last].tag == forms[first].tag) ++last;
+      // At most half the slots are taken, so that every probe ends at an empty one soon.
+      if (++tags_ > kSlots / 2) throw std::logic_error("the tag table holds too few slots");
+      std::size_t slot = Hash(forms[first].tag) & kMask;
+      while (slots_[slot].count != 0) slot = (slot + 1) & kMask;
+      slots_[slot] = {forms[first].tag, first, last - first};
+      first = last;
+    }
+  }
+
+  std::span<const Form> Find(std::string_view tag) const {
+    for (std::size_t slot = Hash(tag) & kMask; slots_[slot].count != 0; slot = (slot + 1) & kMask)
+      if (slots_[slot].tag == tag)
+        return detail::kForms.subspan(slots_[slot].first, slots_[slot].count);
+    return {};
+  }
+
+ private:
+  // More than twice the forms, so that the table is never full and probes stay short.
+  static constexpr std::size_t kSlots = 2048, kMask = kSlots - 1;
+  struct Slot {
+    std::string_view tag;
+    std::size_t first = 0, count = 0;
+  };
+
+  static std::size_t Hash(std::string_view s) {  // FNV-1a, 64 bits wide on every build
+    std::uint64_t h = 1469598103934665603u;
+    for (const char c : s) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211u;
+    return static_cast<std::size_t>(h);
+  }
+
+  std::array<Slot, kSlots> slots_{};
+  std::size_t tags_ = 0;
+};
+
+std::span<const Form> FormsOfTag(std::string_view tag) {
+  static const TagTable kTable;
+  return kTable.Find(tag);
+}
+
 // The part of a name that suggestions weigh: the name without its backslash or percent sign.
 std::size_t SigilSize(std::string_view name) {
   return !name.empty() && (name[0] == '\\' || name[0] == '%') ? 1 : 0;
@@ -114,12 +166,7 @@ std::span<const Form> AllForms() { return detail::kForms; }
 std::span<const Form> Lookup(std::string_view name) {
   const std::size_t open = name.find('[');
   const std::string_view tag = name.substr(0, open);
-  struct ByTag {
-    bool operator()(const Form& form, std::string_view t) const { return form.tag < t; }
-    bool operator()(std::string_view t, const Form& form) const { return t < form.tag; }
-  };
-  const auto range = std::equal_range(detail::kForms.begin(), detail::kForms.end(), tag, ByTag{});
-  std::span<const Form> forms(range.first, range.second);
+  const std::span<const Form> forms = FormsOfTag(tag);
   if (open == std::string_view::npos) return forms;
   // Forms sharing leading words lie side by side: keep the run whose words begin with the
   // written ones.

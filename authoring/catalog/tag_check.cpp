@@ -78,6 +78,7 @@ struct Written {
   Encoding encoding = Encoding::kCp932;
   std::string_view name;
   bool known = false;
+  std::span<const Form> forms;  // the forms of the name, as Lookup gives them
   Span digits;
   std::vector<WrittenBracket> brackets;
   std::size_t end = 0;
@@ -157,7 +158,8 @@ Written Read(std::string_view text, Encoding encoding) {
   }
   std::size_t i = w.name.size();
   // The digits after the name: a run where a form reads a number there, else one digit.
-  const std::span<const Form> forms = Lookup(w.name);
+  w.forms = Lookup(w.name);
+  const std::span<const Form> forms = w.forms;
   bool one_digit = false, run = false;
   for (const Form& f : forms) {
     if (f.attached == nullptr) continue;
@@ -745,7 +747,7 @@ std::optional<std::size_t> CertainClose(const Written& w) {
   const WrittenBracket& b = w.brackets.back();
   if (b.fields.size() != 1) return std::nullopt;
   bool any = false;
-  for (const Form& f : Lookup(w.name)) {
+  for (const Form& f : w.forms) {
     if ((f.attached != nullptr) != w.HasDigits() || f.brackets.size() <= index) continue;
     const std::span<const Field> fields = f.brackets[index].fields;
     if (fields.size() != 1 || fields[0].shape == nullptr ||
@@ -839,6 +841,14 @@ std::string FullWidthName(char ascii) {
   return "full-width " + std::string(noun) + " " + utf8 + " (" + hex + ")";
 }
 
+// Whether the form's first literal word is not the first field written, where Evaluate fails
+// first. Told in a comparison, as most forms of \! differ from a written command there.
+bool LeadingWordDiffers(const Form& form, const Written& w) {
+  if (form.leading_words == 0 || w.brackets.empty()) return false;
+  return !detail::EqualsIgnoringCase(form.brackets[0].fields[0].text,
+                                     w.At(w.brackets[0].fields[0]));
+}
+
 std::size_t TagLength(std::string_view text, Encoding encoding) { return Read(text, encoding).end; }
 
 std::optional<OpenBracket> OpenBracketAtEnd(std::string_view text, Encoding encoding) {
@@ -853,8 +863,16 @@ std::optional<OpenBracket> OpenBracketAtEnd(std::string_view text, Encoding enco
 const Form* FormOf(std::string_view text, Encoding encoding) {
   const Written w = Read(text, encoding);
   if (!w.known || (!w.brackets.empty() && !w.brackets.back().closed)) return nullptr;
+  const std::span<const Form> forms = w.forms;
+  // The first form that takes it is what Report would put first into `taken`; found without
+  // weighing every form's failure (Report reserves an outcome for each of \!'s 200 forms), which
+  // made the YAYA reader's shape check cost half of BM_yaya_read/ghost.
+  for (const Form& f : forms)
+    if (SameStructure(f, w) && !LeadingWordDiffers(f, w) &&
+        Evaluate(f, w).failure == Failure::kNone)
+      return &f;
   std::vector<const Form*> taken;
-  if (Report(w, Lookup(w.name), taken) || taken.empty()) return nullptr;
+  if (Report(w, forms, taken) || taken.empty()) return nullptr;
   return taken.front();
 }
 
@@ -898,7 +916,7 @@ std::vector<Problem> CheckTag(std::string_view text, Encoding encoding) {
   // A full-width digit where the tag takes one right after its name (\w５).
   if (!w.HasDigits() && w.brackets.empty()) {
     const auto sign = FullWidthAsciiAt(text, w.name.size(), encoding);
-    const std::span<const Form> forms = Lookup(w.name);
+    const std::span<const Form> forms = w.forms;
     if (sign && sign->ascii >= '0' && sign->ascii <= '9' &&
         std::any_of(forms.begin(), forms.end(), [](const Form& f) { return f.attached; })) {
       problems.push_back(Slip(w.name.size(), sign->length,
@@ -909,7 +927,7 @@ std::vector<Problem> CheckTag(std::string_view text, Encoding encoding) {
     }
   }
   std::vector<const Form*> taken;
-  if (auto p = Report(w, Lookup(w.name), taken)) {
+  if (auto p = Report(w, w.forms, taken)) {
     problems.push_back(std::move(*p));
   } else if (!taken.empty()) {
     if (auto digit = FullWidthDigitIn(w, *taken.front())) problems.push_back(std::move(*digit));

@@ -98,6 +98,14 @@ Finding InDoubt(Finding f, std::string_view doubt) {
   return f;
 }
 
+// Whether f is an unknown command word that the ghost's own code looks for in its scripts: a
+// marker of its own, not a misspelt command.
+bool IsOwnCommand(const Finding& f, const dialects::Script& script) {
+  if (f.rule != "unknown-command" || !script.own_commands) return false;
+  const std::string_view word = std::string_view(script.text).substr(f.offset, f.length);
+  return std::binary_search(script.own_commands->begin(), script.own_commands->end(), word);
+}
+
 // A dialect's remark as a finding of the script, with its rule's severity.
 Finding RemarkFinding(const dialects::ScriptRemark& remark) {
   Finding f;
@@ -168,7 +176,7 @@ std::vector<FileCheck> CheckDictionaries(const dialects::Dialect& dialect,
     const std::vector<std::size_t> placeholders = PlaceholdersIn(script.text, placeholder);
     FileCheck& check = checks[script.dictionary];
     for (Finding& f : ScriptFindings(script, encoding, settings, elements_of, spans_to))
-      if (!AboutComputedText(f, placeholders, placeholder.size()))
+      if (!AboutComputedText(f, placeholders, placeholder.size()) && !IsOwnCommand(f, script))
         check.findings.push_back(
             InDictionary(InDoubt(std::move(f), script.doubt), script, check.source));
     for (const dialects::ScriptRemark& remark : dialect.Remarks(script))

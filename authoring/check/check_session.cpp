@@ -326,15 +326,22 @@ void CheckSession::CheckPlain(const ScriptFile& file, const FileSetup& setup,
 // configuration loads it and reads any file in no ghost as one script. A file of a ghost that
 // the configuration does not load is not checked (but for a named one under a chosen dialect):
 // reports marks a dictionary among them, or a file named on the command line, as not loaded.
+// A file that a walk found under a name that holds no script is checked only where a ghost loads
+// it. A ghost that no job reads (its configuration loads nothing of what was named) still has
+// its problems said, on the first of its files.
 std::vector<CheckSession::Job> CheckSession::Plan(const std::vector<ScriptFile>& files,
                                                   const std::vector<FileSetup>& setups,
                                                   Reports& reports) {
   std::vector<Job> jobs;
   std::map<const FoundGhost*, std::size_t> job_of_ghost;
+  std::map<const FoundGhost*, std::size_t> first_file_of_ghost;
   for (std::size_t i = 0; i < files.size(); ++i) {
     const std::string& choice = setups[i].file.dialect;
     if (choice == "plain") {
-      jobs.push_back({nullptr, nullptr, {{i, 0}}});
+      if (files[i].named_as_no_script)
+        reports[i].not_script = true;
+      else
+        jobs.push_back({nullptr, nullptr, {{i, 0}}});
       continue;
     }
     const dialects::Dialect* chosen = choice == "auto" ? nullptr : dialects::DialectNamed(choice);
@@ -344,18 +351,34 @@ std::vector<CheckSession::Job> CheckSession::Plan(const std::vector<ScriptFile>&
     if (!from_stdin || !options_.stdin_name.empty())
       place = ghosts_.For(from_stdin ? options_.stdin_name : files[i].path);
     if (place.ghost != nullptr && chosen != nullptr && place.ghost->dialect != chosen) place = {};
-    // A file named under a dialect chosen for it is checked even where its ghost does not load
-    // it, on its own.
-    if (place.ghost == nullptr ||
-        (!place.loaded && chosen != nullptr && !files[i].found_in_folder)) {
+    // Files of a ghost that no job reads (first_file_of_ghost): one of them says the ghost's
+    // problems where the ghost has no job.
+    if (files[i].named_as_no_script && !place.loaded) {
+      reports[i].not_script = true;
+      if (place.ghost != nullptr) first_file_of_ghost.emplace(place.ghost, i);
+      // A file named under a dialect chosen for it is checked even where its ghost does not load
+      // it, on its own.
+    } else if (place.ghost == nullptr ||
+               (!place.loaded && chosen != nullptr && !files[i].found_in_folder)) {
       jobs.push_back({chosen, nullptr, {{i, 0}}});
     } else if (!place.loaded) {
       reports[i].not_loaded = place.dictionary || !files[i].found_in_folder;
+      first_file_of_ghost.emplace(place.ghost, i);
     } else {
       const auto [it, fresh] = job_of_ghost.emplace(place.ghost, jobs.size());
       if (fresh) jobs.push_back({place.ghost->dialect, place.ghost, {}});
       jobs[it->second].files.emplace_back(i, *place.loaded);
     }
+  }
+  for (const auto& [ghost, i] : first_file_of_ghost) {
+    if (job_of_ghost.contains(ghost)) continue;
+    FileReport& report = reports[i];
+    for (const std::string& problem : ghost->files.problems) {
+      report.problems.push_back({CheckProblem::Kind::kUnreadable, problem});
+      ++report.unreadable;
+    }
+    for (const std::string& warning : ghost->files.warnings)
+      report.problems.push_back({CheckProblem::Kind::kWarning, warning});
   }
   return jobs;
 }

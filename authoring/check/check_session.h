@@ -113,6 +113,7 @@ struct FileReport {
   std::vector<Finding> findings;
   std::vector<CheckProblem> problems;
   bool binary_skipped = false;  // by a folder walk
+  bool not_script = false;      // found by a folder walk under a name that holds no script
   std::size_t unreadable = 0;   // paths that could not be read
   bool not_loaded = false;      // a dictionary of a ghost that its configuration leaves out
   std::size_t fixed = 0;        // findings whose edits were written

@@ -137,6 +137,70 @@ const std::vector<Rule>& Rules() {
        "The first line that matches wins, and an earlier line without codes takes the first "
        "bytes of this one first, so this line never matches.",
        "\\n   (and after it)   \\n%b", "\\n%b   (and after it)   \\n"},
+      {"surfaces-unclosed-block", Severity::kError,
+       "a block of a shell's surfaces*.txt that no \"}\" alone on a line closes",
+       "The baseware reads every line up to the next \"}\" as part of the block: the surfaces "
+       "after it lose their settings or get those of the open block.",
+       "surface0 / { / element0,base,body.png,0,0 / surface1 / { / }   (\" / \" between lines)",
+       "surface0 / { / element0,base,body.png,0,0 / } / surface1 / { / }"},
+      {"surfaces-brace-on-name-line", Severity::kError,
+       "a block name with its \"{\" on the same line (surface1 {)",
+       "A block opens only with \"{\" alone on a line: the settings that follow belong to no "
+       "surface, and the baseware ignores them.",
+       "surface1 { / element0,base,body.png,0,0 / }   (\" / \" between lines)",
+       "surface1 / { / element0,base,body.png,0,0 / }"},
+      {"surfaces-missing-picture", Severity::kError,
+       "an element of a surface whose picture is not in the shell's folder (names are matched "
+       "without case, as on Windows)",
+       "The baseware draws the surface without the picture and says nothing, so a face or an "
+       "arm is missing on the screen.",
+       "element0,overlay,eyse.png,0,0", "element0,overlay,eyes.png,0,0"},
+      {"surfaces-unknown-reference", Severity::kWarning,
+       "an animation pattern that shows a surface the shell does not define, or a start, stop, "
+       "alternativestart, parallelstart or insert naming an animation that the surface lacks",
+       "The baseware shows nothing for a surface that is not there and starts nothing for an "
+       "animation that is not there: the animation breaks without a message.",
+       "animation0.pattern0,overlay,1005,50,0,0   (no surface 1005)",
+       "animation0.pattern0,overlay,1050,50,0,0"},
+      {"surfaces-mixed-animation-forms", Severity::kWarning,
+       "old-form (0interval, 0pattern0) and new-form (animation0.interval) animations in one "
+       "shell",
+       "The two forms order the fields of a pattern differently and are read by different "
+       "settings of the descript block; a shell that mixes them is a known source of broken "
+       "animations.",
+       "0pattern0,100,5,overlay,0,0   beside   animation1.pattern0,overlay,101,50,0,0",
+       "animation0.pattern0,overlay,100,50,0,0   beside   animation1.pattern0,overlay,101,50,0,0"},
+      {"surfaces-unknown-word", Severity::kWarning,
+       "an animation interval that is no interval word, or an element or pattern method a typo "
+       "away from a known one",
+       "The baseware does not know the word, so the animation never runs or the picture is not "
+       "drawn.",
+       "animation0.interval,sometime", "animation0.interval,sometimes"},
+      {"surfaces-duplicate-surface", Severity::kWarning,
+       "a surface that a second block defines again (surface.appendN adds to one instead)",
+       "Two definitions of one surface override each other, so the settings of one of them are "
+       "lost; which one depends on the file order.",
+       "surface0-9 / { / ... / } / surface5 / { / ... / }   (\" / \" between lines)",
+       "surface0-9 / { / ... / } / surface.append5 / { / ... / }"},
+      {"unknown-surface", Severity::kWarning,
+       "\\s[N], \\sN or \\s[alias] that the ghost's shell does not define for the character "
+       "speaking (with the shell named where only some shells lack it)",
+       "The baseware shows the default surface instead and says nothing: the face that the "
+       "script meant never appears.",
+       "\\0\\s[25]こんにちは   (no surface25.png, no block)", "\\0\\s[5]こんにちは"},
+      {"unknown-animation", Severity::kWarning,
+       "\\i[N] or \\![anim,clear|pause|resume|offset|stop,N] where no surface of the shell has "
+       "animation N",
+       "The baseware plays nothing and says nothing.", "\\i[99]", "\\i[9]"},
+      {"unknown-bind-part", Severity::kWarning,
+       "\\![bind,category,part,...] that no bind group of the character names in the shell's "
+       "descript.txt",
+       "The baseware dresses nothing: the category or part name is matched as written.",
+       "\\![bind,帽子,麦わら,1]   (the shell names 帽子,麦藁)", "\\![bind,帽子,麦藁,1]"},
+      {"unknown-shell", Severity::kWarning,
+       "\\![change,shell,NAME] where no shell of the ghost has that name in its descript.txt",
+       "The baseware does not change the shell.", "\\![change,shell,夏服]",
+       "\\![change,shell,夏服シェル]   (the shell's name line)"},
   };
   return rules;
 }

@@ -94,10 +94,7 @@ std::vector<std::string> FilesUnder(const fs::path& folder, std::vector<std::str
         else
           folders.push_back(it->path());
       } else if (fs::is_regular_file(status)) {
-        if (IsNotScriptName(it->path().filename().string()))
-          ++skips.not_scripts;
-        else
-          files.push_back(it->path().string());
+        files.push_back(it->path().string());
       }
     }
   }
@@ -137,7 +134,8 @@ std::vector<ScriptFile> CollectScripts(const std::vector<std::string>& paths,
     } else if (fs::is_directory(status)) {
       for (std::string& file : FilesUnder(path, problems, skipped))
         if (!keep || keep(file, fs::path(file).lexically_relative(path).generic_string()))
-          scripts.push_back({file, file, true});
+          scripts.push_back(
+              {file, file, true, IsNotScriptName(fs::path(file).filename().string())});
     } else {
       scripts.push_back({path, path, false});
     }

@@ -14,6 +14,9 @@ struct ScriptFile {
   std::string name;
   std::string path;
   bool found_in_folder;  // a folder walk skips binary files; a file named is always checked
+  // Found by a folder walk under a name that IsNotScriptName gives: checked only where a
+  // ghost's configuration loads it as a dictionary.
+  bool named_as_no_script = false;
 };
 
 // What a folder walk left out as holding no script, for the counts line.
@@ -32,8 +35,8 @@ bool IsNotScriptName(std::string_view file_name);
 // folder as every regular file below it whose path holds no hidden entry, sorted by path.
 // Every path or folder that cannot be read is appended to problems as a message. A file found
 // in a folder is taken only when keep (if given) says so of it, its path and its path relative
-// to the folder named ("/" between folders). A walk leaves out, and counts in skips (if given),
-// the files that IsNotScriptName names and the folders of definitions: shell/ and balloon/ of a
+// to the folder named ("/" between folders); one that IsNotScriptName names is marked so. A walk
+// leaves out, and counts in skips (if given), the folders of definitions: shell/ and balloon/ of a
 // ghost (a folder that holds ghost/master, or whose descript.txt or install.txt says type,ghost),
 // and any folder whose descript.txt says type,shell or type,balloon.
 using KeepFile = std::function<bool(const std::string& path, const std::string& relative)>;

@@ -1,7 +1,8 @@
 #include "dialect.h"
 
-#include <array>
+#include <span>
 
+#include "aosora/aosora.h"
 #include "file_tree.h"
 #include "yaya/yaya.h"
 
@@ -31,7 +32,14 @@ class Plain final : public Dialect {
 const Plain kPlain;
 
 // The dialects that a folder is tried against, in order; plain takes what none claims.
-std::array<const Dialect*, 2> Dialects() { return {&kPlain, &yaya::YayaDialect()}; }
+std::span<const Dialect* const> Dialects() {
+  static const Dialect* const kAll[] = {
+      &kPlain,
+      &yaya::YayaDialect(),
+      &aosora::AosoraDialect(),
+  };
+  return kAll;
+}
 
 }  // namespace
 

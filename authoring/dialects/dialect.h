@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -58,6 +59,9 @@ struct Script {
   // Empty where the dictionary shows that the text reaches the baseware; else why it was taken
   // for a script although it may be data (an English phrase), and its findings are warnings.
   std::string_view doubt = {};
+  // The ghost's own \![...] command words, which its code looks for in its scripts (markers it
+  // acts on or strips): no misspelt commands. Shared by the scripts of one read; null for none.
+  std::shared_ptr<const std::vector<std::string>> own_commands = {};
 };
 
 // What a dialect itself finds wrong in one of its scripts, where the checker's rules see nothing:

@@ -184,6 +184,7 @@ int Tool::Check() {
     }
     counts.files += r.source.has_value();
     counts.binary_skipped += r.binary_skipped;
+    counts.not_scripts += r.not_script;
     counts.unreadable += r.unreadable;
     counts.not_loaded += r.not_loaded;
     fixed += r.fixed;

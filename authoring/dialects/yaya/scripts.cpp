@@ -127,14 +127,29 @@ class NameSet {
   std::vector<Node> nodes_{1};
 };
 
-bool IsPunct(const Token& t, std::string_view text) {
-  return t.kind == TokenKind::kPunct && t.text == text;
+// Whether t is the punctuator text, a literal of N - 1 bytes. Compared at that length known to
+// the compiler, so that each test is a few instructions where it stands: as a call that compared
+// through memcmp it took a third of BM_yaya_read/braces.
+template <std::size_t N>
+bool IsPunct(const Token& t, const char (&text)[N]) {
+  return t.kind == TokenKind::kPunct && t.text.size() == N - 1 &&
+         std::char_traits<char>::compare(t.text.data(), text, N - 1) == 0;
+}
+
+// Whether text is one of ops, operators of one or two bytes, compared byte by byte: std::find
+// over string_views compared each entry through memcmp, a twentieth of BM_yaya_read/ghost.
+template <std::size_t N>
+bool IsOperatorIn(std::string_view text, const std::string_view (&ops)[N]) {
+  if (text.empty() || text.size() > 2) return false;
+  for (const std::string_view op : ops)
+    if (op.size() == text.size() && op[0] == text[0] && (op.size() == 1 || op[1] == text[1]))
+      return true;
+  return false;
 }
 
 bool IsAssignment(const Token& t) {
   static constexpr std::string_view kOps[] = {"=", "+=", "-=", "*=", "/=", "%=", ",=", ":="};
-  return t.kind == TokenKind::kPunct &&
-         std::find(std::begin(kOps), std::end(kOps), t.text) != std::end(kOps);
+  return t.kind == TokenKind::kPunct && IsOperatorIn(t.text, kOps);
 }
 
 // An operator whose result is a number or a truth value, never text built for the baseware.
@@ -142,8 +157,7 @@ bool IsNonTextOperator(const Token& t) {
   static constexpr std::string_view kOps[] = {"==", "!=", "<", ">", "<=", ">=", "&&", "||", "!",
                                               "-",  "*",  "/", "%", "&",  "|",  "++", "--"};
   if (t.kind == TokenKind::kWord) return t.text == "_in_";
-  return t.kind == TokenKind::kPunct &&
-         std::find(std::begin(kOps), std::end(kOps), t.text) != std::end(kOps);
+  return t.kind == TokenKind::kPunct && IsOperatorIn(t.text, kOps);
 }
 
 // For each opening bracket token, the index of the token that closes it (or the end); the other
@@ -304,8 +318,9 @@ class DataFlow {
   };
   struct KeyHash {
     std::size_t operator()(const Key& k) const {
-      return std::hash<std::string_view>()(k.name) ^ (k.function * 0x9E3779B97F4A7C15u) ^
-             k.argument;
+      // The golden-ratio multiplier in the width of size_t, so that 32-bit builds spread too.
+      constexpr std::size_t kSpread = static_cast<std::size_t>(0x9E3779B97F4A7C15ull);
+      return std::hash<std::string_view>()(k.name) ^ (k.function * kSpread) ^ k.argument;
     }
   };
   struct Uses {

@@ -84,8 +84,10 @@ test('typed tags get token classes from the parser', async () => {
 
 test('the checker\'s findings are listed and marked in the editor', async () => {
   const items = await page.$$eval('#diagnostics li', (li) => li.map((l) => l.textContent));
-  assert.equal(items.length, 1, items.join('\n'));
-  assert.match(items[0], /^1:\d+: error: \\y is not a known tag/);
+  // "\s10" reads as "\s1" and the text "0", which the checker warns of.
+  assert.equal(items.length, 2, items.join('\n'));
+  assert.match(items[0], /^1:\d+: warning: \\s10 is \\s1 then the text 0/);
+  assert.match(items[1], /^1:\d+: error: \\y is not a known tag/);
   await page.waitForSelector('.cm-lintRange-error');
 });
 

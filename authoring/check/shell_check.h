@@ -1,0 +1,43 @@
+// What the checker finds in a ghost's shells: faults of the surfaces*.txt files themselves, and
+// the surfaces, animations, dress-up parts and shells that a script asks for and no shell has.
+// The baseware meets both silently (it shows a default surface and goes on), so only a checker
+// tells the author.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "checker.h"
+#include "file_tree.h"
+#include "script_source.h"
+#include "shell.h"
+
+namespace ssp {
+
+// The findings of one definition file of a shell, with offsets into its bytes (as source holds
+// them), in file order.
+struct ShellFileFindings {
+  std::string path;  // in the tree
+  SourceText source;
+  std::vector<Finding> findings;
+};
+
+// The findings of every definition file of shell: blocks never closed or opened on their name
+// line, pictures that the shell does not hold (found as the baseware finds files, without case),
+// animations and surfaces named but not defined, old and new animation forms mixed, unknown
+// interval and method words, and surfaces that a later block defines again. One entry per file
+// of shell.files, in their order.
+std::vector<ShellFileFindings> CheckShellDefinitions(ghost::Lookup& files,
+                                                     const ghost::ShellModel& shell);
+
+// The findings of one script against the ghost's shells: \s[N], \sN and \s[alias] that a shell
+// does not define for the character speaking (\0, \h, \1, \u, \p[N]); \i[N] and \![anim,...,N]
+// with an animation no surface of a shell has; \![bind,category,part,...] that no bind group of
+// the character names; \![change,shell,NAME] naming no shell. Where only some shells lack it, the
+// message names them. Parameters computed at run time (a placeholder, a "%") are not judged.
+// Nothing is found when shells is empty. In file order.
+std::vector<Finding> CheckSurfaceUse(const SourceText& source, const ScriptElements& elements,
+                                     ScanSwitches switches,
+                                     const std::vector<ghost::ShellModel>& shells);
+
+}  // namespace ssp

@@ -1,0 +1,2 @@
+talk T {
+	{ "`{function F { return `{{{ ((( [[[ "open
