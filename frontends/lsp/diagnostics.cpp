@@ -45,7 +45,7 @@ std::string MisreadingMessage(std::string_view text, const MisreadingFound& misr
            ", the character an editor puts for bytes it could not decode: the file was read in "
            "another encoding than its own; if it is a code page 932 script, " +
            kReopen;
-  return "the document looks like code page 932 (Shift_JIS) read as Latin-1: at " + where +
+  return "the document looks like code page 932 (Shift_JIS) read as Latin-1 or Windows-1252: at " + where +
          " its bytes read \"" + misread.sample + "\" in code page 932; " + kReopen;
 }
 
