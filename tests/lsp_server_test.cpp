@@ -5,8 +5,8 @@
 
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -701,7 +701,8 @@ TEST(LspServerTest, AMisreadDocumentIsOneNoteUntilItReadsRight) {
   const Case kCases[] = {
       // The code page 932 bytes of "こんにちは\y" read as Latin-1 (C1 controls) and as
       // Windows-1252 ("‚±‚ñ‚É‚¿‚Í").
-      {"Latin-1", "\xc2\x82\xc2\xb1\xc2\x82\xc3\xb1\xc2\x82\xc3\x89\xc2\x82\xc2\xbf\xc2\x82\xc3\x8d\\y",
+      {"Latin-1",
+       "\xc2\x82\xc2\xb1\xc2\x82\xc3\xb1\xc2\x82\xc3\x89\xc2\x82\xc2\xbf\xc2\x82\xc3\x8d\\y",
        "read as Latin-1 or Windows-1252: at 1:1 its bytes read "
        "\"\xe3\x81\x93\xe3\x82\x93\xe3\x81\xab\xe3\x81\xa1\xe3\x81\xaf\\y\" in code page 932"},
       {"Windows-1252",
@@ -710,13 +711,18 @@ TEST(LspServerTest, AMisreadDocumentIsOneNoteUntilItReadsRight) {
        "read as Latin-1 or Windows-1252: at 1:1 its bytes read "
        "\"\xe3\x81\x93\xe3\x82\x93\xe3\x81\xab\xe3\x81\xa1\xe3\x81\xaf\\y\" in code page 932"},
       {"a replacement character", "\\h\xef\xbf\xbd\\y", "U+FFFD at 1:3"},
-      {"French", "\\h O\xc3\xb9 est la biblioth\xc3\xa8que ? \xc3\x87" "a co\xc3\xbbte 20 \xe2\x82\xac\\y",
+      {"French",
+       "\\h O\xc3\xb9 est la biblioth\xc3\xa8que ? \xc3\x87"
+       "a co\xc3\xbbte 20 \xe2\x82\xac\\y",
        nullptr},
-      {"German", "\\hGr\xc3\xbc\xc3\x9f" "e aus K\xc3\xb6ln, \xc3\xa4\xc3\xb6\xc3\xbc\\y", nullptr},
-      {"English quotes", "\\hdon\xe2\x80\x99t \xe2\x80\x9cquote\xe2\x80\x9d \xe2\x80\x93 ok\xe2\x80\xa6\\y",
+      {"German",
+       "\\hGr\xc3\xbc\xc3\x9f"
+       "e aus K\xc3\xb6ln, \xc3\xa4\xc3\xb6\xc3\xbc\\y",
        nullptr},
-      {"Latin-1 letters before letters", "\\hna\xc3\xafve caf\xc3\xa9 d\xc3\xa9j\xc3\xa0 \xc3\xa9t\xc3\xa9\\y",
-       nullptr},
+      {"English quotes",
+       "\\hdon\xe2\x80\x99t \xe2\x80\x9cquote\xe2\x80\x9d \xe2\x80\x93 ok\xe2\x80\xa6\\y", nullptr},
+      {"Latin-1 letters before letters",
+       "\\hna\xc3\xafve caf\xc3\xa9 d\xc3\xa9j\xc3\xa0 \xc3\xa9t\xc3\xa9\\y", nullptr},
       {"Japanese", "\\h\xe3\x81\x93\xe3\x82\x93\xe3\x81\xab\xe3\x81\xa1\xe3\x81\xaf\\y", nullptr},
   };
   for (const Case& c : kCases) {
@@ -735,10 +741,10 @@ TEST(LspServerTest, AMisreadDocumentIsOneNoteUntilItReadsRight) {
     EXPECT_NE(message.find("reopen with encoding Shift_JIS"), std::string::npos) << message;
     EXPECT_EQ(diagnostics[0]["range"]["start"], (Json{{"line", 0}, {"character", 0}}));
     // Reopened as it is: the script's own findings.
-    const Json reread = Session::DiagnosticsIn(s.Send(Session::Notify(
-        "textDocument/didChange",
-        {{"textDocument", {{"uri", kUri}, {"version", 2}}},
-         {"contentChanges", {{{"text", "\xe3\x81\x93\xe3\x82\x93\\y"}}}}})));
+    const Json reread = Session::DiagnosticsIn(
+        s.Send(Session::Notify("textDocument/didChange",
+                               {{"textDocument", {{"uri", kUri}, {"version", 2}}},
+                                {"contentChanges", {{{"text", "\xe3\x81\x93\xe3\x82\x93\\y"}}}}})));
     EXPECT_EQ(Placed(reread), std::vector<std::string>{"0:2-0:4 unknown-tag"});
   }
 }
@@ -795,7 +801,7 @@ TEST(LspServerTest, QuickFixesAreOfferedWhereTheRangeTouchesTheirDiagnostic) {
 
 TEST(LspServerTest, CompletionInsideBracketsOffersTheWordsOfTheField) {
   struct Case {
-    const char* line;  // up to the cursor, at the end of the document
+    const char* line;                 // up to the cursor, at the end of the document
     std::vector<std::string> labels;  // every item, in order
     int from;                         // where the items' range begins (UTF-16)
   };
@@ -817,12 +823,11 @@ TEST(LspServerTest, CompletionInsideBracketsOffersTheWordsOfTheField) {
     s.Initialize();
     const std::string line = c.line;
     s.Open("\\![raise,OnBoot]\\q[Bye,OnClose]\n" + line);
-    const Json completion = s.Call(
-        "textDocument/completion",
-        {{"textDocument", {{"uri", kUri}}},
-         {"position",
-          {{"line", 1},
-           {"character", line.size() - (line.starts_with("\xe3") ? 2 : 0)}}}});
+    const Json completion =
+        s.Call("textDocument/completion",
+               {{"textDocument", {{"uri", kUri}}},
+                {"position",
+                 {{"line", 1}, {"character", line.size() - (line.starts_with("\xe3") ? 2 : 0)}}}});
     std::vector<std::string> labels;
     for (const Json& item : completion["items"]) {
       labels.push_back(item["label"]);
@@ -841,9 +846,9 @@ TEST(LspServerTest, CompletionOfATagIsSmallAndWritesRightTags) {
   s.Open("\\\n\\w\n%us");
   const auto items_at = [&](int line, int character) {
     std::map<std::string, std::string> out;  // label: newText
-    const Json completion =
-        s.Call("textDocument/completion", {{"textDocument", {{"uri", kUri}}},
-                                           {"position", {{"line", line}, {"character", character}}}});
+    const Json completion = s.Call("textDocument/completion",
+                                   {{"textDocument", {{"uri", kUri}}},
+                                    {"position", {{"line", line}, {"character", character}}}});
     for (const Json& item : completion["items"]) out[item["label"]] = item["textEdit"]["newText"];
     return out;
   };
@@ -867,7 +872,8 @@ TEST(LspServerTest, HoverSaysWhatAWrongWordMeant) {
     std::vector<std::string> says;
   };
   const Case kCases[] = {
-      {"\xe3\x81\x82%usrname", 3,
+      {"\xe3\x81\x82%usrname",
+       3,
        {"`%usrname`: not a meta word", "Nearest known:", "- `%username`: "}},
       {"\\![raize,OnX]", 4, {"Did you mean `raise`?", "**\\![raise,<event>,<r:text>...]**: "}},
       {"\\f[bolt,1]", 4, {"Did you mean `bold`?", "**\\f[bold,"}},
@@ -899,9 +905,9 @@ TEST(LspServerTest, SemanticTokensByDeltaAreTheChangeSinceTheLastOnes) {
   ASSERT_TRUE(full.contains("resultId"));
   const Json start{{"line", 20}, {"character", 0}};
   const Json change{{"range", {{"start", start}, {"end", start}}}, {"text", "\\h"}};
-  s.Send(Session::Notify("textDocument/didChange",
-                         {{"textDocument", {{"uri", kUri}, {"version", 2}}},
-                          {"contentChanges", Json::array({change})}}));
+  s.Send(
+      Session::Notify("textDocument/didChange", {{"textDocument", {{"uri", kUri}, {"version", 2}}},
+                                                 {"contentChanges", Json::array({change})}}));
   const Json delta = s.Call("textDocument/semanticTokens/full/delta",
                             {{"textDocument", document}, {"previousResultId", full["resultId"]}});
   ASSERT_TRUE(delta.contains("edits")) << delta.dump();

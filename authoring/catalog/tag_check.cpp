@@ -627,10 +627,10 @@ std::optional<Problem> Report(const Written& w, std::span<const Form> forms,
       const std::string_view noun = o.failure == Failure::kWordTypo ? o.expected->shape->noun
                                     : o.bracket == 0                ? KeywordNoun(w, o.field)
                                                                     : std::string_view("word");
-      Problem problem = Error(at.begin, length,
-                              WrittenUpTo(w, o.bracket, o.field) + ": no such " +
-                                  std::string(noun) + "; did you mean " +
-                                  std::string(*o.suggestion) + "?");
+      Problem problem =
+          Error(at.begin, length,
+                WrittenUpTo(w, o.bracket, o.field) + ": no such " + std::string(noun) +
+                    "; did you mean " + std::string(*o.suggestion) + "?");
       problem.suggestion = *o.suggestion;
       return problem;
     }

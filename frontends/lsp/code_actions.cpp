@@ -13,7 +13,9 @@ bool Before(Position a, Position b) {
 
 // Whether two ranges share a place, their ends included: a cursor at either end of a
 // diagnostic, or inside it, touches it.
-bool Touches(const Range& a, const Range& b) { return !Before(a.end, b.start) && !Before(b.end, a.start); }
+bool Touches(const Range& a, const Range& b) {
+  return !Before(a.end, b.start) && !Before(b.end, a.start);
+}
 
 }  // namespace
 

@@ -38,15 +38,14 @@ constexpr const char* kReopen =
 std::string MisreadingMessage(std::string_view text, const MisreadingFound& misread,
                               PositionEncoding encoding) {
   const Position at = PositionWalker(text, encoding).At(misread.offset);
-  const std::string where =
-      std::to_string(at.line + 1) + ":" + std::to_string(at.character + 1);
+  const std::string where = std::to_string(at.line + 1) + ":" + std::to_string(at.character + 1);
   if (misread.kind == Misreading::kReplacementCharacter)
     return "the document holds U+FFFD at " + where +
            ", the character an editor puts for bytes it could not decode: the file was read in "
            "another encoding than its own; if it is a code page 932 script, " +
            kReopen;
-  return "the document looks like code page 932 (Shift_JIS) read as Latin-1 or Windows-1252: at " + where +
-         " its bytes read \"" + misread.sample + "\" in code page 932; " + kReopen;
+  return "the document looks like code page 932 (Shift_JIS) read as Latin-1 or Windows-1252: at " +
+         where + " its bytes read \"" + misread.sample + "\" in code page 932; " + kReopen;
 }
 
 }  // namespace
@@ -140,12 +139,22 @@ void Server::Analyse(OpenDocument& open) {
     const Range range{at[0], at[1]};
     open.diagnostics.push_back(DiagnosticOf(f, range.start, range.end));
     if (f.edit)
-      open.fixes.push_back({range, f.rule, {at[2], at[3]}, f.edit->replacement,
-                            FixTitle(text, f, *f.edit), f.edit->safe, open.diagnostics.back()});
+      open.fixes.push_back({range,
+                            f.rule,
+                            {at[2], at[3]},
+                            f.edit->replacement,
+                            FixTitle(text, f, *f.edit),
+                            f.edit->safe,
+                            open.diagnostics.back()});
     // The did-you-mean: a fix that changes what the script does, so never the preferred one.
     if (f.suggestion)
-      open.fixes.push_back({range, f.rule, {at[4], at[5]}, f.suggestion->replacement,
-                            FixTitle(text, f, *f.suggestion), false, open.diagnostics.back()});
+      open.fixes.push_back({range,
+                            f.rule,
+                            {at[4], at[5]},
+                            f.suggestion->replacement,
+                            FixTitle(text, f, *f.suggestion),
+                            false,
+                            open.diagnostics.back()});
   }
 }
 

@@ -28,9 +28,8 @@ Json Server::Hover(const Json& params) {
       continue;
     const std::size_t begin = OffsetOf(text, fix.range.start, encoding_);
     const std::size_t end = OffsetOf(text, fix.range.end, encoding_);
-    return ToJson(
-        HoverResult{UnknownMetaMarkdown(std::string_view(text).substr(begin, end - begin)),
-                    fix.range});
+    return ToJson(HoverResult{
+        UnknownMetaMarkdown(std::string_view(text).substr(begin, end - begin)), fix.range});
   }
   const std::size_t offset = OffsetOf(text, position, encoding_);
   if (!open.script_tokens.empty()) return ScriptHover(open, offset);

@@ -140,11 +140,10 @@ Json Server::SemanticTokensDelta(const Json& params) {
       ++same_end;
     Json edits = Json::array();
     if (same_start + same_end != old.size() || same_start + same_end != data.size()) {
-      edits.push_back(
-          {{"start", same_start},
-           {"deleteCount", old.size() - same_start - same_end},
-           {"data", std::span<const std::uint32_t>(data).subspan(
-                        same_start, data.size() - same_start - same_end)}});
+      edits.push_back({{"start", same_start},
+                       {"deleteCount", old.size() - same_start - same_end},
+                       {"data", std::span<const std::uint32_t>(data).subspan(
+                                    same_start, data.size() - same_start - same_end)}});
     }
     result["edits"] = std::move(edits);
   }

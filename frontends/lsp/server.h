@@ -94,7 +94,7 @@ struct QuickFix {
   Range edit;
   std::string new_text;
   std::string title;
-  bool safe;       // what --fix applies: preferred
+  bool safe;        // what --fix applies: preferred
   Json diagnostic;  // as published: an action names it where the client sent none that matches
 };
 

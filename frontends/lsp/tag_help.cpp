@@ -92,8 +92,7 @@ std::string SnippetOf(const catalog::Form& form) {
     AppendSnippetText(out, sample);
     out += "}";
   };
-  if (form.attached != nullptr)
-    placeholder(form.attached->shape->sample.substr(0, 1));
+  if (form.attached != nullptr) placeholder(form.attached->shape->sample.substr(0, 1));
   for (const catalog::Bracket& bracket : form.brackets) {
     out += '[';
     for (std::size_t i = 0; i < bracket.fields.size(); ++i) {
@@ -210,7 +209,7 @@ bool StartsWithIgnoringCase(std::string_view word, std::string_view prefix) {
 // takes: its literal words as written, any value where it has a placeholder.
 bool FieldsFit(std::span<const catalog::Field> fields, std::span<const std::string_view> written) {
   for (std::size_t j = 0; j < written.size(); ++j) {
-    const catalog::Field* field = j < fields.size()                         ? &fields[j]
+    const catalog::Field* field = j < fields.size()                          ? &fields[j]
                                   : !fields.empty() && fields.back().repeats ? &fields.back()
                                                                              : nullptr;
     if (field == nullptr) return false;
@@ -245,7 +244,7 @@ std::vector<CompletionCandidate> BracketCompletions(const catalog::OpenBracket& 
     const std::span<const catalog::Field> fields = form.brackets[open.bracket].fields;
     if (!FieldsFit(fields, before)) continue;
     const std::size_t k = before.size();
-    const catalog::Field* field = k < fields.size()                         ? &fields[k]
+    const catalog::Field* field = k < fields.size()                          ? &fields[k]
                                   : !fields.empty() && fields.back().repeats ? &fields.back()
                                                                              : nullptr;
     if (field == nullptr) continue;
@@ -265,8 +264,8 @@ std::vector<CompletionCandidate> BracketCompletions(const catalog::OpenBracket& 
     if (!StartsWithIgnoringCase(name, typed)) continue;
     std::string snippet;
     AppendSnippetText(snippet, name);
-    items.push_back(
-        {name, snippet, name, "an event of this ghost (the open documents)", CompletionKind::kEvent});
+    items.push_back({name, snippet, name, "an event of this ghost (the open documents)",
+                     CompletionKind::kEvent});
   }
   return items;
 }
