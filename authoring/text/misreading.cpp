@@ -43,14 +43,13 @@ constexpr std::size_t kSampleBytes = 20;
 
 MisreadingFound FindMisreading(std::string_view utf8) {
   MisreadingFound found;
-  bool single_bytes = true;  // every character so far is one byte of Latin-1 or Windows-1252
-  int lead = kNoByte;        // a code page 932 lead byte waiting for its second
+  int lead = kNoByte;  // a code page 932 lead byte waiting for its second
   std::size_t pairs = 0, kana = 0, strays = 0;
   std::size_t first_pair = 0, lead_at = 0;
   std::string sample;  // the bytes from the first pair on, up to kSampleBytes
   for (std::size_t i = 0; i < utf8.size();) {
-    char32_t code = 0;
-    std::size_t n = Utf8SequenceLength(utf8, i, code);
+    char32_t code = static_cast<unsigned char>(utf8[i]);
+    std::size_t n = code < 0x80 ? 1 : Utf8SequenceLength(utf8, i, code);
     if (n == 0) {
       n = 1;
       code = 0xFFFD;  // no UTF-8 at all: as unreadable as a replacement character
@@ -58,11 +57,13 @@ MisreadingFound FindMisreading(std::string_view utf8) {
     if (code == 0xFFFD) return {Misreading::kReplacementCharacter, i, {}};
     const std::size_t at = i;
     i += n;
-    if (!single_bytes) continue;
     const int b = SingleByteOf(code);
     if (b == kNoByte) {
-      single_bytes = false;
-      continue;
+      // No single-byte reading: only a replacement character later can still be a sign. Most
+      // scripts show this at their first Japanese character, and the rest is one search.
+      const std::size_t replacement = utf8.find("\xEF\xBF\xBD", i);
+      if (replacement == std::string_view::npos) return found;
+      return {Misreading::kReplacementCharacter, replacement, {}};
     }
     if (pairs != 0 && sample.size() < kSampleBytes) sample += static_cast<char>(b);
     if (lead != kNoByte) {
@@ -86,7 +87,7 @@ MisreadingFound FindMisreading(std::string_view utf8) {
       ++strays;
     }
   }
-  if (!single_bytes || kana < 2 || strays * 8 > pairs) return found;
+  if (kana < 2 || strays * 8 > pairs) return found;
   found.kind = Misreading::kCp932AsLatin1;
   found.offset = first_pair;
   // The sample up to its first line end or control, whole characters only.
