@@ -2,12 +2,14 @@
 # Sets up a Debian machine, builds, and runs the main job or the tests.
 #   ./build.sh main           build the release preset; ssparse parse and check on the example
 #   ./build.sh test           build and test the release preset, the sanitizer (dev) preset, the
-#                             npm package and the page
+#                             npm package, the page and the VS Code extension (linux-x64)
 #   ./build.sh windows        cross-build the 32-bit Windows modules and test them under Wine
 #   ./build.sh fuzz [SECONDS] build the libFuzzer targets and run each for SECONDS (default 60)
 #   ./build.sh npm            build the WebAssembly npm package build/npm/ssparser-VERSION.tgz
 #   ./build.sh npm-test       build it and run its tests (needs the release build's ssparse)
-#   ./build.sh vscode         build the VS Code extension build/vscode/ssparse-VERSION.vsix
+#   ./build.sh vscode         build the VS Code extension, build/vscode/ssparse-TARGET-VERSION.vsix for
+#                             linux-x64, win32-x64 and win32-arm64, each with its ssparse
+#   ./build.sh vscode-test    build the linux-x64 package and run it under Node against its ssparse
 #   ./build.sh web            build the package and the page on it, build/web/index.html
 #   ./build.sh web-test       build them and test the page in Debian's Chromium, headless
 #   ./build.sh format         check that every C++ source is formatted as .clang-format says
@@ -18,7 +20,9 @@ cd "$(dirname "$0")"
 base_packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libcli11-dev libtomlplusplus-dev
                nlohmann-json3-dev libbenchmark-dev valgrind help2man python3)
 test_packages=(neovim)
-windows_packages=(g++-mingw-w64-i686 wine wine32:i386 locales googletest)
+# The cross build alone (the VS Code extension's Windows packages), and its tests under Wine.
+mingw_packages=(g++-mingw-w64-i686 googletest)
+windows_packages=("${mingw_packages[@]}" wine wine32:i386 locales)
 fuzz_packages=(clang libclang-rt-14-dev)
 npm_packages=(emscripten node-acorn)
 # A Japanese font, so that the page's screenshots show the scripts' own characters.
@@ -129,16 +133,78 @@ npm_test() {
   return $rc
 }
 
-# The VS Code extension: its TypeScript compiled (strict, so this type-checks it) and packed with
-# the language client library into build/vscode.
+# The VS Code extension, one package per platform, each carrying the ssparse for it in
+# bin/TARGET/bin/ (the folder the extension looks in): linux-x64 the release build's program as
+# `cmake --install` lays it out (its RUNPATH $ORIGIN/../lib finds lib/libdruvo.so) with the module
+# beside it, where ssparse looks first; win32-x64 and win32-arm64 the 32-bit Windows build
+# (64-bit Windows runs it, on Arm through its x86 emulation), stripped, with the GCC runtime DLLs.
+# There is no win32-ia32 package: vsce and the Marketplace have no such target, as VS Code has
+# not been built for 32-bit Windows since 1.83. Its TypeScript is compiled
+# strict, so this type-checks it. Arguments: the targets (default: all three).
+vscode_targets=(linux-x64 win32-x64 win32-arm64)
+
 vscode_extension() {
+  local targets=("$@")
+  [ ${#targets[@]} -gt 0 ] || targets=("${vscode_targets[@]}")
   command -v npm >/dev/null || install_packages nodejs npm
-  rm -f build/vscode/ssparse-*.vsix
+  install_packages "${base_packages[@]}"
+  build release
+  if [[ " ${targets[*]}" == *" win32-"* ]]; then
+    install_packages "${mingw_packages[@]}"
+    # Only the programs that the packages carry; `./build.sh windows` builds the rest.
+    cmake --preset mingw -DSSP_WARNINGS_AS_ERRORS="${SSP_WARNINGS_AS_ERRORS:-OFF}"
+    cmake --build --preset mingw --target ssparse vozizirozeda
+  fi
+  (cd editors/vscode && npm ci --no-audit --no-fund --loglevel=error)
   mkdir -p build/vscode
-  (cd editors/vscode && npm ci --no-audit --no-fund --loglevel=error &&
-     node_modules/.bin/vsce package --skip-license --allow-missing-repository \
-       --out ../../build/vscode/)
+  local target
+  for target in "${targets[@]}"; do
+    rm -f build/vscode/ssparse-"$target"-*.vsix
+    vscode_stage_server "$target"
+    (cd editors/vscode &&
+       node_modules/.bin/vsce package --target "$target" --skip-license \
+         --allow-missing-repository --out ../../build/vscode/)
+  done
+  rm -rf editors/vscode/bin
   ls build/vscode/ssparse-*.vsix
+}
+
+# Puts the ssparse for TARGET into editors/vscode/bin/TARGET, and nothing else into bin/.
+vscode_stage_server() {
+  local bin=editors/vscode/bin/$1
+  rm -rf editors/vscode/bin
+  mkdir -p "$bin/bin" "$bin/lib"
+  case "$1" in
+    linux-*)
+      local prefix
+      prefix=$(mktemp -d)
+      cmake --install build/release --prefix "$prefix" --strip >/dev/null
+      cp "$prefix/bin/ssparse" "$prefix/lib/ssparser/vozizirozeda.so" "$bin/bin/"
+      cp "$prefix/lib/libdruvo.so" "$bin/lib/"
+      rm -rf "$prefix"
+      ;;
+    win32-*)
+      rmdir "$bin/lib"
+      local f
+      for f in ssparse.exe vozizirozeda.dll druvo.dll libgcc_s_dw2-1.dll libstdc++-6.dll \
+               libwinpthread-1.dll; do
+        i686-w64-mingw32-strip --strip-unneeded -o "$bin/bin/$f" "build/mingw/bin/$f"
+      done
+      ;;
+  esac
+}
+
+# The extension run under Node against the ssparse it carries (editors/vscode/test): the
+# linux-x64 package unpacked as VS Code unpacks it, the real language client, and a stand-in for
+# the editor's `vscode` module, which is not on this machine.
+vscode_test() {
+  install_packages unzip
+  local unpacked rc=0
+  unpacked=$(mktemp -d)
+  unzip -q build/vscode/ssparse-linux-x64-*.vsix -d "$unpacked"
+  SSP_EXTENSION="$unpacked/extension" node --test editors/vscode/test/activate.test.cjs || rc=$?
+  rm -rf "$unpacked"
+  return $rc
 }
 
 # The page (frontends/web) bundled with the package's module into one self-contained file.
@@ -174,6 +240,8 @@ case "${1:-}" in
     npm_test
     web_build
     web_test
+    vscode_extension linux-x64
+    vscode_test
     ;;
   windows)
     windows
@@ -191,6 +259,10 @@ case "${1:-}" in
   vscode)
     vscode_extension
     ;;
+  vscode-test)
+    vscode_extension linux-x64
+    vscode_test
+    ;;
   web)
     npm_package
     web_build
@@ -204,7 +276,7 @@ case "${1:-}" in
     format_check
     ;;
   *)
-    echo "usage: $0 main|test|windows|fuzz [SECONDS]|npm|npm-test|web|web-test|vscode|format" >&2
+    echo "usage: $0 main|test|windows|fuzz [SECONDS]|npm|npm-test|web|web-test|vscode|vscode-test|format" >&2
     exit 2
     ;;
 esac

@@ -23,7 +23,7 @@ cd "$tmp/aosora" || exit 2
 expected="ghost/master/main.as:5:50: error: [unknown-tag]
 ghost/master/main.as:14:47: error: [unclosed-parameter]
 ghost/master/main.as:22:60: warning: [empty-choice]
-ghost/master/main.as:32:35: error: [unknown-tag]
+ghost/master/main.as:32:35: warning: [unknown-tag]
 ghost/master/talk.as:16:15: error: [unknown-tag]
 ghost/master/talk.as:21:4: warning: [one-digit]
 ghost/master/talk.as:22:7: error: [tag-shape]
@@ -33,6 +33,11 @@ shown() { sed -n 's/^\([^ ]*: [a-z]*: \).*\(\[[a-z-]*\]\)$/\1\2/p'; }
 
 check "auto detection: the planted mistakes, at their line and column" "$expected" \
   "$("$ssparse" check --no-config --color never ghost | shown)"
+# A literal in doubt is a warning under every rule level that the settings give its rule.
+printf '[rules]\nunknown-tag = "error"\n' > "$tmp/levels.toml"
+check "a finding in doubt stays a warning when its rule is made an error" \
+  "ghost/master/main.as:32:35: warning: [unknown-tag]" \
+  "$("$ssparse" check --config "$tmp/levels.toml" --color never ghost | shown | grep 32:35)"
 check "exit 1 on findings" "1" "$("$ssparse" check --no-config ghost >/dev/null 2>&1; echo $?)"
 check "--dialect aosora gives the same" "$expected" \
   "$("$ssparse" check --no-config --color never --dialect aosora ghost | shown)"

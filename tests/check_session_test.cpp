@@ -173,7 +173,8 @@ TEST(CheckSession, AGhostsFixedDictionaryIsCheckedAgainWithTheOthers) {
   FixtureGhost ghost;
   const std::vector<ssp::FileReport> fixed = ghost.Check(true, {"talk/planted.dic", "more.txt"});
   ASSERT_EQ(fixed.size(), 2u);
-  const std::string planted = (ghost.master / "talk" / "planted.dic").string();
+  // The path as the session was given it, which it writes back to.
+  const std::string planted = (ghost.master / "talk/planted.dic").string();
   ASSERT_TRUE(ghost.written.contains(planted));
   EXPECT_GT(fixed[0].fixed, 0u);
   EXPECT_TRUE(fixed[1].not_loaded);

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <random>
@@ -257,16 +258,20 @@ TEST(GhostModel, PathsAreFoundWithoutCaseAndWithEitherSlash) {
   folder.Write(kFiles);
   const MapTree map(kFiles);
   const DiskTree disk(folder.Path());
+  // A disk that folds case (Windows) holds one of the twins, so its name clashes with none.
+  const bool disk_folds_case =
+      std::distance(fs::directory_iterator(folder.Path() / "twins"), fs::directory_iterator()) == 1;
   for (const ssp::ghost::FileTree* tree : {static_cast<const ssp::ghost::FileTree*>(&map),
                                            static_cast<const ssp::ghost::FileTree*>(&disk)}) {
     for (const Case& c : kCases) {
       SCOPED_TRACE(std::string(tree == &map ? "map: " : "disk: ") + c.written);
       Lookup lookup(*tree);
+      const std::size_t warnings = tree == &disk && disk_folds_case ? 0 : c.warnings;
       EXPECT_EQ(lookup.Find(c.written), c.found);
-      EXPECT_EQ(lookup.Warnings().size(), c.warnings);
+      EXPECT_EQ(lookup.Warnings().size(), warnings);
       // A clash is said once however often the name is looked up.
       lookup.Find(c.written);
-      EXPECT_EQ(lookup.Warnings().size(), c.warnings);
+      EXPECT_EQ(lookup.Warnings().size(), warnings);
     }
   }
   Lookup lookup(map);

@@ -199,7 +199,8 @@ Finding At(std::size_t offset, std::size_t length, std::string rule = "unknown-t
                  .end = {1, 1},
                  .text = {},
                  .edit = {},
-                 .suggestion = {}};
+                 .suggestion = {},
+                 .in_doubt = false};
 }
 
 TEST(PlaceFindingsTest, StartsAndEndsInOnePassEvenWhenFindingsNest) {

@@ -309,7 +309,7 @@ std::vector<Finding> RuleLevels::Apply(std::vector<Finding> findings) const {
     // A rule that the table does not list keeps its severity.
     if (const auto it = levels_.find(f.rule); it != levels_.end()) {
       if (!it->second) continue;
-      f.severity = *it->second;
+      f.severity = f.in_doubt ? Severity::kWarning : *it->second;
     }
     if (&findings[kept] != &f) findings[kept] = std::move(f);
     ++kept;

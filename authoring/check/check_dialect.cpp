@@ -90,6 +90,7 @@ Finding InDictionary(Finding f, const dialects::Script& script, const SourceText
 Finding InDoubt(Finding f, std::string_view doubt) {
   if (doubt.empty()) return f;
   f.severity = Severity::kWarning;
+  f.in_doubt = true;
   f.message += " (checked as a script, though it may be data: ";
   f.message += doubt;
   f.message += ")";

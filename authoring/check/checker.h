@@ -88,6 +88,9 @@ struct Finding {
   // The "did you mean" of the message as a replacement of the word (never safe: it changes what
   // the script does); none when the message suggests nothing.
   std::optional<Edit> suggestion;
+  // About text that may be data rather than a script: at most a warning, whatever its rule's
+  // level.
+  bool in_doubt = false;
 };
 
 // The rules, each with its severity, in the order --help lists them, and what --explain says

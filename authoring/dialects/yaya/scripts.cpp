@@ -170,6 +170,17 @@ std::vector<std::size_t> MatchBrackets(const std::vector<Token>& tokens) {
   std::array<std::size_t, 3> open_of_kind{};
   for (std::size_t i = 0; i < tokens.size(); ++i) {
     const Token& t = tokens[i];
+    // A statement ends at its line: a "(" or "[" left open there (a typo in code) ends with it,
+    // on the statement's last token, so that the statements after it are read as their own
+    // instead of as its inside up to the end of the file. A "{" spans lines.
+    if (t.kind == TokenKind::kEnd) {
+      while (!open.empty() && tokens[open.back()].text[0] != '{') {
+        match[open.back()] = std::max(open.back(), i - 1);
+        --open_of_kind[kOpeners.find(tokens[open.back()].text[0])];
+        open.pop_back();
+      }
+      continue;
+    }
     if (t.kind != TokenKind::kPunct || t.text.size() != 1) continue;
     if (const std::size_t k = kOpeners.find(t.text[0]); k != std::string_view::npos) {
       open.push_back(i);
