@@ -208,7 +208,9 @@ Finding At(std::size_t offset, std::size_t length, ssp::RuleId rule = ssp::RuleI
                  .at = {1, 1},
                  .end = {1, 1},
                  .text = {},
-                 .edit = {}};
+                 .edit = {},
+                 .suggestion = {},
+                 .in_doubt = false};
 }
 
 TEST(PlaceFindingsTest, StartsAndEndsInOnePassEvenWhenFindingsNest) {

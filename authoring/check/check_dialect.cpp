@@ -82,6 +82,7 @@ Finding InDictionary(Finding f, const dialects::Script& script, const SourceText
   }
   f.text = std::move(text);
   if (f.edit) f.edit = EditInDictionary(*f.edit, script, file);
+  if (f.suggestion) f.suggestion = EditInDictionary(*f.suggestion, script, file);
   return f;
 }
 
@@ -95,6 +96,7 @@ Finding InDoubt(Finding f, std::string_view doubt) {
   f.message += doubt;
   f.message += ")";
   f.edit.reset();
+  f.suggestion.reset();
   return f;
 }
 

@@ -166,10 +166,16 @@ std::string CatalogMessage(const SourceText& source, std::string message) {
   return Cp932Decoder(kUtf8, Cp932Decoder::Invalid::kReplacementChar, false)(message);
 }
 
-// " (did you mean %username?)" for a name a small edit away from one of the catalog, else "".
-std::string DidYouMean(const std::string& written) {
-  const std::optional<std::string_view> near = catalog::SuggestName(written);
+// " (did you mean %username?)" for near, the catalog's name a small edit away, else "".
+std::string DidYouMean(std::optional<std::string_view> near) {
   return near ? " (did you mean " + std::string(*near) + "?)" : std::string();
+}
+
+// The replacement of [offset, offset + length) by a suggested word, offered only.
+std::optional<Edit> SuggestionEdit(std::size_t offset, std::size_t length,
+                                   std::optional<std::string_view> near) {
+  if (!near || near->empty()) return std::nullopt;
+  return Edit{.offset = offset, .length = length, .replacement = std::string(*near)};
 }
 
 // The catalog's verdicts on the tags of one script. A script repeats the same few tags (\h, \e,
@@ -247,9 +253,11 @@ bool CatalogFindings(const SourceText& source, std::size_t offset, std::size_t l
     const RuleId rule = RuleOfProblem(p.kind);
     if (!shown.Has(rule)) continue;
     const std::size_t at = std::min(p.offset, text.size());
-    findings.push_back(MakeFinding(source, rule, CatalogMessage(source, p.message), offset + at,
-                                   std::min(p.length, text.size() - at)));
+    const std::size_t covered = std::min(p.length, text.size() - at);
+    findings.push_back(
+        MakeFinding(source, rule, CatalogMessage(source, p.message), offset + at, covered));
     findings.back().edit = CatalogEdit(p, offset);
+    findings.back().suggestion = SuggestionEdit(offset + at, covered, p.suggestion);
   }
   return wrong;
 }
@@ -401,11 +409,13 @@ void FindInText(const SourceText& source, const ElementPlace& place, const RuleS
         continue;
       }
       const std::string text = source.Utf8At(i, word - i);
+      const std::optional<std::string_view> near = catalog::SuggestName(text);
       findings.push_back(MakeFinding(source, RuleId::kUnknownMeta,
-                                     text + " is not a known meta word" + DidYouMean(text) +
+                                     text + " is not a known meta word" + DidYouMean(near) +
                                          "; to show the percent sign as text, write \\" + text,
                                      i, word - i));
       findings.back().edit = EscapeAt(i);
+      findings.back().suggestion = SuggestionEdit(i, word - i, near);
       i = word;
       continue;
     }

@@ -84,6 +84,9 @@ struct Finding {
   TextPosition end{1, 1};  // just after the finding (a place of its own where it is empty)
   std::string text;        // the file's text at the place, UTF-8
   std::optional<Edit> edit;
+  // The "did you mean" of the message as a replacement of the word (never safe: it changes what
+  // the script does); none when the message suggests nothing.
+  std::optional<Edit> suggestion;
   // About text that may be data rather than a script: at most a warning, whatever its rule's
   // level.
   bool in_doubt = false;

@@ -96,7 +96,8 @@ struct QuickFix {
   Range edit;
   std::string new_text;
   std::string title;
-  bool safe;  // what --fix applies: preferred
+  bool safe;        // what --fix applies: preferred
+  Json diagnostic;  // as published: an action names it where the client sent none that matches
 };
 
 class Server {
@@ -127,6 +128,10 @@ class Server {
     std::vector<ScriptElement> script_elements;
     std::vector<QuickFix> fixes;
     Json diagnostics;
+    // The semantic tokens last sent for the whole document, and their result id: where a delta
+    // request starts from.
+    std::vector<std::uint32_t> tokens;
+    std::string tokens_id;
   };
 
   void HandleMessage(const Json& message, const std::set<std::string>& cancelled);
@@ -136,6 +141,9 @@ class Server {
 
   Json Initialize(const Json& params);
   Json SemanticTokens(const Json& params, bool ranged);
+  Json SemanticTokensDelta(const Json& params);
+  // The semantic tokens of the document, or of those elements that reach into range.
+  std::vector<std::uint32_t> TokenData(OpenDocument& open, std::optional<Range> range);
   Json Hover(const Json& params);
   // The hover of the element of a dictionary's script at offset of the document's text.
   Json ScriptHover(const OpenDocument& open, std::size_t offset) const;
@@ -220,6 +228,7 @@ class Server {
   bool ForgetDictionary(std::string_view uri);
   std::map<std::string, OpenDocument, std::less<>> documents_;
   std::int64_t next_request_id_ = 1;
+  std::uint64_t next_tokens_id_ = 1;
   std::set<std::int64_t> configuration_requests_;
 };
 
