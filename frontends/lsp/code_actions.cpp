@@ -29,10 +29,10 @@ Json Server::CodeActions(const Json& params) {
   // range decides where it is given.
   std::vector<QuickFixAction> actions;
   for (const QuickFix& fix : open.fixes) {
-    const auto named = std::find_if(read.diagnostics.begin(), read.diagnostics.end(),
-                                    [&](const CodeActionDiagnostic& d) {
-                                      return d.code && d.range == fix.range && RuleName(fix.rule) == *d.code;
-                                    });
+    const auto named = std::find_if(
+        read.diagnostics.begin(), read.diagnostics.end(), [&](const CodeActionDiagnostic& d) {
+          return d.code && d.range == fix.range && RuleName(fix.rule) == *d.code;
+        });
     const bool named_by_client = named != read.diagnostics.end();
     if (!named_by_client && !(read.range && Touches(*read.range, fix.range))) continue;
     actions.push_back({fix.title, named_by_client ? named->json : &fix.diagnostic, fix.safe,
