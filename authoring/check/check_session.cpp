@@ -11,6 +11,7 @@
 #include <span>
 #include <thread>
 
+#include "event_targets.h"
 #include "finding_formats.h"
 #include "fixes.h"
 
@@ -72,6 +73,19 @@ void ApplyLevels(std::span<const Member> members, std::vector<FileCheck>& checks
     done[m.dictionary] = true;
     checks[m.dictionary].findings = m.setup->levels.Apply(std::move(checks[m.dictionary].findings));
   }
+}
+
+// The pass that checks the events scripts raise against what the ghost's dictionaries define,
+// with the events that setup's ssparse.toml says are answered elsewhere; none while the rule is
+// off.
+GhostPassOf EventTargetsPassFor(const FileSetup& setup) {
+  if (!setup.levels.Of("unknown-event")) return {};
+  std::vector<std::string> handled;
+  if (setup.file.config != nullptr) handled = setup.file.config->handled_events;
+  return [handled](const dialects::Dialect& dialect,
+                   std::span<const dialects::Dictionary> dictionaries) {
+    return EventTargetsPass(dialect, dictionaries, handled);
+  };
 }
 
 }  // namespace
@@ -439,12 +453,16 @@ void CheckSession::CheckGhostJob(const Job& job, const std::vector<ScriptFile>& 
   }
   const CheckSettings settings{EncodingChoice::kAuto, options_.script_code_page, options_.switches};
   const ElementsOf elements_of = ElementsUnder(*setups[first_file].parse);
+  const GhostPassOf events = job.ghost != nullptr ? EventTargetsPassFor(setups[first_file]) : nullptr;
   const JobFiles each{
       .bytes_of = [&](std::size_t k) -> std::string_view { return dictionaries[k].bytes; },
       .replace = [&](std::size_t k,
                      std::string fixed) { dictionaries[k].bytes = std::move(fixed); },
       .check =
-          [&] { return CheckDictionaries(*job.dialect, dictionaries, settings, elements_of); }};
+          [&] {
+            return CheckDictionaries(*job.dialect, dictionaries, settings, elements_of,
+                                     std::nullopt, {}, events);
+          }};
   try {
     std::vector<FileCheck> checks = each.check();
     ApplyLevels(members, checks);
@@ -590,7 +608,7 @@ DocumentCheck CheckSession::CheckDocument(const std::string& path, std::string& 
           *place.ghost->dialect, files, *place.loaded, text,
           {EncodingChoice::kUtf8, options_.script_code_page, options_.switches}, elements_of,
           [&](std::size_t k) { return DictionaryText(master, files[k]); }, result.problems,
-          spans_to);
+          spans_to, EventTargetsPassFor(setup));
       // What the ghost no longer loads is not kept.
       std::erase_if(kept_[master],
                     [&](const auto& kept) { return !place.ghost->index.contains(kept.first); });

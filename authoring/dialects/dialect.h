@@ -96,6 +96,20 @@ struct GhostFiles {
   std::vector<std::string> warnings;
 };
 
+// A name that the dictionaries define and that a script can raise or a choice select (an event,
+// a function, a talk), where it is written.
+struct Definition {
+  std::string name;  // as written, in the dictionary's encoding
+  std::size_t dictionary = 0;
+  std::size_t offset = 0;            // of the name (or of its line) in the dictionary's bytes
+  std::size_t line = 1, column = 1;  // of offset, from 1; the column in bytes
+};
+
+// Sets each definition's line and column from its offset in its dictionary; definitions are in
+// dictionary and then file order, so one pass over each dictionary places them all.
+void PlaceDefinitions(std::span<const Dictionary> dictionaries,
+                      std::span<Definition> definitions);
+
 // A scripting language of ghosts.
 class Dialect {
  public:
@@ -120,6 +134,10 @@ class Dialect {
   // What the dialect finds wrong in one of its scripts beyond the checker's rules, in the
   // script's order; none unless the dialect knows of such mistakes.
   virtual std::vector<ScriptRemark> Remarks(const Script&) const { return {}; }
+
+  // Every event, function or talk that the dictionaries define, read together in their order,
+  // in dictionary and then file order, placed; none for a dialect without names (plain).
+  virtual std::vector<Definition> Definitions(std::span<const Dictionary>) const { return {}; }
 };
 
 // The dialect with that name, or null.

@@ -15,6 +15,15 @@ class Satori final : public Dialect {
     return ReadScripts(dictionaries);
   }
   std::vector<ScriptRemark> Remarks(const Script& script) const override { return script.remarks; }
+  // Named talks (＊): the events the ghost answers, and what its choices and jumps select.
+  std::vector<Definition> Definitions(std::span<const Dictionary> dictionaries) const override {
+    std::vector<Definition> out;
+    for (const satori::Name& n : NamesIn(dictionaries))
+      if (n.kind == satori::Name::Kind::kTalk && !n.name.empty())
+        out.push_back({n.name, n.dictionary, n.offset});
+    PlaceDefinitions(dictionaries, out);
+    return out;
+  }
 };
 
 }  // namespace

@@ -17,6 +17,9 @@ class Yaya final : public Dialect {
   std::vector<ScriptRemark> Remarks(const Script& script) const override {
     return VerbatimExpressions(script);
   }
+  std::vector<Definition> Definitions(std::span<const Dictionary> dictionaries) const override {
+    return FunctionDefinitions(dictionaries);
+  }
 };
 
 }  // namespace
