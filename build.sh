@@ -114,7 +114,8 @@ npm_package() {
 
 # The package's tests under Node's test runner: the packed tarball installed into an empty
 # folder, its results held to the native ssparse of the release build, and a TypeScript program
-# type-checked against its declarations.
+# type-checked against its declarations; then tests/frontend_parity.mjs, which holds the command
+# line, the language server and the package to the same findings.
 npm_test() {
   local consumer tarball
   consumer=$(mktemp -d)
@@ -129,6 +130,10 @@ npm_test() {
   local rc=0
   (cd "$consumer" && SSPARSE="$OLDPWD/build/release/bin/ssparse" SSP_ROOT="$OLDPWD" \
      SSP_GENERATED="$consumer/generated.txt" node --test) || rc=$?
+  # The command line, the language server and the package on the same inputs.
+  cp tests/frontend_parity.mjs "$consumer/"
+  (cd "$consumer" && SSPARSE="$OLDPWD/build/release/bin/ssparse" SSP_ROOT="$OLDPWD" \
+     node --test frontend_parity.mjs) || rc=$?
   rm -rf "$consumer"
   return $rc
 }

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -58,7 +60,7 @@ struct MemoryFiles {
 
 std::vector<std::string> Rules(const std::vector<ssp::Finding>& findings) {
   std::vector<std::string> rules;
-  for (const ssp::Finding& f : findings) rules.push_back(f.rule);
+  for (const ssp::Finding& f : findings) rules.emplace_back(ssp::RuleName(f.rule));
   return rules;
 }
 
@@ -164,8 +166,8 @@ struct FixtureGhost {
 std::vector<std::string> Places(const std::vector<ssp::Finding>& findings) {
   std::vector<std::string> places;
   for (const ssp::Finding& f : findings)
-    places.push_back(std::to_string(f.at.line) + ":" + std::to_string(f.at.column) + " " + f.rule +
-                     " " + f.message);
+    places.push_back(std::to_string(f.at.line) + ":" + std::to_string(f.at.column) + " " +
+                     std::string(ssp::RuleName(f.rule)) + " " + f.message);
   return places;
 }
 
@@ -216,6 +218,73 @@ TEST(CheckSession, ADocumentIsCheckedAsItsFileIs) {
   version = "2";
   session.CheckDocument(path, text, setup, {}, {});
   EXPECT_EQ(reads, 2 * reads_of_first);
+}
+
+// Every file below folder by its path relative to it, as bytes.
+std::map<std::string, std::string> FilesBelow(const fs::path& folder) {
+  std::map<std::string, std::string> files;
+  for (const fs::directory_entry& e : fs::recursive_directory_iterator(folder)) {
+    if (!e.is_regular_file()) continue;
+    std::ifstream in(e.path(), std::ios::binary);
+    files[e.path().lexically_relative(folder).generic_string()] = {
+        std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+  return files;
+}
+
+// Each checked file's name and its findings' places, of a check of every file collected.
+std::vector<std::string> CheckAll(ssp::CheckSession& session,
+                                  const std::vector<ssp::ScriptFile>& files,
+                                  const std::string& prefix) {
+  std::vector<ssp::FileSetup> setups;
+  for (const ssp::ScriptFile& file : files) setups.push_back(session.SetupFor(file.path));
+  const std::vector<ssp::FileReport> reports = session.CheckFiles(files, setups);
+  std::vector<std::string> out;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    if (!reports[i].source) continue;
+    out.push_back(files[i].name.substr(prefix.size()));
+    for (const std::string& place : Places(reports[i].findings)) out.push_back("  " + place);
+  }
+  return out;
+}
+
+TEST(CheckSession, AGhostGivenAsAMapIsCheckedAsItsFolderOnDisk) {
+  const fs::path kGhosts[] = {fs::path(SSP_YAYA_FIXTURES) / "ghost",
+                              fs::path(SSP_YAYA_FIXTURES) / ".." / "yaya_data" / "ghost_en"};
+  for (const fs::path& folder : kGhosts) {
+    SCOPED_TRACE(folder.string());
+    ssp::SessionOptions options = Options(false, false);
+    options.choices.dialect = "auto";
+    ssp::CheckSession on_disk(options, ssp::DiskIo(), EngineParse);
+    std::vector<std::string> problems;
+    ssp::WalkSkips disk_skips;
+    const std::vector<ssp::ScriptFile> disk_files =
+        on_disk.CollectFiles({folder.string()}, problems, &disk_skips);
+    ASSERT_TRUE(problems.empty());
+    const std::vector<std::string> expected = CheckAll(on_disk, disk_files, folder.string() + "/");
+
+    const ssp::ghost::MapTree tree(FilesBelow(folder));
+    ssp::CheckIo io;
+    io.read = [&tree](const std::string& path) {
+      std::optional<std::string> bytes = tree.Read(path);
+      if (!bytes) throw std::runtime_error("cannot read " + path);
+      return *bytes;
+    };
+    io.ghost_tree = &tree;
+    ssp::CheckSession in_map(options, io, EngineParse);
+    ssp::WalkSkips map_skips;
+    const std::vector<ssp::ScriptFile> map_files = ssp::CollectScriptsIn(tree, "", &map_skips);
+    EXPECT_EQ(CheckAll(in_map, map_files, ""), expected);
+    // The same files found, each marked alike where its name says it holds no script.
+    std::vector<std::string> disk_names, map_names;
+    for (const ssp::ScriptFile& f : disk_files)
+      disk_names.push_back(f.name.substr(folder.string().size() + 1) +
+                           (f.named_as_no_script ? " (no script)" : ""));
+    for (const ssp::ScriptFile& f : map_files)
+      map_names.push_back(f.name + (f.named_as_no_script ? " (no script)" : ""));
+    EXPECT_EQ(map_names, disk_names);
+    EXPECT_EQ(map_skips.definition_folders, disk_skips.definition_folders);
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // upwards, and how its settings and the command line's make the settings of one file.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <filesystem>
@@ -36,6 +37,11 @@ bool IsDialectChoice(std::string_view name);
 // The choices, for messages: "auto, plain or yaya".
 std::string DialectChoices();
 
+// Whether name is a rule's name or "all".
+bool IsRuleName(std::string_view name);
+// Every name that IsRuleName takes, for messages: "all, unknown-tag, ...".
+std::string RuleNameList();
+
 // A faulty configuration file or setting; the message names FILE:LINE:COLUMN where there is one,
 // what is wrong and how to fix it.
 class ConfigError : public std::runtime_error {
@@ -55,10 +61,20 @@ class ConfigError : public std::runtime_error {
 //                                 extend-metas: lists of files whose lines come before it
 //   [events]                      handled: events that something other than the dictionaries
 //                                 answers (a SAORI, a plug-in), "*" for any run: ["OnSaori*"]
+// A rule's level (rule none: "all", every rule), as ssparse.toml or the command line sets it.
+struct RuleSetting {
+  std::optional<RuleId> rule;
+  Level level;
+  bool operator==(const RuleSetting&) const = default;
+};
+// The setting of level for a rule's name or "all"; none for a name that is no rule (see
+// UnknownRuleMessage).
+std::optional<RuleSetting> RuleSettingNamed(std::string_view name, Level level);
+
 struct ConfigFile {
   std::string path;  // as it is named in messages
   std::filesystem::path folder;
-  std::vector<std::pair<std::string, Level>> rules;  // "all" first, then by name
+  std::vector<RuleSetting> rules;  // "all" first, then by name
   std::optional<std::string> tags, metas;
   std::vector<std::string> extend_tags, extend_metas;
   std::optional<EncodingChoice> encoding;
@@ -73,27 +89,24 @@ struct ConfigFile {
 ConfigFile ParseConfig(std::string_view text, const std::string& path);
 // The file at path read and parsed; raises ConfigError also when it cannot be read.
 ConfigFile LoadConfig(const std::string& path);
+// How a configuration file is read: LoadConfig, or a front end's own.
+using LoadConfigFile = std::function<ConfigFile(const std::string& path)>;
 
 // The nearest ssparse.toml of each file: in its folder, else the folder above, up to the root.
 // Each file is read once; each folder is looked at once.
 class ConfigFinder {
  public:
   // The configuration for a file at path (existing or not: standard input's stand-in name);
-  // nullptr when no folder above it holds one. Raises ConfigError for a faulty one.
-  const ConfigFile* For(const std::filesystem::path& file);
+  // nullptr when no folder above it holds one. Each one found is read by load; what load raises
+  // (ConfigError for a faulty one) reaches the caller.
+  const ConfigFile* For(const std::filesystem::path& file, const LoadConfigFile& load);
 
  private:
   std::map<std::filesystem::path, const ConfigFile*> by_folder_;
   std::deque<ConfigFile> loaded_;
 };
 
-// A rule's level set on the command line (--rule NAME=LEVEL, --warn, --no-warn), in the order
-// given; name may be "all".
-struct RuleSetting {
-  std::string name;
-  Level level;
-};
-// "NAME=LEVEL" as a setting; none when it is not one (see RuleSettingProblem).
+// "NAME=LEVEL" (--rule) as a setting; none when it is not one (see RuleSettingProblem).
 std::optional<RuleSetting> ParseRuleSetting(std::string_view text);
 // What is wrong with "NAME=LEVEL" and how to write it; empty when it is right.
 std::string RuleSettingProblem(std::string_view text);
@@ -105,14 +118,16 @@ class RuleLevels {
   // last word on a rule wins, and the command line's always come after the file's.
   RuleLevels(const ConfigFile* config, const std::vector<RuleSetting>& command_line, bool quiet);
 
-  std::optional<Severity> Of(std::string_view rule) const;
+  std::optional<Severity> Of(RuleId rule) const { return levels_[static_cast<std::size_t>(rule)]; }
+  // The rules that are on: a check need make no finding of another.
+  RuleSet On() const;
   // findings without those of rules that are off, each with its rule's severity.
   std::vector<Finding> Apply(std::vector<Finding> findings) const;
 
  private:
-  void Set(std::string_view name, Level level);
+  void Set(const RuleSetting& setting);
 
-  std::map<std::string, std::optional<Severity>, std::less<>> levels_;
+  std::array<std::optional<Severity>, kRuleCount> levels_;
 };
 
 // What the command line chose for check; what it leaves unset, a configuration file may set.

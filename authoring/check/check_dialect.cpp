@@ -36,7 +36,8 @@ bool TouchesPlaceholder(const std::vector<std::size_t>& placeholders, std::size_
 // text there.
 bool AboutComputedText(const Finding& f, const std::vector<std::size_t>& placeholders,
                        std::size_t size) {
-  return f.rule != "open-section" && TouchesPlaceholder(placeholders, size, f.offset, f.length);
+  return f.rule != RuleId::kOpenSection &&
+         TouchesPlaceholder(placeholders, size, f.offset, f.length);
 }
 
 // The edit of a script's finding as an edit of its dictionary, when it falls inside one
@@ -81,6 +82,7 @@ Finding InDictionary(Finding f, const dialects::Script& script, const SourceText
   }
   f.text = std::move(text);
   if (f.edit) f.edit = EditInDictionary(*f.edit, script, file);
+  if (f.suggestion) f.suggestion = EditInDictionary(*f.suggestion, script, file);
   return f;
 }
 
@@ -94,13 +96,14 @@ Finding InDoubt(Finding f, std::string_view doubt) {
   f.message += doubt;
   f.message += ")";
   f.edit.reset();
+  f.suggestion.reset();
   return f;
 }
 
 // Whether f is an unknown command word that the ghost's own code looks for in its scripts: a
 // marker of its own, not a misspelt command.
 bool IsOwnCommand(const Finding& f, const dialects::Script& script) {
-  if (f.rule != "unknown-command" || !script.own_commands) return false;
+  if (f.rule != RuleId::kUnknownCommand || !script.own_commands) return false;
   const std::string_view word = std::string_view(script.text).substr(f.offset, f.length);
   return std::binary_search(script.own_commands->begin(), script.own_commands->end(), word);
 }
@@ -108,9 +111,7 @@ bool IsOwnCommand(const Finding& f, const dialects::Script& script) {
 // A dialect's remark as a finding of the script, with its rule's severity.
 Finding RemarkFinding(const dialects::ScriptRemark& remark) {
   Finding f;
-  f.severity = Severity::kWarning;
-  for (const Rule& r : Rules())
-    if (r.name == remark.rule) f.severity = r.severity;
+  f.severity = RuleOf(remark.rule).severity;
   f.rule = remark.rule;
   f.message = remark.message;
   f.offset = remark.offset;
@@ -128,13 +129,15 @@ std::vector<Finding> ScriptFindings(const dialects::Script& script, std::size_t 
   const bool meant_for_cp932 = settings.script_code_page == ScriptCodePage::kCodePage932 ||
                                (settings.script_code_page == ScriptCodePage::kSameAsFile &&
                                 source.encoding == Encoding::kCp932);
-  std::vector<Finding> findings = EncodingFindings(source, problems, meant_for_cp932);
-  std::vector<Finding> more = ZeroByteFindings(source, BlankZeroBytes(source));
+  std::vector<Finding> findings =
+      EncodingFindings(source, problems, meant_for_cp932, settings.rules);
+  std::vector<Finding> more = ZeroByteFindings(source, BlankZeroBytes(source), settings.rules);
   findings.insert(findings.end(), std::make_move_iterator(more.begin()),
                   std::make_move_iterator(more.end()));
   const std::vector<Element> elements = elements_of(source.Cp932());
   std::vector<ElementSpan> spans;
-  more = CheckScript(source, elements, settings.switches, spans_to ? &spans : nullptr);
+  more = CheckScript(source, elements, settings.switches, spans_to ? &spans : nullptr,
+                     {.max = 0, .shown = settings.rules});
   findings.insert(findings.end(), std::make_move_iterator(more.begin()),
                   std::make_move_iterator(more.end()));
   if (spans_to) spans_to({script, spans});
@@ -185,7 +188,7 @@ std::vector<FileCheck> CheckDictionaries(const dialects::Dialect& dialect,
       if (!AboutComputedText(f, placeholders, placeholder.size()) && !IsOwnCommand(f, script))
         check.findings.push_back(
             InDictionary(InDoubt(std::move(f), script.doubt), script, check.source));
-    for (const dialects::ScriptRemark& remark : dialect.Remarks(script))
+    for (const dialects::ScriptRemark& remark : dialect.Remarks(script, settings.rules))
       check.findings.push_back(InDictionary(RemarkFinding(remark), script, check.source));
   }
   if (pass != nullptr) {
@@ -251,10 +254,20 @@ FileCheck CheckDictionaryText(const dialects::Dialect& dialect,
       CheckDictionaries(dialect, dictionaries, settings, elements_of, index, spans_to, pass_of)[index]);
 }
 
+GhostFinder::GhostFinder(const ghost::FileTree* tree)
+    : tree_(tree), lookup_(tree != nullptr ? std::make_unique<ghost::Lookup>(*tree) : nullptr) {}
+
 GhostFinder::Place GhostFinder::For(const std::filesystem::path& file) {
-  std::error_code error;
-  const std::filesystem::path path = std::filesystem::absolute(file, error).lexically_normal();
-  if (error) return {};
+  std::filesystem::path path;
+  if (tree_ != nullptr) {
+    // The tree's own path of the file where it is in the tree; else as written, normalized.
+    const std::optional<std::string> found = lookup_->Find(file.generic_string());
+    path = found ? *found : ghost::Normalized(file.generic_string());
+  } else {
+    std::error_code error;
+    path = std::filesystem::absolute(file, error).lexically_normal();
+    if (error) return {};
+  }
   for (std::filesystem::path folder = path.parent_path();; folder = folder.parent_path()) {
     if (const FoundGhost* ghost = GhostOf(folder)) {
       const auto it = ghost->index.find(path);
@@ -267,13 +280,21 @@ GhostFinder::Place GhostFinder::For(const std::filesystem::path& file) {
   }
 }
 
+// On disk a tree rooted at the folder, so that the folder is taken as written; in a tree the
+// folder as the tree has it.
+std::optional<dialects::GhostFiles> GhostFinder::Discover(const dialects::Dialect& dialect,
+                                                          const std::filesystem::path& folder) {
+  if (tree_ == nullptr) return dialect.Discover(folder);
+  return dialect.DiscoverIn(*lookup_, folder.generic_string());
+}
+
 const FoundGhost* GhostFinder::GhostOf(const std::filesystem::path& folder) {
   const auto known = by_folder_.find(folder);
   if (known != by_folder_.end()) return known->second;
   const FoundGhost* ghost = nullptr;
   for (const std::string_view name : dialects::DialectNames()) {
     const dialects::Dialect* dialect = dialects::DialectNamed(name);
-    std::optional<dialects::GhostFiles> files = dialect->Discover(folder);
+    std::optional<dialects::GhostFiles> files = Discover(*dialect, folder);
     if (!files) continue;
     // A ghost folder and its master folder are one ghost.
     const auto same = by_master_.find(files->master);

@@ -16,6 +16,7 @@
 
 #include "check_file.h"
 #include "dialect.h"
+#include "file_tree.h"
 
 namespace ssp {
 
@@ -93,17 +94,24 @@ FileCheck CheckDictionaryText(const ssp::dialects::Dialect& dialect,
                               std::vector<std::string>& problems, const ScriptSpansTo& spans_to,
                               const GhostPassOf& pass_of = {});
 
-// A ghost of a known dialect, as its configuration is on disk.
+// A ghost of a known dialect, as its configuration is on disk or in the tree given.
 struct FoundGhost {
   const ssp::dialects::Dialect* dialect = nullptr;
-  ssp::dialects::GhostFiles files;                     // its paths absolute
+  ssp::dialects::GhostFiles files;  // its paths absolute (on disk) or the tree's own
   std::map<std::filesystem::path, std::size_t> index;  // of each loaded file
   std::set<std::filesystem::path> not_loaded;
 };
 
-// Which ghost each file of a check belongs to. Each folder is looked at once.
+// Which ghost each file of a check belongs to, on disk or in a tree of files. Each folder is
+// looked at once.
 class GhostFinder {
  public:
+  // Ghosts on disk (tree null), or in tree, which outlives the finder; a tree's paths are
+  // relative to its root, found without case and with either slash.
+  explicit GhostFinder(const ssp::ghost::FileTree* tree = nullptr);
+  GhostFinder(GhostFinder&&) = default;
+  GhostFinder& operator=(GhostFinder&&) = default;
+
   struct Place {
     const FoundGhost* ghost = nullptr;  // null: the file is in no ghost
     std::optional<std::size_t> loaded;  // among the ghost's loaded files; none: not loaded
@@ -116,6 +124,12 @@ class GhostFinder {
 
  private:
   const FoundGhost* GhostOf(const std::filesystem::path& folder);
+  std::optional<ssp::dialects::GhostFiles> Discover(const ssp::dialects::Dialect& dialect,
+                                                    const std::filesystem::path& folder);
+
+  const ssp::ghost::FileTree* tree_;
+  // Over tree_, kept so that each of its folders is listed once for every ghost in it.
+  std::unique_ptr<ssp::ghost::Lookup> lookup_;
 
   std::map<std::filesystem::path, const FoundGhost*> by_folder_;
   std::map<std::filesystem::path, const FoundGhost*> by_master_;

@@ -79,7 +79,7 @@ bool OtherEncodingLikely(const SourceText& source, const std::vector<EncodingPro
 void HintOtherEncoding(const SourceText& source, std::vector<Finding>& findings) {
   const bool utf8 = source.encoding == Encoding::kUtf8;
   for (Finding& f : findings) {
-    if (f.rule != "encoding") continue;
+    if (f.rule != RuleId::kEncoding) continue;
     f.message += utf8 ? "; most of the file is not UTF-8: if it is code page 932, check it with "
                         "--input-encoding cp932"
                       : "; most of the file is not code page 932: if it is UTF-8, check it with "
@@ -111,13 +111,15 @@ namespace {
 // Checks the bytes in check.source.file, which stay there whatever happens.
 template <typename ElementsFunction>
 void CheckBytes(FileCheck& check, const CheckSettings& settings,
-                const ElementsFunction& elements_of, const FindingLimit& limit) {
+                const ElementsFunction& elements_of, FindingLimit limit) {
+  limit.shown = limit.shown & settings.rules;
   if (const std::optional<std::string> utf16 = Utf16Form(check.source.file)) {
-    check.findings.push_back(WholeFileFinding(
-        check.source, "encoding",
-        "the file is " + *utf16 +
-            ", which scripts are never written in; save it as UTF-8 or as code page 932 "
-            "(Shift_JIS) and check it again"));
+    if (limit.Shows(RuleId::kEncoding))
+      check.findings.push_back(WholeFileFinding(
+          check.source, RuleId::kEncoding,
+          "the file is " + *utf16 +
+              ", which scripts are never written in; save it as UTF-8 or as code page 932 "
+              "(Shift_JIS) and check it again"));
     return;
   }
   std::vector<EncodingProblem> problems;
@@ -126,10 +128,10 @@ void CheckBytes(FileCheck& check, const CheckSettings& settings,
   const bool meant_for_cp932 = settings.script_code_page == ScriptCodePage::kCodePage932 ||
                                (settings.script_code_page == ScriptCodePage::kSameAsFile &&
                                 source.encoding == Encoding::kCp932);
-  std::vector<Finding> findings = EncodingFindings(source, problems, meant_for_cp932);
-  if (OtherEncodingLikely(source, problems, settings.input_encoding))
+  std::vector<Finding> findings = EncodingFindings(source, problems, meant_for_cp932, limit.shown);
+  if (!findings.empty() && OtherEncodingLikely(source, problems, settings.input_encoding))
     HintOtherEncoding(source, findings);
-  Append(findings, ZeroByteFindings(source, BlankZeroBytes(source)));
+  Append(findings, ZeroByteFindings(source, BlankZeroBytes(source), limit.shown));
   Append(findings,
          CheckScript(source, elements_of(source.Cp932()), settings.switches, &check.spans, limit));
   // Each group comes in file order, and most files have findings of one group only: the sort,

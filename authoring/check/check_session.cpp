@@ -39,7 +39,8 @@ std::string FileVersion(const std::string& path) {
   if (ec) return {};
   const auto time = std::filesystem::last_write_time(path, ec);
   if (ec) return {};
-  return std::to_string(size) + ":" + std::to_string(time.time_since_epoch().count());
+  return std::to_string(size) + ":" +
+         std::to_string(static_cast<long long>(time.time_since_epoch().count()));
 }
 
 // The code page the baseware gets a document's script in: the one chosen, else the one that
@@ -79,7 +80,7 @@ void ApplyLevels(std::span<const Member> members, std::vector<FileCheck>& checks
 // with the events that setup's ssparse.toml says are answered elsewhere; none while the rule is
 // off.
 GhostPassOf EventTargetsPassFor(const FileSetup& setup) {
-  if (!setup.levels.Of("unknown-event")) return {};
+  if (!setup.levels.Of(RuleId::kUnknownEvent)) return {};
   std::vector<std::string> handled;
   if (setup.file.config != nullptr) handled = setup.file.config->handled_events;
   return [handled](const dialects::Dialect& dialect,
@@ -96,7 +97,9 @@ CheckIo DiskIo() {
           .open_text = [](const std::filesystem::path&) -> std::optional<std::string_view> {
             return std::nullopt;
           },
-          .version = FileVersion};
+          .version = FileVersion,
+          .load_config = nullptr,
+          .ghost_tree = nullptr};
 }
 
 // Files checked together: a plain script alone; or dictionaries read by a dialect, which are
@@ -109,7 +112,10 @@ struct CheckSession::Job {
 };
 
 CheckSession::CheckSession(SessionOptions options, CheckIo io, ParseScript parse)
-    : options_(std::move(options)), io_(std::move(io)), parse_(std::move(parse)) {
+    : options_(std::move(options)),
+      io_(std::move(io)),
+      parse_(std::move(parse)),
+      ghosts_(io_.ghost_tree) {
   const CheckIo disk = DiskIo();
   if (!io_.read) io_.read = disk.read;
   if (!io_.write) io_.write = disk.write;
@@ -135,17 +141,19 @@ bool CheckSession::ForgetDictionary(const std::filesystem::path& path) {
 // The configuration of a file: the one given, none, else the nearest ssparse.toml above it
 // (above the name standard input stands for, or the working folder, for standard input).
 const ConfigFile* CheckSession::ConfigFor(const std::string& path) {
+  if (!io_.load_config) return nullptr;
   switch (options_.configs) {
     case SessionOptions::Configs::kNone:
       return nullptr;
     case SessionOptions::Configs::kGiven:
-      if (!given_config_) given_config_ = LoadConfig(options_.config_file);
+      if (!given_config_) given_config_ = io_.load_config(options_.config_file);
       return &*given_config_;
     case SessionOptions::Configs::kNearest:
       break;
   }
-  if (path != "-") return configs_.For(path);
-  return configs_.For(options_.stdin_name.empty() ? std::string("stdin") : options_.stdin_name);
+  if (path != "-") return configs_.For(path, io_.load_config);
+  return configs_.For(options_.stdin_name.empty() ? std::string("stdin") : options_.stdin_name,
+                      io_.load_config);
 }
 
 std::vector<ScriptFile> CheckSession::CollectFiles(const std::vector<std::string>& paths,
@@ -221,9 +229,9 @@ std::string_view CheckSession::PatternText(const std::string& name, bool tags,
     cp932 = tags ? options_.builtin_tags : options_.builtin_metas;
     return cp932;
   }
-  checked.findings = levels.Apply(CheckPatternFile(*checked.source, tags));
+  checked.findings = levels.Apply(CheckPatternFile(*checked.source, tags, levels.On()));
   checked.faulty = std::any_of(checked.findings.begin(), checked.findings.end(),
-                               [](const Finding& f) { return f.rule == "pattern-syntax"; });
+                               [](const Finding& f) { return f.rule == RuleId::kPatternSyntax; });
   if (options_.place) PlaceFindings(*checked.source, checked.findings, settings.column_unit);
   cp932 = std::string(checked.source->Cp932());
   return cp932;
@@ -309,7 +317,8 @@ void CheckSession::CheckPlain(const ScriptFile& file, const FileSetup& setup,
     report.binary_skipped = true;
     return;
   }
-  const CheckSettings settings{setup.file.encoding, options_.script_code_page, options_.switches};
+  const CheckSettings settings{setup.file.encoding, options_.script_code_page, options_.switches,
+                               setup.levels.On()};
   const ScriptElementsOf elements_of = [&](std::string_view cp932) {
     return parse_(cp932, *setup.parse);
   };
@@ -451,7 +460,11 @@ void CheckSession::CheckGhostJob(const Job& job, const std::vector<ScriptFile>& 
     dictionaries[0].encoding =
         utf8 ? dialects::TextEncoding::kUtf8 : dialects::TextEncoding::kCp932;
   }
-  const CheckSettings settings{EncodingChoice::kAuto, options_.script_code_page, options_.switches};
+  // The dictionaries are read together: a rule is checked when one of them has it on.
+  RuleSet on = RuleSet::None();
+  for (const Member& m : members) on = on | m.setup->levels.On();
+  const CheckSettings settings{EncodingChoice::kAuto, options_.script_code_page, options_.switches,
+                               on};
   const ElementsOf elements_of = ElementsUnder(*setups[first_file].parse);
   const GhostPassOf events = job.ghost != nullptr ? EventTargetsPassFor(setups[first_file]) : nullptr;
   const JobFiles each{
@@ -606,9 +619,9 @@ DocumentCheck CheckSession::CheckDocument(const std::string& path, std::string& 
       const std::filesystem::path& master = place.ghost->files.master;
       result.check = CheckDictionaryText(
           *place.ghost->dialect, files, *place.loaded, text,
-          {EncodingChoice::kUtf8, options_.script_code_page, options_.switches}, elements_of,
-          [&](std::size_t k) { return DictionaryText(master, files[k]); }, result.problems,
-          spans_to, EventTargetsPassFor(setup));
+          {EncodingChoice::kUtf8, options_.script_code_page, options_.switches, setup.levels.On()},
+          elements_of, [&](std::size_t k) { return DictionaryText(master, files[k]); },
+          result.problems, spans_to, EventTargetsPassFor(setup));
       // What the ghost no longer loads is not kept.
       std::erase_if(kept_[master],
                     [&](const auto& kept) { return !place.ghost->index.contains(kept.first); });
@@ -631,7 +644,7 @@ DocumentCheck CheckSession::CheckDocument(const std::string& path, std::string& 
       const dialects::GhostFile alone{path, encoding, ""};
       result.check = CheckDictionaryText(
           *chosen, std::span(&alone, 1), 0, text,
-          {EncodingChoice::kUtf8, code_page, options_.switches}, elements_of,
+          {EncodingChoice::kUtf8, code_page, options_.switches, setup.levels.On()}, elements_of,
           [](std::size_t) { return std::optional<std::string_view>(); }, result.problems, spans_to);
       result.dictionary = true;
     }
@@ -640,8 +653,9 @@ DocumentCheck CheckSession::CheckDocument(const std::string& path, std::string& 
     const ScriptElementsOf elements_of = [&](std::string_view cp932) {
       return parse_(cp932, *setup.parse);
     };
-    result.check = CheckLentBytes(text, {EncodingChoice::kUtf8, code_page, options_.switches},
-                                  elements_of, limit);
+    result.check = CheckLentBytes(
+        text, {EncodingChoice::kUtf8, code_page, options_.switches, setup.levels.On()}, elements_of,
+        limit);
   }
   result.check.findings = setup.levels.Apply(std::move(result.check.findings));
   return result;

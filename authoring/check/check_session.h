@@ -58,9 +58,16 @@ struct CheckIo {
   // Something that differs when the file at path changes (its size and time of change); a kept
   // dictionary is read again when it differs.
   std::function<std::string(const std::string& path)> version;
+  // Reads the ssparse.toml at path (LoadConfig, for a front end that reads them); none: no file
+  // has one, whatever SessionOptions::configs says.
+  LoadConfigFile load_config;
+  // The tree in which files are looked up as a ghost's (their paths its own, relative to its
+  // root); null: the disk, the paths as the file system takes them. The tree outlives the
+  // session.
+  const ghost::FileTree* ghost_tree = nullptr;
 };
 // Reads and writes files (a write through a rename), holds no open texts, versions by size and
-// time of change.
+// time of change, reads no ssparse.toml and finds ghosts on disk.
 CheckIo DiskIo();
 
 // What a front end chooses for every file; what it leaves unset, each file's ssparse.toml may
@@ -180,7 +187,7 @@ class CheckSession {
   // The options replaced; every ssparse.toml and pattern file is read again at its next use.
   void ReloadSettings(SessionOptions options);
   // Ghosts looked up again at their next use, as their configurations may have changed.
-  void ForgetGhosts() { ghosts_ = GhostFinder(); }
+  void ForgetGhosts() { ghosts_ = GhostFinder(io_.ghost_tree); }
   // The dictionary at path (absolute, normal) read again at its next use; true if it was kept.
   bool ForgetDictionary(const std::filesystem::path& path);
 

@@ -124,7 +124,7 @@ constexpr std::string_view kChoicePrefixes[] = {"", "Select.", "Select_", "OnCho
 Finding MakeFinding(const EventTarget& t, std::string message) {
   Finding f;
   f.severity = Severity::kWarning;
-  f.rule = "unknown-event";
+  f.rule = RuleId::kUnknownEvent;
   f.message = std::move(message);
   f.offset = t.offset;
   f.length = t.length;

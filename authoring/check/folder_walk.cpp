@@ -7,6 +7,8 @@
 #include <fstream>
 #include <system_error>
 
+#include "file_tree.h"
+
 namespace ssp {
 
 namespace fs = std::filesystem;
@@ -19,14 +21,14 @@ std::string Lowercase(std::string_view text) {
   return lower;
 }
 
-// The value of the "type," line of a descript.txt or install.txt in folder, lowercased; empty
-// when there is none. Only the file's first 8 KiB are read: the line stands near the top.
-std::string DeclaredType(const fs::path& folder, const char* file) {
-  std::ifstream in(folder / file, std::ios::binary);
-  if (!in) return {};
-  std::string head(8192, '\0');
-  in.read(head.data(), static_cast<std::streamsize>(head.size()));
-  head.resize(static_cast<std::size_t>(in.gcount()));
+// How much of a descript.txt or install.txt is read for its "type," line, which stands near the
+// top.
+constexpr std::size_t kTypeLineReach = 8192;
+
+// The value of the "type," line in the start of a descript.txt or install.txt, lowercased; empty
+// when there is none.
+std::string DeclaredTypeIn(std::string_view head) {
+  head = head.substr(0, std::min(head.size(), kTypeLineReach));
   for (std::size_t begin = 0; begin < head.size();) {
     std::size_t end = head.find('\n', begin);
     if (end == std::string::npos) end = head.size();
@@ -39,25 +41,52 @@ std::string DeclaredType(const fs::path& folder, const char* file) {
   return {};
 }
 
-// A ghost's top folder: it holds ghost/master, or says it is a ghost.
+// The value of the "type," line of a descript.txt or install.txt in folder (see DeclaredTypeIn).
+std::string DeclaredType(const fs::path& folder, const char* file) {
+  std::ifstream in(folder / file, std::ios::binary);
+  if (!in) return {};
+  std::string head(kTypeLineReach, '\0');
+  in.read(head.data(), static_cast<std::streamsize>(head.size()));
+  head.resize(static_cast<std::size_t>(in.gcount()));
+  return DeclaredTypeIn(head);
+}
+
+// A ghost's top folder: it holds ghost/master, or says it is a ghost. declared_type gives the
+// type line of a file in the folder.
+template <typename DeclaredTypeOf>
+bool IsGhostFolder(bool holds_master, const DeclaredTypeOf& declared_type) {
+  return holds_master || declared_type("descript.txt") == "ghost" ||
+         declared_type("install.txt") == "ghost";
+}
+
 bool IsGhostFolder(const fs::path& folder) {
   std::error_code ec;
-  return fs::is_directory(folder / "ghost" / "master", ec) ||
-         DeclaredType(folder, "descript.txt") == "ghost" ||
-         DeclaredType(folder, "install.txt") == "ghost";
+  return IsGhostFolder(fs::is_directory(folder / "ghost" / "master", ec),
+                       [&](const char* file) { return DeclaredType(folder, file); });
 }
 
-// Whether a folder found below a walk's start holds definitions rather than scripts.
-bool IsDefinitionFolder(const fs::path& folder, bool in_ghost_folder) {
-  const std::string name = Lowercase(folder.filename().string());
+// Whether a folder of that name found below a walk's start holds definitions rather than
+// scripts, by its descript.txt's type line.
+bool IsDefinitionFolder(std::string_view folder_name, bool in_ghost_folder,
+                        std::string_view descript_type) {
+  const std::string name = Lowercase(folder_name);
   if (in_ghost_folder && (name == "shell" || name == "balloon")) return true;
-  const std::string type = DeclaredType(folder, "descript.txt");
-  return type == "shell" || type == "balloon";
+  return descript_type == "shell" || descript_type == "balloon";
 }
 
-bool IsHidden(const fs::path& name) {
-  const std::string s = name.filename().string();
-  return !s.empty() && s[0] == '.' && s != "." && s != "..";
+bool IsDefinitionFolder(const fs::path& folder, bool in_ghost_folder) {
+  return IsDefinitionFolder(folder.filename().string(), in_ghost_folder,
+                            DeclaredType(folder, "descript.txt"));
+}
+
+bool IsHiddenName(std::string_view s) { return !s.empty() && s[0] == '.' && s != "." && s != ".."; }
+
+bool IsHidden(const fs::path& name) { return IsHiddenName(name.filename().string()); }
+
+// The type line of the file at path in tree; empty when it is none.
+std::string DeclaredTypeInTree(const ghost::FileTree& tree, const std::string& path) {
+  const std::optional<std::string> bytes = tree.Read(path);
+  return bytes ? DeclaredTypeIn(*bytes) : std::string();
 }
 
 // Every regular file under folder whose path below it holds no hidden entry, sorted. A folder
@@ -103,6 +132,43 @@ std::vector<std::string> FilesUnder(const fs::path& folder, std::vector<std::str
 }
 
 }  // namespace
+
+std::vector<ScriptFile> CollectScriptsIn(const ghost::FileTree& tree, std::string_view folder,
+                                         WalkSkips* skips) {
+  WalkSkips unused;
+  WalkSkips& skipped = skips != nullptr ? *skips : unused;
+  std::vector<std::string> files;
+  std::vector<std::string> folders = {ghost::Normalized(folder)};
+  while (!folders.empty()) {
+    const std::string here = std::move(folders.back());
+    folders.pop_back();
+    const auto type_of = [&](const char* file) {
+      return DeclaredTypeInTree(tree, ghost::Joined(here, file));
+    };
+    const bool ghost_folder = IsGhostFolder(
+        tree.KindOf(ghost::Joined(here, "ghost/master")) == ghost::EntryKind::kFolder, type_of);
+    for (const ghost::Entry& entry : tree.List(here)) {
+      if (IsHiddenName(entry.name)) continue;
+      const std::string path = ghost::Joined(here, entry.name);
+      if (entry.kind == ghost::EntryKind::kFolder) {
+        if (entry.link) continue;
+        if (IsDefinitionFolder(entry.name, ghost_folder,
+                               DeclaredTypeInTree(tree, ghost::Joined(path, "descript.txt"))))
+          ++skipped.definition_folders;
+        else
+          folders.push_back(path);
+      } else if (entry.kind == ghost::EntryKind::kFile) {
+        files.push_back(path);
+      }
+    }
+  }
+  std::sort(files.begin(), files.end());
+  std::vector<ScriptFile> scripts;
+  scripts.reserve(files.size());
+  for (std::string& file : files)
+    scripts.push_back({file, file, true, IsNotScriptName(ghost::NameOf(file))});
+  return scripts;
+}
 
 bool IsNotScriptName(std::string_view file_name) {
   static constexpr std::array<std::string_view, 6> kNames = {

@@ -7,6 +7,10 @@
 #include <string_view>
 #include <vector>
 
+namespace ssp::ghost {
+class FileTree;
+}
+
 namespace ssp {
 
 // A script to check: the name shown in findings and where to read it ("-" for standard input).
@@ -43,5 +47,12 @@ using KeepFile = std::function<bool(const std::string& path, const std::string& 
 std::vector<ScriptFile> CollectScripts(const std::vector<std::string>& paths,
                                        std::vector<std::string>& problems,
                                        const KeepFile& keep = nullptr, WalkSkips* skips = nullptr);
+
+// The files below folder of tree (its own paths; "" for its root) that CollectScripts takes in
+// a walk of that folder on disk, by the same rules (a hidden entry and a folder of definitions
+// left out, the folders counted in skips; a file that IsNotScriptName names marked so), sorted
+// by path; each named by its path in the tree.
+std::vector<ScriptFile> CollectScriptsIn(const ssp::ghost::FileTree& tree, std::string_view folder,
+                                         WalkSkips* skips = nullptr);
 
 }  // namespace ssp

@@ -128,6 +128,7 @@ int Tool::Check() {
   }
   ssp::CheckIo io;  // the rest as DiskIo has it
   io.read = ReadFile;
+  io.load_config = ssp::LoadConfig;
   ssp::CheckSession session(CheckSessionOptions(), std::move(io), PluginParse());
   std::vector<std::string> problems;
   ssp::WalkSkips skips;

@@ -14,7 +14,6 @@ class Satori final : public Dialect {
   std::vector<Script> Scripts(std::span<const Dictionary> dictionaries) const override {
     return ReadScripts(dictionaries);
   }
-  std::vector<ScriptRemark> Remarks(const Script& script) const override { return script.remarks; }
   // Named talks (＊): the events the ghost answers, and what its choices and jumps select.
   std::vector<Definition> Definitions(std::span<const Dictionary> dictionaries) const override {
     std::vector<Definition> out;
@@ -23,6 +22,13 @@ class Satori final : public Dialect {
         out.push_back({n.name, n.dictionary, n.offset});
     PlaceDefinitions(dictionaries, out);
     return out;
+  }
+  std::vector<ScriptRemark> Remarks(const Script& script,
+                                    const ssp::language::RuleSet& shown) const override {
+    std::vector<ScriptRemark> remarks;
+    for (const ScriptRemark& remark : script.remarks)
+      if (shown.Has(remark.rule)) remarks.push_back(remark);
+    return remarks;
   }
 };
 

@@ -1,21 +1,26 @@
-// The C functions that the package's JavaScript calls: the engine (TSsParser) and the checker of
-// ssparse, driven as the command line drives them, with results laid out in flat buffers that
+// The C functions that the package's JavaScript calls: the engine (TSsParser), and the check
+// session of ssparse over files handed in as a map, with results laid out in flat buffers that
 // the JavaScript reads without a call per element. Texts arrive and leave as UTF-8.
 #include <emscripten/emscripten.h>
 #include <malloc.h>
 
 #include <cstdint>
 #include <cstdlib>
+#include <map>
 #include <new>
+#include <set>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "SsParser.h"
 #include "builtin_patterns.h"
-#include "check_file.h"
+#include "check_session.h"
 #include "code_pages.h"
+#include "file_tree.h"
 #include "finding_formats.h"
+#include "folder_walk.h"
 #include "json_escape.h"
 #include "lead_bytes.h"
 #include "script_source.h"
@@ -50,7 +55,20 @@ class Utf16Units {
 
 std::size_t Utf16Length(std::string_view utf8) { return Utf16Units(utf8).At(utf8.size()); }
 
-enum class Status : int { kOk = 0, kEngineError = 1, kOutOfMemory = 2, kInternal = 3 };
+enum class Status : int {
+  kOk = 0,
+  kEngineError = 1,
+  kOutOfMemory = 2,
+  kInternal = 3,
+  kBadOption = 4
+};
+
+// An option of a check that the session does not take (an unknown rule, level or dialect): the
+// sentence that says what to write.
+class BadOption : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
 
 struct Settings {
   bool leave_escape, escape_invalid_meta, double_byte;
@@ -70,6 +88,15 @@ constexpr std::size_t kElementFields = 7;
 // replacement end.
 constexpr std::size_t kFindingFields = 15;
 
+// The files of a check, as the JavaScript handed them in: each by its path in the tree (as
+// ssp::ghost::Normalized gives it), with its index among the files given and whether it was a
+// string (its offsets then go out in UTF-16 units where it is read as UTF-8).
+struct GivenFiles {
+  std::map<std::string, std::string> bytes;
+  std::map<std::string, std::size_t> index;
+  std::set<std::string> strings;
+};
+
 // One parser of the package: its pattern lists and switches, and the results of its last call.
 struct Parser {
   explicit Parser(const Settings& s)
@@ -78,6 +105,12 @@ struct Parser {
 
   TSsParser engine;
   Settings settings;
+  std::string tags_cp932, metas_cp932;  // the pattern lines the engine was given
+  GivenFiles files;                     // of the next check, which takes them
+  // Of the last check of files: per file checked, its index among the files given, its first
+  // record and its number of records.
+  std::vector<std::int32_t> file_table;
+  std::string problems;  // of the last check of files: a JSON array of sentences
   // The records of the last call, record_fields to a record.
   std::vector<std::int32_t> records;
   std::size_t record_fields = kElementFields;
@@ -191,7 +224,7 @@ class RecordText {
 void AddFindingRecord(Parser& p, RecordText& text, const ssp::Finding& f, bool cp932_file) {
   const std::int32_t fix = !f.edit ? -1 : f.edit->safe ? 1 : 0;
   const std::int32_t texts_begin = text.Units();
-  const std::int32_t rule_end = text.Append(f.rule);
+  const std::int32_t rule_end = text.Append(ssp::RuleName(f.rule));
   const std::int32_t message_end = text.Append(f.message);
   const std::int32_t text_end = text.Append(f.text);
   const std::int32_t replacement_end =
@@ -204,33 +237,164 @@ void AddFindingRecord(Parser& p, RecordText& text, const ssp::Finding& f, bool c
                     rule_end, message_end, text_end, replacement_end});
 }
 
-// The findings of `ssparse check --format jsonl` for bytes, one record each.
-void CheckBytes(Parser& p, std::string bytes, int encoding, bool utf16) {
-  const ssp::ElementsOf elements_of = [&p](std::string_view cp932) {
+// What a check is asked beside its files: the dialect ("auto", "plain" or a dialect's name), the
+// path of the script (empty: none given), and the rules' levels as --rule writes them.
+struct CheckRequest {
+  std::string dialect = "auto";
+  std::string path;
+  std::vector<ssp::RuleSetting> rules;
+};
+
+// The request as the JavaScript writes it: the dialect on the first line, the path on the second,
+// then one NAME=LEVEL a line, in the order given (the last word on a rule wins). Raises
+// BadOption for a dialect or a setting that the session does not take.
+CheckRequest ParseRequest(std::string_view text) {
+  std::vector<std::string_view> lines;
+  for (std::size_t from = 0; from <= text.size();) {
+    std::size_t end = text.find('\n', from);
+    if (end == std::string_view::npos) end = text.size();
+    lines.push_back(text.substr(from, end - from));
+    from = end + 1;
+  }
+  CheckRequest request;
+  if (!lines.empty() && !lines[0].empty()) request.dialect = lines[0];
+  if (!ssp::IsDialectChoice(request.dialect))
+    throw BadOption("option dialect is '" + request.dialect + "'; use " + ssp::DialectChoices());
+  if (lines.size() > 1) request.path = lines[1];
+  for (std::size_t i = 2; i < lines.size(); ++i) {
+    if (lines[i].empty()) continue;
+    const std::optional<ssp::RuleSetting> setting = ssp::ParseRuleSetting(lines[i]);
+    if (!setting) throw BadOption("option rules: " + ssp::RuleSettingProblem(lines[i]));
+    request.rules.push_back(*setting);
+  }
+  return request;
+}
+
+// The session's options for a check by p: no ssparse.toml, the parser's pattern lines as the
+// built-in sets and its switches, the request's dialect and rules, one job at a time.
+ssp::SessionOptions SessionOptionsFor(const Parser& p, const CheckRequest& request, int encoding) {
+  ssp::SessionOptions o;
+  o.configs = ssp::SessionOptions::Configs::kNone;
+  o.choices.encoding = ChoiceOf(encoding);
+  o.choices.dialect = request.dialect;
+  o.choices.rules = request.rules;
+  o.switches = SwitchesOf(p.settings);
+  o.builtin_tags = p.tags_cp932;
+  o.builtin_metas = p.metas_cp932;
+  o.jobs = 1;
+  return o;
+}
+
+// The session's parse: the parser's engine, whose pattern lines are the session's only sets (no
+// pattern file is read here).
+ssp::ParseScript EngineParse(Parser& p) {
+  return [&p](std::string_view cp932, const ssp::ParseSetup&) {
     p.engine.SetInputString(WithRoomAfter(cp932));
-    std::vector<ssp::Element> elements;
-    elements.reserve(static_cast<std::size_t>(p.engine.Count()));
-    for (std::int32_t i = 0; i < p.engine.Count(); ++i)
-      elements.push_back({std::string(p.engine.StrView(i)),
-                          ssp::language::KindOfMarkType(p.engine.MarkUpType(i))});
+    ssp::ScriptElements elements(cp932);
+    const std::int32_t count = p.engine.Count();
+    elements.Reserve(static_cast<std::size_t>(count));
+    for (std::int32_t i = 0; i < count; ++i)
+      elements.Add(p.engine.StrView(i), ssp::language::KindOfMarkType(p.engine.MarkUpType(i)));
     return elements;
   };
-  const ssp::CheckSettings settings{ChoiceOf(encoding), ssp::ScriptCodePage::kSameAsFile,
-                                    SwitchesOf(p.settings)};
-  ssp::FileCheck check = ssp::CheckFileBytes(std::move(bytes), settings, elements_of);
-  ssp::PlaceFindings(check.source, check.findings, ssp::ColumnUnit::kChar);
-  const bool cp932_file = check.source.encoding != ssp::Encoding::kUtf8;
-  Utf16Units units(check.source.file);
-  RecordText text(p.text);
-  p.record_fields = kFindingFields;
-  p.records.reserve(check.findings.size() * kFindingFields);
-  for (ssp::Finding& f : check.findings) {
+}
+
+// The session's I/O over the files given: read from the tree, nothing written, ghosts found in
+// the tree.
+ssp::CheckIo TreeIo(const ssp::ghost::MapTree& tree) {
+  ssp::CheckIo io;
+  io.read = [&tree](const std::string& path) {
+    std::optional<std::string> bytes = tree.Read(ssp::ghost::Normalized(path));
+    if (!bytes)
+      throw std::runtime_error("cannot read " + path + ": it is not among the files given");
+    return std::move(*bytes);
+  };
+  io.write = [](const std::string& path, std::string_view) {
+    throw std::runtime_error("cannot write " + path + ": the package writes no file");
+  };
+  io.open_text = [](const std::filesystem::path&) -> std::optional<std::string_view> {
+    return std::nullopt;
+  };
+  io.version = [](const std::string&) { return std::string(); };
+  io.ghost_tree = &tree;
+  return io;
+}
+
+// The records of a file's findings, as `ssparse check --format jsonl` gives them; offsets in
+// UTF-16 units when utf16 is set and the file was read as UTF-8.
+void AddReportRecords(Parser& p, RecordText& text, const ssp::FileReport& report, bool utf16) {
+  const bool cp932_file = report.source->encoding != ssp::Encoding::kUtf8;
+  utf16 = utf16 && !cp932_file;
+  Utf16Units units(report.source->file);
+  for (ssp::Finding f : report.findings) {
     if (utf16) {
       ToUtf16(units, f.offset, f.length);
       if (f.edit) ToUtf16(units, f.edit->offset, f.edit->length);
     }
     AddFindingRecord(p, text, f, cp932_file);
   }
+}
+
+// The problems of the reports, as a JSON array of sentences.
+std::string ProblemsJson(const std::vector<ssp::FileReport>& reports) {
+  std::string json = "[";
+  for (const ssp::FileReport& report : reports)
+    for (const ssp::CheckProblem& problem : report.problems) {
+      if (json.size() > 1) json += ',';
+      ssp::AppendJsonString(json, problem.message);
+    }
+  return json + "]";
+}
+
+// The path under which a script without one is checked: no folder, so in no ghost.
+constexpr std::string_view kUnnamedScript = "<script>";
+
+// The findings of one script at request.path among the files given (a ghost's dictionary is
+// read with the ghost's other files), as `ssparse check --stdin-filename PATH --format jsonl`
+// gives them, one record each.
+void CheckScript(Parser& p, std::string bytes, int encoding, bool utf16,
+                 const CheckRequest& request) {
+  const std::string path =
+      request.path.empty() ? std::string(kUnnamedScript) : ssp::ghost::Normalized(request.path);
+  GivenFiles given = std::move(p.files);
+  p.files = {};
+  given.bytes.insert_or_assign(path, std::move(bytes));
+  const ssp::ghost::MapTree tree(given.bytes);
+  given.bytes.clear();
+  ssp::CheckSession session(SessionOptionsFor(p, request, encoding), TreeIo(tree), EngineParse(p));
+  const std::vector<ssp::ScriptFile> files{{path, path, false}};
+  const std::vector<ssp::FileSetup> setups{session.SetupFor(path)};
+  const std::vector<ssp::FileReport> reports = session.CheckFiles(files, setups);
+  RecordText text(p.text);
+  p.record_fields = kFindingFields;
+  if (reports[0].source) AddReportRecords(p, text, reports[0], utf16);
+  p.problems = ProblemsJson(reports);
+}
+
+// The findings of every file of the files given that `ssparse check FOLDER --format jsonl
+// --max-per-file 0` checks in a folder that holds them, one record each; file_table says which
+// records are whose.
+void CheckGivenFiles(Parser& p, int encoding, const CheckRequest& request) {
+  GivenFiles given = std::move(p.files);
+  p.files = {};
+  const ssp::ghost::MapTree tree(given.bytes);
+  given.bytes.clear();
+  ssp::CheckSession session(SessionOptionsFor(p, request, encoding), TreeIo(tree), EngineParse(p));
+  const std::vector<ssp::ScriptFile> files = ssp::CollectScriptsIn(tree, "");
+  std::vector<ssp::FileSetup> setups;
+  setups.reserve(files.size());
+  for (const ssp::ScriptFile& file : files) setups.push_back(session.SetupFor(file.path));
+  const std::vector<ssp::FileReport> reports = session.CheckFiles(files, setups);
+  RecordText text(p.text);
+  p.record_fields = kFindingFields;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    if (!reports[i].source) continue;
+    const std::size_t first = p.records.size() / kFindingFields;
+    AddReportRecords(p, text, reports[i], given.strings.contains(files[i].path));
+    p.file_table.insert(p.file_table.end(), {Int(given.index.at(files[i].path)), Int(first),
+                                             Int(p.records.size() / kFindingFields - first)});
+  }
+  p.problems = ProblemsJson(reports);
 }
 
 // Runs work on p, turning what the engine raises into a status the JavaScript reads.
@@ -240,9 +404,14 @@ int Run(Parser& p, Work work) {
   p.text.clear();
   p.error.clear();
   p.error_text.clear();
+  p.file_table.clear();
+  p.problems.clear();
   try {
     work();
     return static_cast<int>(Status::kOk);
+  } catch (const BadOption& e) {
+    p.error_text = e.what();
+    return static_cast<int>(Status::kBadOption);
   } catch (const ESsParserError& e) {
     p.error = e.Message();
     p.error_text = Utf8Of(p.error);
@@ -250,6 +419,7 @@ int Run(Parser& p, Work work) {
   } catch (const std::bad_alloc&) {
     p.records = {};
     p.text = {};
+    p.files = {};
     return static_cast<int>(Status::kOutOfMemory);
   } catch (const std::exception& e) {
     p.error_text = e.what();
@@ -274,8 +444,10 @@ EMSCRIPTEN_KEEPALIVE Parser* ssp_parser_new(const char* tags, int tags_length, c
     auto* p = new Parser({(flags & 1) != 0, (flags & 2) != 0, (flags & 4) != 0});
     p->engine.SetLeaveEscape(p->settings.leave_escape);
     p->engine.SetEscapeInvalidMeta(p->settings.escape_invalid_meta);
-    p->engine.TagPattern().SetText(Cp932Of({tags, static_cast<std::size_t>(tags_length)}));
-    p->engine.MetaPattern().SetText(Cp932Of({metas, static_cast<std::size_t>(metas_length)}));
+    p->tags_cp932 = Cp932Of({tags, static_cast<std::size_t>(tags_length)});
+    p->metas_cp932 = Cp932Of({metas, static_cast<std::size_t>(metas_length)});
+    p->engine.TagPattern().SetText(p->tags_cp932);
+    p->engine.MetaPattern().SetText(p->metas_cp932);
     return p;
   } catch (const std::bad_alloc&) {
     return nullptr;
@@ -296,13 +468,56 @@ EMSCRIPTEN_KEEPALIVE int ssp_parse(Parser* p, const char* bytes, int length, int
   });
 }
 
-// Checks bytes as `ssparse check --format jsonl` does; offsets in UTF-16 units when utf16 is set.
+// Adds a file to those of the next check of p: its path (UTF-8, with either slash), its bytes,
+// and whether they came from a string. Returns 0, or 2 when memory runs out.
+EMSCRIPTEN_KEEPALIVE int ssp_add_file(Parser* p, const char* path, int path_length,
+                                      const char* bytes, int length, int from_string) {
+  try {
+    const std::size_t index = p->files.index.size();
+    std::string normal = ssp::ghost::Normalized({path, static_cast<std::size_t>(path_length)});
+    p->files.bytes.insert_or_assign(normal, std::string(bytes, static_cast<std::size_t>(length)));
+    if (from_string != 0)
+      p->files.strings.insert(normal);
+    else
+      p->files.strings.erase(normal);
+    p->files.index.insert_or_assign(std::move(normal), index);
+    return static_cast<int>(Status::kOk);
+  } catch (const std::bad_alloc&) {
+    p->files = {};
+    return static_cast<int>(Status::kOutOfMemory);
+  }
+}
+
+// Checks bytes as `ssparse check --format jsonl` does, as the file at the request's path among
+// the files added (which it takes); offsets in UTF-16 units when utf16 is set. request: see
+// ParseRequest. Returns a Status.
 EMSCRIPTEN_KEEPALIVE int ssp_check(Parser* p, const char* bytes, int length, int encoding,
-                                   int utf16) {
+                                   int utf16, const char* request, int request_length) {
   return Run(*p, [&] {
-    CheckBytes(*p, std::string(bytes, static_cast<std::size_t>(length)), encoding, utf16 != 0);
+    CheckScript(*p, std::string(bytes, static_cast<std::size_t>(length)), encoding, utf16 != 0,
+                ParseRequest({request, static_cast<std::size_t>(request_length)}));
   });
 }
+
+// Checks the files added (which it takes) as `ssparse check` checks a folder that holds them;
+// the request's path is not used. Returns a Status.
+EMSCRIPTEN_KEEPALIVE int ssp_check_files(Parser* p, int encoding, const char* request,
+                                         int request_length) {
+  return Run(*p, [&] {
+    CheckGivenFiles(*p, encoding,
+                    ParseRequest({request, static_cast<std::size_t>(request_length)}));
+  });
+}
+
+// Of the last ssp_check_files: the number of files checked, and per file its index among the
+// files added, its first record and its number of records.
+EMSCRIPTEN_KEEPALIVE int ssp_file_count(const Parser* p) { return Int(p->file_table.size() / 3); }
+EMSCRIPTEN_KEEPALIVE const std::int32_t* ssp_file_table(const Parser* p) {
+  return p->file_table.data();
+}
+// Of the last check: what kept it from being whole, as a JSON array of sentences.
+EMSCRIPTEN_KEEPALIVE const char* ssp_problems(const Parser* p) { return p->problems.data(); }
+EMSCRIPTEN_KEEPALIVE int ssp_problems_length(const Parser* p) { return Int(p->problems.size()); }
 
 EMSCRIPTEN_KEEPALIVE const std::int32_t* ssp_records(const Parser* p) { return p->records.data(); }
 EMSCRIPTEN_KEEPALIVE int ssp_record_count(const Parser* p) {

@@ -85,6 +85,41 @@ export interface ScriptOptions {
 
 export type ParseOptions = ParserOptions & ScriptOptions;
 
+/** How a rule is reported: at this severity, or not at all. */
+export type RuleLevel = 'error' | 'warning' | 'off';
+
+/** A ghost's files: each relative path ("/" or "\\" between names) and its bytes as on disk, or
+ * its text (taken as its UTF-8 bytes). */
+export type GhostFiles =
+  | ReadonlyMap<string, Uint8Array | string>
+  | Readonly<Record<string, Uint8Array | string>>;
+
+/** What a check takes beside the parser's options, as `ssparse check` takes it. */
+export interface RuleOptions {
+  /** Each rule's level by its name ('all' for every rule), applied in the object's order, so
+   * that the last word on a rule wins, as `--rule NAME=LEVEL` given in that order. */
+  rules?: Readonly<Record<string, RuleLevel>>;
+  /** How files hold scripts: 'auto' (the default: as its ghost holds it, else one script),
+   * 'plain', or a dialect's name ('yaya'), as `--dialect`. */
+  dialect?: string;
+}
+
+export interface CheckOptions extends ScriptOptions, RuleOptions {
+  /** The script's path, relative to the ghost's files: where it stands among them. */
+  path?: string;
+  /** The files around the script: a dictionary at path is read with the ghost's other
+   * dictionaries, as `ssparse check --stdin-filename PATH` reads it. */
+  ghost?: GhostFiles;
+}
+
+/** What checkGhost found: each checked file's findings, by its path as given, in path order. */
+export interface GhostCheck {
+  files: Map<string, Finding[]>;
+  /** What kept the check from being whole (a dictionary the configuration loads that is not
+   * among the files), one English sentence each. */
+  problems: string[];
+}
+
 /** The error that the engine raised, with its message decoded and as the engine wrote it. */
 export class SsParserError extends Error {
   /** The message in code page 932, as the engine raised it. */
@@ -110,6 +145,8 @@ enum Status {
   Ok = 0,
   EngineError = 1,
   OutOfMemory = 2,
+  Internal = 3,
+  BadOption = 4,
 }
 
 function heapText(pointer: number, length: number): string {
@@ -276,15 +313,38 @@ export class Parser {
   }
 
   /** The checker's findings for script, the same as `ssparse check --format jsonl` gives. */
-  check(script: string | Uint8Array, options?: ScriptOptions): Finding[] {
+  check(script: string | Uint8Array, options?: CheckOptions): Finding[] {
     const handle = this.#live();
-    const o = optionObject<ScriptOptions>(options, 'the options');
+    const o = optionObject<CheckOptions>(options, 'the options');
     checkScriptOptions(o);
     const input = scriptBytes(script, o);
-    withBlocks([input.bytes], ([b]) =>
+    const request = checkRequest(o, o.path);
+    if (o.ghost !== undefined) this.#addFiles(ghostEntries(o.ghost));
+    withBlocks([input.bytes, request], ([b, r]) =>
       this.#result(native._ssp_check(handle, b.pointer, b.length, input.encoding,
-                                     input.utf16 ? 1 : 0)));
-    return this.#findings();
+                                     input.utf16 ? 1 : 0, r.pointer, r.length)));
+    return this.#findings(0, native._ssp_record_count(handle), this.#records(findingFields));
+  }
+
+  /** The findings of every file of a ghost given as files, the same as `ssparse check FOLDER
+   * --format jsonl --max-per-file 0` gives for a folder that holds them. */
+  checkGhost(files: GhostFiles, options?: ScriptOptions & RuleOptions): GhostCheck {
+    const handle = this.#live();
+    const o = optionObject<ScriptOptions & RuleOptions>(options, 'the options');
+    checkScriptOptions(o);
+    const request = checkRequest(o, undefined);
+    const entries = ghostEntries(files);
+    const encoding = encodings[o.encoding ?? 'auto'];
+    this.#addFiles(entries);
+    withBlocks([request], ([r]) =>
+      this.#result(native._ssp_check_files(handle, encoding, r.pointer, r.length)));
+    const all = this.#records(findingFields);
+    const table = new Int32Array(native.HEAPU8.buffer, native._ssp_file_table(handle),
+                                 native._ssp_file_count(handle) * 3).slice();
+    const checked = new Map<string, Finding[]>();
+    for (let t = 0; t < table.length; t += 3)
+      checked.set(entries[table[t]!]![0], this.#findings(table[t + 1]!, table[t + 2]!, all));
+    return { files: checked, problems: this.#problems() };
   }
 
   /** Frees the parser's memory in the module; the parser cannot be used afterwards. */
@@ -293,6 +353,21 @@ export class Parser {
     finalizer?.unregister(this);
     native._ssp_parser_delete(this.#handle);
     this.#handle = 0;
+  }
+
+  // Hands the module the files of the next check, which takes them.
+  #addFiles(entries: readonly (readonly [string, Uint8Array, boolean])[]): void {
+    for (const [path, bytes, fromString] of entries) {
+      const status = withBlocks([utf8Of(path, 'a path of the files'), bytes], ([p, b]) =>
+        native._ssp_add_file(this.#handle, p.pointer, p.length, b.pointer, b.length,
+                             fromString ? 1 : 0));
+      if (status !== Status.Ok) throw new RangeError('ssparser: out of memory for the files');
+    }
+  }
+
+  #problems(): string[] {
+    const handle = this.#handle;
+    return JSON.parse(heapText(native._ssp_problems(handle), native._ssp_problems_length(handle))) as string[];
   }
 
   #live(): number {
@@ -305,6 +380,7 @@ export class Parser {
     if (status === Status.OutOfMemory) throw new RangeError('ssparser: out of memory for the script');
     const handle = this.#handle;
     const text = heapText(native._ssp_error_text(handle), native._ssp_error_text_length(handle));
+    if (status === Status.BadOption) throw new RangeError(`ssparser: ${text}`);
     if (status !== Status.EngineError) throw new Error(`ssparser: internal error: ${text}`);
     const at = native._ssp_error(handle);
     const bytes = native.HEAPU8.slice(at, at + native._ssp_error_length(handle));
@@ -338,10 +414,11 @@ export class Parser {
     return elements;
   }
 
-  #findings(): Finding[] {
-    const { count, records, text } = this.#records(findingFields);
+  // The findings of count records from the first, of the records of the last call.
+  #findings(first: number, count: number,
+            { records, text }: { records: Int32Array; text: string }): Finding[] {
     const findings: Finding[] = new Array(count);
-    for (let i = 0, r = 0; i < count; ++i, r += findingFields) {
+    for (let i = 0, r = first * findingFields; i < count; ++i, r += findingFields) {
       const fix = records[r + 7]!;
       const texts = r + 10;
       findings[i] = {
@@ -391,8 +468,58 @@ export function parse(script: string | Uint8Array, options?: ParseOptions): Elem
 }
 
 /** The checker's findings for script under options; see Parser.check. */
-export function check(script: string | Uint8Array, options?: ParseOptions): Finding[] {
+export function check(script: string | Uint8Array, options?: ParserOptions & CheckOptions): Finding[] {
   return once(options, (p) => p.check(script, options));
+}
+
+/** The findings of every file of a ghost given as files, under options; see Parser.checkGhost. */
+export function checkGhost(files: GhostFiles,
+                           options?: ParserOptions & ScriptOptions & RuleOptions): GhostCheck {
+  return once(options, (p) => p.checkGhost(files, options));
+}
+
+const ruleLevels: readonly string[] = ['error', 'warning', 'off'];
+
+// A check's request as the module reads it (glue's ParseRequest): the dialect, the path, then one
+// NAME=LEVEL a line. The module says what is wrong with a rule's name or a dialect.
+function checkRequest(o: Partial<CheckOptions>, path: unknown): Uint8Array {
+  if (o.dialect !== undefined && typeof o.dialect !== 'string')
+    throw new TypeError(`ssparser: option dialect must be a string, not ${typeName(o.dialect)}`);
+  if (path !== undefined && typeof path !== 'string')
+    throw new TypeError(`ssparser: option path must be a string, not ${typeName(path)}`);
+  const lines = [o.dialect ?? 'auto', path ?? ''];
+  for (const [name, level] of Object.entries(optionObject<Record<string, unknown>>(o.rules, 'option rules'))) {
+    if (typeof level !== 'string')
+      throw new TypeError(`ssparser: option rules.${name} must be 'error', 'warning' or 'off', not ${typeName(level)}`);
+    if (!ruleLevels.includes(level))
+      throw new RangeError(`ssparser: option rules.${name} is '${level}'; use 'error', 'warning' or 'off'`);
+    lines.push(`${name}=${level}`);
+  }
+  if (lines.some((l) => /[\r\n]/.test(l)))
+    throw new RangeError('ssparser: a dialect, path or rule name holds a line end');
+  return utf8Of(lines.join('\n'), 'the options');
+}
+
+// The files of a ghost as [path, bytes, whether a string gave them], in the order given.
+function ghostEntries(files: unknown): [string, Uint8Array, boolean][] {
+  let pairs: [unknown, unknown][];
+  if (files instanceof Map) pairs = [...files.entries()];
+  else if (typeof files === 'object' && files !== null && !Array.isArray(files) && !(files instanceof Uint8Array))
+    pairs = Object.entries(files);
+  else
+    throw new TypeError(`ssparser: the files must be a Map or an object of paths, not ${typeName(files)}`);
+  return pairs.map(([path, value]) => {
+    if (typeof path !== 'string')
+      throw new TypeError(`ssparser: a path of the files must be a string, not ${typeName(path)}`);
+    if (typeof value === 'string') return [path, utf8Of(value, `the file ${path}`), true];
+    if (value instanceof Uint8Array) {
+      if (value.length > maxScriptLength)
+        throw new RangeError(`ssparser: the file ${path} is ${value.length} bytes long; at most ` +
+                             `${maxScriptLength} are taken`);
+      return [path, value, false];
+    }
+    throw new TypeError(`ssparser: the file ${path} must be a string or a Uint8Array, not ${typeName(value)}`);
+  });
 }
 
 function textArgument(value: unknown, name: string): Uint8Array {

@@ -8,8 +8,15 @@ export interface NativeModule {
   _ssp_parser_delete(parser: number): void;
   _ssp_parse(parser: number, bytes: number, length: number, encoding: number,
              utf16: number): number;
+  _ssp_add_file(parser: number, path: number, pathLength: number, bytes: number, length: number,
+                fromString: number): number;
   _ssp_check(parser: number, bytes: number, length: number, encoding: number,
-             utf16: number): number;
+             utf16: number, request: number, requestLength: number): number;
+  _ssp_check_files(parser: number, encoding: number, request: number, requestLength: number): number;
+  _ssp_file_count(parser: number): number;
+  _ssp_file_table(parser: number): number;
+  _ssp_problems(parser: number): number;
+  _ssp_problems_length(parser: number): number;
   _ssp_records(parser: number): number;
   _ssp_record_count(parser: number): number;
   _ssp_text(parser: number): number;

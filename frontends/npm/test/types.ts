@@ -1,7 +1,8 @@
 // Uses the API as a TypeScript program would; compiled with tsc --noEmit against the package.
 import {
   parse, check, Parser, SsParserError, getParam, escapeParam, match, builtinPatterns, catalog,
-  type Element, type ElementKind, type Finding, type Fix, type ParseOptions,
+  checkGhost, type Element, type ElementKind, type Finding, type Fix, type ParseOptions,
+  type CheckOptions, type GhostCheck, type GhostFiles,
 } from 'ssparser';
 
 const options: ParseOptions = { codePage: 932, leaveEscape: false, escapeInvalidMeta: true };
@@ -21,4 +22,11 @@ try {
 }
 const texts: string[] = [getParam('\\q[a]', 1), escapeParam('a]', 'none'), catalog[0]?.syntax ?? ''];
 const length: number = match('\\s[1]', '\\s%b');
+const ghost: GhostFiles = new Map<string, Uint8Array | string>([['ghost/master/yaya.txt', 'dic, a.dic']]);
+const checkOptions: CheckOptions = { rules: { 'unknown-tag': 'off', all: 'warning' }, dialect: 'yaya',
+                                     path: 'ghost/master/a.dic', ghost };
+const inGhost: Finding[] = check('"\\y"', checkOptions);
+const perFile: GhostCheck = checkGhost({ 'ghost/master/a.dic': new Uint8Array() }, { dialect: 'auto' });
+const firstFile: Finding[] | undefined = perFile.files.get('ghost/master/a.dic');
+console.log(inGhost, firstFile, perFile.problems);
 console.log(kinds, bytes, findings, fixes, ends, offsets, texts, length);
