@@ -1,4 +1,6 @@
 // The events that scripts raise and the choices they offer, against what the dictionaries define.
+#include "event_targets.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,7 +9,6 @@
 #include "builtin_elements.h"
 #include "check_dialect.h"
 #include "code_pages.h"
-#include "event_targets.h"
 #include "rules.h"
 #include "yaya.h"
 
@@ -18,7 +19,8 @@ namespace dialects = ssp::dialects;
 // The unknown-event findings of one YAYA dictionary (UTF-8), as "LINE:COLUMN message".
 std::vector<std::string> EventFindings(const std::string& dictionary,
                                        std::vector<std::string> handled = {}) {
-  const dialects::Dictionary dictionaries[] = {{"a.dic", dictionary, dialects::TextEncoding::kUtf8}};
+  const dialects::Dictionary dictionaries[] = {
+      {"a.dic", dictionary, dialects::TextEncoding::kUtf8}};
   const ssp::GhostPassOf pass_of = [&](const dialects::Dialect& dialect,
                                        std::span<const dialects::Dictionary> d) {
     return ssp::EventTargetsPass(dialect, d, handled);
@@ -50,8 +52,7 @@ TEST(EventTargets, EachTargetIsJudgedOrLeftAlone) {
     const char* expected;  // the start of the one message, or "" for none
   };
   const std::string kYes = "OnYes\n{\n\t\"\\0Yes.\\e\"\n}\n";
-  const std::string kSelects =
-      "Select.tea\n{\n\t\"\\0t\"\n}\nSelect.cake\n{\n\t\"\\0c\"\n}\n";
+  const std::string kSelects = "Select.tea\n{\n\t\"\\0t\"\n}\nSelect.cake\n{\n\t\"\\0c\"\n}\n";
   const std::string kPlain = "tea\n{\n\t\"\\0t\"\n}\ncake\n{\n\t\"\\0c\"\n}\n";
   const Case kCases[] = {
       {"raise of a defined event", Ghost("\\![raise,OnYes]\\e", kYes), ""},
@@ -77,15 +78,16 @@ TEST(EventTargets, EachTargetIsJudgedOrLeftAlone) {
       {"computed by YAYA", Ghost("\\![raise,%(_e)]\\q[x,On%(_e)]\\e"), ""},
       {"a meta word", Ghost("\\![raise,%username]\\e"), ""},
       {"plain IDs under no convention", Ghost("\\q[Tea,tea]\\q[Cake,cake]\\q[Pie,pie]\\e"), ""},
-      {"plain IDs answered by Select.ID", Ghost("\\q[Tea,tea]\\q[Cake,cake]\\q[Pie,pie]\\e", kSelects),
+      {"plain IDs answered by Select.ID",
+       Ghost("\\q[Tea,tea]\\q[Cake,cake]\\q[Pie,pie]\\e", kSelects),
        "3:27 the choice ID pie reaches OnChoiceSelect, and the ghost answers its choice IDs "
        "with a function named \"Select.ID\", but no dictionary defines Select.pie"},
       {"plain IDs answered by a function each",
        Ghost("\\q[Tea,tea]\\q[Cake,cake]\\q[Pie,pie]\\e", kPlain),
        "3:27 the choice ID pie reaches OnChoiceSelect, and the ghost answers its choice IDs "
        "with a function named like the ID, but no dictionary defines pie"},
-      {"one match shows no convention", Ghost("\\q[Tea,tea]\\q[Pie,pie]\\e", "tea\n{\n\t\"t\"\n}\n"),
-       ""},
+      {"one match shows no convention",
+       Ghost("\\q[Tea,tea]\\q[Pie,pie]\\e", "tea\n{\n\t\"t\"\n}\n"), ""},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(std::string(c.name) + ": " + c.dictionary);
@@ -110,9 +112,8 @@ TEST(EventTargets, HandledElsewhereIsNoFinding) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.event);
-    const std::vector<std::string> found =
-        EventFindings(Ghost(std::string("\\![raise,") + c.event + "]\\e"),
-                      {"OnSaoriEvent", "OnPluginX*"});
+    const std::vector<std::string> found = EventFindings(
+        Ghost(std::string("\\![raise,") + c.event + "]\\e"), {"OnSaoriEvent", "OnPluginX*"});
     EXPECT_EQ(!found.empty(), c.found);
   }
 }

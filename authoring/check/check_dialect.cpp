@@ -160,13 +160,10 @@ std::size_t DictionaryRunEnd(const dialects::Script& script, std::string_view di
   return end;
 }
 
-std::vector<FileCheck> CheckDictionaries(const dialects::Dialect& dialect,
-                                         std::span<const dialects::Dictionary> dictionaries,
-                                         const CheckSettings& settings,
-                                         const ElementsOf& elements_of,
-                                         std::optional<std::size_t> only,
-                                         const ScriptSpansTo& spans_to,
-                                         const GhostPassOf& pass_of) {
+std::vector<FileCheck> CheckDictionaries(
+    const dialects::Dialect& dialect, std::span<const dialects::Dictionary> dictionaries,
+    const CheckSettings& settings, const ElementsOf& elements_of, std::optional<std::size_t> only,
+    const ScriptSpansTo& spans_to, const GhostPassOf& pass_of) {
   std::vector<FileCheck> checks(dictionaries.size());
   const std::unique_ptr<GhostPass> pass = pass_of ? pass_of(dialect, dictionaries) : nullptr;
   for (std::size_t k = 0; k < dictionaries.size(); ++k) {
@@ -250,8 +247,8 @@ FileCheck CheckDictionaryText(const dialects::Dialect& dialect,
   if (settings.script_code_page == ScriptCodePage::kSameAsFile &&
       files[index].encoding == dialects::TextEncoding::kCp932)
     settings.script_code_page = ScriptCodePage::kCodePage932;
-  return std::move(
-      CheckDictionaries(dialect, dictionaries, settings, elements_of, index, spans_to, pass_of)[index]);
+  return std::move(CheckDictionaries(dialect, dictionaries, settings, elements_of, index, spans_to,
+                                     pass_of)[index]);
 }
 
 GhostFinder::GhostFinder(const ghost::FileTree* tree)

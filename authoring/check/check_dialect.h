@@ -44,9 +44,8 @@ class GhostPass {
 };
 
 // Makes the pass for a ghost's dictionaries (what they define); null for none.
-using GhostPassOf =
-    std::function<std::unique_ptr<GhostPass>(const ssp::dialects::Dialect& dialect,
-                                             std::span<const ssp::dialects::Dictionary>)>;
+using GhostPassOf = std::function<std::unique_ptr<GhostPass>(
+    const ssp::dialects::Dialect& dialect, std::span<const ssp::dialects::Dictionary>)>;
 
 // Where the bytes of script.text from i on are the dictionary's own, unchanged and in their
 // order: the end of that run, at most limit; i where text[i] is no byte of the dictionary's

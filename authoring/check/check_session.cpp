@@ -466,7 +466,8 @@ void CheckSession::CheckGhostJob(const Job& job, const std::vector<ScriptFile>& 
   const CheckSettings settings{EncodingChoice::kAuto, options_.script_code_page, options_.switches,
                                on};
   const ElementsOf elements_of = ElementsUnder(*setups[first_file].parse);
-  const GhostPassOf events = job.ghost != nullptr ? EventTargetsPassFor(setups[first_file]) : nullptr;
+  const GhostPassOf events =
+      job.ghost != nullptr ? EventTargetsPassFor(setups[first_file]) : nullptr;
   const JobFiles each{
       .bytes_of = [&](std::size_t k) -> std::string_view { return dictionaries[k].bytes; },
       .replace = [&](std::size_t k,

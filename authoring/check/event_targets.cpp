@@ -147,8 +147,7 @@ std::string InUtf8(std::string_view cp932) {
   if (std::all_of(cp932.begin(), cp932.end(), [](char c) { return (c & 0x80) == 0; }))
     return std::string(cp932);
   std::vector<EncodingProblem> unused;
-  return DecodeSource(std::string(cp932), EncodingChoice::kCp932, unused)
-      .Utf8At(0, cp932.size());
+  return DecodeSource(std::string(cp932), EncodingChoice::kCp932, unused).Utf8At(0, cp932.size());
 }
 
 class TargetsPass final : public GhostPass {

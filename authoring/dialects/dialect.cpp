@@ -46,8 +46,7 @@ std::span<const Dialect* const> Dialects() {
 
 }  // namespace
 
-void PlaceDefinitions(std::span<const Dictionary> dictionaries,
-                      std::span<Definition> definitions) {
+void PlaceDefinitions(std::span<const Dictionary> dictionaries, std::span<Definition> definitions) {
   std::size_t k = dictionaries.size(), at = 0, line = 1, line_start = 0;
   for (Definition& d : definitions) {
     if (d.dictionary >= dictionaries.size()) continue;

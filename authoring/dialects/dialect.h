@@ -108,8 +108,7 @@ struct Definition {
 
 // Sets each definition's line and column from its offset in its dictionary; definitions are in
 // dictionary and then file order, so one pass over each dictionary places them all.
-void PlaceDefinitions(std::span<const Dictionary> dictionaries,
-                      std::span<Definition> definitions);
+void PlaceDefinitions(std::span<const Dictionary> dictionaries, std::span<Definition> definitions);
 
 // A scripting language of ghosts.
 class Dialect {

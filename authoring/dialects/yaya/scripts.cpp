@@ -1078,8 +1078,7 @@ void CollectNames(const Lexed& lexed, NameSet& names) {
 }
 
 // Every function that the dictionary defines at its top level, in file order.
-void CollectDefinitions(const Lexed& lexed, std::size_t dictionary,
-                        std::vector<Definition>& out) {
+void CollectDefinitions(const Lexed& lexed, std::size_t dictionary, std::vector<Definition>& out) {
   const std::vector<Token>& t = lexed.tokens;
   int depth = 0;
   std::size_t looked_to = 0;  // the tokens before it begin no definition
@@ -1101,8 +1100,8 @@ std::vector<Definition> FunctionDefinitions(std::span<const Dictionary> dictiona
   std::vector<Macro> globals;
   std::vector<Definition> definitions;
   for (std::size_t k = 0; k < dictionaries.size(); ++k) {
-    const MappedText text = Preprocess(dictionaries[k].bytes, dictionaries[k].path,
-                                       dictionaries[k].encoding, globals);
+    const MappedText text =
+        Preprocess(dictionaries[k].bytes, dictionaries[k].path, dictionaries[k].encoding, globals);
     CollectDefinitions(Lex(text, dictionaries[k].encoding), k, definitions);
   }
   PlaceDefinitions(dictionaries, definitions);
