@@ -11,6 +11,7 @@
 #include <span>
 #include <thread>
 
+#include "event_targets.h"
 #include "finding_formats.h"
 #include "fixes.h"
 
@@ -73,6 +74,19 @@ void ApplyLevels(std::span<const Member> members, std::vector<FileCheck>& checks
     done[m.dictionary] = true;
     checks[m.dictionary].findings = m.setup->levels.Apply(std::move(checks[m.dictionary].findings));
   }
+}
+
+// The pass that checks the events scripts raise against what the ghost's dictionaries define,
+// with the events that setup's ssparse.toml says are answered elsewhere; none while the rule is
+// off.
+GhostPassOf EventTargetsPassFor(const FileSetup& setup) {
+  if (!setup.levels.Of(RuleId::kUnknownEvent)) return {};
+  std::vector<std::string> handled;
+  if (setup.file.config != nullptr) handled = setup.file.config->handled_events;
+  return [handled](const dialects::Dialect& dialect,
+                   std::span<const dialects::Dictionary> dictionaries) {
+    return EventTargetsPass(dialect, dictionaries, handled);
+  };
 }
 
 }  // namespace
@@ -452,12 +466,17 @@ void CheckSession::CheckGhostJob(const Job& job, const std::vector<ScriptFile>& 
   const CheckSettings settings{EncodingChoice::kAuto, options_.script_code_page, options_.switches,
                                on};
   const ElementsOf elements_of = ElementsUnder(*setups[first_file].parse);
+  const GhostPassOf events =
+      job.ghost != nullptr ? EventTargetsPassFor(setups[first_file]) : nullptr;
   const JobFiles each{
       .bytes_of = [&](std::size_t k) -> std::string_view { return dictionaries[k].bytes; },
       .replace = [&](std::size_t k,
                      std::string fixed) { dictionaries[k].bytes = std::move(fixed); },
       .check =
-          [&] { return CheckDictionaries(*job.dialect, dictionaries, settings, elements_of); }};
+          [&] {
+            return CheckDictionaries(*job.dialect, dictionaries, settings, elements_of,
+                                     std::nullopt, {}, events);
+          }};
   try {
     std::vector<FileCheck> checks = each.check();
     ApplyLevels(members, checks);
@@ -603,7 +622,7 @@ DocumentCheck CheckSession::CheckDocument(const std::string& path, std::string& 
           *place.ghost->dialect, files, *place.loaded, text,
           {EncodingChoice::kUtf8, options_.script_code_page, options_.switches, setup.levels.On()},
           elements_of, [&](std::size_t k) { return DictionaryText(master, files[k]); },
-          result.problems, spans_to);
+          result.problems, spans_to, EventTargetsPassFor(setup));
       // What the ghost no longer loads is not kept.
       std::erase_if(kept_[master],
                     [&](const auto& kept) { return !place.ghost->index.contains(kept.first); });

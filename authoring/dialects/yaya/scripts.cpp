@@ -1077,7 +1077,36 @@ void CollectNames(const Lexed& lexed, NameSet& names) {
   }
 }
 
+// Every function that the dictionary defines at its top level, in file order.
+void CollectDefinitions(const Lexed& lexed, std::size_t dictionary, std::vector<Definition>& out) {
+  const std::vector<Token>& t = lexed.tokens;
+  int depth = 0;
+  std::size_t looked_to = 0;  // the tokens before it begin no definition
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    if (IsPunct(t[i], "{")) ++depth;
+    if (IsPunct(t[i], "}") && depth > 0) --depth;
+    if (t[i].kind != TokenKind::kWord || depth != 0 || i < looked_to) continue;
+    FunctionKind kind;
+    std::size_t body = i;
+    const bool function = Walker::FunctionAt(t, i, kind, body);
+    looked_to = std::max(looked_to, body);
+    if (function) out.push_back({std::string(t[i].text), dictionary, t[i].origin});
+  }
+}
+
 }  // namespace
+
+std::vector<Definition> FunctionDefinitions(std::span<const Dictionary> dictionaries) {
+  std::vector<Macro> globals;
+  std::vector<Definition> definitions;
+  for (std::size_t k = 0; k < dictionaries.size(); ++k) {
+    const MappedText text =
+        Preprocess(dictionaries[k].bytes, dictionaries[k].path, dictionaries[k].encoding, globals);
+    CollectDefinitions(Lex(text, dictionaries[k].encoding), k, definitions);
+  }
+  PlaceDefinitions(dictionaries, definitions);
+  return definitions;
+}
 
 std::vector<Script> ReadScripts(std::span<const Dictionary> dictionaries) {
   std::vector<Macro> globals;

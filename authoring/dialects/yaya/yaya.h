@@ -34,6 +34,10 @@ std::vector<Script> ReadScripts(std::span<const Dictionary> dictionaries);
 // baseware shows it as written.
 std::vector<ScriptRemark> VerbatimExpressions(const Script& script);
 
+// Every function that the dictionaries define (read in this order, macros applied), where its
+// name is written: the events the ghost answers and the functions its scripts may raise.
+std::vector<Definition> FunctionDefinitions(std::span<const Dictionary> dictionaries);
+
 // The dialect object for the registry.
 const Dialect& YayaDialect();
 
