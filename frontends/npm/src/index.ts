@@ -117,7 +117,7 @@ export const ruleNames = Object.freeze([
   'pattern-meta-percent', 'pattern-unreachable', 'surfaces-unclosed-block',
   'surfaces-brace-on-name-line', 'surfaces-missing-picture', 'surfaces-unknown-reference',
   'surfaces-mixed-animation-forms', 'surfaces-unknown-word', 'surfaces-duplicate-surface',
-  'unknown-surface', 'unknown-animation', 'unknown-bind-part', 'unknown-shell',
+  'unknown-surface', 'unknown-animation', 'unknown-bind-part', 'unknown-shell', 'unknown-event',
 ] as const);
 
 /** A rule of `ssparse check`, by the name users write. */
