@@ -121,9 +121,9 @@ struct Parser {
   // The records of the last call, record_fields to a record.
   std::vector<std::int32_t> records;
   std::size_t record_fields = kElementFields;
-  std::string text;        // UTF-8: the texts that the records point into
-  std::string error;       // the engine's message as it raised it, in code page 932
-  std::string error_text;  // the same as UTF-8
+  std::string text;          // UTF-8: the texts that the records point into
+  std::string error;         // the engine's message as it raised it, in code page 932
+  std::string error_text;    // the same as UTF-8
   std::string error_reason;  // what the engine's message says, in English (UTF-8)
   // The records of the last parse as columns (see ssp_columns).
   std::vector<std::int32_t> columns;
@@ -593,8 +593,7 @@ EMSCRIPTEN_KEEPALIVE const std::int32_t* ssp_columns(Parser* p) {
   p->columns.resize(count * kColumns);
   for (std::size_t i = 0; i < count; ++i) {
     const std::int32_t* record = p->records.data() + i * kElementFields;
-    for (std::size_t c = 0; c < kColumns; ++c)
-      p->columns[c * count + i] = record[kColumnField[c]];
+    for (std::size_t c = 0; c < kColumns; ++c) p->columns[c * count + i] = record[kColumnField[c]];
   }
   return p->columns.data();
 }
