@@ -567,7 +567,7 @@ class Reader {
     }
     if (text.bytes.empty()) return;
     scripts_.push_back(
-        {index_, std::move(text.bytes), std::move(text.origin), {}, std::move(remarks)});
+        {index_, std::move(text.bytes), std::move(text.origin), {}, {}, std::move(remarks)});
   }
 
   std::string_view file_;
