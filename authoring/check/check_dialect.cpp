@@ -136,6 +136,11 @@ std::vector<Finding> ScriptFindings(const dialects::Script& script, dialects::Te
   more = CheckScript(source, elements, settings.switches, spans_to ? &spans : nullptr);
   findings.insert(findings.end(), std::make_move_iterator(more.begin()),
                   std::make_move_iterator(more.end()));
+  if (settings.ghost_check) {
+    more = settings.ghost_check(source, ScriptElements::From(source.Cp932(), elements));
+    findings.insert(findings.end(), std::make_move_iterator(more.begin()),
+                    std::make_move_iterator(more.end()));
+  }
   if (spans_to) spans_to({script, spans});
   return findings;
 }
