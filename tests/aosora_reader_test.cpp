@@ -233,7 +233,8 @@ TEST(AosoraCheck, FindsThePlantedMistakesWhereTheyAreWritten) {
     for (const ssp::Finding& f : checks[k].findings)
       found.push_back(fs::relative(ghost->loaded[k].path, master).generic_string() + ":" +
                       std::to_string(f.at.line) + ":" + std::to_string(f.at.column) + " " +
-                      (f.severity == ssp::Severity::kError ? "error " : "warning ") + f.rule);
+                      (f.severity == ssp::Severity::kError ? "error " : "warning ") +
+                      std::string(ssp::RuleName(f.rule)));
   EXPECT_EQ(found, (std::vector<std::string>{
                        "main.as:5:50 error unknown-tag",          // a TalkBuilder setting
                        "main.as:14:47 error unclosed-parameter",  // returned to OnBoot's return

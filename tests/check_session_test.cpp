@@ -60,7 +60,7 @@ struct MemoryFiles {
 
 std::vector<std::string> Rules(const std::vector<ssp::Finding>& findings) {
   std::vector<std::string> rules;
-  for (const ssp::Finding& f : findings) rules.push_back(f.rule);
+  for (const ssp::Finding& f : findings) rules.emplace_back(ssp::RuleName(f.rule));
   return rules;
 }
 
@@ -166,8 +166,8 @@ struct FixtureGhost {
 std::vector<std::string> Places(const std::vector<ssp::Finding>& findings) {
   std::vector<std::string> places;
   for (const ssp::Finding& f : findings)
-    places.push_back(std::to_string(f.at.line) + ":" + std::to_string(f.at.column) + " " + f.rule +
-                     " " + f.message);
+    places.push_back(std::to_string(f.at.line) + ":" + std::to_string(f.at.column) + " " +
+                     std::string(ssp::RuleName(f.rule)) + " " + f.message);
   return places;
 }
 

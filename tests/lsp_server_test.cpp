@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -164,7 +165,7 @@ TEST(LspServerTest, DiagnosticsAreTheCheckersFindings) {
   for (std::size_t i = 0; i < check.findings.size(); ++i) {
     const Json& d = published["diagnostics"][i];
     const ssp::Finding& f = check.findings[i];
-    EXPECT_EQ(d["code"], f.rule);
+    EXPECT_EQ(d["code"], ssp::RuleName(f.rule));
     EXPECT_EQ(d["message"], f.message);
     EXPECT_EQ(d["source"], "ssparse");
     EXPECT_EQ(d["severity"], f.severity == ssp::Severity::kError ? 1 : 2);
@@ -256,6 +257,40 @@ TEST(LspServerTest, SettingsAskedOfTheClientRecheckOpenDocuments) {
                     {"result", Json::array({{{"noWarn", {"unknown-meta"}}}})}};
   EXPECT_EQ(Placed(Session::DiagnosticsIn(s.Send(answer))),
             std::vector<std::string>{"0:0-0:2 unknown-tag"});
+}
+
+// A rule name the server does not know is said, with the nearest name, and changes nothing.
+TEST(LspServerTest, AnUnknownRuleInTheSettingsIsShownWithTheNearestName) {
+  struct Case {
+    Json settings;
+    const char* message;
+  };
+  const Case kCases[] = {
+      {{{"noWarn", {"unknown-meta", "unknwn-tag"}}},
+       "ssparse settings: setting \"noWarn\": unknown rule \"unknwn-tag\"; did you mean "
+       "\"unknown-tag\"?"},
+      {{{"warn", {"bogus"}}},
+       "ssparse settings: setting \"warn\": unknown rule \"bogus\"; the rules are all, "
+       "unknown-tag,"},
+      {{{"severity", {{"open-sektion", "hint"}}}},
+       "ssparse settings: setting \"severity\": unknown rule \"open-sektion\"; did you mean "
+       "\"open-section\"?"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.settings.dump());
+    Session s;
+    s.Call("initialize", {{"capabilities", {{"workspace", {{"configuration", true}}}}}});
+    const std::vector<Json> asked = s.Send(Session::Notify("initialized", Json::object()));
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(Placed(s.Open("\\y%xyz")),
+              (std::vector<std::string>{"0:0-0:2 unknown-tag", "0:2-0:6 unknown-meta"}));
+    const Json answer{
+        {"jsonrpc", "2.0"}, {"id", asked[0]["id"]}, {"result", Json::array({c.settings})}};
+    std::string shown;
+    for (const Json& m : s.Send(answer))
+      if (m.value("method", "") == "window/showMessage") shown = m["params"]["message"];
+    EXPECT_EQ(shown.substr(0, std::string(c.message).size()), c.message);
+  }
 }
 
 // ssparse.toml found from the document's folder upwards, as check finds it: its rule levels,
@@ -386,7 +421,7 @@ TEST(LspServerTest, AGhostsDictionaryHasChecksFindings) {
     for (std::size_t i = 0; i < findings.size(); ++i) {
       const Json& d = published["diagnostics"][i];
       const ssp::Finding& f = findings[i];
-      EXPECT_EQ(d["code"], f.rule);
+      EXPECT_EQ(d["code"], ssp::RuleName(f.rule));
       EXPECT_EQ(d["message"], f.message);
       EXPECT_EQ(d["range"]["start"]["line"], f.at.line - 1);
       const auto offset = [&](const char* end) {
@@ -687,6 +722,257 @@ TEST(LspServerTest, DictionaryScriptsHaveTokensAndHoverAtTheirPlaces) {
 }
 
 }  // namespace
+
+// A document that the editor decoded wrongly (a code page 932 file read as Latin-1 or
+// Windows-1252, or bytes it could not decode) is one note at its start that says how to reopen
+// it, and nothing else, until it reads right; text that is Latin-1, French or English is checked.
+TEST(LspServerTest, AMisreadDocumentIsOneNoteUntilItReadsRight) {
+  struct Case {
+    const char* what;
+    const char* text;
+    const char* note;  // in the one note's message; null: the document is checked
+  };
+  const Case kCases[] = {
+      // The code page 932 bytes of "こんにちは\y" read as Latin-1 (C1 controls) and as
+      // Windows-1252 ("‚±‚ñ‚É‚¿‚Í").
+      {"Latin-1",
+       "\xc2\x82\xc2\xb1\xc2\x82\xc3\xb1\xc2\x82\xc3\x89\xc2\x82\xc2\xbf\xc2\x82\xc3\x8d\\y",
+       "read as Latin-1 or Windows-1252: at 1:1 its bytes read "
+       "\"\xe3\x81\x93\xe3\x82\x93\xe3\x81\xab\xe3\x81\xa1\xe3\x81\xaf\\y\" in code page 932"},
+      {"Windows-1252",
+       "\xe2\x80\x9a\xc2\xb1\xe2\x80\x9a\xc3\xb1\xe2\x80\x9a\xc3\x89\xe2\x80\x9a\xc2\xbf\xe2\x80"
+       "\x9a\xc3\x8d\\y",
+       "read as Latin-1 or Windows-1252: at 1:1 its bytes read "
+       "\"\xe3\x81\x93\xe3\x82\x93\xe3\x81\xab\xe3\x81\xa1\xe3\x81\xaf\\y\" in code page 932"},
+      {"replacement characters", "\\h\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\\y", "U+FFFD at 1:3"},
+      {"French",
+       "\\h O\xc3\xb9 est la biblioth\xc3\xa8que ? \xc3\x87"
+       "a co\xc3\xbbte 20 \xe2\x82\xac\\y",
+       nullptr},
+      {"German",
+       "\\hGr\xc3\xbc\xc3\x9f"
+       "e aus K\xc3\xb6ln, \xc3\xa4\xc3\xb6\xc3\xbc\\y",
+       nullptr},
+      {"English quotes",
+       "\\hdon\xe2\x80\x99t \xe2\x80\x9cquote\xe2\x80\x9d \xe2\x80\x93 ok\xe2\x80\xa6\\y", nullptr},
+      {"Latin-1 letters before letters",
+       "\\hna\xc3\xafve caf\xc3\xa9 d\xc3\xa9j\xc3\xa0 \xc3\xa9t\xc3\xa9\\y", nullptr},
+      {"Japanese", "\\h\xe3\x81\x93\xe3\x82\x93\xe3\x81\xab\xe3\x81\xa1\xe3\x81\xaf\\y", nullptr},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    Session s;
+    s.Initialize();
+    const Json diagnostics = s.Open(c.text)["diagnostics"];
+    if (c.note == nullptr) {
+      ASSERT_EQ(diagnostics.size(), 1u) << diagnostics.dump();
+      EXPECT_EQ(diagnostics[0]["code"], "unknown-tag");
+      continue;
+    }
+    ASSERT_EQ(diagnostics.size(), 1u) << diagnostics.dump();
+    const std::string message = diagnostics[0]["message"];
+    EXPECT_NE(message.find(c.note), std::string::npos) << message;
+    EXPECT_NE(message.find("reopen with encoding Shift_JIS"), std::string::npos) << message;
+    EXPECT_EQ(diagnostics[0]["range"]["start"], (Json{{"line", 0}, {"character", 0}}));
+    // Reopened as it is: the script's own findings.
+    const Json reread = Session::DiagnosticsIn(
+        s.Send(Session::Notify("textDocument/didChange",
+                               {{"textDocument", {{"uri", kUri}, {"version", 2}}},
+                                {"contentChanges", {{{"text", "\xe3\x81\x93\xe3\x82\x93\\y"}}}}})));
+    EXPECT_EQ(Placed(reread), std::vector<std::string>{"0:2-0:4 unknown-tag"});
+  }
+  // A stray replacement character among good Japanese text is a byte of the file that is no
+  // character, not a misreading: the document is checked, and the byte is one of its findings.
+  Session s;
+  s.Initialize();
+  const Json diagnostics =
+      s.Open("\\h\xe3\x81\x93\xe3\x82\x93\xe3\x81\xab\xe3\x81\xa1\xef\xbf\xbd\\y")["diagnostics"];
+  bool unknown_tag = false;
+  for (const Json& d : diagnostics) {
+    EXPECT_EQ(std::string(d["message"]).find("reopen with encoding"), std::string::npos)
+        << d.dump();
+    unknown_tag = unknown_tag || d.value("code", "") == "unknown-tag";
+  }
+  EXPECT_TRUE(unknown_tag) << diagnostics.dump();
+}
+
+// Quick fixes are offered for the diagnostics that the request's range touches, in the agreed
+// units, whatever copy of them the client sends (Neovim 0.7 sends a cursor, and its diagnostics
+// with columns in bytes, on a line with double-byte text); a did-you-mean is offered, never
+// preferred.
+TEST(LspServerTest, QuickFixesAreOfferedWhereTheRangeTouchesTheirDiagnostic) {
+  // "あい\![raize,OnX]%usrname": the command at UTF-16 5..10, the meta word at 16..24.
+  const std::string text = "\xe3\x81\x82\xe3\x81\x84\\![raize,OnX]%usrname";
+  struct Case {
+    const char* what;
+    bool utf8;
+    int cursor;  // the request's empty range on line 0
+    std::vector<std::string> titles;
+    std::vector<bool> preferred;
+  };
+  const Case kCases[] = {
+      {"inside the command", false, 7, {"Write raise"}, {false}},
+      {"at the end of the command", false, 10, {"Write raise"}, {false}},
+      {"on the meta word", false, 20, {"Write \\%usrname", "Write %username"}, {true, false}},
+      {"on the tag's backslash", false, 2, {}, {}},
+      {"bytes: inside the command", true, 12, {"Write raise"}, {false}},
+      {"bytes: on the meta word", true, 25, {"Write \\%usrname", "Write %username"}, {true, false}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    Session s;
+    s.Initialize(c.utf8 ? kUtf8Client : Json::object());
+    const Json diagnostics = s.Open(text)["diagnostics"];
+    ASSERT_EQ(diagnostics.size(), 2u) << diagnostics.dump();
+    // What Neovim 0.7 sends for a line with double-byte text: the diagnostic in bytes.
+    Json sent = diagnostics;
+    for (Json& d : sent) {
+      d["range"]["start"]["character"] = d["range"]["start"]["character"].get<int>() + 2;
+      d["range"]["end"]["character"] = d["range"]["end"]["character"].get<int>() + 2;
+    }
+    const Json cursor{{"line", 0}, {"character", c.cursor}};
+    const Json actions = s.Call("textDocument/codeAction",
+                                {{"textDocument", {{"uri", kUri}}},
+                                 {"range", {{"start", cursor}, {"end", cursor}}},
+                                 {"context", {{"diagnostics", c.utf8 ? Json::array() : sent}}}});
+    ASSERT_EQ(actions.size(), c.titles.size()) << actions.dump();
+    for (std::size_t i = 0; i < actions.size(); ++i) {
+      EXPECT_EQ(actions[i]["title"], c.titles[i]);
+      EXPECT_EQ(actions[i]["isPreferred"], c.preferred[i]);
+      // The diagnostic as the server published it, not the client's copy of it.
+      EXPECT_EQ(actions[i]["diagnostics"][0]["range"],
+                diagnostics[c.titles[i].find('%') != std::string::npos ? 1 : 0]["range"]);
+    }
+  }
+}
+
+TEST(LspServerTest, CompletionInsideBracketsOffersTheWordsOfTheField) {
+  struct Case {
+    const char* line;                 // up to the cursor, at the end of the document
+    std::vector<std::string> labels;  // every item, in order
+    int from;                         // where the items' range begins (UTF-16)
+  };
+  const Case kCases[] = {
+      {"\\![ra", {"raise", "raiseother", "raiseplugin"}, 3},
+      {"\xe3\x81\x82\\f[bo", {"bold"}, 4},
+      {"\\_b[a.png,in", {"inline"}, 10},
+      {"\\n[h", {"half"}, 3},
+      // Events that the open document raises, where a form takes an event or a choice.
+      {"\\![raise,On", {"OnBoot", "OnClose"}, 9},
+      {"\\q[Yes,OnC", {"OnClose"}, 7},
+      {"\\![raise,OnBoot,", {}, 16},
+      // A closed bracket is no field.
+      {"\\n[half]", {}, 0},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.line);
+    Session s;
+    s.Initialize();
+    const std::string line = c.line;
+    s.Open("\\![raise,OnBoot]\\q[Bye,OnClose]\n" + line);
+    const Json completion =
+        s.Call("textDocument/completion",
+               {{"textDocument", {{"uri", kUri}}},
+                {"position",
+                 {{"line", 1}, {"character", line.size() - (line.starts_with("\xe3") ? 2 : 0)}}}});
+    std::vector<std::string> labels;
+    for (const Json& item : completion["items"]) {
+      labels.push_back(item["label"]);
+      EXPECT_EQ(item["filterText"], item["label"]);
+      EXPECT_EQ(item["textEdit"]["range"]["start"]["character"], c.from);
+    }
+    EXPECT_EQ(labels, c.labels);
+  }
+}
+
+// After a backslash: every tag's forms with sample values in their placeholders, a tag of many
+// forms as one item that opens its bracket, and what is offered begins with what is written.
+TEST(LspServerTest, CompletionOfATagIsSmallAndWritesRightTags) {
+  Session s;
+  s.Initialize();
+  s.Open("\\\n\\w\n%us");
+  const auto items_at = [&](int line, int character) {
+    std::map<std::string, std::string> out;  // label: newText
+    const Json completion = s.Call("textDocument/completion",
+                                   {{"textDocument", {{"uri", kUri}}},
+                                    {"position", {{"line", line}, {"character", character}}}});
+    for (const Json& item : completion["items"]) out[item["label"]] = item["textEdit"]["newText"];
+    return out;
+  };
+  const auto all = items_at(0, 1);
+  EXPECT_LT(all.size(), 120u);
+  EXPECT_EQ(all.at("\\![…]"), "\\\\![$1]$0");
+  EXPECT_EQ(all.at("\\s[<ID:surface>]"), "\\\\s[${1:0}]$0");
+  EXPECT_EQ(all.count("\\![raise,<event>,<r:text>...]"), 0u);
+  const auto waits = items_at(1, 2);
+  for (const auto& [label, text] : waits) EXPECT_TRUE(label.starts_with("\\w")) << label;
+  EXPECT_EQ(waits.at("\\w<n:wait>"), "\\\\w${1:5}$0");
+  const auto metas = items_at(2, 3);
+  ASSERT_FALSE(metas.empty());
+  for (const auto& [label, text] : metas) EXPECT_TRUE(label.starts_with("%us")) << label;
+}
+
+TEST(LspServerTest, HoverSaysWhatAWrongWordMeant) {
+  struct Case {
+    const char* text;
+    int character;
+    std::vector<std::string> says;
+  };
+  const Case kCases[] = {
+      {"\xe3\x81\x82%usrname",
+       3,
+       {"`%usrname`: not a meta word", "Nearest known:", "- `%username`: "}},
+      {"\\![raize,OnX]", 4, {"Did you mean `raise`?", "**\\![raise,<event>,<r:text>...]**: "}},
+      {"\\f[bolt,1]", 4, {"Did you mean `bold`?", "**\\f[bold,"}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.text);
+    Session s;
+    s.Initialize();
+    s.Open(c.text);
+    const Json hover =
+        s.Call("textDocument/hover", {{"textDocument", {{"uri", kUri}}},
+                                      {"position", {{"line", 0}, {"character", c.character}}}});
+    const std::string markdown = hover["contents"]["value"];
+    for (const std::string& part : c.says)
+      EXPECT_NE(markdown.find(part), std::string::npos) << part << " in " << markdown;
+  }
+}
+
+// A delta applied to the tokens before it gives the tokens of the whole document now, and it
+// holds only what changed; an id the server does not know gets the whole document's tokens.
+TEST(LspServerTest, SemanticTokensByDeltaAreTheChangeSinceTheLastOnes) {
+  Session s;
+  s.Initialize();
+  std::string text;
+  for (int i = 0; i < 50; ++i) text += "\\s[10]\xe3\x81\x82%username\\e\n";
+  s.Open(text);
+  const Json document{{"uri", kUri}};
+  const Json full = s.Call("textDocument/semanticTokens/full", {{"textDocument", document}});
+  ASSERT_TRUE(full.contains("resultId"));
+  const Json start{{"line", 20}, {"character", 0}};
+  const Json change{{"range", {{"start", start}, {"end", start}}}, {"text", "\\h"}};
+  s.Send(
+      Session::Notify("textDocument/didChange", {{"textDocument", {{"uri", kUri}, {"version", 2}}},
+                                                 {"contentChanges", Json::array({change})}}));
+  const Json delta = s.Call("textDocument/semanticTokens/full/delta",
+                            {{"textDocument", document}, {"previousResultId", full["resultId"]}});
+  ASSERT_TRUE(delta.contains("edits")) << delta.dump();
+  ASSERT_EQ(delta["edits"].size(), 1u);
+  std::vector<std::uint32_t> data = full["data"];
+  const Json& edit = delta["edits"][0];
+  EXPECT_LT(edit["data"].size(), 20u);
+  const auto at = data.begin() + edit["start"].get<std::ptrdiff_t>();
+  data.erase(at, at + edit["deleteCount"].get<std::ptrdiff_t>());
+  const std::vector<std::uint32_t> inserted = edit["data"];
+  data.insert(data.begin() + edit["start"].get<std::ptrdiff_t>(), inserted.begin(), inserted.end());
+  const Json now = s.Call("textDocument/semanticTokens/full", {{"textDocument", document}});
+  EXPECT_EQ(data, now["data"].get<std::vector<std::uint32_t>>());
+  const Json unknown = s.Call("textDocument/semanticTokens/full/delta",
+                              {{"textDocument", document}, {"previousResultId", "no such id"}});
+  EXPECT_EQ(unknown["data"], now["data"]);
+  EXPECT_NE(unknown["resultId"], now["resultId"]);
+}
 
 // A ghost's shells in the editor: a dictionary asks its ghost's shells for the surfaces it
 // shows, the shells read again when a surfaces*.txt changes on disk; a surfaces.txt document

@@ -14,6 +14,7 @@
 #include "check_dialect.h"
 #include "code_pages.h"
 #include "file_tree.h"
+#include "rules.h"
 #include "satori.h"
 
 namespace {
@@ -33,7 +34,7 @@ std::string Shown(const ssp::dialects::Script& s, TextEncoding encoding) {
       for (const auto& r : s.remarks)
         if (r.offset == i) {
           out += '{';
-          out += r.rule;
+          out += ssp::RuleName(r.rule);
           out += '}';
         }
       i += placeholder.size();
@@ -265,8 +266,8 @@ TEST(SatoriCheck, FindsThePlantedMistakesWhereTheyAreWritten) {
   for (std::size_t k = 0; k < checks.size(); ++k)
     for (const ssp::Finding& f : checks[k].findings)
       found.push_back(fs::relative(ghost->loaded[k].path, master).generic_string() + ":" +
-                      std::to_string(f.at.line) + ":" + std::to_string(f.at.column) + " " + f.rule +
-                      " " + f.text);
+                      std::to_string(f.at.line) + ":" + std::to_string(f.at.column) + " " +
+                      std::string(ssp::RuleName(f.rule)) + " " + f.text);
   EXPECT_EQ(found, (std::vector<std::string>{
                        "dic/dic_main.txt:4:10 unknown-tag \\y",
                        "dic/dic_main.txt:6:3 choice-label ,",

@@ -165,7 +165,7 @@ std::vector<std::string> Summaries(const std::vector<ssp::ShellFileFindings>& fi
   for (const ssp::ShellFileFindings& f : files)
     for (const ssp::Finding& x : f.findings)
       out.push_back(std::string(ssp::ghost::NameOf(f.path)) + ":" + std::to_string(x.at.line) +
-                    ":" + std::to_string(x.at.column) + " " + x.rule);
+                    ":" + std::to_string(x.at.column) + " " + std::string(ssp::RuleName(x.rule)));
   return out;
 }
 
@@ -191,10 +191,10 @@ TEST(ShellDefinitionsTest, FindsEachFaultOfTheFixture) {
     for (const ssp::Finding& x : f.findings) {
       SCOPED_TRACE(x.message);
       EXPECT_EQ(f.source.file.substr(x.offset, x.length).empty(), false);
-      if (x.rule == "surfaces-unknown-word" && x.at.line == 15) {
+      if (x.rule == ssp::RuleId::kSurfacesUnknownWord && x.at.line == 15) {
         EXPECT_NE(x.message.find("did you mean \"sometimes\""), std::string::npos);
       }
-      if (x.rule == "surfaces-duplicate-surface") {
+      if (x.rule == ssp::RuleId::kSurfacesDuplicateSurface) {
         EXPECT_NE(x.message.find("surfaces.txt:7:1"), std::string::npos);
       }
     }
@@ -213,7 +213,7 @@ std::vector<std::string> DefinitionRules(const std::string& surfaces) {
   Lookup files(tree);
   std::vector<std::string> rules;
   for (const ssp::ShellFileFindings& f : ssp::CheckShellDefinitions(files, shells.at(0)))
-    for (const ssp::Finding& x : f.findings) rules.push_back(x.rule);
+    for (const ssp::Finding& x : f.findings) rules.emplace_back(ssp::RuleName(x.rule));
   return rules;
 }
 
@@ -271,7 +271,7 @@ std::vector<std::string> ScriptFindings(const std::string& script,
   const ssp::ScriptElements lean = ssp::ScriptElements::From(source.Cp932(), elements);
   std::vector<std::string> out;
   for (const ssp::Finding& f : ssp::CheckSurfaceUse(source, lean, {}, shells))
-    out.push_back(f.rule + "|" + f.message);
+    out.push_back(std::string(ssp::RuleName(f.rule)) + "|" + f.message);
   return out;
 }
 

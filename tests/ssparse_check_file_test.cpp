@@ -33,7 +33,8 @@ std::vector<std::string> FindingsOf(const Case& c) {
   });
   std::vector<std::string> found;
   for (const ssp::Finding& f : check.findings)
-    found.push_back(std::to_string(f.at.line) + ":" + std::to_string(f.at.column) + " " + f.rule);
+    found.push_back(std::to_string(f.at.line) + ":" + std::to_string(f.at.column) + " " +
+                    std::string(ssp::RuleName(f.rule)));
   return found;
 }
 
@@ -170,8 +171,10 @@ TEST(CheckFileTest, EachKindOfProblemIsOneRuleThatTurnsItOff) {
       SCOPED_TRACE(std::string(c.rule) + " " + input);
       const std::vector<ssp::Finding> all = ssp::CheckFileBytes(input, kAuto, elements_of).findings;
       ASSERT_FALSE(all.empty());
-      for (const ssp::Finding& f : all) EXPECT_EQ(f.rule, c.rule) << f.message;
-      const ssp::FindingLimit off{0, [&c](std::string_view rule) { return rule != c.rule; }};
+      for (const ssp::Finding& f : all) EXPECT_EQ(ssp::RuleName(f.rule), c.rule) << f.message;
+      ssp::RuleSet others = ssp::RuleSet::All();
+      others.Remove(*ssp::RuleNamed(c.rule));
+      const ssp::FindingLimit off{0, others};
       EXPECT_TRUE(ssp::CheckFileBytes(input, kAuto, elements_of, off).findings.empty());
     }
   }
@@ -201,8 +204,9 @@ TEST(CheckFileTest, ALimitKeepsExactlyTheFirstFindingsShown) {
       "\\y\xf0\x9f\x98\x80\\k\\y\\_a[1]\\y\xf0\x9f\x98\x80%abc\\_w[5x\\e",
       "%abc%abc\\y\\y\\_q\\k",
   };
-  const std::function<bool(std::string_view)> kShown[] = {
-      nullptr, [](std::string_view rule) { return rule != "unknown-meta"; }};
+  ssp::RuleSet no_metas = ssp::RuleSet::All();
+  no_metas.Remove(ssp::RuleId::kUnknownMeta);
+  const ssp::RuleSet kShown[] = {ssp::RuleSet::All(), no_metas};
   for (const char* script : kScripts)
     for (const auto& shown : kShown) {
       const ssp::FindingLimit all{0, shown};

@@ -108,8 +108,8 @@ TEST(CheckConfigTest, ReadsEveryKey) {
   ASSERT_TRUE(config.exclude.has_value());
   EXPECT_TRUE(config.exclude->empty());
   ASSERT_EQ(config.rules.size(), 2u);
-  EXPECT_EQ(config.rules[0].first, "all");  // "all" first, whatever its place in the file
-  EXPECT_EQ(config.rules[1].first, "unknown-meta");
+  EXPECT_EQ(config.rules[0].rule, std::nullopt);  // "all" first, whatever its place in the file
+  EXPECT_EQ(config.rules[1].rule, ssp::RuleId::kUnknownMeta);
 }
 
 TEST(CheckConfigTest, FaultsNameTheirPlaceAndTheFix) {
@@ -130,7 +130,10 @@ TEST(CheckConfigTest, FaultsNameTheirPlaceAndTheFix) {
       {"\n[rules]\nopen-section = 'fatal'\n",
        "cfg/ssparse.toml:3:16: rules.open-section is \"fatal\"; write \"error\", \"warning\" or "
        "\"off\""},
-      {"[rules]\n  unknwn-tag = 'off'\n", "cfg/ssparse.toml:2:3: \"unknwn-tag\" is no rule; "},
+      {"[rules]\n  unknwn-tag = 'off'\n",
+       "cfg/ssparse.toml:2:3: unknown rule \"unknwn-tag\"; did you mean \"unknown-tag\"?"},
+      {"[rules]\nloud = 'off'\n",
+       "cfg/ssparse.toml:2:1: unknown rule \"loud\"; the rules are all, unknown-tag, zero-byte"},
       {"include = '*.txt'\n",
        "cfg/ssparse.toml:1:11: include must be a list of strings, such as include = "
        "[\"**/*.txt\"]"},
@@ -153,25 +156,28 @@ TEST(CheckConfigTest, FaultsNameTheirPlaceAndTheFix) {
 
 TEST(RuleLevelsTest, CommandLineComesAfterTheFileAndTheLastWordWins) {
   ssp::ConfigFile config;
-  config.rules = {{"all", ssp::Level::kOff}, {"unknown-meta", ssp::Level::kError}};
   using L = ssp::Level;
+  using R = ssp::RuleId;
+  config.rules = {{std::nullopt, L::kOff}, {R::kUnknownMeta, L::kError}};
   const ssp::RuleLevels levels(&config,
-                               {{"open-section", L::kDefault},
-                                {"unknown-tag", L::kWarning},
-                                {"unknown-tag", L::kOff},
-                                {"encoding", L::kOff},
-                                {"encoding", L::kDefault},
-                                {"unknown-meta", L::kDefault}},
+                               {{R::kOpenSection, L::kDefault},
+                                {R::kUnknownTag, L::kWarning},
+                                {R::kUnknownTag, L::kOff},
+                                {R::kEncoding, L::kOff},
+                                {R::kEncoding, L::kDefault},
+                                {R::kUnknownMeta, L::kDefault}},
                                false);
-  EXPECT_EQ(levels.Of("open-section"), ssp::Severity::kWarning);  // on again, its own
-  EXPECT_EQ(levels.Of("unknown-tag"), std::nullopt);
-  EXPECT_EQ(levels.Of("encoding"), ssp::Severity::kError);
-  EXPECT_EQ(levels.Of("unknown-meta"), ssp::Severity::kError);  // kept as the file set it
-  EXPECT_EQ(levels.Of("zero-byte"), std::nullopt);              // the file's "all"
+  EXPECT_EQ(levels.Of(R::kOpenSection), ssp::Severity::kWarning);  // on again, its own
+  EXPECT_EQ(levels.Of(R::kUnknownTag), std::nullopt);
+  EXPECT_EQ(levels.Of(R::kEncoding), ssp::Severity::kError);
+  EXPECT_EQ(levels.Of(R::kUnknownMeta), ssp::Severity::kError);  // kept as the file set it
+  EXPECT_EQ(levels.Of(R::kZeroByte), std::nullopt);              // the file's "all"
+  EXPECT_FALSE(levels.On().Has(R::kZeroByte));
+  EXPECT_TRUE(levels.On().Has(R::kOpenSection));
 
   const ssp::RuleLevels quiet(nullptr, {}, true);
-  EXPECT_EQ(quiet.Of("unknown-tag"), ssp::Severity::kError);
-  EXPECT_EQ(quiet.Of("open-section"), std::nullopt);
+  EXPECT_EQ(quiet.Of(R::kUnknownTag), ssp::Severity::kError);
+  EXPECT_EQ(quiet.Of(R::kOpenSection), std::nullopt);
 }
 
 TEST(RuleLevelsTest, RuleSettingsAreParsedOrExplained) {
@@ -180,8 +186,12 @@ TEST(RuleLevelsTest, RuleSettingsAreParsedOrExplained) {
             "'loud' is no level; write error, warning or off");
   EXPECT_EQ(ssp::RuleSettingProblem("unknown-tag"),
             "'unknown-tag' sets no level; write RULE=error, RULE=warning or RULE=off");
-  EXPECT_EQ(ssp::RuleSettingProblem("tag=off").substr(0, 21), "'tag' is no rule; the");
+  EXPECT_EQ(ssp::RuleSettingProblem("tag=off").substr(0, 34),
+            "unknown rule \"tag\"; the rules are ");
+  EXPECT_EQ(ssp::RuleSettingProblem("unknown_meta=off"),
+            "unknown rule \"unknown_meta\"; did you mean \"unknown-meta\"?");
   EXPECT_FALSE(ssp::ParseRuleSetting("tag=off").has_value());
+  EXPECT_EQ(ssp::ParseRuleSetting("all=off"), (ssp::RuleSetting{std::nullopt, ssp::Level::kOff}));
 }
 
 ssp::SourceText Source(std::string bytes) {
@@ -189,16 +199,18 @@ ssp::SourceText Source(std::string bytes) {
   return ssp::DecodeSource(std::move(bytes), ssp::EncodingChoice::kAuto, bad);
 }
 
-Finding At(std::size_t offset, std::size_t length, std::string rule = "unknown-tag") {
+Finding At(std::size_t offset, std::size_t length, ssp::RuleId rule = ssp::RuleId::kUnknownTag) {
   return Finding{.severity = ssp::Severity::kError,
-                 .rule = std::move(rule),
+                 .rule = rule,
                  .message = std::string(1, 'm'),
                  .offset = offset,
                  .length = length,
                  .at = {1, 1},
                  .end = {1, 1},
                  .text = {},
-                 .edit = {}};
+                 .edit = {},
+                 .suggestion = {},
+                 .in_doubt = false};
 }
 
 TEST(PlaceFindingsTest, StartsAndEndsInOnePassEvenWhenFindingsNest) {
@@ -249,7 +261,7 @@ TEST(GithubFormatTest, EscapesAsTheWorkflowCommandsRead) {
 
 TEST(SarifFormatTest, OneRunWithTheRulesAndEachResultsPlace) {
   const ssp::SourceText source = Source("\\h\\y\n%x");
-  std::vector<Finding> findings = {At(2, 2), At(5, 2, "unknown-meta")};
+  std::vector<Finding> findings = {At(2, 2), At(5, 2, ssp::RuleId::kUnknownMeta)};
   findings[0].edit = ssp::Edit{2, 0, "\\", true};
   findings[1].severity = ssp::Severity::kWarning;
   findings[1].message = "\"%x\" is \"no\" meta\nword";
@@ -379,7 +391,7 @@ TEST(FindingFormatsTest, ABackslashBeforeACharacterCoversItWholeInEveryFormat) {
         });
     const auto on_backslash =
         std::find_if(check.findings.begin(), check.findings.end(),
-                     [](const Finding& f) { return f.rule == "unknown-tag"; });
+                     [](const Finding& f) { return f.rule == ssp::RuleId::kUnknownTag; });
     ASSERT_NE(on_backslash, check.findings.end());
     EXPECT_EQ(on_backslash->offset, c.offset);
     EXPECT_EQ(on_backslash->length, c.length);

@@ -132,6 +132,8 @@ check "check without a rule" "0 errors, 0 warnings in 1 file" \
 check "check rules as comma lists, the last given winning" "<stdin>:1:3: warning: \\_! opens a section that is not closed by the end of the script [open-section]" \
   "$(printf '%%x\\_!' | "$ssparse" check --no-warn open-section,unknown-meta --warn all --no-warn unknown-meta - | head -1)"
 check "check an unknown rule" "2" "$(status "$ssparse" check --no-warn unknown-meta,bogus -)"
+check "check an unknown rule names the nearest" '--no-warn: unknown rule "unknwn-tag"; did you mean "unknown-tag"?' \
+  "$(printf 'a' | "$ssparse" check --no-warn unknwn-tag - 2>&1 | head -1)"
 check "check columns in bytes" "<stdin>:1:7: warning:" \
   "$(printf '価格%%x' | "$ssparse" check --column-unit byte - | head -1 | cut -d' ' -f1-2)"
 check "check only a rule" "<stdin>:1:2: warning: %x is not a known meta word; to show the percent sign as text, write \\%x [unknown-meta]" \

@@ -387,7 +387,8 @@ std::vector<std::string> FindingsOf(const std::string& script) {
   source.file = script;
   std::vector<std::string> found;
   for (const ssp::Finding& f : ssp::CheckScript(source, elements, {}))
-    found.push_back(std::to_string(f.at.line) + ":" + std::to_string(f.at.column) + " " + f.rule);
+    found.push_back(std::to_string(f.at.line) + ":" + std::to_string(f.at.column) + " " +
+                    std::string(ssp::RuleName(f.rule)));
   return found;
 }
 
@@ -464,7 +465,8 @@ TEST(CheckPatternFileTest, FindsLinesThatCannotWorkAsWritten) {
   tags.file = "\\h\r\n\\h%d\r\nh\r\n\\x%q\r\n\r\n\\s \r\n!h\r\n\\w%d\r\n\\w5";
   std::vector<std::string> found;
   for (const ssp::Finding& f : ssp::CheckPatternFile(tags, true))
-    found.push_back(std::to_string(f.at.line) + ":" + std::to_string(f.at.column) + " " + f.rule);
+    found.push_back(std::to_string(f.at.line) + ":" + std::to_string(f.at.column) + " " +
+                    std::string(ssp::RuleName(f.rule)));
   const std::vector<std::string> expected = {"2:1 pattern-unreachable", "3:1 pattern-syntax",
                                              "4:3 pattern-code", "6:1 pattern-blank",
                                              "7:1 pattern-unreachable"};
@@ -473,10 +475,34 @@ TEST(CheckPatternFileTest, FindsLinesThatCannotWorkAsWritten) {
   metas.file = "%username\nuser\nusername\n%%a";
   found.clear();
   for (const ssp::Finding& f : ssp::CheckPatternFile(metas, false))
-    found.push_back(std::to_string(f.at.line) + ":" + std::to_string(f.at.column) + " " + f.rule);
+    found.push_back(std::to_string(f.at.line) + ":" + std::to_string(f.at.column) + " " +
+                    std::string(ssp::RuleName(f.rule)));
   const std::vector<std::string> expected_metas = {
       "1:1 pattern-meta-percent", "3:1 pattern-unreachable", "4:1 pattern-meta-percent"};
   EXPECT_EQ(found, expected_metas);
+}
+
+// A rule that is off is not looked for: its findings are missing and every other one stays.
+TEST(CheckPatternFileTest, ARuleThatIsOffMakesNoFinding) {
+  SourceText tags;
+  tags.file = "\\h\r\n\\h%d\r\nh\r\n\\x%q\r\n\r\n\\s \r\n!h\r\n\\w%d\r\n\\w5";
+  SourceText empty;
+  const auto rules_of = [](const std::vector<ssp::Finding>& findings) {
+    std::vector<ssp::RuleId> rules;
+    for (const ssp::Finding& f : findings) rules.push_back(f.rule);
+    return rules;
+  };
+  for (const ssp::Rule& rule : ssp::Rules()) {
+    if (!std::string_view(rule.name).starts_with("pattern-")) continue;
+    SCOPED_TRACE(rule.name);
+    ssp::RuleSet others = ssp::RuleSet::All();
+    others.Remove(rule.id);
+    for (const SourceText* source : {&tags, &empty}) {
+      std::vector<ssp::RuleId> expected = rules_of(ssp::CheckPatternFile(*source, true));
+      std::erase(expected, rule.id);
+      EXPECT_EQ(rules_of(ssp::CheckPatternFile(*source, true, others)), expected);
+    }
+  }
 }
 
 }  // namespace

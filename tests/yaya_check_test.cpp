@@ -40,8 +40,8 @@ TEST(YayaCheck, FindsThePlantedMistakesWhereTheyAreWritten) {
   for (std::size_t k = 0; k < checks.size(); ++k)
     for (const ssp::Finding& f : checks[k].findings)
       found.push_back(fs::relative(ghost->loaded[k].path, master).generic_string() + ":" +
-                      std::to_string(f.at.line) + ":" + std::to_string(f.at.column) + " " + f.rule +
-                      " " + f.text);
+                      std::to_string(f.at.line) + ":" + std::to_string(f.at.column) + " " +
+                      std::string(ssp::RuleName(f.rule)) + " " + f.text);
   // planted.dic also holds a link built with +, %(...) in a tag's brackets and after a backslash,
   // the ghost's %username, text and file functions' arguments, and a '...' literal handed to
   // EVAL: none of them is reported.
@@ -73,7 +73,7 @@ Found FindingsIn(std::string_view dictionary) {
   Found found;
   for (const ssp::Finding& f : checks.front().findings) {
     found.at.push_back(std::to_string(f.at.line) + ":" + std::to_string(f.at.column) + " " +
-                       f.rule + " " + f.text);
+                       std::string(ssp::RuleName(f.rule)) + " " + f.text);
     found.messages.push_back(f.message);
   }
   return found;
@@ -158,7 +158,8 @@ TEST(YayaCheck, FindsOnlyTheMistakesBesideData) {
       for (const ssp::Finding& f : checks[k].findings)
         found.push_back(fs::relative(ghost->loaded[k].path, master).generic_string() + ":" +
                         std::to_string(f.at.line) + ":" + std::to_string(f.at.column) + " " +
-                        (f.severity == ssp::Severity::kError ? "error " : "warning ") + f.rule);
+                        (f.severity == ssp::Severity::kError ? "error " : "warning ") +
+                        std::string(ssp::RuleName(f.rule)));
     EXPECT_EQ(found, c.found);
   }
 }

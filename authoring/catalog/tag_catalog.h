@@ -156,6 +156,9 @@ struct Problem {
   // Where a "]" certainly belongs, in bytes from the start of the tag: after a number that a
   // bracket of numbers only never closes.
   std::optional<std::size_t> close_at;
+  // The word that the problem's bytes were most likely meant to be (the "did you mean" of its
+  // message), as written in their place; empty when there is none.
+  std::string_view suggestion;
 };
 
 // The bytes of text, which starts with a backslash or percent sign, that the catalog reads as
@@ -172,6 +175,18 @@ std::vector<Problem> CheckTag(std::string_view text, Encoding encoding);
 // The first form that takes the tag or meta word at the start of text, read as TagLength reads
 // it; null when none does.
 const Form* FormOf(std::string_view text, Encoding encoding);
+
+// A tag whose bracket text leaves open at its end, as TagLength reads it: its name, which of its
+// brackets is open and that bracket's fields so far, the last being the one written at the end.
+struct OpenBracket {
+  std::string_view name;
+  std::size_t bracket = 0;
+  std::vector<std::string_view> fields;
+};
+
+// The tag at the start of text when it is a known name whose last bracket reaches the end of
+// text unclosed (text being a line up to an editor's cursor); none otherwise.
+std::optional<OpenBracket> OpenBracketAtEnd(std::string_view text, Encoding encoding);
 
 // The form written out with each placeholder's sample: "\\![raise,OnTest]".
 std::string WriteSample(const Form& form);

@@ -627,9 +627,12 @@ std::optional<Problem> Report(const Written& w, std::span<const Form> forms,
       const std::string_view noun = o.failure == Failure::kWordTypo ? o.expected->shape->noun
                                     : o.bracket == 0                ? KeywordNoun(w, o.field)
                                                                     : std::string_view("word");
-      return Error(at.begin, length,
-                   WrittenUpTo(w, o.bracket, o.field) + ": no such " + std::string(noun) +
-                       "; did you mean " + std::string(*o.suggestion) + "?");
+      Problem problem =
+          Error(at.begin, length,
+                WrittenUpTo(w, o.bracket, o.field) + ": no such " + std::string(noun) +
+                    "; did you mean " + std::string(*o.suggestion) + "?");
+      problem.suggestion = *o.suggestion;
+      return problem;
     }
     case Failure::kEmpty: {
       const std::string message =
@@ -848,6 +851,15 @@ bool LeadingWordDiffers(const Form& form, const Written& w) {
 
 std::size_t TagLength(std::string_view text, Encoding encoding) { return Read(text, encoding).end; }
 
+std::optional<OpenBracket> OpenBracketAtEnd(std::string_view text, Encoding encoding) {
+  const Written w = Read(text, encoding);
+  if (!w.known || w.brackets.empty() || w.brackets.back().closed || w.end != text.size())
+    return std::nullopt;
+  OpenBracket open{w.name, w.brackets.size() - 1, {}};
+  for (const Span field : w.brackets.back().fields) open.fields.push_back(w.At(field));
+  return open;
+}
+
 const Form* FormOf(std::string_view text, Encoding encoding) {
   const Written w = Read(text, encoding);
   if (!w.known || (!w.brackets.empty() && !w.brackets.back().closed)) return nullptr;
@@ -893,6 +905,8 @@ std::vector<Problem> CheckTag(std::string_view text, Encoding encoding) {
     } else if (s)
       problems.push_back(Error(0, w.end, std::string(w.name) + " is not a meta word" + near,
                                ProblemKind::kUnknownName));
+    // The name's bytes are [0, w.name.size()) of the problem's; a suggestion stands for those.
+    if (s && !problems.empty() && w.end == w.name.size()) problems.back().suggestion = *s;
     return problems;
   }
   if (!w.brackets.empty() && !w.brackets.back().closed) {

@@ -96,8 +96,7 @@ class ConfigReader {
     std::optional<Level> all;
     for (const auto& [key, node] : rules) {
       const std::string name(key.str());
-      if (!IsRuleName(name))
-        Fail(key, "\"" + name + "\" is no rule; the rules are " + RuleNameList());
+      if (name != "all" && !RuleNamed(name)) Fail(key, UnknownRuleMessage(name));
       const std::string value = String(node, "rules." + name, "\"error\", \"warning\" or \"off\"");
       const std::optional<Level> level = LevelNamed(value);
       if (!level)
@@ -106,9 +105,9 @@ class ConfigReader {
       if (name == "all")
         all = level;
       else
-        config_.rules.emplace_back(name, *level);
+        config_.rules.push_back(*RuleSettingNamed(name, *level));
     }
-    if (all) config_.rules.insert(config_.rules.begin(), {"all", *all});
+    if (all) config_.rules.insert(config_.rules.begin(), RuleSetting{std::nullopt, *all});
   }
 
   // A pattern file named in the configuration: relative to its folder, and readable.

@@ -2,6 +2,7 @@
 // upwards, and how its settings and the command line's make the settings of one file.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <filesystem>
@@ -58,10 +59,20 @@ class ConfigError : public std::runtime_error {
 //   [rules]                       a rule's level: "error", "warning" or "off" ("all" first)
 //   [patterns]                    tags, metas: files that replace a built-in set; extend-tags,
 //                                 extend-metas: lists of files whose lines come before it
+// A rule's level (rule none: "all", every rule), as ssparse.toml or the command line sets it.
+struct RuleSetting {
+  std::optional<RuleId> rule;
+  Level level;
+  bool operator==(const RuleSetting&) const = default;
+};
+// The setting of level for a rule's name or "all"; none for a name that is no rule (see
+// UnknownRuleMessage).
+std::optional<RuleSetting> RuleSettingNamed(std::string_view name, Level level);
+
 struct ConfigFile {
   std::string path;  // as it is named in messages
   std::filesystem::path folder;
-  std::vector<std::pair<std::string, Level>> rules;  // "all" first, then by name
+  std::vector<RuleSetting> rules;  // "all" first, then by name
   std::optional<std::string> tags, metas;
   std::vector<std::string> extend_tags, extend_metas;
   std::optional<EncodingChoice> encoding;
@@ -92,13 +103,7 @@ class ConfigFinder {
   std::deque<ConfigFile> loaded_;
 };
 
-// A rule's level set on the command line (--rule NAME=LEVEL, --warn, --no-warn), in the order
-// given; name may be "all".
-struct RuleSetting {
-  std::string name;
-  Level level;
-};
-// "NAME=LEVEL" as a setting; none when it is not one (see RuleSettingProblem).
+// "NAME=LEVEL" (--rule) as a setting; none when it is not one (see RuleSettingProblem).
 std::optional<RuleSetting> ParseRuleSetting(std::string_view text);
 // What is wrong with "NAME=LEVEL" and how to write it; empty when it is right.
 std::string RuleSettingProblem(std::string_view text);
@@ -110,14 +115,16 @@ class RuleLevels {
   // last word on a rule wins, and the command line's always come after the file's.
   RuleLevels(const ConfigFile* config, const std::vector<RuleSetting>& command_line, bool quiet);
 
-  std::optional<Severity> Of(std::string_view rule) const;
+  std::optional<Severity> Of(RuleId rule) const { return levels_[static_cast<std::size_t>(rule)]; }
+  // The rules that are on: a check need make no finding of another.
+  RuleSet On() const;
   // findings without those of rules that are off, each with its rule's severity.
   std::vector<Finding> Apply(std::vector<Finding> findings) const;
 
  private:
-  void Set(std::string_view name, Level level);
+  void Set(const RuleSetting& setting);
 
-  std::map<std::string, std::optional<Severity>, std::less<>> levels_;
+  std::array<std::optional<Severity>, kRuleCount> levels_;
 };
 
 // What the command line chose for check; what it leaves unset, a configuration file may set.

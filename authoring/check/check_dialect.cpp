@@ -36,7 +36,8 @@ bool TouchesPlaceholder(const std::vector<std::size_t>& placeholders, std::size_
 // text there.
 bool AboutComputedText(const Finding& f, const std::vector<std::size_t>& placeholders,
                        std::size_t size) {
-  return f.rule != "open-section" && TouchesPlaceholder(placeholders, size, f.offset, f.length);
+  return f.rule != RuleId::kOpenSection &&
+         TouchesPlaceholder(placeholders, size, f.offset, f.length);
 }
 
 // The edit of a script's finding as an edit of its dictionary, when it falls inside one
@@ -81,6 +82,7 @@ Finding InDictionary(Finding f, const dialects::Script& script, const SourceText
   }
   f.text = std::move(text);
   if (f.edit) f.edit = EditInDictionary(*f.edit, script, file);
+  if (f.suggestion) f.suggestion = EditInDictionary(*f.suggestion, script, file);
   return f;
 }
 
@@ -94,13 +96,14 @@ Finding InDoubt(Finding f, std::string_view doubt) {
   f.message += doubt;
   f.message += ")";
   f.edit.reset();
+  f.suggestion.reset();
   return f;
 }
 
 // Whether f is an unknown command word that the ghost's own code looks for in its scripts: a
 // marker of its own, not a misspelt command.
 bool IsOwnCommand(const Finding& f, const dialects::Script& script) {
-  if (f.rule != "unknown-command" || !script.own_commands) return false;
+  if (f.rule != RuleId::kUnknownCommand || !script.own_commands) return false;
   const std::string_view word = std::string_view(script.text).substr(f.offset, f.length);
   return std::binary_search(script.own_commands->begin(), script.own_commands->end(), word);
 }
@@ -108,9 +111,7 @@ bool IsOwnCommand(const Finding& f, const dialects::Script& script) {
 // A dialect's remark as a finding of the script, with its rule's severity.
 Finding RemarkFinding(const dialects::ScriptRemark& remark) {
   Finding f;
-  f.severity = Severity::kWarning;
-  for (const Rule& r : Rules())
-    if (r.name == remark.rule) f.severity = r.severity;
+  f.severity = RuleOf(remark.rule).severity;
   f.rule = remark.rule;
   f.message = remark.message;
   f.offset = remark.offset;
@@ -127,13 +128,15 @@ std::vector<Finding> ScriptFindings(const dialects::Script& script, dialects::Te
   const bool meant_for_cp932 = settings.script_code_page == ScriptCodePage::kCodePage932 ||
                                (settings.script_code_page == ScriptCodePage::kSameAsFile &&
                                 source.encoding == Encoding::kCp932);
-  std::vector<Finding> findings = EncodingFindings(source, problems, meant_for_cp932);
-  std::vector<Finding> more = ZeroByteFindings(source, BlankZeroBytes(source));
+  std::vector<Finding> findings =
+      EncodingFindings(source, problems, meant_for_cp932, settings.rules);
+  std::vector<Finding> more = ZeroByteFindings(source, BlankZeroBytes(source), settings.rules);
   findings.insert(findings.end(), std::make_move_iterator(more.begin()),
                   std::make_move_iterator(more.end()));
   const std::vector<Element> elements = elements_of(source.Cp932());
   std::vector<ElementSpan> spans;
-  more = CheckScript(source, elements, settings.switches, spans_to ? &spans : nullptr);
+  more = CheckScript(source, elements, settings.switches, spans_to ? &spans : nullptr,
+                     {.max = 0, .shown = settings.rules});
   findings.insert(findings.end(), std::make_move_iterator(more.begin()),
                   std::make_move_iterator(more.end()));
   if (settings.ghost_check) {
@@ -183,7 +186,7 @@ std::vector<FileCheck> CheckDictionaries(const dialects::Dialect& dialect,
       if (!AboutComputedText(f, placeholders, placeholder.size()) && !IsOwnCommand(f, script))
         check.findings.push_back(
             InDictionary(InDoubt(std::move(f), script.doubt), script, check.source));
-    for (const dialects::ScriptRemark& remark : dialect.Remarks(script))
+    for (const dialects::ScriptRemark& remark : dialect.Remarks(script, settings.rules))
       check.findings.push_back(InDictionary(RemarkFinding(remark), script, check.source));
   }
   for (FileCheck& check : checks) {

@@ -79,7 +79,7 @@ bool OtherEncodingLikely(const SourceText& source, const std::vector<EncodingPro
 void HintOtherEncoding(const SourceText& source, std::vector<Finding>& findings) {
   const bool utf8 = source.encoding == Encoding::kUtf8;
   for (Finding& f : findings) {
-    if (f.rule != "encoding") continue;
+    if (f.rule != RuleId::kEncoding) continue;
     f.message += utf8 ? "; most of the file is not UTF-8: if it is code page 932, check it with "
                         "--input-encoding cp932"
                       : "; most of the file is not code page 932: if it is UTF-8, check it with "
@@ -121,13 +121,15 @@ std::vector<Finding> GhostFindings(const SourceText& source, const std::vector<E
 // Checks the bytes in check.source.file, which stay there whatever happens.
 template <typename ElementsFunction>
 void CheckBytes(FileCheck& check, const CheckSettings& settings,
-                const ElementsFunction& elements_of, const FindingLimit& limit) {
+                const ElementsFunction& elements_of, FindingLimit limit) {
+  limit.shown = limit.shown & settings.rules;
   if (const std::optional<std::string> utf16 = Utf16Form(check.source.file)) {
-    check.findings.push_back(WholeFileFinding(
-        check.source, "encoding",
-        "the file is " + *utf16 +
-            ", which scripts are never written in; save it as UTF-8 or as code page 932 "
-            "(Shift_JIS) and check it again"));
+    if (limit.Shows(RuleId::kEncoding))
+      check.findings.push_back(WholeFileFinding(
+          check.source, RuleId::kEncoding,
+          "the file is " + *utf16 +
+              ", which scripts are never written in; save it as UTF-8 or as code page 932 "
+              "(Shift_JIS) and check it again"));
     return;
   }
   std::vector<EncodingProblem> problems;
@@ -136,10 +138,10 @@ void CheckBytes(FileCheck& check, const CheckSettings& settings,
   const bool meant_for_cp932 = settings.script_code_page == ScriptCodePage::kCodePage932 ||
                                (settings.script_code_page == ScriptCodePage::kSameAsFile &&
                                 source.encoding == Encoding::kCp932);
-  std::vector<Finding> findings = EncodingFindings(source, problems, meant_for_cp932);
-  if (OtherEncodingLikely(source, problems, settings.input_encoding))
+  std::vector<Finding> findings = EncodingFindings(source, problems, meant_for_cp932, limit.shown);
+  if (!findings.empty() && OtherEncodingLikely(source, problems, settings.input_encoding))
     HintOtherEncoding(source, findings);
-  Append(findings, ZeroByteFindings(source, BlankZeroBytes(source)));
+  Append(findings, ZeroByteFindings(source, BlankZeroBytes(source), limit.shown));
   const auto elements = elements_of(source.Cp932());
   Append(findings, CheckScript(source, elements, settings.switches, &check.spans, limit));
   if (settings.ghost_check) Append(findings, GhostFindings(source, elements, settings));

@@ -110,7 +110,10 @@ std::string FindingText(const std::string& path, const Finding& f, SourceExcerpt
       paint("1", path + ":" + std::to_string(f.at.line) + ":" + std::to_string(f.at.column) + ":");
   out += ' ';
   out += paint(error ? "1;31" : "1;35", std::string(SeverityName(f.severity)) + ":");
-  out += " " + f.message + " " + paint("2", "[" + f.rule + "]") + "\n";
+  // Built by appending: GCC 12 warns wrongly (-Wrestrict) of "[" + a temporary string.
+  std::string rule = "[";
+  rule.append(RuleName(f.rule)) += "]";
+  out += " " + f.message + " " + paint("2", rule) + "\n";
   if (style.show_source && excerpt != nullptr)
     out += excerpt->At(f.offset, style.color, error ? "1;31" : "1;35");
   return out;
@@ -136,7 +139,7 @@ std::string FindingJson(const std::string& path, const Finding& f) {
   out += ",\"severity\":\"";
   out += SeverityName(f.severity);
   out += "\",\"rule\":";
-  AppendJsonString(out, f.rule);
+  AppendJsonString(out, RuleName(f.rule));
   out += ",\"message\":";
   AppendJsonString(out, f.message);
   out += ",\"text\":";

@@ -217,9 +217,9 @@ std::string_view CheckSession::PatternText(const std::string& name, bool tags,
     cp932 = tags ? options_.builtin_tags : options_.builtin_metas;
     return cp932;
   }
-  checked.findings = levels.Apply(CheckPatternFile(*checked.source, tags));
+  checked.findings = levels.Apply(CheckPatternFile(*checked.source, tags, levels.On()));
   checked.faulty = std::any_of(checked.findings.begin(), checked.findings.end(),
-                               [](const Finding& f) { return f.rule == "pattern-syntax"; });
+                               [](const Finding& f) { return f.rule == RuleId::kPatternSyntax; });
   if (options_.place) PlaceFindings(*checked.source, checked.findings, settings.column_unit);
   cp932 = std::string(checked.source->Cp932());
   return cp932;
@@ -306,6 +306,7 @@ void CheckSession::CheckPlain(const ScriptFile& file, const FileSetup& setup,
     return;
   }
   const CheckSettings settings{setup.file.encoding, options_.script_code_page, options_.switches,
+                               setup.levels.On(),
                                ShellScriptCheck(shells, setup.levels, options_.switches)};
   const ScriptElementsOf elements_of = [&](std::string_view cp932) {
     return parse_(cp932, *setup.parse);
@@ -453,8 +454,11 @@ void CheckSession::CheckGhostJob(const Job& job, const std::vector<ScriptFile>& 
     dictionaries[0].encoding =
         utf8 ? dialects::TextEncoding::kUtf8 : dialects::TextEncoding::kCp932;
   }
+  // The dictionaries are read together: a rule is checked when one of them has it on.
+  RuleSet on = RuleSet::None();
+  for (const Member& m : members) on = on | m.setup->levels.On();
   const CheckSettings settings{
-      EncodingChoice::kAuto, options_.script_code_page, options_.switches,
+      EncodingChoice::kAuto, options_.script_code_page, options_.switches, on,
       ShellScriptCheck(job.shells, setups[first_file].levels, options_.switches)};
   const ElementsOf elements_of = ElementsUnder(*setups[first_file].parse);
   const JobFiles each{
@@ -661,10 +665,10 @@ DocumentCheck CheckSession::CheckDocument(const std::string& path, std::string& 
       const std::filesystem::path& master = place.ghost->files.master;
       result.check = CheckDictionaryText(
           *place.ghost->dialect, files, *place.loaded, text,
-          {EncodingChoice::kUtf8, options_.script_code_page, options_.switches, ghost_check},
+          {EncodingChoice::kUtf8, options_.script_code_page, options_.switches, setup.levels.On(),
+           ghost_check},
           elements_of, [&](std::size_t k) { return DictionaryText(master, files[k]); },
-          result.problems,
-          spans_to);
+          result.problems, spans_to);
       // What the ghost no longer loads is not kept.
       std::erase_if(kept_[master],
                     [&](const auto& kept) { return !place.ghost->index.contains(kept.first); });
@@ -687,8 +691,9 @@ DocumentCheck CheckSession::CheckDocument(const std::string& path, std::string& 
       const dialects::GhostFile alone{path, encoding, ""};
       result.check = CheckDictionaryText(
           *chosen, std::span(&alone, 1), 0, text,
-          {EncodingChoice::kUtf8, code_page, options_.switches, ghost_check}, elements_of,
-          [](std::size_t) { return std::optional<std::string_view>(); }, result.problems, spans_to);
+          {EncodingChoice::kUtf8, code_page, options_.switches, setup.levels.On(), ghost_check},
+          elements_of, [](std::size_t) { return std::optional<std::string_view>(); },
+          result.problems, spans_to);
       result.dictionary = true;
     }
   }
@@ -696,9 +701,10 @@ DocumentCheck CheckSession::CheckDocument(const std::string& path, std::string& 
     const ScriptElementsOf elements_of = [&](std::string_view cp932) {
       return parse_(cp932, *setup.parse);
     };
-    result.check = CheckLentBytes(
-        text, {EncodingChoice::kUtf8, code_page, options_.switches, std::move(ghost_check)},
-        elements_of, limit);
+    result.check = CheckLentBytes(text,
+                                  {EncodingChoice::kUtf8, code_page, options_.switches,
+                                   setup.levels.On(), std::move(ghost_check)},
+                                  elements_of, limit);
   }
   result.check.findings = setup.levels.Apply(std::move(result.check.findings));
   return result;

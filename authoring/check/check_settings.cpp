@@ -36,17 +36,11 @@ std::optional<Level> LevelNamed(std::string_view name) {
   return std::nullopt;
 }
 
-bool IsRuleName(std::string_view name) {
-  if (name == "all") return true;
-  for (const Rule& r : Rules())
-    if (name == r.name) return true;
-  return false;
-}
-
-std::string RuleNameList() {
-  std::string names = "all";
-  for (const Rule& r : Rules()) names += std::string(", ") + r.name;
-  return names;
+std::optional<RuleSetting> RuleSettingNamed(std::string_view name, Level level) {
+  if (name == "all") return RuleSetting{std::nullopt, level};
+  const std::optional<RuleId> rule = RuleNamed(name);
+  if (!rule) return std::nullopt;
+  return RuleSetting{*rule, level};
 }
 
 const ConfigFile* ConfigFinder::For(const fs::path& file, const LoadConfigFile& load) {
@@ -79,10 +73,9 @@ const ConfigFile* ConfigFinder::For(const fs::path& file, const LoadConfigFile& 
 std::optional<RuleSetting> ParseRuleSetting(std::string_view text) {
   const std::size_t equals = text.find('=');
   if (equals == std::string_view::npos) return std::nullopt;
-  const std::string name(text.substr(0, equals));
   const std::optional<Level> level = LevelNamed(text.substr(equals + 1));
-  if (!IsRuleName(name) || !level) return std::nullopt;
-  return RuleSetting{name, *level};
+  if (!level) return std::nullopt;
+  return RuleSettingNamed(text.substr(0, equals), *level);
 }
 
 std::string RuleSettingProblem(std::string_view text) {
@@ -92,8 +85,7 @@ std::string RuleSettingProblem(std::string_view text) {
   if (equals == std::string_view::npos)
     return quoted.append(text) + "' sets no level; write RULE=error, RULE=warning or RULE=off";
   const std::string_view name = text.substr(0, equals), level = text.substr(equals + 1);
-  if (!IsRuleName(name))
-    return quoted.append(name) + "' is no rule; the rules are " + RuleNameList();
+  if (name != "all" && !RuleNamed(name)) return UnknownRuleMessage(name);
   if (!LevelNamed(level))
     return quoted.append(level) + "' is no level; write error, warning or off";
   return {};
@@ -101,20 +93,20 @@ std::string RuleSettingProblem(std::string_view text) {
 
 RuleLevels::RuleLevels(const ConfigFile* config, const std::vector<RuleSetting>& command_line,
                        bool quiet) {
-  for (const Rule& r : Rules()) levels_[r.name] = r.severity;
+  for (const Rule& r : Rules()) levels_[static_cast<std::size_t>(r.id)] = r.severity;
   if (config != nullptr)
-    for (const auto& [name, level] : config->rules) Set(name, level);
-  for (const RuleSetting& s : command_line) Set(s.name, s.level);
+    for (const RuleSetting& s : config->rules) Set(s);
+  for (const RuleSetting& s : command_line) Set(s);
   if (quiet)
-    for (auto& [name, level] : levels_)
+    for (std::optional<Severity>& level : levels_)
       if (level == Severity::kWarning) level.reset();
 }
 
-void RuleLevels::Set(std::string_view name, Level level) {
+void RuleLevels::Set(const RuleSetting& setting) {
   for (const Rule& r : Rules()) {
-    if (name != "all" && name != r.name) continue;
-    std::optional<Severity>& current = levels_[r.name];
-    switch (level) {
+    if (setting.rule && *setting.rule != r.id) continue;
+    std::optional<Severity>& current = levels_[static_cast<std::size_t>(r.id)];
+    switch (setting.level) {
       case Level::kDefault:
         if (!current) current = r.severity;  // on again, at its own severity unless set
         break;
@@ -131,19 +123,19 @@ void RuleLevels::Set(std::string_view name, Level level) {
   }
 }
 
-std::optional<Severity> RuleLevels::Of(std::string_view rule) const {
-  const auto it = levels_.find(rule);
-  return it == levels_.end() ? std::nullopt : it->second;
+RuleSet RuleLevels::On() const {
+  RuleSet on = RuleSet::None();
+  for (const Rule& r : Rules())
+    if (Of(r.id)) on.Add(r.id);
+  return on;
 }
 
 std::vector<Finding> RuleLevels::Apply(std::vector<Finding> findings) const {
   std::size_t kept = 0;
   for (Finding& f : findings) {
-    // A rule that the table does not list keeps its severity.
-    if (const auto it = levels_.find(f.rule); it != levels_.end()) {
-      if (!it->second) continue;
-      f.severity = f.in_doubt ? Severity::kWarning : *it->second;
-    }
+    const std::optional<Severity> level = Of(f.rule);
+    if (!level) continue;
+    f.severity = f.in_doubt ? Severity::kWarning : *level;
     if (&findings[kept] != &f) findings[kept] = std::move(f);
     ++kept;
   }

@@ -17,207 +17,6 @@
 
 namespace ssp {
 
-const std::vector<Rule>& Rules() {
-  static const std::vector<Rule> rules = {
-      {"unknown-tag", Severity::kError,
-       "a backslash sequence that is no known tag, or a tag that the tag list leaves out",
-       "No tag line of the pattern set takes it, so the baseware does not know it either: a "
-       "misspelt tag does nothing of what was meant, and a backslash meant as text (a stray one "
-       "before a word) must be written \\\\. In a YAYA dictionary a literal is checked when YAYA "
-       "may show it: a candidate of an event, or text that flows into one; a literal that only "
-       "file, text, pattern or SAORI functions, comparisons or indexes take is data. Where the "
-       "dictionary does not show its use, a literal that looks like a path, a URL, "
-       "percent-encoded text or a regular expression is data, one with a documented tag a "
-       "script, and any other is checked with warnings only, whose message says why it was "
-       "taken for a script.",
-       "\\h\\yこんにちは\\あ\\e",
-       "\\h\\\\yこんにちは\\\\あ\\e   (the backslash as text: --fix writes it), or the tag "
-       "that was meant"},
-      {"zero-byte", Severity::kError, "a zero byte: the host's text ends there",
-       "The host hands texts over up to their first zero byte, so the plug-in never sees the "
-       "rest of the script.",
-       "\\h\\s[0]<00>こんにちは\\e",
-       "\\h\\s[0]こんにちは\\e   (a file of zero bytes at every other place is UTF-16: save "
-       "it as code page 932 or UTF-8)"},
-      {"encoding", Severity::kError,
-       "bytes that are no character of the file's encoding, or a character that the script's "
-       "code page cannot hold",
-       "The plug-in reads code page 932: a character without a form there cannot reach it, "
-       "and U+00A5 ¥ or U+203E ‾ would become a backslash or a tilde and change the script.",
-       "\\h価格は¥100です\\e   (in a UTF-8 file)", "\\h価格は￥100です\\e   (U+FFE5)"},
-      {"unclosed-parameter", Severity::kError,
-       "a tag's parameter that no \"]\" closes: a \"[\" after a tag with no \"]\" later on "
-       "its line",
-       "A tag whose parameter is not closed does not take it: the tag stands alone or is an "
-       "error, and the \"[\" and what follows are shown as text.",
-       "\\x[noclear\\e   \\_w[500です",
-       "\\x[noclear]\\e   \\_w[500]です   (--fix writes "
-       "the \"]\" after a number)"},
-      {"tag-shape", Severity::kError,
-       "a known tag whose parameters no form of it takes: a word a typo away from a known one, a "
-       "parameter missing, empty or not of its shape",
-       "The tag list takes the tag, so nothing shows it as an error, but the baseware reads its "
-       "parameters by their documented form: a misspelt command or value, or a parameter of "
-       "the wrong kind, is ignored or does something else.",
-       "\\![quicksession,true]", "\\![quicksection,true]"},
-      {"empty-choice", Severity::kWarning,
-       "a choice whose ID is empty (\\q[label,], \\q0[][label])",
-       "Picking the choice does nothing: no event is raised and no script runs. Ghosts do this "
-       "on purpose for a choice that only closes the balloon; elsewhere the ID was forgotten.",
-       "\\q[はい,]", "\\q[はい,OnYes]"},
-      {"unknown-command", Severity::kWarning,
-       "a command word of \\![...], \\f[...] or \\![set,...] that no form has and no known "
-       "word is near",
-       "The baseware ignores a command it does not know, so the tag does nothing. A word newer "
-       "than the tag catalog is reported too: turn the rule off if the baseware knows it.",
-       "\\![Abrir,calendar]", "\\![open,calendar]"},
-      {"one-digit", Severity::kWarning,
-       "a tag that takes one digit right before more digits (\\s10, \\w10)",
-       "\\s, \\p, \\b and \\w read one digit only: the digits after it are shown as "
-       "text, and the surface, character or wait is not the one meant.",
-       "\\s10こんにちは\\w10", "\\s[10]こんにちは\\_w[500]"},
-      {"fullwidth-character", Severity::kWarning,
-       "a full-width digit, comma or percent sign typed where a tag or meta word needs the ASCII "
-       "one (\\s[５], \\q[はい，OnYes], ％username)",
-       "The baseware reads only ASCII digits, commas and percent signs there: the number is not "
-       "read, the choice has no ID, and the meta word is shown as written.",
-       "\\s[５]\\q[はい，OnYes]％usernameさん", "\\s[5]\\q[はい,OnYes]%usernameさん"},
-      {"missing-bracket", Severity::kWarning,
-       "a parameter that holds what looks like the start of a tag: a \"]\" is probably "
-       "missing before it",
-       "A \"]\" further on closes the parameter, so the tag takes everything up to it, and the "
-       "text and tags in between are never shown.",
-       "\\s[0こんにちは\\w9\\s[5]です", "\\s[0]こんにちは\\w9\\s[5]です"},
-      {"fullwidth-backslash", Severity::kWarning,
-       "a full-width backslash or yen sign typed for the backslash of a tag (\xef\xbc\xbcn, "
-       "\xef\xbf\xa5w5)",
-       "A full-width sign is text: the tag meant never happens, and its name is shown as "
-       "letters.",
-       "\\hこんにちは\xef\xbf\xa5w5です\\e", "\\hこんにちは\\w5です\\e"},
-      {"unknown-meta", Severity::kWarning,
-       "a \"%\" before a word that is no meta word (write \\% for a percent sign)",
-       "No meta word begins there, so the host shows the percent sign and the word as they "
-       "are: a misspelt meta word is never replaced.",
-       "\\h%usernmeさん\\e",
-       "\\h%usernameさん\\e, or \\h\\%usernmeさん\\e for the text as written (--fix "
-       "writes \\%)"},
-      {"verbatim-expression", Severity::kWarning,
-       "%(...) in a script of a YAYA dictionary that YAYA passes on as written: it stands in a "
-       "'...' literal or a <<'...'>> here-document, or is joined from pieces",
-       "YAYA puts in the value of an embedded expression only inside a \"...\" literal; "
-       "anywhere else the baseware gets the text \"%(...)\" and shows it.",
-       "'\\h%(username)さん\\e'", "\"\\h%(username)さん\\e\""},
-      {"choice-label", Severity::kError,
-       "a \",\" or \"]\" in the label of a Satori choice line (＿label<TAB>ID)",
-       "Satori makes the line \\q[label,ID]: a comma in the label ends the label there and makes "
-       "the rest the choice's ID, and a \"]\" closes the tag early, so the choice shows and "
-       "raises something else.",
-       "＿はい、でも,たぶん\tOnYes", "＿はい、でも、たぶん\tOnYes   (or the label in quotes)"},
-      {"unclosed-call", Severity::kError,
-       "a Satori （ that no ） closes by the end of the dictionary",
-       "Satori joins the lines after an open （ to it, so every talk after it becomes part of "
-       "one call, and a （ still open at the end of the file stops the dictionary from loading.",
-       "：（5）こんにちは（ユーザ名さん",
-       "：（5）こんにちは（ユーザ名）さん, or φ（ for the "
-       "character"},
-      {"open-section", Severity::kWarning,
-       "\\_!, \\_?, \\__q[...] or \\_a[...] not closed by the end of the script",
-       "Everything after it up to the end of the script stays in the section (shown as it "
-       "stands, or part of a choice or an anchor), which is rarely meant.",
-       "\\h\\_?\\nのまま\\e", "\\h\\_?\\nのまま\\_?\\e"},
-      {"pattern-syntax", Severity::kError,
-       "a tag line that begins with neither a backslash nor \"!\"",
-       "The plug-in refuses the whole tag list, so no script can be parsed with it.", " h", "\\h"},
-      {"pattern-blank", Severity::kWarning, "a pattern line that begins or ends with a blank",
-       "A pattern matches every byte as written, so the line matches only where the script has "
-       "that blank too.",
-       "\\h   (with a blank after it)", "\\h"},
-      {"pattern-empty", Severity::kWarning,
-       "a tag file without a line: every backslash sequence becomes an error",
-       "With no tag line, no backslash sequence of any script is a tag: every one is reported "
-       "as unknown.",
-       "(an empty file given as --tags)", "the tag lines, or the built-in set (no --tags)"},
-      {"pattern-code", Severity::kWarning, "\"%\" before a letter that is no code",
-       "Only %d %D %m %M %. %b %c and %% are codes: after any other \"%\" the letter is matched "
-       "as written, which is seldom meant.",
-       "\\s%n", "\\s%d"},
-      {"pattern-meta-percent", Severity::kWarning, "a meta line that begins with \"%\"",
-       "Meta lines are matched after the script's percent sign, so this line matches only two "
-       "percent signs in the script.",
-       "%username", "username"},
-      {"pattern-unreachable", Severity::kWarning,
-       "a pattern line that an earlier line always wins against",
-       "The first line that matches wins, and an earlier line without codes takes the first "
-       "bytes of this one first, so this line never matches.",
-       "\\n   (and after it)   \\n%b", "\\n%b   (and after it)   \\n"},
-      {"surfaces-unclosed-block", Severity::kError,
-       "a block of a shell's surfaces*.txt that no \"}\" alone on a line closes",
-       "The baseware reads every line up to the next \"}\" as part of the block: the surfaces "
-       "after it lose their settings or get those of the open block.",
-       "surface0 / { / element0,base,body.png,0,0 / surface1 / { / }   (\" / \" between lines)",
-       "surface0 / { / element0,base,body.png,0,0 / } / surface1 / { / }"},
-      {"surfaces-brace-on-name-line", Severity::kError,
-       "a block name with its \"{\" on the same line (surface1 {)",
-       "A block opens only with \"{\" alone on a line: the settings that follow belong to no "
-       "surface, and the baseware ignores them.",
-       "surface1 { / element0,base,body.png,0,0 / }   (\" / \" between lines)",
-       "surface1 / { / element0,base,body.png,0,0 / }"},
-      {"surfaces-missing-picture", Severity::kError,
-       "an element of a surface whose picture is not in the shell's folder (names are matched "
-       "without case, as on Windows)",
-       "The baseware draws the surface without the picture and says nothing, so a face or an "
-       "arm is missing on the screen.",
-       "element0,overlay,eyse.png,0,0", "element0,overlay,eyes.png,0,0"},
-      {"surfaces-unknown-reference", Severity::kWarning,
-       "an animation pattern that shows a surface the shell does not define, or a start, stop, "
-       "alternativestart, parallelstart or insert naming an animation that the surface lacks",
-       "The baseware shows nothing for a surface that is not there and starts nothing for an "
-       "animation that is not there: the animation breaks without a message.",
-       "animation0.pattern0,overlay,1005,50,0,0   (no surface 1005)",
-       "animation0.pattern0,overlay,1050,50,0,0"},
-      {"surfaces-mixed-animation-forms", Severity::kWarning,
-       "old-form (0interval, 0pattern0) and new-form (animation0.interval) animations in one "
-       "shell",
-       "The two forms order the fields of a pattern differently and are read by different "
-       "settings of the descript block; a shell that mixes them is a known source of broken "
-       "animations.",
-       "0pattern0,100,5,overlay,0,0   beside   animation1.pattern0,overlay,101,50,0,0",
-       "animation0.pattern0,overlay,100,50,0,0   beside   animation1.pattern0,overlay,101,50,0,0"},
-      {"surfaces-unknown-word", Severity::kWarning,
-       "an animation interval that is no interval word, or an element or pattern method a typo "
-       "away from a known one",
-       "The baseware does not know the word, so the animation never runs or the picture is not "
-       "drawn.",
-       "animation0.interval,sometime", "animation0.interval,sometimes"},
-      {"surfaces-duplicate-surface", Severity::kWarning,
-       "a surface that a second block defines again (surface.appendN adds to one instead)",
-       "Two definitions of one surface override each other, so the settings of one of them are "
-       "lost; which one depends on the file order.",
-       "surface0-9 / { / ... / } / surface5 / { / ... / }   (\" / \" between lines)",
-       "surface0-9 / { / ... / } / surface.append5 / { / ... / }"},
-      {"unknown-surface", Severity::kWarning,
-       "\\s[N], \\sN or \\s[alias] that the ghost's shell does not define for the character "
-       "speaking (with the shell named where only some shells lack it)",
-       "The baseware shows the default surface instead and says nothing: the face that the "
-       "script meant never appears.",
-       "\\0\\s[25]こんにちは   (no surface25.png, no block)", "\\0\\s[5]こんにちは"},
-      {"unknown-animation", Severity::kWarning,
-       "\\i[N] or \\![anim,clear|pause|resume|offset|stop,N] where no surface of the shell has "
-       "animation N",
-       "The baseware plays nothing and says nothing.", "\\i[99]", "\\i[9]"},
-      {"unknown-bind-part", Severity::kWarning,
-       "\\![bind,category,part,...] that no bind group of the character names in the shell's "
-       "descript.txt",
-       "The baseware dresses nothing: the category or part name is matched as written.",
-       "\\![bind,帽子,麦わら,1]   (the shell names 帽子,麦藁)", "\\![bind,帽子,麦藁,1]"},
-      {"unknown-shell", Severity::kWarning,
-       "\\![change,shell,NAME] where no shell of the ghost has that name in its descript.txt",
-       "The baseware does not change the shell.", "\\![change,shell,夏服]",
-       "\\![change,shell,夏服シェル]   (the shell's name line)"},
-  };
-  return rules;
-}
-
 namespace {
 
 bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -257,13 +56,11 @@ std::string OneLine(std::string text) {
   return escaped;
 }
 
-Finding MakeFinding(const SourceText& source, std::string_view rule, std::string message,
-                    std::size_t offset, std::size_t length) {
+Finding MakeFinding(const SourceText& source, RuleId rule, std::string message, std::size_t offset,
+                    std::size_t length) {
   Finding f;
   f.rule = rule;
-  f.severity = Severity::kWarning;
-  for (const Rule& r : Rules())
-    if (r.name == rule) f.severity = r.severity;
+  f.severity = RuleOf(rule).severity;
   f.message = OneLine(std::move(message));
   f.offset = offset;
   f.length = length;
@@ -369,10 +166,16 @@ std::string CatalogMessage(const SourceText& source, std::string message) {
   return Cp932Decoder(kUtf8, Cp932Decoder::Invalid::kReplacementChar, false)(message);
 }
 
-// " (did you mean %username?)" for a name a small edit away from one of the catalog, else "".
-std::string DidYouMean(const std::string& written) {
-  const std::optional<std::string_view> near = catalog::SuggestName(written);
+// " (did you mean %username?)" for near, the catalog's name a small edit away, else "".
+std::string DidYouMean(std::optional<std::string_view> near) {
   return near ? " (did you mean " + std::string(*near) + "?)" : std::string();
+}
+
+// The replacement of [offset, offset + length) by a suggested word, offered only.
+std::optional<Edit> SuggestionEdit(std::size_t offset, std::size_t length,
+                                   std::optional<std::string_view> near) {
+  if (!near || near->empty()) return std::nullopt;
+  return Edit{.offset = offset, .length = length, .replacement = std::string(*near)};
 }
 
 // The catalog's verdicts on the tags of one script. A script repeats the same few tags (\h, \e,
@@ -411,24 +214,24 @@ std::optional<Edit> CatalogEdit(const catalog::Problem& p, std::size_t offset) {
 
 // The rule of each kind of catalog problem: one rule for one problem, whether the tag list takes
 // the tag or not.
-std::string_view RuleOf(catalog::ProblemKind kind) {
+RuleId RuleOfProblem(catalog::ProblemKind kind) {
   switch (kind) {
     case catalog::ProblemKind::kUnknownName:
-      return "unknown-tag";
+      return RuleId::kUnknownTag;
     case catalog::ProblemKind::kNotClosed:
-      return "unclosed-parameter";
+      return RuleId::kUnclosedParameter;
     case catalog::ProblemKind::kShape:
-      return "tag-shape";
+      return RuleId::kTagShape;
     case catalog::ProblemKind::kEmptyChoice:
-      return "empty-choice";
+      return RuleId::kEmptyChoice;
     case catalog::ProblemKind::kUnknownWord:
-      return "unknown-command";
+      return RuleId::kUnknownCommand;
     case catalog::ProblemKind::kSlip:
-      return "missing-bracket";
+      return RuleId::kMissingBracket;
     case catalog::ProblemKind::kFullWidth:
-      return "fullwidth-character";
+      return RuleId::kFullwidthCharacter;
   }
-  return "tag-shape";
+  return RuleId::kTagShape;
 }
 
 // Whether the tag list took the tag that the catalog is asked about.
@@ -437,18 +240,24 @@ enum class Listed : bool { kNo, kYes };
 // The catalog's findings for the tag at [offset, offset + length) of the file, each under the
 // rule of its kind. A tag that the tag list takes but the catalog does not know is the list's
 // own, and fine. Returns whether one of them says what is wrong with the tag itself (a "]" that
-// looks missing inside a parameter does not).
+// looks missing inside a parameter does not), whether its rule is shown or not; only the
+// findings of rules in shown are made.
 bool CatalogFindings(const SourceText& source, std::size_t offset, std::size_t length,
-                     Listed listed, TagVerdicts& verdicts, std::vector<Finding>& findings) {
+                     Listed listed, TagVerdicts& verdicts, const RuleSet& shown,
+                     std::vector<Finding>& findings) {
   const std::string_view text = std::string_view(source.file).substr(offset, length);
   bool wrong = false;
   for (const catalog::Problem& p : verdicts.Of(text)) {
     if (listed == Listed::kYes && p.unknown_name) continue;
     wrong = wrong || p.kind != catalog::ProblemKind::kSlip;
+    const RuleId rule = RuleOfProblem(p.kind);
+    if (!shown.Has(rule)) continue;
     const std::size_t at = std::min(p.offset, text.size());
-    findings.push_back(MakeFinding(source, RuleOf(p.kind), CatalogMessage(source, p.message),
-                                   offset + at, std::min(p.length, text.size() - at)));
+    const std::size_t covered = std::min(p.length, text.size() - at);
+    findings.push_back(
+        MakeFinding(source, rule, CatalogMessage(source, p.message), offset + at, covered));
     findings.back().edit = CatalogEdit(p, offset);
+    findings.back().suggestion = SuggestionEdit(offset + at, covered, p.suggestion);
   }
   return wrong;
 }
@@ -477,10 +286,10 @@ std::string WriteInstead(const catalog::Form& form, std::string_view number) {
 // A tag that takes one digit (\s1, \w1) right before more digits: the baseware reads the first
 // digit only and shows the rest as text. Each digit of the run is read once here.
 void DigitsAfterOneDigitTag(const SourceText& source, const ElementPlace& place,
-                            std::vector<Finding>& findings) {
+                            const RuleSet& shown, std::vector<Finding>& findings) {
   const std::string_view file = source.file;
   const std::size_t after = place.offset + place.length;
-  if (after >= file.size() || !IsAsciiDigit(file[after])) return;
+  if (!shown.Has(RuleId::kOneDigit) || after >= file.size() || !IsAsciiDigit(file[after])) return;
   const std::string_view tag = file.substr(place.offset, place.length);
   const catalog::Form* form = catalog::FormOf(tag, CatalogEncoding(source));
   if (form == nullptr || form->attached == nullptr ||
@@ -493,10 +302,16 @@ void DigitsAfterOneDigitTag(const SourceText& source, const ElementPlace& place,
       std::string(file.substr(after, quoted)) + (end - after > quoted ? "\xE2\x80\xA6" : "");
   const std::string number = std::string(tag.substr(form->tag.size())) + more;
   findings.push_back(
-      MakeFinding(source, "one-digit",
+      MakeFinding(source, RuleId::kOneDigit,
                   std::string(form->tag) + number + " is " + std::string(tag) + " then the text " +
                       more + (end - after > quoted ? std::string() : WriteInstead(*form, number)),
                   place.offset, end - place.offset));
+}
+
+// The rule of the finding for an error tag that the catalog has nothing to say about.
+RuleId UnknownTagRule(bool unclosed_bracket, std::string_view bytes) {
+  if (bytes.size() == 2 && static_cast<unsigned char>(bytes[1]) < 0x20) return RuleId::kUnknownTag;
+  return unclosed_bracket ? RuleId::kUnclosedParameter : RuleId::kUnknownTag;
 }
 
 // The finding for an error tag that the catalog has nothing to say about.
@@ -504,7 +319,7 @@ Finding UnknownTag(const SourceText& source, std::string_view bytes, const Eleme
                    bool unclosed_bracket) {
   const std::string text = source.Utf8At(place.offset, place.length);
   if (bytes.size() == 2 && static_cast<unsigned char>(bytes[1]) < 0x20) {
-    Finding f = MakeFinding(source, "unknown-tag",
+    Finding f = MakeFinding(source, RuleId::kUnknownTag,
                             std::string("a backslash before ") +
                                 (IsLineEnd(bytes[1]) ? "the line end" : "a control byte") +
                                 " begins no tag; to show it as text, write \\\\",
@@ -513,11 +328,11 @@ Finding UnknownTag(const SourceText& source, std::string_view bytes, const Eleme
     return f;
   }
   if (unclosed_bracket)
-    return MakeFinding(source, "unclosed-parameter",
+    return MakeFinding(source, RuleId::kUnclosedParameter,
                        "the parameter of " + text + " is not closed: no \"]\" follows on its line",
                        place.offset, place.length);
   // A tag of the catalog that the tag list given leaves out.
-  return MakeFinding(source, "unknown-tag",
+  return MakeFinding(source, RuleId::kUnknownTag,
                      text + " is not in the tag list; add a line for it, or write \\" + text +
                          " to show the backslash as text",
                      place.offset, place.length);
@@ -573,9 +388,12 @@ std::size_t MetaWordLength(const SourceText& source, std::size_t i, std::size_t 
 }
 
 // In a text run: "%" before letters that no meta line took, and a full-width backslash or yen
-// sign typed for the backslash of a tag.
-void FindInText(const SourceText& source, const ElementPlace& place,
+// sign typed for the backslash of a tag; each looked for only when its rule is shown.
+void FindInText(const SourceText& source, const ElementPlace& place, const RuleSet& shown,
                 std::vector<Finding>& findings) {
+  const bool metas = shown.Has(RuleId::kUnknownMeta);
+  const bool percents = shown.Has(RuleId::kFullwidthCharacter);
+  const bool backslashes = shown.Has(RuleId::kFullwidthBackslash);
   const std::string_view file = source.file;
   const std::size_t end = place.offset + place.length;
   for (std::size_t i = place.offset; i < end;) {
@@ -586,27 +404,34 @@ void FindInText(const SourceText& source, const ElementPlace& place,
     if (file[i] == '%' && i + 1 < end && IsAsciiLetter(file[i + 1])) {
       std::size_t word = i + 1;
       while (word < end && IsAsciiLetter(file[word])) ++word;
+      if (!metas) {
+        i = word;
+        continue;
+      }
       const std::string text = source.Utf8At(i, word - i);
-      findings.push_back(MakeFinding(source, "unknown-meta",
-                                     text + " is not a known meta word" + DidYouMean(text) +
+      const std::optional<std::string_view> near = catalog::SuggestName(text);
+      findings.push_back(MakeFinding(source, RuleId::kUnknownMeta,
+                                     text + " is not a known meta word" + DidYouMean(near) +
                                          "; to show the percent sign as text, write \\" + text,
                                      i, word - i));
       findings.back().edit = EscapeAt(i);
+      findings.back().suggestion = SuggestionEdit(i, word - i, near);
       i = word;
       continue;
     }
-    if (const std::size_t sign = FullWidthPercentAt(source, i, end)) {
+    // A full-width sign is one character, so stepping over it as one is the same step.
+    if (const std::size_t sign = percents ? FullWidthPercentAt(source, i, end) : 0) {
       const std::string word = source.Utf8At(i + sign, MetaWordLength(source, i + sign, end));
       findings.push_back(MakeFinding(
-          source, "fullwidth-character",
+          source, RuleId::kFullwidthCharacter,
           catalog::FullWidthName('%') + " before " + word + "; write %" + word, i, sign));
       // Offered, not applied: the meta word changes what the script shows.
       findings.back().edit = Edit{.offset = i, .length = sign, .replacement = "%"};
       i += sign;
       continue;
     }
-    if (const std::size_t sign = FullWidthBackslashAt(source, i, end)) {
-      findings.push_back(MakeFinding(source, "fullwidth-backslash",
+    if (const std::size_t sign = backslashes ? FullWidthBackslashAt(source, i, end) : 0) {
+      findings.push_back(MakeFinding(source, RuleId::kFullwidthBackslash,
                                      source.Utf8At(i, sign) + " before \"" +
                                          source.Utf8At(i + sign, 1) +
                                          "\" is a full-width sign, not the backslash of a tag; "
@@ -628,10 +453,9 @@ bool TogglesLiteralSection(std::string_view tag) { return tag == "\\_?" || tag =
 }  // namespace
 
 std::vector<Finding> FindingLimit::Cut(std::vector<Finding> findings) const {
-  if (shown)
-    findings.erase(std::remove_if(findings.begin(), findings.end(),
-                                  [&](const Finding& f) { return !shown(f.rule); }),
-                   findings.end());
+  findings.erase(std::remove_if(findings.begin(), findings.end(),
+                                [&](const Finding& f) { return !shown.Has(f.rule); }),
+                 findings.end());
   if (max != 0 && findings.size() > max) findings.resize(max);
   return findings;
 }
@@ -657,12 +481,9 @@ std::vector<Finding> CheckElements(const SourceText& source, const Elements& ele
   // them in file order (it is made later, and sorting keeps that order at equal offsets): from
   // there on only the sections are followed, whose findings are made at the end.
   std::size_t last_kept = 0;  // the largest offset of a finding kept
-  const auto keep_shown = [&](std::size_t from) {
-    const auto begin = findings.begin() + static_cast<std::ptrdiff_t>(from);
-    if (limit.shown)
-      findings.erase(std::remove_if(begin, findings.end(),
-                                    [&](const Finding& f) { return !limit.shown(f.rule); }),
-                     findings.end());
+  // Only findings of rules shown are made.
+  const RuleSet& shown = limit.shown;
+  const auto note_kept = [&](std::size_t from) {
     for (std::size_t i = from; i < findings.size(); ++i)
       last_kept = std::max(last_kept, findings[i].offset);
   };
@@ -719,26 +540,27 @@ std::vector<Finding> CheckElements(const SourceText& source, const Elements& ele
       const bool text_follows = n + 1 < count && KindOf(elements, n + 1) == ElementKind::kString;
       const std::size_t length =
           text_follows ? next_place.offset + next_place.length - place.offset : place.length;
-      if (!CatalogFindings(source, place.offset, length, Listed::kNo, verdicts, findings))
+      if (!CatalogFindings(source, place.offset, length, Listed::kNo, verdicts, shown, findings) &&
+          shown.Has(UnknownTagRule(unclosed_bracket, bytes)))
         findings.push_back(UnknownTag(source, bytes, place, unclosed_bracket));
-    } else if (unclosed_bracket) {
-      findings.push_back(MakeFinding(source, "unclosed-parameter",
+    } else if (unclosed_bracket && shown.Has(RuleId::kUnclosedParameter)) {
+      findings.push_back(MakeFinding(source, RuleId::kUnclosedParameter,
                                      "\"[\" after " + source.Utf8At(place.offset, place.length) +
                                          " is not taken by it, and no \"]\" closes it on this "
                                          "line",
                                      after, 1));
     }
     if (kind == ElementKind::kTag) {
-      CatalogFindings(source, place.offset, place.length, Listed::kYes, verdicts, findings);
-      DigitsAfterOneDigitTag(source, place, findings);
+      CatalogFindings(source, place.offset, place.length, Listed::kYes, verdicts, shown, findings);
+      DigitsAfterOneDigitTag(source, place, shown, findings);
     }
-    if (kind == ElementKind::kString) FindInText(source, place, findings);
-    keep_shown(from);
+    if (kind == ElementKind::kString) FindInText(source, place, shown, findings);
+    note_kept(from);
   }
   for (const std::optional<OpenSection>& section : open) {
-    if (!section) continue;
+    if (!section || !shown.Has(RuleId::kOpenSection)) continue;
     const std::string text = source.Utf8At(section->offset, section->length);
-    findings.push_back(MakeFinding(source, "open-section",
+    findings.push_back(MakeFinding(source, RuleId::kOpenSection,
                                    text + " opens a section that is not closed by the end of the "
                                           "script",
                                    section->offset, section->length));
@@ -839,12 +661,13 @@ std::string_view LiteralStart(std::string_view line, bool& literal) {
 
 }  // namespace
 
-std::vector<Finding> CheckPatternFile(const SourceText& source, bool tags) {
+std::vector<Finding> CheckPatternFile(const SourceText& source, bool tags, const RuleSet& shown) {
   std::vector<Finding> findings;
   const std::vector<PatternLine> lines = LinesOf(source);
-  if (tags && std::all_of(lines.begin(), lines.end(),
-                          [](const PatternLine& line) { return line.bytes.empty(); }))
-    findings.push_back(WholeFileFinding(source, "pattern-empty",
+  if (tags && shown.Has(RuleId::kPatternEmpty) &&
+      std::all_of(lines.begin(), lines.end(),
+                  [](const PatternLine& line) { return line.bytes.empty(); }))
+    findings.push_back(WholeFileFinding(source, RuleId::kPatternEmpty,
                                         "the tag file has no line, so every backslash sequence in "
                                         "a script will be an error; list the tags, one a line"));
   // Fully literal lines so far (a tag line's "!" written as a backslash): a later line that
@@ -854,42 +677,44 @@ std::vector<Finding> CheckPatternFile(const SourceText& source, bool tags) {
     if (line.bytes.empty()) continue;
     const bool faulty = tags && !ssp::language::IsTagLineStart(line.bytes[0]);
     const bool meta_percent = !tags && line.bytes[0] == '%';
-    if (faulty)
+    if (faulty && shown.Has(RuleId::kPatternSyntax))
       findings.push_back(MakeFinding(
-          source, "pattern-syntax",
+          source, RuleId::kPatternSyntax,
           Cp932Decoder(kUtf8, Cp932Decoder::Invalid::kReplacementChar, false)(
               ssp::language::FaultyTagLineMessage(static_cast<long long>(line.number))) +
               ": " + std::string(ssp::language::kTagLineStartRule),
           line.offset, line.bytes.size()));
-    if (meta_percent)
+    if (meta_percent && shown.Has(RuleId::kPatternMetaPercent))
       findings.push_back(MakeFinding(
-          source, "pattern-meta-percent",
+          source, RuleId::kPatternMetaPercent,
           "a meta line is matched after the percent sign, so it never begins with one; write \"" +
               source.Utf8At(line.offset + 1, line.bytes.size() - 1) + "\"",
           line.offset, line.bytes.size()));
-    if (IsBlank(line.bytes.front()) || IsBlank(line.bytes.back()))
-      findings.push_back(MakeFinding(source, "pattern-blank",
+    if (shown.Has(RuleId::kPatternBlank) &&
+        (IsBlank(line.bytes.front()) || IsBlank(line.bytes.back())))
+      findings.push_back(MakeFinding(source, RuleId::kPatternBlank,
                                      "the line begins or ends with a blank, which it must then "
                                      "match",
                                      line.offset, line.bytes.size()));
-    for (std::size_t i = meta_percent ? 2 : 0; i < line.bytes.size();) {
+    for (std::size_t i = meta_percent ? 2 : 0;
+         shown.Has(RuleId::kPatternCode) && i < line.bytes.size();) {
       if (line.bytes[i] != ssp::language::kCodeSign) {
         i += CharacterLength(line.bytes, i, source.FileCharacters());
         continue;
       }
       if (i + 1 < line.bytes.size() && IsAsciiLetter(line.bytes[i + 1]) &&
           !ssp::language::IsCodeLetter(static_cast<unsigned char>(line.bytes[i + 1])))
-        findings.push_back(MakeFinding(source, "pattern-code",
+        findings.push_back(MakeFinding(source, RuleId::kPatternCode,
                                        UnknownCodeMessage(line.bytes[i + 1]), line.offset + i, 2));
       i += 2;
     }
     bool literal = false;
     std::string start(LiteralStart(line.bytes, literal));
-    if (faulty) continue;
+    if (faulty || !shown.Has(RuleId::kPatternUnreachable)) continue;
     if (tags) start[0] = '\\';  // "!" stands for the backslash too
     for (std::size_t n = 1; n <= start.size(); ++n) {
       if (!literal_lines.contains(std::string_view(start).substr(0, n))) continue;
-      findings.push_back(MakeFinding(source, "pattern-unreachable",
+      findings.push_back(MakeFinding(source, RuleId::kPatternUnreachable,
                                      "this line can never match: an earlier line takes \"" +
                                          source.Utf8At(line.offset, n) + "\" first",
                                      line.offset, line.bytes.size()));
@@ -902,27 +727,30 @@ std::vector<Finding> CheckPatternFile(const SourceText& source, bool tags) {
 
 std::vector<Finding> EncodingFindings(const SourceText& source,
                                       const std::vector<EncodingProblem>& problems,
-                                      bool meant_for_cp932) {
+                                      bool meant_for_cp932, const RuleSet& shown) {
   std::vector<Finding> findings;
+  if (!shown.Has(RuleId::kEncoding)) return findings;
   for (const EncodingProblem& p : problems) {
     if (p.kind == EncodingProblem::Kind::kNoCp932Form && !meant_for_cp932) continue;
-    findings.push_back(MakeFinding(source, "encoding", p.reason, p.offset, p.length));
+    findings.push_back(MakeFinding(source, RuleId::kEncoding, p.reason, p.offset, p.length));
   }
   return Placed(source, std::move(findings));
 }
 
 std::vector<Finding> ZeroByteFindings(const SourceText& source,
-                                      const std::vector<std::size_t>& offsets) {
+                                      const std::vector<std::size_t>& offsets,
+                                      const RuleSet& shown) {
   std::vector<Finding> findings;
+  if (!shown.Has(RuleId::kZeroByte)) return findings;
   for (const std::size_t offset : offsets)
-    findings.push_back(MakeFinding(source, "zero-byte",
+    findings.push_back(MakeFinding(source, RuleId::kZeroByte,
                                    "a zero byte in the script; the host's text ends there, so "
                                    "the plug-in would see nothing after it",
                                    offset, 1));
   return Placed(source, std::move(findings));
 }
 
-Finding WholeFileFinding(const SourceText& source, std::string_view rule, std::string message) {
+Finding WholeFileFinding(const SourceText& source, RuleId rule, std::string message) {
   Finding f = MakeFinding(source, rule, std::move(message), 0, 0);
   f.text.clear();
   return f;

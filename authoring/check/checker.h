@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "element_kinds.h"
+#include "rules.h"
 #include "script_source.h"
 
 namespace ssp {
@@ -65,8 +66,6 @@ struct ElementSpan {
   ElementKind kind;
 };
 
-enum class Severity : std::uint8_t { kError, kWarning };
-
 // A change to the file that fixes a finding: length bytes at offset replaced by replacement,
 // bytes in the file's own encoding. A safe edit keeps what the script shows where it was meant
 // as written (--fix applies those); any other is only offered.
@@ -78,39 +77,29 @@ struct Edit {
 
 struct Finding {
   Severity severity;
-  std::string rule;                    // a short name, such as "unknown-tag"
+  RuleId rule;
   std::string message;                 // English, UTF-8, on one line
   std::size_t offset = 0, length = 0;  // in the file
   TextPosition at{1, 1};
   TextPosition end{1, 1};  // just after the finding (a place of its own where it is empty)
   std::string text;        // the file's text at the place, UTF-8
   std::optional<Edit> edit;
+  // The "did you mean" of the message as a replacement of the word (never safe: it changes what
+  // the script does); none when the message suggests nothing.
+  std::optional<Edit> suggestion;
   // About text that may be data rather than a script: at most a warning, whatever its rule's
   // level.
   bool in_doubt = false;
 };
 
-// The rules, each with its severity, in the order --help lists them, and what --explain says
-// of each: why it matters, an example (script text, UTF-8) and the example fixed.
-struct Rule {
-  const char* name;
-  Severity severity;
-  const char* what;
-  const char* why;
-  const char* example;
-  const char* fixed;
-};
-const std::vector<Rule>& Rules();
-
-// The findings that a caller will use: the first max of them in file order (0: every one),
-// counting only those whose rule shown takes (every rule where it is empty). A check under a
-// limit gives exactly the findings that come first without it, and builds none that would come
-// after them: nothing counts those.
+// The findings that a caller will use: the first max of them in file order (0: every one), of
+// the rules in shown only. A check under a limit gives exactly the findings that come first
+// without it, and builds none that would come after them, nor any of a rule not shown.
 struct FindingLimit {
   std::size_t max = 0;
-  std::function<bool(std::string_view rule)> shown;
+  RuleSet shown = RuleSet::All();
 
-  bool Shows(std::string_view rule) const { return !shown || shown(rule); }
+  bool Shows(RuleId rule) const { return shown.Has(rule); }
   // The first max of findings (in file order) whose rule is shown.
   std::vector<Finding> Cut(std::vector<Finding> findings) const;
 };
@@ -130,21 +119,23 @@ std::vector<Finding> CheckScript(const SourceText& source, const ScriptElements&
 // The findings of a tag (tags) or meta pattern file read as source: blanks at either end of a
 // line, "%" before a letter that is no code, a meta line that begins with "%", and a line that
 // an earlier one always wins against. In file order.
-std::vector<Finding> CheckPatternFile(const SourceText& source, bool tags);
+std::vector<Finding> CheckPatternFile(const SourceText& source, bool tags,
+                                      const RuleSet& shown = RuleSet::All());
 
 // The encoding findings of source: every place that is no character of the file's encoding,
 // and, when the script is meant for code page 932, every character that has no form there.
-// In file order.
+// In file order, of the rules in shown.
 std::vector<Finding> EncodingFindings(const SourceText& source,
                                       const std::vector<EncodingProblem>& problems,
-                                      bool meant_for_cp932);
+                                      bool meant_for_cp932, const RuleSet& shown = RuleSet::All());
 
 // A finding for each zero byte of source, at the file offsets given (in increasing order).
 std::vector<Finding> ZeroByteFindings(const SourceText& source,
-                                      const std::vector<std::size_t>& offsets);
+                                      const std::vector<std::size_t>& offsets,
+                                      const RuleSet& shown = RuleSet::All());
 
 // A finding for a file that cannot be checked at all, at its start: what it is and how to save
 // it instead.
-Finding WholeFileFinding(const SourceText& source, std::string_view rule, std::string message);
+Finding WholeFileFinding(const SourceText& source, RuleId rule, std::string message);
 
 }  // namespace ssp

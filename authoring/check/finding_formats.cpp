@@ -72,13 +72,6 @@ void AppendTextObject(std::string& out, const char* name, std::string_view text)
   out += "}";
 }
 
-std::size_t RuleIndex(std::string_view name) {
-  const std::vector<Rule>& rules = Rules();
-  for (std::size_t i = 0; i < rules.size(); ++i)
-    if (name == rules[i].name) return i;
-  return rules.size();
-}
-
 bool IsAscii(std::string_view text) {
   return std::all_of(text.begin(), text.end(),
                      [](char c) { return static_cast<unsigned char>(c) < 0x80; });
@@ -104,7 +97,7 @@ std::string FindingGithub(const std::string& path, const Finding& f) {
   out += " file=" + GithubEscapeProperty(path);
   out += ",line=" + std::to_string(f.at.line) + ",col=" + std::to_string(f.at.column);
   out += ",endLine=" + std::to_string(f.end.line) + ",endColumn=" + std::to_string(f.end.column);
-  out += ",title=" + GithubEscapeProperty(f.rule);
+  out += ",title=" + GithubEscapeProperty(RuleName(f.rule));
   out += "::" + GithubEscapeData(f.message) + "\n";
   return out;
 }
@@ -143,9 +136,8 @@ std::string SarifWriter::Begin(std::string_view version) {
 std::string SarifWriter::Result(const std::string& path, const Finding& f) {
   std::string out = first_ ? "\n{\"ruleId\":" : ",\n{\"ruleId\":";
   first_ = false;
-  AppendJsonString(out, f.rule);
-  if (const std::size_t index = RuleIndex(f.rule); index < Rules().size())
-    AppendNumberField(out, "ruleIndex", index);
+  AppendJsonString(out, RuleName(f.rule));
+  AppendNumberField(out, "ruleIndex", static_cast<std::size_t>(f.rule));
   out += ",\"level\":\"";
   out += LevelName(f.severity);
   out += "\"";
@@ -188,7 +180,7 @@ std::string RuleExplanation(const Rule& rule) {
 }
 
 void RuleCounts::Add(const Finding& f) {
-  Count& c = counts_[f.rule];
+  Count& c = counts_[RuleName(f.rule)];
   ++(f.severity == Severity::kError ? c.errors : c.warnings);
 }
 
@@ -196,12 +188,12 @@ std::string RuleCounts::Lines() const {
   struct Row {
     std::size_t count;
     const char* level;
-    const std::string* rule;
+    std::string_view rule;
   };
   std::vector<Row> rows;
   for (const auto& [rule, c] : counts_) {
-    if (c.errors != 0) rows.push_back({c.errors, "error", &rule});
-    if (c.warnings != 0) rows.push_back({c.warnings, "warning", &rule});
+    if (c.errors != 0) rows.push_back({c.errors, "error", rule});
+    if (c.warnings != 0) rows.push_back({c.warnings, "warning", rule});
   }
   std::stable_sort(rows.begin(), rows.end(),
                    [](const Row& a, const Row& b) { return a.count > b.count; });
@@ -211,7 +203,8 @@ std::string RuleCounts::Lines() const {
     if (count.size() < 6) count.insert(0, 6 - count.size(), ' ');
     std::string level = r.level;
     level.resize(9, ' ');
-    out += count + "  " + level + *r.rule + "\n";
+    out += count + "  " + level;
+    out.append(r.rule) += "\n";
   }
   return out;
 }

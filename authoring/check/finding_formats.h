@@ -62,7 +62,7 @@ class RuleCounts {
   struct Count {
     std::size_t errors = 0, warnings = 0;
   };
-  std::map<std::string, Count> counts_;
+  std::map<std::string_view, Count> counts_;  // by name, the order of the lines at equal counts
 };
 
 }  // namespace ssp

@@ -10,8 +10,8 @@ namespace ssp {
 namespace {
 
 // The rules of what scripts ask of a ghost's shells.
-constexpr std::array<std::string_view, 4> kScriptRules = {"unknown-surface", "unknown-animation",
-                                                          "unknown-bind-part", "unknown-shell"};
+constexpr std::array<RuleId, 4> kScriptRules = {RuleId::kUnknownSurface, RuleId::kUnknownAnimation,
+                                                RuleId::kUnknownBindPart, RuleId::kUnknownShell};
 
 // A tree in which one file holds the text an editor has for it instead of its own bytes.
 class OneFileOpen final : public ghost::FileTree {
@@ -41,7 +41,7 @@ GhostScriptCheck ShellScriptCheck(const GhostShells* shells, const RuleLevels& l
                                   ScanSwitches switches) {
   if (shells == nullptr || shells->use.Shells().empty()) return nullptr;
   bool any_on = false;
-  for (const std::string_view rule : kScriptRules) any_on = any_on || levels.Of(rule).has_value();
+  for (const RuleId rule : kScriptRules) any_on = any_on || levels.Of(rule).has_value();
   if (!any_on) return nullptr;
   const ShellUse& use = shells->use;
   return [&use, switches](const SourceText& source, const ScriptElements& elements) {
@@ -65,8 +65,8 @@ bool ShellFinder::IsGhostFolder(const std::filesystem::path& folder) {
   if (!fresh) return at->second;
   if (tree_ != nullptr) {
     ghost::Lookup lookup(*tree_);
-    at->second = lookup.FindFolder(ghost::Joined(folder.generic_string(), "ghost/master"))
-                     .has_value();
+    at->second =
+        lookup.FindFolder(ghost::Joined(folder.generic_string(), "ghost/master")).has_value();
   } else {
     const ghost::DiskTree tree(folder);
     ghost::Lookup lookup(tree);
@@ -94,8 +94,8 @@ std::unique_ptr<GhostShells> ShellFinder::Read(const std::filesystem::path& root
   ghost::Lookup lookup(tree);
   std::vector<ghost::ShellModel> models;
   for (const ghost::Shell& shell : g.shells) models.push_back(ghost::ReadShell(lookup, shell));
-  auto shells = std::make_unique<GhostShells>(
-      GhostShells{root, std::move(g.shells), ShellUse({}), {}, {}});
+  auto shells =
+      std::make_unique<GhostShells>(GhostShells{root, std::move(g.shells), ShellUse({}), {}, {}});
   const auto key_of = [&](const std::string& path) {
     return tree_ != nullptr ? std::filesystem::path(path) : tree.Shown(path).lexically_normal();
   };

@@ -23,7 +23,7 @@ namespace ssp {
 struct GhostShells {
   std::filesystem::path root;  // the ghost folder (which holds ghost/master), as the finder keys it
   std::vector<ghost::Shell> shells;  // as the ghost lists them
-  ShellUse use;               // what scripts are checked against; no shells: nothing to check
+  ShellUse use;  // what scripts are checked against; no shells: nothing to check
   // The findings of each definition file, by its path (absolute and normal on disk, the tree's
   // own in a tree), with offsets into its bytes.
   std::map<std::filesystem::path, ShellFileFindings> definitions;

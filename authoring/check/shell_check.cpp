@@ -25,17 +25,10 @@ using ghost::ShellModel;
 using ghost::SurfaceBlock;
 using ghost::SurfaceId;
 
-Finding MakeShellFinding(const SourceText& source, std::string_view rule, std::string message,
+Finding MakeShellFinding(const SourceText& source, RuleId rule, std::string message,
                          std::size_t offset, std::size_t length) {
-  // The rule table is read once: a script may have a finding on every line.
-  static const std::map<std::string_view, Severity> kSeverities = [] {
-    std::map<std::string_view, Severity> severities;
-    for (const Rule& r : Rules()) severities.emplace(r.name, r.severity);
-    return severities;
-  }();
   Finding f;
-  const auto it = kSeverities.find(rule);
-  f.severity = it == kSeverities.end() ? Severity::kWarning : it->second;
+  f.severity = RuleOf(rule).severity;
   f.rule = rule;
   f.message = std::move(message);
   f.offset = offset;
@@ -113,7 +106,7 @@ class DefinitionCheck {
   }
 
  private:
-  void Add(const Place& at, std::string_view rule, std::string message) {
+  void Add(const Place& at, RuleId rule, std::string message) {
     if (at.file >= out_.size()) return;
     ShellFileFindings& f = out_[at.file];
     f.findings.push_back(
@@ -127,11 +120,11 @@ class DefinitionCheck {
 
   void Problem(const ghost::ShellProblem& p) {
     if (p.kind == ghost::ShellProblem::Kind::kUnclosedBlock)
-      Add(p.at, "surfaces-unclosed-block",
+      Add(p.at, RuleId::kSurfacesUnclosedBlock,
           "this block is not closed: add a line with \"}\" alone where it ends; the baseware "
           "reads what follows as part of it");
     else
-      Add(p.at, "surfaces-brace-on-name-line",
+      Add(p.at, RuleId::kSurfacesBraceOnNameLine,
           "\"{\" on the name line opens no block: put the \"{\" alone on the next line");
   }
 
@@ -188,7 +181,7 @@ class DefinitionCheck {
       defined_.emplace(r.first, std::make_pair(r.last, &b));
     }
     if (earlier != nullptr)
-      Add(b.name_at, "surfaces-duplicate-surface",
+      Add(b.name_at, RuleId::kSurfacesDuplicateSurface,
           "surface " + std::to_string(first_twice) + " is already defined at " +
               Where(earlier->name_at) +
               ": the two definitions override each other; merge them, or add to the first with "
@@ -200,7 +193,7 @@ class DefinitionCheck {
     if (method.empty() || Known(method, kMethods)) return;
     const std::optional<std::string_view> near = catalog::SuggestWord(method, kMethods);
     if (!near) return;  // the baseware knows methods beyond these notes
-    Add(at, "surfaces-unknown-word",
+    Add(at, RuleId::kSurfacesUnknownWord,
         "\"" + method + "\" is not a method; did you mean \"" + std::string(*near) + "\"?");
   }
 
@@ -212,7 +205,7 @@ class DefinitionCheck {
       const std::string_view word = words.substr(from, plus - from);
       if (!Known(word, kIntervals)) {
         const std::optional<std::string_view> near = catalog::SuggestWord(word, kIntervals);
-        Add(a.interval_at, "surfaces-unknown-word",
+        Add(a.interval_at, RuleId::kSurfacesUnknownWord,
             "\"" + std::string(word) + "\" is not an interval of an animation" +
                 (near ? "; did you mean \"" + std::string(*near) + "\"?"
                       : " (sometimes, rarely, random, periodic, always, runonce, never, yen-e, "
@@ -229,7 +222,7 @@ class DefinitionCheck {
     if (e.picture.empty()) return;
     const std::string path = ghost::Joined(shell_.folder, e.picture);
     if (files_.FindFile(path) || files_.FindFile(path + ".png")) return;
-    Add(e.picture_at, "surfaces-missing-picture",
+    Add(e.picture_at, RuleId::kSurfacesMissingPicture,
         "the picture \"" + e.picture +
             "\" is not in the shell's folder; the surface is drawn "
             "without it: add the file or correct the name");
@@ -238,13 +231,13 @@ class DefinitionCheck {
   void Pattern(const SurfaceBlock& b, const AnimationPattern& p) {
     MethodWord(p.method, p.method_at);
     if (p.surface && *p.surface >= 0 && !shell_.surfaces.Contains(*p.surface))
-      Add(p.surface_at, "surfaces-unknown-reference",
+      Add(p.surface_at, RuleId::kSurfacesUnknownReference,
           "surface " + std::to_string(*p.surface) + " is not defined in this shell: add surface" +
               std::to_string(*p.surface) + ".png or a block for it, or correct the ID");
     for (const auto& [id, at] : p.animations) {
       const auto it = animations_.find(id);
       if (it != animations_.end() && it->second.Intersects(b.ids)) continue;
-      Add(at, "surfaces-unknown-reference",
+      Add(at, RuleId::kSurfacesUnknownReference,
           "animation " + std::to_string(id) + " is not defined for this surface: \"" + p.method +
               "\" does nothing; define animation" + std::to_string(id) + " or correct the ID");
     }
@@ -267,7 +260,7 @@ class DefinitionCheck {
         (first[1]->at.file == first[0]->at.file && first[1]->at.offset > first[0]->at.offset);
     const Animation& second = *first[old_second ? 1 : 0];
     const Animation& other = *first[old_second ? 0 : 1];
-    Add(second.at, "surfaces-mixed-animation-forms",
+    Add(second.at, RuleId::kSurfacesMixedAnimationForms,
         std::string("this animation is in the ") + (old_second ? "old" : "new") +
             " form, but the shell also has animations in the " + (old_second ? "new" : "old") +
             " form (" + Where(other.at) + "): write them all in one form");
@@ -411,7 +404,7 @@ class SurfaceUseCheck {
     return making_;
   }
 
-  void Add(std::string_view rule, std::string message) {
+  void Add(RuleId rule, std::string message) {
     findings_.push_back(MakeShellFinding(source_, rule, std::move(message), offset_, length_));
   }
 
@@ -426,7 +419,8 @@ class SurfaceUseCheck {
     std::string names;
     for (const ShellModel* s : lacking) {
       if (!names.empty()) names += ", ";
-      names += "\"" + std::string(ghost::NameOf(s->folder)) + "\"";
+      // Appended: GCC 12 warns wrongly (-Wrestrict) of "\"" + a temporary string.
+      names.append("\"").append(ghost::NameOf(s->folder)).append("\"");
     }
     return (lacking.size() == 1 ? "in shell " : "in shells ") + names;
   }
@@ -462,7 +456,7 @@ class SurfaceUseCheck {
                 WhichShells(lacking) + " for " + Who() +
                 "; add it to the alias block or use a surface ID";
     }
-    Add("unknown-surface", std::move(message));
+    Add(RuleId::kUnknownSurface, std::move(message));
   }
 
   void AnimationUse(std::string_view written) {
@@ -473,8 +467,8 @@ class SurfaceUseCheck {
     for (std::size_t i = 0; i < shells_.size(); ++i)
       if (!use_.IndexOf(i).animations.contains(*id)) lacking.push_back(&shells_[i]);
     if (lacking.empty() || !Report()) return;
-    Add("unknown-animation", "no surface " + WhichShells(lacking) + " has animation " +
-                                 std::to_string(*id) + ", so this plays nothing");
+    Add(RuleId::kUnknownAnimation, "no surface " + WhichShells(lacking) + " has animation " +
+                                       std::to_string(*id) + ", so this plays nothing");
   }
 
   void Command(std::string_view content) {
@@ -503,12 +497,12 @@ class SurfaceUseCheck {
       if (!named) lacking.push_back(&s);
     }
     if (lacking.empty() || !Report()) return;
-    Add("unknown-bind-part", "no bind group " + WhichShells(lacking) +
-                                 " names this category "
-                                 "and part for " +
-                                 Who() +
-                                 ", so this dresses nothing; see the shell's descript.txt "
-                                 "(bindgroupN.name,category,part)");
+    Add(RuleId::kUnknownBindPart, "no bind group " + WhichShells(lacking) +
+                                      " names this category "
+                                      "and part for " +
+                                      Who() +
+                                      ", so this dresses nothing; see the shell's descript.txt "
+                                      "(bindgroupN.name,category,part)");
   }
 
   void ChangeShell(std::string_view name) {
@@ -521,7 +515,7 @@ class SurfaceUseCheck {
       if (!names.empty()) names += ", ";
       names += "\"" + std::string(ghost::NameOf(s.folder)) + "\"";
     }
-    Add("unknown-shell",
+    Add(RuleId::kUnknownShell,
         "no shell of the ghost has this name in its descript.txt (the shells: " + names + ")");
   }
 
@@ -538,9 +532,8 @@ class SurfaceUseCheck {
 // every tag and keeps the ones that find something, with the character speaking there; only
 // when there are any are the elements placed in the file, up to the last of them.
 template <typename BytesOf, typename KindOf>
-std::vector<Finding> SurfaceUseOf(const SourceText& source, std::size_t count,
-                                  const BytesOf& bytes, const KindOf& kind, ScanSwitches switches,
-                                  const ShellUse& use) {
+std::vector<Finding> SurfaceUseOf(const SourceText& source, std::size_t count, const BytesOf& bytes,
+                                  const KindOf& kind, ScanSwitches switches, const ShellUse& use) {
   if (use.Shells().empty()) return {};
   SurfaceUseCheck check(source, use);
   std::vector<std::pair<std::size_t, std::size_t>> found;  // element, scope

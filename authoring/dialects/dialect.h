@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "encodings.h"
+#include "rule_id.h"
 
 namespace ssp::ghost {
 class Lookup;
@@ -49,11 +50,11 @@ struct Dictionary {
 };
 
 // What a dialect itself finds wrong in one of its scripts, where the checker's rules see nothing:
-// at [offset, offset + length) of the script's text, under one of the checker's rule names, with
-// an English message.
+// at [offset, offset + length) of the script's text, under one of the checker's rules, with an
+// English message.
 struct ScriptRemark {
   std::size_t offset = 0, length = 0;
-  std::string_view rule;
+  ssp::language::RuleId rule;
   std::string_view message;
 };
 
@@ -118,8 +119,12 @@ class Dialect {
   virtual std::vector<Script> Scripts(std::span<const Dictionary> dictionaries) const = 0;
 
   // What the dialect finds wrong in one of its scripts beyond the checker's rules, in the
-  // script's order; none unless the dialect knows of such mistakes.
-  virtual std::vector<ScriptRemark> Remarks(const Script&) const { return {}; }
+  // script's order, of the rules in shown only (a rule that is off costs nothing); none unless
+  // the dialect knows of such mistakes.
+  virtual std::vector<ScriptRemark> Remarks(const Script&,
+                                            const ssp::language::RuleSet& /*shown*/) const {
+    return {};
+  }
 };
 
 // The dialect with that name, or null.

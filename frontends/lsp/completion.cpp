@@ -42,7 +42,10 @@ Json Server::Completion(const Json& params) {
   CompletionList list{{from, position}, {}};
   list.items.reserve(candidates.size());
   for (const CompletionCandidate& c : candidates)
-    list.items.push_back({c.label, c.detail, c.filter, c.snippet, c.is_event});
+    list.items.push_back({c.label, c.detail, c.filter, c.snippet,
+                          c.kind == CompletionKind::kEvent  ? 23
+                          : c.kind == CompletionKind::kWord ? 14
+                                                            : 15});
   return ToJson(list);
 }
 

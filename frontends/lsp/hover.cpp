@@ -6,12 +6,31 @@
 
 namespace ssp::lsp {
 
+namespace {
+
+bool Before(Position a, Position b) {
+  return a.line < b.line || (a.line == b.line && a.character < b.character);
+}
+
+}  // namespace
+
 Json Server::Hover(const Json& params) {
   const TextDocumentPositionParams read = ReadTextDocumentPositionParams(params);
   OpenDocument& open = DocumentAt(read.uri);
   const Position position = read.position;
   if (!open.analysed) Analyse(open);
   const std::string& text = open.text;
+  // A word that the checker found is no meta word stands in text: the fix of its finding says
+  // where.
+  for (const QuickFix& fix : open.fixes) {
+    if (fix.rule != RuleId::kUnknownMeta || !fix.safe || Before(position, fix.range.start) ||
+        Before(fix.range.end, position))
+      continue;
+    const std::size_t begin = OffsetOf(text, fix.range.start, encoding_);
+    const std::size_t end = OffsetOf(text, fix.range.end, encoding_);
+    return ToJson(HoverResult{
+        UnknownMetaMarkdown(std::string_view(text).substr(begin, end - begin)), fix.range});
+  }
   const std::size_t offset = OffsetOf(text, position, encoding_);
   if (!open.script_tokens.empty()) return ScriptHover(open, offset);
   // The element under the cursor, or the one that ends right before it.

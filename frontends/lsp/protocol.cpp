@@ -147,9 +147,17 @@ SemanticTokensParams ReadSemanticTokensParams(const Json& params, bool ranged) {
   return read;
 }
 
+SemanticTokensDeltaParams ReadSemanticTokensDeltaParams(const Json& params) {
+  SemanticTokensDeltaParams read;
+  read.uri = ReadDocumentUri(params);
+  read.previous_result_id = StringField(params, "previousResultId");
+  return read;
+}
+
 CodeActionParams ReadCodeActionParams(const Json& params) {
   CodeActionParams read;
   read.uri = ReadDocumentUri(params);
+  if (OptionalField(params, "range") != nullptr) read.range = RangeField(params, "range");
   const Json& diagnostics = Field(ObjectField(params, "context"), "diagnostics");
   if (!diagnostics.is_array()) BadParams("\"diagnostics\" must be an array");
   for (const Json& diagnostic : diagnostics) {
@@ -194,7 +202,7 @@ Json ToJson(const CompletionList& list) {
   Json items = Json::array();
   for (const CompletionItem& c : list.items)
     items.push_back({{"label", c.label},
-                     {"kind", c.is_event ? 23 : 15},  // Event, Snippet
+                     {"kind", c.kind},
                      {"detail", c.detail},
                      {"filterText", c.filter},
                      {"insertTextFormat", 2},  // a snippet

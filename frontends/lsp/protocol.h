@@ -94,6 +94,12 @@ struct SemanticTokensParams {
 };
 SemanticTokensParams ReadSemanticTokensParams(const Json& params, bool ranged);
 
+// textDocument/semanticTokens/full/delta: the tokens since those of previousResultId.
+struct SemanticTokensDeltaParams {
+  std::string_view uri, previous_result_id;
+};
+SemanticTokensDeltaParams ReadSemanticTokensDeltaParams(const Json& params);
+
 // textDocument/codeAction: the diagnostics that the client asks fixes for, each by its range and
 // code, and as it was sent (an action names it again).
 struct CodeActionDiagnostic {
@@ -103,6 +109,7 @@ struct CodeActionDiagnostic {
 };
 struct CodeActionParams {
   std::string_view uri;
+  std::optional<Range> range;  // the selection, or the cursor as an empty range
   std::vector<CodeActionDiagnostic> diagnostics;
 };
 CodeActionParams ReadCodeActionParams(const Json& params);
@@ -132,7 +139,7 @@ Json ToJson(const HoverResult& hover);
 // A completion item: a snippet that replaces the text of the list's range.
 struct CompletionItem {
   std::string label, detail, filter, snippet;
-  bool is_event = false;  // an event name, else a tag or meta word's form
+  int kind = 15;  // the protocol's CompletionItemKind: 15 a snippet, 14 a keyword, 23 an event
 };
 struct CompletionList {
   Range range;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <span>
 
 #include "protocol.h"
 #include "server.h"
@@ -27,11 +28,12 @@ class TokenWriter {
         const Position to = walker_.At(stop);
         if (to.character > from.character) {
           const std::size_t delta_line = from.line - last_.line;
-          data_.push_back(delta_line);
-          data_.push_back(delta_line == 0 ? from.character - last_.character : from.character);
-          data_.push_back(to.character - from.character);
-          data_.push_back(type);
-          data_.push_back(0);
+          // A document is under 4 GiB, as its spans are: every number fits 32 bits.
+          Push(delta_line);
+          Push(delta_line == 0 ? from.character - last_.character : from.character);
+          Push(to.character - from.character);
+          Push(type);
+          Push(0);
           last_ = from;
         }
       }
@@ -40,13 +42,15 @@ class TokenWriter {
     }
   }
 
-  std::vector<std::size_t> Take() { return std::move(data_); }
+  std::vector<std::uint32_t> Take() { return std::move(data_); }
 
  private:
+  void Push(std::size_t n) { data_.push_back(static_cast<std::uint32_t>(n)); }
+
   std::string_view text_;
   PositionWalker walker_;
   Position last_;
-  std::vector<std::size_t> data_;
+  std::vector<std::uint32_t> data_;
 };
 
 }  // namespace
@@ -75,15 +79,13 @@ void SortScriptTokens(std::vector<ScriptToken>& tokens, std::vector<ScriptElemen
   }
 }
 
-Json Server::SemanticTokens(const Json& params, bool ranged) {
-  const SemanticTokensParams read = ReadSemanticTokensParams(params, ranged);
-  OpenDocument& open = DocumentAt(read.uri);
+std::vector<std::uint32_t> Server::TokenData(OpenDocument& open, std::optional<Range> range) {
   if (!open.analysed) Analyse(open);
   const std::string& text = open.text;
   std::size_t begin = 0, end = text.size();
-  if (read.range) {
-    begin = OffsetOf(text, read.range->start, encoding_);
-    end = std::max(begin, OffsetOf(text, read.range->end, encoding_));
+  if (range) {
+    begin = OffsetOf(text, range->start, encoding_);
+    end = std::max(begin, OffsetOf(text, range->end, encoding_));
   }
   TokenWriter tokens(text, encoding_);
   // Spans and tokens are in file order: the first one that reaches into the range is found by
@@ -98,7 +100,55 @@ Json Server::SemanticTokens(const Json& params, bool ranged) {
   for (; token != open.script_tokens.end() && token->offset < end; ++token)
     tokens.Add(token->offset, std::size_t{token->offset} + token->length,
                static_cast<TokenType>(token->type));
-  return Json{{"data", tokens.Take()}};
+  return tokens.Take();
+}
+
+Json Server::SemanticTokens(const Json& params, bool ranged) {
+  const SemanticTokensParams read = ReadSemanticTokensParams(params, ranged);
+  OpenDocument& open = DocumentAt(read.uri);
+  std::vector<std::uint32_t> data = TokenData(open, read.range);
+  if (ranged) return Json{{"data", std::move(data)}};
+  // The whole document's tokens are kept under a new id, for the next delta to start from.
+  open.tokens_id = std::to_string(next_tokens_id_++);
+  Json result{{"resultId", open.tokens_id}, {"data", data}};
+  open.tokens = std::move(data);
+  return result;
+}
+
+Json Server::SemanticTokensDelta(const Json& params) {
+  const SemanticTokensDeltaParams read = ReadSemanticTokensDeltaParams(params);
+  OpenDocument& open = DocumentAt(read.uri);
+  std::vector<std::uint32_t> data = TokenData(open, std::nullopt);
+  const bool known = !open.tokens_id.empty() && read.previous_result_id == open.tokens_id;
+  open.tokens_id = std::to_string(next_tokens_id_++);
+  Json result{{"resultId", open.tokens_id}};
+  if (!known) {
+    // Tokens the server no longer holds: the whole document's, as a full request gets them.
+    result["data"] = data;
+  } else {
+    // One edit: what lies between the longest common start and the longest common end. The
+    // tokens are relative to the one before, so those after an edit of the text stay the same
+    // numbers but for the first.
+    const std::vector<std::uint32_t>& old = open.tokens;
+    std::size_t same_start = 0;
+    while (same_start < old.size() && same_start < data.size() &&
+           old[same_start] == data[same_start])
+      ++same_start;
+    std::size_t same_end = 0;
+    while (same_end < old.size() - same_start && same_end < data.size() - same_start &&
+           old[old.size() - 1 - same_end] == data[data.size() - 1 - same_end])
+      ++same_end;
+    Json edits = Json::array();
+    if (same_start + same_end != old.size() || same_start + same_end != data.size()) {
+      edits.push_back({{"start", same_start},
+                       {"deleteCount", old.size() - same_start - same_end},
+                       {"data", std::span<const std::uint32_t>(data).subspan(
+                                    same_start, data.size() - same_start - same_end)}});
+    }
+    result["edits"] = std::move(edits);
+  }
+  open.tokens = std::move(data);
+  return result;
 }
 
 }  // namespace ssp::lsp

@@ -131,6 +131,7 @@ Json Server::HandleRequest(const std::string& method, const Json& params) {
   }
   if (method == "textDocument/semanticTokens/full") return SemanticTokens(params, false);
   if (method == "textDocument/semanticTokens/range") return SemanticTokens(params, true);
+  if (method == "textDocument/semanticTokens/full/delta") return SemanticTokensDelta(params);
   if (method == "textDocument/hover") return Hover(params);
   if (method == "textDocument/completion") return Completion(params);
   if (method == "textDocument/codeAction") return CodeActions(params);
@@ -223,7 +224,7 @@ Json Server::Initialize(const Json& params) {
                  {{"triggerCharacters", Json::array({"\\", "_", "!", "%", "[", ","})}}},
                 {"semanticTokensProvider",
                  {{"legend", {{"tokenTypes", legend_types}, {"tokenModifiers", Json::array()}}},
-                  {"full", true},
+                  {"full", {{"delta", true}}},
                   {"range", true}}}}},
               {"serverInfo", {{"name", "ssparse"}, {"version", options_.version}}}};
 }

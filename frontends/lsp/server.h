@@ -3,6 +3,7 @@
 // that `ssparse check` uses, so that the editor shows what the command line prints.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -64,8 +65,9 @@ struct Settings {
   std::string tags_file, metas_file;
   bool leave_escape = true;
   bool escape_invalid_meta = false;
-  std::vector<RuleSetting> rules;         // noWarn's rules off, then warn's on again
-  std::map<std::string, int> severities;  // rule: the protocol's severity (1 error .. 4 hint)
+  std::vector<RuleSetting> rules;  // noWarn's rules off, then warn's on again
+  // Each rule's severity in the protocol (1 error .. 4 hint), 0 where it is the finding's own.
+  std::array<int, kRuleCount> severities{};
   std::optional<std::string> dialect;
   std::size_t max_per_file = 200;
 };
@@ -90,11 +92,12 @@ struct ScriptElement {
 // A checker's edit offered as a quick fix for the diagnostic at range with the rule as code.
 struct QuickFix {
   Range range;
-  std::string rule;
+  RuleId rule;
   Range edit;
   std::string new_text;
   std::string title;
-  bool safe;  // what --fix applies: preferred
+  bool safe;        // what --fix applies: preferred
+  Json diagnostic;  // as published: an action names it where the client sent none that matches
 };
 
 class Server {
@@ -125,6 +128,10 @@ class Server {
     std::vector<ScriptElement> script_elements;
     std::vector<QuickFix> fixes;
     Json diagnostics;
+    // The semantic tokens last sent for the whole document, and their result id: where a delta
+    // request starts from.
+    std::vector<std::uint32_t> tokens;
+    std::string tokens_id;
   };
 
   void HandleMessage(const Json& message, const std::set<std::string>& cancelled);
@@ -134,6 +141,9 @@ class Server {
 
   Json Initialize(const Json& params);
   Json SemanticTokens(const Json& params, bool ranged);
+  Json SemanticTokensDelta(const Json& params);
+  // The semantic tokens of the document, or of those elements that reach into range.
+  std::vector<std::uint32_t> TokenData(OpenDocument& open, std::optional<Range> range);
   Json Hover(const Json& params);
   // The hover of the element of a dictionary's script at offset of the document's text.
   Json ScriptHover(const OpenDocument& open, std::size_t offset) const;
@@ -218,6 +228,7 @@ class Server {
   bool ForgetDictionary(std::string_view uri);
   std::map<std::string, OpenDocument, std::less<>> documents_;
   std::int64_t next_request_id_ = 1;
+  std::uint64_t next_tokens_id_ = 1;
   std::set<std::int64_t> configuration_requests_;
 };
 

@@ -16,12 +16,6 @@ std::optional<ScriptCodePage> ScriptCodePageNamed(std::string_view name) {
   return ScriptCodePageOf(*choice);
 }
 
-std::set<std::string> AllRules() {
-  std::set<std::string> names;
-  for (const Rule& r : Rules()) names.insert(r.name);
-  return names;
-}
-
 }  // namespace
 
 Settings Server::SettingsFrom(const Json& object) const {
@@ -52,7 +46,6 @@ Settings Server::SettingsFrom(const Json& object) const {
   bool_of("noLeaveEscape", no_leave_escape);
   s.leave_escape = !no_leave_escape;
   bool_of("escapeInvalidMeta", s.escape_invalid_meta);
-  const std::set<std::string> all = AllRules();
   // The client sends its whole word on rules each time: it replaces the one before.
   if (OptionalField(object, "noWarn") != nullptr || OptionalField(object, "warn") != nullptr)
     s.rules.clear();
@@ -62,17 +55,22 @@ Settings Server::SettingsFrom(const Json& object) const {
     if (list == nullptr) continue;
     if (!list->is_array()) BadParams(std::string("setting \"") + key + "\" must be an array");
     for (const Json& name : *list) {
-      if (!name.is_string() || (name != "all" && !all.contains(name.get<std::string>())))
+      if (!name.is_string())
         BadParams(std::string("setting \"") + key + "\" holds " + name.dump() +
-                  ", which is no rule");
-      s.rules.push_back({name.get<std::string>(), level});
+                  ", which is no rule name");
+      const std::optional<RuleSetting> setting =
+          RuleSettingNamed(name.get_ref<const std::string&>(), level);
+      if (!setting)
+        BadParams(std::string("setting \"") + key +
+                  "\": " + UnknownRuleMessage(name.get_ref<const std::string&>()));
+      s.rules.push_back(*setting);
     }
   }
   if (const Json* severities = OptionalField(object, "severity")) {
     if (!severities->is_object()) BadParams("setting \"severity\" must be an object");
     for (const auto& [rule, name] : severities->items()) {
-      if (!all.contains(rule))
-        BadParams("setting \"severity\" names " + rule + ", which is no rule");
+      const std::optional<RuleId> id = RuleNamed(rule);
+      if (!id) BadParams("setting \"severity\": " + UnknownRuleMessage(rule));
       const int level = name == "error"         ? 1
                         : name == "warning"     ? 2
                         : name == "information" ? 3
@@ -81,7 +79,7 @@ Settings Server::SettingsFrom(const Json& object) const {
       if (level == 0)
         BadParams("setting \"severity\": " + name.dump() + " for " + rule +
                   " is no severity; use error, warning, information or hint");
-      s.severities[rule] = level;
+      s.severities[static_cast<std::size_t>(*id)] = level;
     }
   }
   if (const std::string* dialect = string_of("dialect")) {

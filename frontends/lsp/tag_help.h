@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "checker.h"
+#include "tag_catalog.h"
 
 namespace ssp::lsp {
 
@@ -16,18 +17,27 @@ namespace ssp::lsp {
 // for text.
 std::string HoverMarkdown(std::string_view text, ElementKind kind, std::size_t at);
 
+enum class CompletionKind { kForm, kWord, kEvent };
+
+// Markdown for a word of text that the checker finds is no meta word ("%usrname"): what it is,
+// and the nearest meta words of the catalog with their lines.
+std::string UnknownMetaMarkdown(std::string_view word);
+
 struct CompletionCandidate {
-  std::string label;    // the form as the catalog writes it
-  std::string snippet;  // the form with a placeholder for each parameter
-  std::string filter;   // what typing is matched against: the tag name
-  std::string detail;   // the catalog's line
-  bool is_event = false;
+  std::string label;    // the form as the catalog writes it, or the word
+  std::string snippet;  // the form with a sample value in each placeholder, or the word
+  std::string filter;   // what typing is matched against: the tag and its first word, or the word
+  std::string detail;   // the catalog's line, or what the word is
+  CompletionKind kind = CompletionKind::kForm;
 };
 
 // What to offer where line_before (the line up to the cursor) ends: catalog forms after a tag or
-// meta word begun there (`\`, `\_`, `\!`, `\__`, `%` and the letters after), event names in the
-// event field of `\![raise,` or `\q[title,`. replace_from gets the byte of line_before where the
-// text that an item replaces begins.
+// meta word begun there (`\`, `\_`, `\!`, `\__`, `%` and the letters after) whose name begins
+// with what is written; in a bracket left open, the words that the tag's forms take in the field
+// being written (the commands of `\![`, the words of `\f[`, `\_b[`, `\n[`), and event names where
+// a form takes an event or choice (`\![raise,`, `\q[title,`), those that begin with what is
+// written of the field. replace_from gets the byte of line_before where the text that an item
+// replaces begins.
 std::vector<CompletionCandidate> CompletionsAt(std::string_view line_before,
                                                const std::vector<std::string>& events,
                                                std::size_t& replace_from);

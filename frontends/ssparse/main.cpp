@@ -92,12 +92,6 @@ std::vector<std::string> CommaList(const std::string& list) {
   return names;
 }
 
-std::vector<std::string> RuleNames() {
-  std::vector<std::string> names = {"all"};
-  for (const ssp::Rule& r : ssp::Rules()) names.emplace_back(r.name);
-  return names;
-}
-
 // An option that takes a comma list of rules, each switched on or off in the order given on
 // the command line (with --rule), so that the last one given wins.
 void AddRuleSwitch(CLI::App& command, Options& o, const std::string& name, bool on,
@@ -106,19 +100,18 @@ void AddRuleSwitch(CLI::App& command, Options& o, const std::string& name, bool 
       .add_option_function<std::string>(
           name,
           [&o, on](const std::string& list) {
-            for (std::string& rule : CommaList(list))
-              o.rules.push_back({std::move(rule), on ? ssp::Level::kDefault : ssp::Level::kOff});
+            for (const std::string& rule : CommaList(list))
+              o.rules.push_back(
+                  *ssp::RuleSettingNamed(rule, on ? ssp::Level::kDefault : ssp::Level::kOff));
           },
           help)
       ->trigger_on_parse()
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
       ->check(
           [](const std::string& list) {
-            for (const std::string& rule : CommaList(list)) {
-              bool known = rule == "all";
-              for (const ssp::Rule& r : ssp::Rules()) known = known || rule == r.name;
-              if (!known) return "'" + rule + "' is no rule; 'ssparse check --help' lists them";
-            }
+            for (const std::string& rule : CommaList(list))
+              if (!ssp::RuleSettingNamed(rule, ssp::Level::kDefault))
+                return ssp::UnknownRuleMessage(rule);
             return std::string();
           },
           "RULE[,RULE...]");
@@ -237,7 +230,12 @@ int main(int argc, char** argv) {
                   "After the findings, how many each rule found (on stderr beside jsonl, sarif "
                   "and github)");
   check->add_option("--explain", o.explain, "What RULE finds, why, an example and its fix")
-      ->check(CLI::IsMember(RuleNames()));
+      ->check(
+          [](const std::string& name) {
+            return name == "all" || ssp::RuleNamed(name) ? std::string()
+                                                         : ssp::UnknownRuleMessage(name);
+          },
+          "RULE");
   check->add_option("--config", o.config_file,
                     "The ssparse.toml for every file (default: the nearest one in the file's "
                     "folder or above)");

@@ -14,7 +14,13 @@ class Satori final : public Dialect {
   std::vector<Script> Scripts(std::span<const Dictionary> dictionaries) const override {
     return ReadScripts(dictionaries);
   }
-  std::vector<ScriptRemark> Remarks(const Script& script) const override { return script.remarks; }
+  std::vector<ScriptRemark> Remarks(const Script& script,
+                                    const ssp::language::RuleSet& shown) const override {
+    std::vector<ScriptRemark> remarks;
+    for (const ScriptRemark& remark : script.remarks)
+      if (shown.Has(remark.rule)) remarks.push_back(remark);
+    return remarks;
+  }
 };
 
 }  // namespace

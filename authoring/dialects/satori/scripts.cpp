@@ -14,6 +14,7 @@ namespace ssp::dialects::satori {
 namespace {
 
 using Origin = std::uint32_t;
+using ssp::language::RuleId;
 
 constexpr std::size_t kNoClose = static_cast<std::size_t>(-1);
 
@@ -282,7 +283,7 @@ class Reader {
       Script script{index_, {}, {}};
       for (const Origin at : unclosed) {
         script.remarks.push_back(
-            {script.text.size(), placeholder_.size(), "unclosed-call", kUnclosedMessage});
+            {script.text.size(), placeholder_.size(), RuleId::kUnclosedCall, kUnclosedMessage});
         script.text += placeholder_;
         script.origin.insert(script.origin.end(), placeholder_.size(), at);
       }
@@ -533,7 +534,7 @@ class Reader {
         continue;
       }
       if (text[i] == ',' || text[i] == ']') {
-        remarks.push_back({label_at + out.bytes.size(), placeholder_.size(), "choice-label",
+        remarks.push_back({label_at + out.bytes.size(), placeholder_.size(), RuleId::kChoiceLabel,
                            text[i] == ',' ? kChoiceCommaMessage : kChoiceBracketMessage});
         out.Append(placeholder_, label.origin[i]);
       } else {

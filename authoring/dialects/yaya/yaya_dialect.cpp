@@ -14,7 +14,9 @@ class Yaya final : public Dialect {
   std::vector<Script> Scripts(std::span<const Dictionary> dictionaries) const override {
     return ReadScripts(dictionaries);
   }
-  std::vector<ScriptRemark> Remarks(const Script& script) const override {
+  std::vector<ScriptRemark> Remarks(const Script& script,
+                                    const ssp::language::RuleSet& shown) const override {
+    if (!shown.Has(ssp::language::RuleId::kVerbatimExpression)) return {};
     return VerbatimExpressions(script);
   }
 };
@@ -33,7 +35,7 @@ std::vector<ScriptRemark> VerbatimExpressions(const Script& script) {
     std::size_t end = i + 2;
     while (end < text.size() && text[end] != ')' && text[end] != '\n' && text[end] != '\r') ++end;
     if (end < text.size() && text[end] == ')') ++end;
-    remarks.push_back({i, end - i, "verbatim-expression", kMessage});
+    remarks.push_back({i, end - i, ssp::language::RuleId::kVerbatimExpression, kMessage});
     i = end;
   }
   return remarks;

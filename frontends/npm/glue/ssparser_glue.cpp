@@ -224,7 +224,7 @@ class RecordText {
 void AddFindingRecord(Parser& p, RecordText& text, const ssp::Finding& f, bool cp932_file) {
   const std::int32_t fix = !f.edit ? -1 : f.edit->safe ? 1 : 0;
   const std::int32_t texts_begin = text.Units();
-  const std::int32_t rule_end = text.Append(f.rule);
+  const std::int32_t rule_end = text.Append(ssp::RuleName(f.rule));
   const std::int32_t message_end = text.Append(f.message);
   const std::int32_t text_end = text.Append(f.text);
   const std::int32_t replacement_end =
