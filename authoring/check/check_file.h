@@ -28,8 +28,8 @@ struct CheckSettings {
   EncodingChoice input_encoding = EncodingChoice::kAuto;
   ScriptCodePage script_code_page = ScriptCodePage::kSameAsFile;
   ScanSwitches switches;
-  RuleSet rules = RuleSet::All();  // the rules that are on: no finding of another is made
-  GhostScriptCheck ghost_check;    // none: the script is in no ghost, or its ghost adds nothing
+  RuleSet rules = RuleSet::All();     // the rules that are on: no finding of another is made
+  GhostScriptCheck ghost_check = {};  // none: the script is in no ghost, or its ghost adds nothing
 };
 
 // The elements of a code page 932 script (through the plug-in, or the engine in tests); what it
