@@ -251,7 +251,8 @@ std::vector<std::string> CheckAll(ssp::CheckSession& session,
 
 TEST(CheckSession, AGhostGivenAsAMapIsCheckedAsItsFolderOnDisk) {
   const fs::path kGhosts[] = {fs::path(SSP_YAYA_FIXTURES) / "ghost",
-                              fs::path(SSP_YAYA_FIXTURES) / ".." / "yaya_data" / "ghost_en"};
+                              fs::path(SSP_YAYA_FIXTURES) / ".." / "yaya_data" / "ghost_en",
+                              fs::path(SSP_YAYA_FIXTURES) / ".." / "shells"};
   for (const fs::path& folder : kGhosts) {
     SCOPED_TRACE(folder.string());
     ssp::SessionOptions options = Options(false, false);
@@ -280,9 +281,11 @@ TEST(CheckSession, AGhostGivenAsAMapIsCheckedAsItsFolderOnDisk) {
     std::vector<std::string> disk_names, map_names;
     for (const ssp::ScriptFile& f : disk_files)
       disk_names.push_back(fs::path(f.name.substr(folder.string().size() + 1)).generic_string() +
-                           (f.named_as_no_script ? " (no script)" : ""));
+                           (f.named_as_no_script ? " (no script)" : "") +
+                           (f.shell_definition ? " (shell)" : ""));
     for (const ssp::ScriptFile& f : map_files)
-      map_names.push_back(f.name + (f.named_as_no_script ? " (no script)" : ""));
+      map_names.push_back(f.name + (f.named_as_no_script ? " (no script)" : "") +
+                          (f.shell_definition ? " (shell)" : ""));
     EXPECT_EQ(map_names, disk_names);
     EXPECT_EQ(map_skips.definition_folders, disk_skips.definition_folders);
   }
