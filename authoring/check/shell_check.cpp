@@ -10,6 +10,7 @@
 
 #include "dialect.h"
 #include "finding_formats.h"
+#include "shell_words.h"
 #include "tag_catalog.h"
 
 namespace ssp {
@@ -53,31 +54,8 @@ std::string IdList(const std::vector<SurfaceId>& ids) {
   return out;
 }
 
-// The words of an animation's interval: each may be joined to the next with "+".
-constexpr std::array<std::string_view, 10> kIntervals = {
-    "sometimes", "rarely", "random", "periodic", "always",
-    "runonce",   "never",  "yen-e",  "talk",     "bind"};
-// The methods of elements and patterns that these notes know; the baseware knows more, so a word
-// not here is reported only when it is a typo away from one of them.
-constexpr std::array<std::string_view, 18> kMethods = {"base",
-                                                       "overlay",
-                                                       "overlayfast",
-                                                       "overlaymultiply",
-                                                       "replace",
-                                                       "interpolate",
-                                                       "reduce",
-                                                       "add",
-                                                       "bind",
-                                                       "move",
-                                                       "asis",
-                                                       "start",
-                                                       "stop",
-                                                       "alternativestart",
-                                                       "alternativestop",
-                                                       "parallelstart",
-                                                       "parallelstop",
-                                                       "insert"};
-
+// The method and interval words are the shell reader's (shell_words.h); the baseware knows
+// more methods, so a method word not among them is reported only when it is a typo away from one.
 bool Known(std::string_view word, std::span<const std::string_view> words) {
   return std::find(words.begin(), words.end(), word) != words.end();
 }
@@ -190,8 +168,8 @@ class DefinitionCheck {
   }
 
   void MethodWord(const std::string& method, const Place& at) {
-    if (method.empty() || Known(method, kMethods)) return;
-    const std::optional<std::string_view> near = catalog::SuggestWord(method, kMethods);
+    if (method.empty() || Known(method, ghost::MethodNames())) return;
+    const std::optional<std::string_view> near = catalog::SuggestWord(method, ghost::MethodNames());
     if (!near) return;  // the baseware knows methods beyond these notes
     Add(at, RuleId::kSurfacesUnknownWord,
         "\"" + method + "\" is not a method; did you mean \"" + std::string(*near) + "\"?");
@@ -203,8 +181,8 @@ class DefinitionCheck {
     while (from <= words.size()) {
       const std::size_t plus = std::min(words.find('+', from), words.size());
       const std::string_view word = words.substr(from, plus - from);
-      if (!Known(word, kIntervals)) {
-        const std::optional<std::string_view> near = catalog::SuggestWord(word, kIntervals);
+      if (!Known(word, ghost::IntervalNames())) {
+        const std::optional<std::string_view> near = catalog::SuggestWord(word, ghost::IntervalNames());
         Add(a.interval_at, RuleId::kSurfacesUnknownWord,
             "\"" + std::string(word) + "\" is not an interval of an animation" +
                 (near ? "; did you mean \"" + std::string(*near) + "\"?"
@@ -377,18 +355,10 @@ class SurfaceUseCheck {
   void Tag(std::string_view tag) {
     if (tag.size() < 2) return;
     const char name = tag[1];
-    if (tag == "\\0" || tag == "\\h") {
-      scope_ = 0;
-    } else if (tag == "\\1" || tag == "\\u") {
-      scope_ = 1;
-    } else if (name == 'p') {
-      const std::optional<std::string_view> n = Bracketed(tag, 2);
-      const std::optional<SurfaceId> id = ghost::ParseId(n ? *n : tag.substr(2));
-      if (id && *id >= 0) scope_ = static_cast<std::size_t>(*id);
-    } else if (name == 's') {
-      const std::optional<std::string_view> n = Bracketed(tag, 2);
-      if (n) return Surface(*n);
-      if (tag.size() == 3) return Surface(tag.substr(2));
+    if (const std::optional<std::size_t> speaker = SpeakerOf(tag)) {
+      scope_ = *speaker;
+    } else if (const std::optional<std::string_view> surface = SurfaceNamed(tag)) {
+      Surface(*surface);
     } else if (name == 'i') {
       const std::optional<std::string_view> n = Bracketed(tag, 2);
       if (n) return AnimationUse(*n);
@@ -555,6 +525,23 @@ std::vector<Finding> SurfaceUseOf(const SourceText& source, std::size_t count, c
 }
 
 }  // namespace
+
+std::optional<std::size_t> SpeakerOf(std::string_view tag) {
+  if (tag == "\\0" || tag == "\\h") return 0;
+  if (tag == "\\1" || tag == "\\u") return 1;
+  if (tag.size() < 3 || tag[0] != '\\' || tag[1] != 'p') return std::nullopt;
+  const std::optional<std::string_view> n = Bracketed(tag, 2);
+  const std::optional<SurfaceId> id = ghost::ParseId(n ? *n : tag.substr(2));
+  if (id && *id >= 0) return static_cast<std::size_t>(*id);
+  return std::nullopt;
+}
+
+std::optional<std::string_view> SurfaceNamed(std::string_view tag) {
+  if (tag.size() < 3 || tag[0] != '\\' || tag[1] != 's') return std::nullopt;
+  if (const std::optional<std::string_view> n = Bracketed(tag, 2)) return n;
+  if (tag.size() == 3) return tag.substr(2);
+  return std::nullopt;
+}
 
 std::vector<ShellFileFindings> CheckShellDefinitions(ghost::Lookup& files,
                                                      const ghost::ShellModel& shell) {

@@ -4,8 +4,11 @@
 // tells the author.
 #pragma once
 
+#include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "checker.h"
@@ -51,6 +54,14 @@ class ShellUse {
   std::vector<ghost::ShellModel> shells_;
   std::vector<std::unique_ptr<Index>> index_;
 };
+
+// The character that a tag makes speak: 0 for \0 and \h, 1 for \1 and \u, N for \p[N] and
+// \pN; none for another tag.
+std::optional<std::size_t> SpeakerOf(std::string_view tag);
+
+// What \s[...] and \sN name: the bracket's content, or the one character after \s; none for
+// another tag.
+std::optional<std::string_view> SurfaceNamed(std::string_view tag);
 
 // The findings of one script against the ghost's shells: \s[N], \sN and \s[alias] that a shell
 // does not define for the character speaking (\0, \h, \1, \u, \p[N]); \i[N] and \![anim,...,N]
