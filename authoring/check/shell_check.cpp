@@ -182,7 +182,8 @@ class DefinitionCheck {
       const std::size_t plus = std::min(words.find('+', from), words.size());
       const std::string_view word = words.substr(from, plus - from);
       if (!Known(word, ghost::IntervalNames())) {
-        const std::optional<std::string_view> near = catalog::SuggestWord(word, ghost::IntervalNames());
+        const std::optional<std::string_view> near =
+            catalog::SuggestWord(word, ghost::IntervalNames());
         Add(a.interval_at, RuleId::kSurfacesUnknownWord,
             "\"" + std::string(word) + "\" is not an interval of an animation" +
                 (near ? "; did you mean \"" + std::string(*near) + "\"?"

@@ -8,14 +8,18 @@ namespace {
 
 constexpr std::array<ShellWord, 18> kMethods = {{
     {"base", "draws the picture as the surface's base, in place of what was drawn before"},
-    {"overlay", "draws the picture over the surface at x,y; its transparent pixels let the "
-                "surface show through"},
-    {"overlayfast", "draws the picture over the surface only where the surface is not "
-                    "transparent"},
-    {"overlaymultiply", "draws the picture over the surface, its colours multiplied with the "
-                        "surface's"},
-    {"replace", "puts the picture's pixels in place of the surface's at x,y, transparent ones "
-                "too"},
+    {"overlay",
+     "draws the picture over the surface at x,y; its transparent pixels let the "
+     "surface show through"},
+    {"overlayfast",
+     "draws the picture over the surface only where the surface is not "
+     "transparent"},
+    {"overlaymultiply",
+     "draws the picture over the surface, its colours multiplied with the "
+     "surface's"},
+    {"replace",
+     "puts the picture's pixels in place of the surface's at x,y, transparent ones "
+     "too"},
     {"interpolate", "draws the picture only where the surface is transparent, as if behind it"},
     {"reduce", "makes the surface transparent where the picture is transparent"},
     {"add", "draws the picture over the surface as part of its base, which later patterns keep"},
@@ -120,9 +124,10 @@ std::span<const std::string_view> MethodNames() { return kMethodNames; }
 std::span<const std::string_view> IntervalNames() { return kIntervalNames; }
 
 const ShellWord* FindShellWord(ShellWordKind kind, std::string_view word) {
-  const std::span<const ShellWord> words = kind == ShellWordKind::kMethod     ? MethodWords()
-                                           : kind == ShellWordKind::kInterval ? IntervalWords()
-                                                                              : std::span<const ShellWord>();
+  const std::span<const ShellWord> words = kind == ShellWordKind::kMethod ? MethodWords()
+                                           : kind == ShellWordKind::kInterval
+                                               ? IntervalWords()
+                                               : std::span<const ShellWord>();
   for (const ShellWord& w : words)
     if (SameIgnoringCase(w.word, word)) return &w;
   return nullptr;

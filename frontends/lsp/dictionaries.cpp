@@ -34,8 +34,8 @@ ScriptSpansTo Server::ScriptSpansInto(OpenDocument& open) {
       if (kind != ElementKind::kString) {
         element = static_cast<std::uint32_t>(open.script_elements.size());
         open.script_elements.push_back(
-            {std::string(std::string_view(found.script.text).substr(at.offset, at.length)), kind,
-             0, 0, script});
+            {std::string(std::string_view(found.script.text).substr(at.offset, at.length)), kind, 0,
+             0, script});
       }
       tokens.Element(element, at.offset);
       AddElementTokens(tokens, found.script.text, at);

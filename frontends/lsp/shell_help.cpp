@@ -78,7 +78,8 @@ void AppendShellSurface(std::string& md, const std::filesystem::path& root, cons
   for (const SurfaceId shown : ids) {
     const SurfaceDefinition definition = ghost::DefinitionOf(shell, shown);
     if (!definition.Found()) {
-      md += (alias.empty() ? prefix : "  ") + "surface " + std::to_string(shown) + " is not defined";
+      md +=
+          (alias.empty() ? prefix : "  ") + "surface " + std::to_string(shown) + " is not defined";
       const std::vector<SurfaceId> near = shell.surfaces.Nearest(shown, 3);
       if (!near.empty()) md += " (defined near it: " + IdList(near) + ")";
       md += "\n";
@@ -118,7 +119,11 @@ std::string Server::SurfaceHover(const std::string& uri, std::size_t scope, std:
   if (shells == nullptr) return {};
   const std::vector<ShellModel>& models = shells->use.Shells();
   std::string md = "\n**Surface " + std::string(*written) + "** for \\p[" + std::to_string(scope) +
-                   "]" + (scope == 0 ? " (sakura)" : scope == 1 ? " (kero)" : "") + ":\n\n";
+                   "]" +
+                   (scope == 0   ? " (sakura)"
+                    : scope == 1 ? " (kero)"
+                                 : "") +
+                   ":\n\n";
   for (const ShellModel& shell : models)
     AppendShellSurface(md, shells->root, shell, id, id ? std::string_view() : *written, scope,
                        models.size() > 1);
@@ -154,7 +159,8 @@ Json Server::ShellCompletion(const OpenDocument& open, Position position,
   };
   if (Session().IsShellDefinition(*path)) {
     const ghost::ShellWordSlot slot = ghost::ShellWordSlotAt(line_before, line_before.size());
-    if (slot.kind == ghost::ShellWordKind::kNone) return ToJson(CompletionList{{position, position}, {}});
+    if (slot.kind == ghost::ShellWordKind::kNone)
+      return ToJson(CompletionList{{position, position}, {}});
     CompletionList list = list_from(slot.begin);
     const bool method = slot.kind == ghost::ShellWordKind::kMethod;
     for (const ghost::ShellWord& w : method ? ghost::MethodWords() : ghost::IntervalWords())
@@ -168,8 +174,7 @@ Json Server::ShellCompletion(const OpenDocument& open, Position position,
   const GhostShells* shells = Session().ShellsOf(*path);
   if (shells == nullptr) return nullptr;
   const std::string_view typed = bracket->fields.back();
-  CompletionList list =
-      list_from(static_cast<std::size_t>(typed.data() - line_before.data()));
+  CompletionList list = list_from(static_cast<std::size_t>(typed.data() - line_before.data()));
   const std::size_t scope = SpeakerAtEnd(line_before);
   const std::vector<ShellModel>& models = shells->use.Shells();
   const bool several = models.size() > 1;

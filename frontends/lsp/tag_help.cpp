@@ -318,7 +318,8 @@ std::size_t SpeakerAtEnd(std::string_view line) {
       i += 2;
       continue;
     }
-    const std::size_t length = std::max<std::size_t>(catalog::TagLength(rest, catalog::Encoding::kUtf8), 1);
+    const std::size_t length =
+        std::max<std::size_t>(catalog::TagLength(rest, catalog::Encoding::kUtf8), 1);
     if (const std::optional<std::size_t> who = SpeakerOf(rest.substr(0, length))) speaker = *who;
     i += length;
   }
