@@ -70,17 +70,17 @@ struct ProtocolCase {
   std::size_t line, column;
 };
 const ProtocolCase kProtocolCases[] = {
-    {"ASCII", "ab\ncd", 4, ColumnCount::kUtf16, 2, 2},
-    {"between CR and LF: the end of the line", "ab\r\ncd", 3, ColumnCount::kUtf16, 1, 3},
-    {"after CR LF", "ab\r\ncd", 4, ColumnCount::kUtf16, 2, 1},
-    {"after a lone CR", "ab\rcd", 3, ColumnCount::kUtf16, 2, 1},
-    {"after a BMP character: one unit", "\xe3\x81\x82x", 3, ColumnCount::kUtf16, 1, 2},
-    {"after an emoji: two units", "\xf0\x9f\x98\x80x", 4, ColumnCount::kUtf16, 1, 3},
-    {"after an emoji: four bytes", "\xf0\x9f\x98\x80x", 4, ColumnCount::kUtf8, 1, 5},
-    {"inside a character: its start", "a\xe3\x81\x82", 2, ColumnCount::kUtf16, 1, 2},
-    {"a byte that is no UTF-8: one unit", "\xff\xffx", 2, ColumnCount::kUtf16, 1, 3},
-    {"past the end: the end", "ab", 9, ColumnCount::kUtf8, 1, 3},
-    {"a byte order mark is a character", "\xef\xbb\xbfx", 3, ColumnCount::kUtf16, 1, 2},
+    {"ASCII", "ab\ncd", 4, ColumnCount::kUtf16Units, 2, 2},
+    {"between CR and LF: the end of the line", "ab\r\ncd", 3, ColumnCount::kUtf16Units, 1, 3},
+    {"after CR LF", "ab\r\ncd", 4, ColumnCount::kUtf16Units, 2, 1},
+    {"after a lone CR", "ab\rcd", 3, ColumnCount::kUtf16Units, 2, 1},
+    {"after a BMP character: one unit", "\xe3\x81\x82x", 3, ColumnCount::kUtf16Units, 1, 2},
+    {"after an emoji: two units", "\xf0\x9f\x98\x80x", 4, ColumnCount::kUtf16Units, 1, 3},
+    {"after an emoji: four bytes", "\xf0\x9f\x98\x80x", 4, ColumnCount::kUtf8Bytes, 1, 5},
+    {"inside a character: its start", "a\xe3\x81\x82", 2, ColumnCount::kUtf16Units, 1, 2},
+    {"a byte that is no UTF-8: one unit", "\xff\xffx", 2, ColumnCount::kUtf16Units, 1, 3},
+    {"past the end: the end", "ab", 9, ColumnCount::kUtf8Bytes, 1, 3},
+    {"a byte order mark is a character", "\xef\xbb\xbfx", 3, ColumnCount::kUtf16Units, 1, 2},
 };
 
 TEST(LineIndexTest, PlacesOffsetsInTheProtocolsUnits) {
@@ -103,16 +103,16 @@ struct OffsetCase {
   std::size_t offset;
 };
 const OffsetCase kOffsetCases[] = {
-    {"start", "ab\ncd", 1, 1, ColumnCount::kUtf16, 0},
-    {"second line", "ab\ncd", 2, 2, ColumnCount::kUtf16, 4},
-    {"past the line's end, before its CR LF", "ab\r\ncd", 1, 9, ColumnCount::kUtf16, 2},
-    {"a line past the last", "ab\ncd", 7, 1, ColumnCount::kUtf16, 5},
-    {"the empty line after a last line end", "ab\n", 2, 1, ColumnCount::kUtf16, 3},
-    {"after an emoji", "\xf0\x9f\x98\x80x", 1, 3, ColumnCount::kUtf16, 4},
-    {"half of a surrogate pair", "\xf0\x9f\x98\x80x", 1, 2, ColumnCount::kUtf16, 0},
-    {"inside a character's bytes", "\xe3\x81\x82x", 1, 3, ColumnCount::kUtf8, 0},
-    {"after a character's bytes", "\xe3\x81\x82x", 1, 4, ColumnCount::kUtf8, 3},
-    {"after a lone CR", "a\rb", 2, 2, ColumnCount::kUtf8, 3},
+    {"start", "ab\ncd", 1, 1, ColumnCount::kUtf16Units, 0},
+    {"second line", "ab\ncd", 2, 2, ColumnCount::kUtf16Units, 4},
+    {"past the line's end, before its CR LF", "ab\r\ncd", 1, 9, ColumnCount::kUtf16Units, 2},
+    {"a line past the last", "ab\ncd", 7, 1, ColumnCount::kUtf16Units, 5},
+    {"the empty line after a last line end", "ab\n", 2, 1, ColumnCount::kUtf16Units, 3},
+    {"after an emoji", "\xf0\x9f\x98\x80x", 1, 3, ColumnCount::kUtf16Units, 4},
+    {"half of a surrogate pair", "\xf0\x9f\x98\x80x", 1, 2, ColumnCount::kUtf16Units, 0},
+    {"inside a character's bytes", "\xe3\x81\x82x", 1, 3, ColumnCount::kUtf8Bytes, 0},
+    {"after a character's bytes", "\xe3\x81\x82x", 1, 4, ColumnCount::kUtf8Bytes, 3},
+    {"after a lone CR", "a\rb", 2, 2, ColumnCount::kUtf8Bytes, 3},
 };
 
 TEST(LineIndexTest, FindsTheOffsetOfAPosition) {
@@ -127,7 +127,7 @@ TEST(LineIndexTest, FindsTheOffsetOfAPosition) {
 TEST(LineIndexTest, OffsetsAtCharacterStartsGoThereAndBack) {
   const std::string text = "a\xe3\x81\x82\xf0\x9f\x98\x80\r\n\rb\n\xff";
   const LineIndex index(text, Characters::kUtf8);
-  for (const ColumnCount count : {ColumnCount::kUtf16, ColumnCount::kUtf8}) {
+  for (const ColumnCount count : {ColumnCount::kUtf16Units, ColumnCount::kUtf8Bytes}) {
     for (const std::size_t offset : {0u, 1u, 4u, 8u, 10u, 11u, 12u, 13u, 14u}) {
       SCOPED_TRACE(offset);
       EXPECT_EQ(index.OffsetOf(index.At(offset, count), count), offset);

@@ -37,12 +37,12 @@ std::size_t ProtocolUnits(std::string_view text, std::size_t i, ColumnCount coun
     bytes = 1;  // a byte that is no UTF-8 is a character of its own
     return 1;
   }
-  if (count == ColumnCount::kUtf8) return bytes;
+  if (count == ColumnCount::kUtf8Bytes) return bytes;
   return code >= 0x10000 ? 2 : 1;
 }
 
 bool IsProtocolCount(ColumnCount count) {
-  return count == ColumnCount::kUtf16 || count == ColumnCount::kUtf8;
+  return count == ColumnCount::kUtf16Units || count == ColumnCount::kUtf8Bytes;
 }
 
 }  // namespace

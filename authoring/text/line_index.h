@@ -17,7 +17,7 @@ namespace ssp {
 // server protocol's, over a UTF-8 text: UTF-16 code units (a character outside the BMP is two)
 // or UTF-8 bytes; what is no UTF-8 counts one a byte, and the CR of a CR LF counts nothing, so
 // an offset between it and its LF stands at the end of its line.
-enum class ColumnCount { kCharacters, kBytes, kUtf16, kUtf8 };
+enum class ColumnCount { kCharacters, kBytes, kUtf16Units, kUtf8Bytes };
 
 // The lines of one text. A line ends at CR LF, LF or a lone CR. Counted in characters, a code
 // page 932 text's lines are its characters' lines: a lead byte takes the byte after it, a line
