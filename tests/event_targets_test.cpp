@@ -9,6 +9,7 @@
 #include "builtin_elements.h"
 #include "check_dialect.h"
 #include "code_pages.h"
+#include "finding_places.h"
 #include "rules.h"
 #include "yaya.h"
 
@@ -35,8 +36,7 @@ std::vector<std::string> EventFindings(const std::string& dictionary,
   std::vector<std::string> found;
   for (const ssp::Finding& f : checks[0].findings)
     if (f.rule == ssp::RuleId::kUnknownEvent)
-      found.push_back(std::to_string(f.at.line) + ":" + std::to_string(f.at.column) + " " +
-                      f.message);
+      found.push_back(ssp::test_support::LineColumn(checks[0].source, f) + " " + f.message);
   return found;
 }
 

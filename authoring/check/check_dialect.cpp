@@ -212,8 +212,6 @@ std::vector<FileCheck> CheckDictionaries(
                                         a.message == b.message;
                                }),
                    findings.end());
-    LineCounter lines(check.source.file, check.source.FileCharacters(), check.source.text_begin);
-    for (Finding& f : findings) f.at = lines.At(f.offset);
   }
   return checks;
 }

@@ -37,11 +37,10 @@ Finding MakeShellFinding(const SourceText& source, RuleId rule, std::string mess
   return f;
 }
 
-// Sorts findings into file order and gives each its lines and columns.
-void InFileOrder(const SourceText& source, std::vector<Finding>& findings) {
+// Sorts findings into file order.
+void InFileOrder(std::vector<Finding>& findings) {
   std::stable_sort(findings.begin(), findings.end(),
                    [](const Finding& a, const Finding& b) { return a.offset < b.offset; });
-  PlaceFindings(source, findings, ColumnUnit::kChar);
 }
 
 std::string IdList(const std::vector<SurfaceId>& ids) {
@@ -101,7 +100,7 @@ class DefinitionCheck {
     IndexAnimations();
     for (const SurfaceBlock& b : shell_.blocks) Block(b);
     MixedForms();
-    for (ShellFileFindings& f : out_) InFileOrder(f.source, f.findings);
+    for (ShellFileFindings& f : out_) InFileOrder(f.findings);
     return std::move(out_);
   }
 
@@ -369,7 +368,7 @@ class SurfaceUseCheck {
   }
 
   std::vector<Finding> Take() {
-    if (!findings_.empty()) InFileOrder(source_, findings_);
+    if (!findings_.empty()) InFileOrder(findings_);
     return std::move(findings_);
   }
 
