@@ -83,9 +83,9 @@ GhostPassOf EventTargetsPassFor(const FileSetup& setup) {
   if (!setup.levels.Of(RuleId::kUnknownEvent)) return {};
   std::vector<std::string> handled;
   if (setup.file.config != nullptr) handled = setup.file.config->handled_events;
-  return [handled](const dialects::Dialect& dialect,
-                   std::span<const dialects::Dictionary> dictionaries) {
-    return EventTargetsPass(dialect, dictionaries, handled);
+  return [handled](std::span<const dialects::Dictionary> dictionaries,
+                   std::vector<dialects::Definition> definitions) {
+    return EventTargetsPass(std::move(definitions), dictionaries, handled);
   };
 }
 
