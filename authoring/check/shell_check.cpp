@@ -38,11 +38,10 @@ Finding MakeShellFinding(const SourceText& source, RuleId rule, std::string mess
   return f;
 }
 
-// Sorts findings into file order and gives each its lines and columns.
-void InFileOrder(const SourceText& source, std::vector<Finding>& findings) {
+// Sorts findings into file order.
+void InFileOrder(std::vector<Finding>& findings) {
   std::stable_sort(findings.begin(), findings.end(),
                    [](const Finding& a, const Finding& b) { return a.offset < b.offset; });
-  PlaceFindings(source, findings, ColumnUnit::kChar);
 }
 
 std::string IdList(const std::vector<SurfaceId>& ids) {
@@ -79,7 +78,7 @@ class DefinitionCheck {
     IndexAnimations();
     for (const SurfaceBlock& b : shell_.blocks) Block(b);
     MixedForms();
-    for (ShellFileFindings& f : out_) InFileOrder(f.source, f.findings);
+    for (ShellFileFindings& f : out_) InFileOrder(f.findings);
     return std::move(out_);
   }
 
@@ -348,7 +347,7 @@ class SurfaceUseCheck {
   }
 
   std::vector<Finding> Take() {
-    if (!findings_.empty()) InFileOrder(source_, findings_);
+    if (!findings_.empty()) InFileOrder(findings_);
     return std::move(findings_);
   }
 
@@ -356,10 +355,10 @@ class SurfaceUseCheck {
   void Tag(std::string_view tag) {
     if (tag.size() < 2) return;
     const char name = tag[1];
-    if (const std::optional<std::size_t> speaker = SpeakerOf(tag)) {
-      scope_ = *speaker;
-    } else if (const std::optional<std::string_view> surface = SurfaceNamed(tag)) {
-      Surface(*surface);
+    if (const std::size_t speaker = SpeakerAfter(tag, scope_); speaker != scope_) {
+      scope_ = speaker;
+    } else if (name == 's') {
+      if (const std::optional<std::string_view> n = SurfaceOfTag(tag)) return Surface(*n);
     } else if (name == 'i') {
       const std::optional<std::string_view> n = Bracketed(tag, 2);
       if (n) return AnimationUse(*n);
@@ -527,17 +526,16 @@ std::vector<Finding> SurfaceUseOf(const SourceText& source, std::size_t count, c
 
 }  // namespace
 
-std::optional<std::size_t> SpeakerOf(std::string_view tag) {
+std::size_t SpeakerAfter(std::string_view tag, std::size_t speaker) {
   if (tag == "\\0" || tag == "\\h") return 0;
   if (tag == "\\1" || tag == "\\u") return 1;
-  if (tag.size() < 3 || tag[0] != '\\' || tag[1] != 'p') return std::nullopt;
+  if (tag.size() < 3 || tag[1] != 'p') return speaker;
   const std::optional<std::string_view> n = Bracketed(tag, 2);
   const std::optional<SurfaceId> id = ghost::ParseId(n ? *n : tag.substr(2));
-  if (id && *id >= 0) return static_cast<std::size_t>(*id);
-  return std::nullopt;
+  return id && *id >= 0 ? static_cast<std::size_t>(*id) : speaker;
 }
 
-std::optional<std::string_view> SurfaceNamed(std::string_view tag) {
+std::optional<std::string_view> SurfaceOfTag(std::string_view tag) {
   if (tag.size() < 3 || tag[0] != '\\' || tag[1] != 's') return std::nullopt;
   if (const std::optional<std::string_view> n = Bracketed(tag, 2)) return n;
   if (tag.size() == 3) return tag.substr(2);

@@ -55,14 +55,6 @@ class ShellUse {
   std::vector<std::unique_ptr<Index>> index_;
 };
 
-// The character that a tag makes speak: 0 for \0 and \h, 1 for \1 and \u, N for \p[N] and
-// \pN; none for another tag.
-std::optional<std::size_t> SpeakerOf(std::string_view tag);
-
-// What \s[...] and \sN name: the bracket's content, or the one character after \s; none for
-// another tag.
-std::optional<std::string_view> SurfaceNamed(std::string_view tag);
-
 // The findings of one script against the ghost's shells: \s[N], \sN and \s[alias] that a shell
 // does not define for the character speaking (\0, \h, \1, \u, \p[N]); \i[N] and \![anim,...,N]
 // with an animation no surface of a shell has; \![bind,category,part,...] that no bind group of
@@ -79,5 +71,13 @@ std::vector<Finding> CheckSurfaceUse(const SourceText& source, const std::vector
 std::vector<Finding> CheckSurfaceUse(const SourceText& source, const ScriptElements& elements,
                                      ScanSwitches switches,
                                      const std::vector<ghost::ShellModel>& shells);
+
+// The character that speaks after tag, speaker before it: 0 after \0 and \h, 1 after \1 and \u,
+// N after \p[N] and \pN; speaker after any other tag.
+std::size_t SpeakerAfter(std::string_view tag, std::size_t speaker);
+
+// The surface that a \s tag names as written ("5" of \s[5] and \s5, an alias); none for another
+// tag.
+std::optional<std::string_view> SurfaceOfTag(std::string_view tag);
 
 }  // namespace ssp

@@ -48,14 +48,12 @@ Json Server::Hover(const Json& params) {
   const std::string_view element = std::string_view(text).substr(it->offset, it->length);
   std::string markdown = HoverMarkdown(element, it->kind, offset - it->offset);
   if (markdown.empty()) return nullptr;
-  if (it->kind == ElementKind::kTag && SurfaceNamed(element)) {
+  if (it->kind == ElementKind::kTag && SurfaceOfTag(element)) {
     // The character speaking: the last \0, \1, \p[N] before the tag, from the file's start.
     std::size_t scope = 0;
     for (auto before = open.spans.begin(); before != it; ++before)
       if (before->kind == ElementKind::kTag)
-        if (const std::optional<std::size_t> who =
-                SpeakerOf(std::string_view(text).substr(before->offset, before->length)))
-          scope = *who;
+        scope = SpeakerAfter(std::string_view(text).substr(before->offset, before->length), scope);
     markdown += SurfaceHover(open.uri, scope, element);
   }
   PositionWalker walker(text, encoding_);
@@ -79,19 +77,15 @@ Json Server::ScriptHover(const OpenDocument& open, std::size_t offset) {
   const ScriptElement& element = open.script_elements[it->element];
   std::string markdown = HoverMarkdown(element.text, element.kind, it->at + (offset - it->offset));
   if (markdown.empty()) return nullptr;
-  if (element.kind == ElementKind::kTag && SurfaceNamed(element.text)) {
+  if (element.kind == ElementKind::kTag && SurfaceOfTag(element.text)) {
     // The character speaking: the last \0, \1, \p[N] before the tag in its script, whose
     // elements are one run.
+    std::size_t first = it->element;
+    while (first > 0 && open.script_elements[first - 1].script == element.script) --first;
     std::size_t scope = 0;
-    for (std::size_t i = it->element; i > 0;) {
-      const ScriptElement& before = open.script_elements[--i];
-      if (before.script != element.script) break;
-      if (const std::optional<std::size_t> who =
-              before.kind == ElementKind::kTag ? SpeakerOf(before.text) : std::nullopt) {
-        scope = *who;
-        break;
-      }
-    }
+    for (std::size_t i = first; i < it->element; ++i)
+      if (open.script_elements[i].kind == ElementKind::kTag)
+        scope = SpeakerAfter(open.script_elements[i].text, scope);
     markdown += SurfaceHover(open.uri, scope, element.text);
   }
   PositionWalker walker(open.text, encoding_);

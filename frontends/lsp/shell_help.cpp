@@ -109,7 +109,7 @@ std::string ShellWordMarkdown(std::string_view line, const ghost::ShellWordSlot&
 }  // namespace
 
 std::string Server::SurfaceHover(const std::string& uri, std::size_t scope, std::string_view tag) {
-  const std::optional<std::string_view> written = SurfaceNamed(tag);
+  const std::optional<std::string_view> written = SurfaceOfTag(tag);
   if (!written || written->empty()) return {};
   const std::optional<SurfaceId> id = ghost::ParseId(*written);
   if (id && *id < 0) return {};  // -1 hides the character

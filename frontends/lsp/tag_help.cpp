@@ -320,7 +320,7 @@ std::size_t SpeakerAtEnd(std::string_view line) {
     }
     const std::size_t length =
         std::max<std::size_t>(catalog::TagLength(rest, catalog::Encoding::kUtf8), 1);
-    if (const std::optional<std::size_t> who = SpeakerOf(rest.substr(0, length))) speaker = *who;
+    speaker = SpeakerAfter(rest.substr(0, length), speaker);
     i += length;
   }
   return speaker;
