@@ -173,6 +173,80 @@ void BM_lsp_keystroke_dictionary(benchmark::State& state, const LspShape& shape)
   std::filesystem::remove_all(dictionary.parent_path().parent_path());
 }
 
+// A ghost folder (ghost/master, shell/master) with one dictionary of size bytes and a shell of
+// kShellSurfaces surfaces: a block with an element and an animation each, and their pictures.
+constexpr int kShellSurfaces = 300;
+std::filesystem::path WriteGhostWithShell(std::size_t size) {
+  namespace fs = std::filesystem;
+  const fs::path root = fs::temp_directory_path() / "ssp_bench_lsp_shell_ghost";
+  fs::remove_all(root);
+  fs::create_directories(root / "ghost" / "master");
+  fs::create_directories(root / "shell" / "master");
+  std::ofstream(root / "ghost" / "master" / "descript.txt", std::ios::binary)
+      << "charset,UTF-8\ntype,ghost\nshiori,yaya.dll\n";
+  std::ofstream(root / "ghost" / "master" / "yaya.txt", std::ios::binary)
+      << "charset, UTF-8\ndic, talk.dic\n";
+  std::ofstream(root / "ghost" / "master" / "talk.dic", std::ios::binary)
+      << ssp::test_support::YayaGhost(size);
+  std::ofstream(root / "shell" / "master" / "descript.txt", std::ios::binary)
+      << "charset,UTF-8\nname,master\n";
+  std::ofstream surfaces(root / "shell" / "master" / "surfaces.txt", std::ios::binary);
+  surfaces << "charset,UTF-8\ndescript\n{\nversion,1\n}\n";
+  for (int id = 0; id < kShellSurfaces; ++id) {
+    surfaces << "surface" << id << "\n{\n  element0,base,surface" << id << ".png,0,0\n"
+             << "  animation1.interval,sometimes\n  animation1.pattern0,overlay," << id
+             << ",50,0,0\n}\n";
+    std::ofstream(root / "shell" / "master" / ("surface" + std::to_string(id) + ".png"));
+  }
+  return root / "ghost" / "master" / "talk.dic";
+}
+
+// The same keystroke as BM_lsp_keystroke_dictionary in a ghost whose shell the check reads; with
+// the hover of a \s tag and the completion of \s[ after each change, as an editor asks them.
+void BM_lsp_keystroke_ghost_shell(benchmark::State& state, bool hover_and_complete) {
+  const TSsLeadBytes lead_bytes = ssp::language::LeadBytesOfCodePage(932);
+  const std::filesystem::path dictionary =
+      WriteGhostWithShell(static_cast<std::size_t>(state.range(0)));
+  const std::string uri = ssp::lsp::UriOfPath(dictionary.string());
+  std::size_t written = 0;
+  ssp::lsp::Server server = BenchServer(lead_bytes, written);
+  // A line at the start that shows a surface and opens \s[ at its end.
+  const std::string text = "OnShow\n{\n\t\"\\0\\s[5]\\1\\s[\"\n}\n" +
+                           ssp::test_support::YayaGhost(static_cast<std::size_t>(state.range(0)));
+  Json initialize = Message("initialize", Json::object());
+  initialize["id"] = 1;
+  const Json item{{"uri", uri}, {"languageId", "yaya"}, {"version", 1}, {"text", text}};
+  server.HandleBatch(
+      {FrameOf(initialize), FrameOf(Message("textDocument/didOpen", {{"textDocument", item}}))});
+  std::int64_t version = 1;
+  int id = 2;
+  const auto request = [&](const char* method, int line, int character) {
+    Json m = Message(method, {{"textDocument", {{"uri", uri}}},
+                              {"position", {{"line", line}, {"character", character}}}});
+    m["id"] = id++;
+    return FrameOf(m);
+  };
+  for (auto _ : state) {
+    // A space typed at the start, then taken back, a change per iteration.
+    const bool insert = ++version % 2 == 0;
+    const Json change{{"range",
+                       {{"start", {{"line", 0}, {"character", 0}}},
+                        {"end", {{"line", 0}, {"character", insert ? 0 : 1}}}}},
+                      {"text", insert ? " " : ""}};
+    std::vector<ssp::lsp::Frame> frames = {FrameOf(
+        Message("textDocument/didChange", {{"textDocument", {{"uri", uri}, {"version", version}}},
+                                           {"contentChanges", Json::array({change})}}))};
+    if (hover_and_complete) {
+      frames.push_back(request("textDocument/hover", 2, 6));
+      frames.push_back(request("textDocument/completion", 2, 13));
+    }
+    server.HandleBatch(std::move(frames));
+  }
+  benchmark::DoNotOptimize(written);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
+  std::filesystem::remove_all(dictionary.parent_path().parent_path().parent_path());
+}
+
 const bool kRegistered = [] {
   for (const LspShape& shape : kShapes)
     for (const auto& [name, run] : {std::pair{"BM_lsp_open/", &BM_lsp_open},
@@ -186,6 +260,12 @@ const bool kRegistered = [] {
                                  BM_lsp_keystroke_dictionary, shape)
         ->Arg(1 << 20)
         ->Arg(8 << 20)
+        ->Unit(benchmark::kMillisecond);
+  for (const bool asks : {false, true})
+    benchmark::RegisterBenchmark(asks ? "BM_lsp_keystroke_ghost_shell/hover_and_completion"
+                                      : "BM_lsp_keystroke_ghost_shell/change_only",
+                                 BM_lsp_keystroke_ghost_shell, asks)
+        ->Arg(1 << 20)
         ->Unit(benchmark::kMillisecond);
   return true;
 }();

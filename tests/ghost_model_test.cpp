@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ghost.h"
+#include "shell_words.h"
 
 namespace {
 
@@ -367,3 +368,52 @@ TEST(GhostModel, EncodingOfEachFile) {
 }
 
 }  // namespace
+
+// Where a method or interval word goes on a line of a surfaces*.txt: the slot at a byte, as
+// hover (the whole line) and completion (the line up to the cursor) ask for it.
+TEST(ShellWordsTest, TheSlotOfAMethodOrIntervalWordOnALine) {
+  using ssp::ghost::ShellWordKind;
+  struct Case {
+    const char* line;
+    std::size_t at;
+    ShellWordKind kind;
+    const char* word;  // the slot's bytes
+  };
+  const Case kCases[] = {
+      {"element0,overlay,eyes.png,0,0", 10, ShellWordKind::kMethod, "overlay"},
+      {"  Element12, base ,a.png", 13, ShellWordKind::kMethod, "base"},
+      {"element0,", 9, ShellWordKind::kMethod, ""},
+      {"element0,ov", 11, ShellWordKind::kMethod, "ov"},
+      {"element0,overlay,eyes.png", 20, ShellWordKind::kNone, ""},  // the file
+      {"element0,overlay", 3, ShellWordKind::kNone, ""},            // the key
+      {"elementx,overlay", 10, ShellWordKind::kNone, ""},
+      {"animation1.interval,sometimes", 22, ShellWordKind::kInterval, "sometimes"},
+      {"animation1.interval,talk+bind", 26, ShellWordKind::kInterval, "bind"},
+      {"animation1.interval,talk+bind", 21, ShellWordKind::kInterval, "talk"},
+      {"animation1.interval,random,5", 27, ShellWordKind::kNone, ""},
+      {"animation1.pattern0,overlay,3,50,0,0", 21, ShellWordKind::kMethod, "overlay"},
+      {"animation1.pattern,overlay", 21, ShellWordKind::kNone, ""},
+      {"animation1.option,exclusive", 20, ShellWordKind::kNone, ""},
+      {"0interval,rarely", 11, ShellWordKind::kInterval, "rarely"},
+      {"0pattern0,300,5,overlay,0,0", 18, ShellWordKind::kMethod, "overlay"},
+      {"0pattern0,300,5,overlay,0,0", 11, ShellWordKind::kNone, ""},  // the surface
+      {"collision0,0,0,10,10,Head", 12, ShellWordKind::kNone, ""},
+      {"", 0, ShellWordKind::kNone, ""},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(std::string(c.line) + " at " + std::to_string(c.at));
+    const std::string_view line = c.line;
+    const ssp::ghost::ShellWordSlot slot = ssp::ghost::ShellWordSlotAt(line, c.at);
+    EXPECT_EQ(slot.kind, c.kind);
+    if (c.kind != ShellWordKind::kNone) {
+      EXPECT_EQ(line.substr(slot.begin, slot.end - slot.begin), c.word);
+    }
+  }
+  // Every word has its line; a word is found without case.
+  for (const ssp::ghost::ShellWord& w : ssp::ghost::MethodWords()) EXPECT_FALSE(w.meaning.empty());
+  for (const ssp::ghost::ShellWord& w : ssp::ghost::IntervalWords())
+    EXPECT_FALSE(w.meaning.empty());
+  ASSERT_NE(ssp::ghost::FindShellWord(ShellWordKind::kMethod, "OverLay"), nullptr);
+  EXPECT_EQ(ssp::ghost::FindShellWord(ShellWordKind::kMethod, "OverLay")->word, "overlay");
+  EXPECT_EQ(ssp::ghost::FindShellWord(ShellWordKind::kInterval, "overlay"), nullptr);
+}

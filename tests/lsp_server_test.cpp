@@ -1013,3 +1013,150 @@ TEST(LspServerTest, AGhostsShellsAreCheckedInItsDictionariesAndTheirOwnDocuments
                                       "5:0-5:8 surfaces-duplicate-surface"}));
   fs::remove_all(root);
 }
+
+// Hover and completion over a ghost's shells: \s[N] says where each shell defines the surface
+// and shows its picture, an alias is looked up for the character speaking, a surface that no
+// shell has lists the nearest; \s[ completes the surfaces; a surfaces.txt explains and completes
+// its method and interval words.
+TEST(LspServerTest, HoverAndCompletionKnowTheGhostsShells) {
+  namespace fs = std::filesystem;
+  const fs::path root = fs::path(testing::TempDir()) / "ssparse_lsp_shell_hover";
+  fs::remove_all(root);
+  fs::create_directories(root / "ghost" / "master");
+  fs::create_directories(root / "shell" / "master");
+  fs::create_directories(root / "shell" / "summer");
+  const auto write = [&](const char* name, const std::string& text) {
+    std::ofstream(root / name, std::ios::binary) << text;
+  };
+  write("ghost/master/descript.txt", "charset,UTF-8\nshiori,yaya.dll\n");
+  write("ghost/master/yaya.txt", "charset, UTF-8\ndic, talk.dic\n");
+  const std::string talk =
+      "OnBoot\n{\n\t\"\\0\\s[0]\\s[5]\\1\\s[笑顔]\\s[404]\\e\"\n\t\"\\1\\s[\"\n}\n";
+  write("ghost/master/talk.dic", talk);
+  write("shell/master/descript.txt", "charset,UTF-8\nname,master\n");
+  const std::string surfaces =
+      "charset,UTF-8\n"
+      "surface0\n{\n  element0,base,body.png,0,0\n  animation1.interval,sometimes\n"
+      "  animation1.pattern0,overlay,5,50,0,0\n}\n"
+      "kero.surface.alias\n{\n笑顔,[5]\n}\n";
+  write("shell/master/surfaces.txt", surfaces);
+  write("shell/master/body.png", "");
+  write("shell/master/surface0005.png", "");
+  write("shell/summer/descript.txt", "charset,UTF-8\nname,summer\n");
+  write("shell/summer/surface0.png", "");
+  write("shell/summer/surface400.png", "");
+  const std::string talk_uri = ssp::lsp::UriOfPath((root / "ghost/master/talk.dic").string());
+  const std::string surfaces_uri =
+      ssp::lsp::UriOfPath((root / "shell/master/surfaces.txt").string());
+  const std::string shell_uri = ssp::lsp::UriOfPath((root / "shell").string());
+
+  Session s;
+  s.Initialize({}, {{"maxPerFile", 0}});
+  s.OpenAt(talk_uri, talk);
+  s.OpenAt(surfaces_uri, surfaces);
+  const auto hover = [&](const std::string& uri, int line, int character) -> std::string {
+    const Json h =
+        s.Call("textDocument/hover", {{"textDocument", {{"uri", uri}}},
+                                      {"position", {{"line", line}, {"character", character}}}});
+    return h.is_null() ? "" : h["contents"]["value"].get<std::string>();
+  };
+  struct HoverCase {
+    const char* what;
+    int line, character;
+    std::vector<std::string> has, lacks;
+  };
+  const HoverCase kHovers[] = {
+      {"surface 0: a block in one shell, a picture in the other, element 0's picture shown",
+       2,
+       6,
+       {"**Surface 0** for \\p[0] (sakura)", "- shell `master`: surface 0 at surfaces.txt:2",
+        "![surface 0](" + shell_uri + "/master/body.png)",
+        "- shell `summer`: surface 0 at surface0.png",
+        "![surface 0](" + shell_uri + "/summer/surface0.png)"},
+       {}},
+      {"surface 5: only the master shell's picture",
+       2,
+       11,
+       {"surface 5 at surface0005.png", "![surface 5](" + shell_uri + "/master/surface0005.png)",
+        "- shell `summer`: surface 5 is not defined (defined near it: 0, 400)"},
+       {}},
+      {"an alias of kero's, after \\1",
+       2,
+       18,
+       {"for \\p[1] (kero)", "- shell `master`: alias of 5", "surface 5 at surface0005.png",
+        "- shell `summer`: no alias of this name for this character"},
+       {}},
+      {"a surface that no shell has",
+       2,
+       26,
+       {"surface 404 is not defined (defined near it: 5, 0)",
+        "surface 404 is not defined (defined near it: 400, 0)"},
+       {"![surface 404]"}},
+  };
+  for (const HoverCase& c : kHovers) {
+    SCOPED_TRACE(c.what);
+    const std::string md = hover(talk_uri, c.line, c.character);
+    for (const std::string& part : c.has) EXPECT_NE(md.find(part), std::string::npos) << md;
+    for (const std::string& part : c.lacks) EXPECT_EQ(md.find(part), std::string::npos) << md;
+    // The catalog's own line on the tag stays first.
+    EXPECT_TRUE(md.starts_with("`\\s[")) << md;
+  }
+
+  // \s[ with kero speaking: every surface of both shells, each with where it is defined, and
+  // kero's aliases.
+  const Json completion = s.Call(
+      "textDocument/completion",
+      {{"textDocument", {{"uri", talk_uri}}}, {"position", {{"line", 3}, {"character", 7}}}});
+  std::map<std::string, std::string> surfaces_offered;
+  for (const Json& item : completion["items"]) surfaces_offered[item["label"]] = item["detail"];
+  EXPECT_EQ(surfaces_offered, (std::map<std::string, std::string>{
+                                  {"0", "master: surfaces.txt:2; summer: surface0.png"},
+                                  {"5", "master: surface0005.png"},
+                                  {"400", "summer: surface400.png"},
+                                  {"笑顔", "a surface alias"}}));
+
+  // A surfaces.txt: its method and interval words explained, and completed where they go.
+  EXPECT_EQ(hover(surfaces_uri, 3, 12),
+            "`base`: method\n\ndraws the picture as the surface's "
+            "base, in place of what was drawn before\n");
+  EXPECT_NE(hover(surfaces_uri, 4, 24).find("`sometimes`: interval"), std::string::npos);
+  EXPECT_NE(hover(surfaces_uri, 5, 24).find("`overlay`: method"), std::string::npos);
+  EXPECT_EQ(hover(surfaces_uri, 3, 20), "");  // the picture's name
+  const auto words_at = [&](const std::string& line) {
+    Json change = Session::Notify(
+        "textDocument/didChange",
+        {{"textDocument", {{"uri", surfaces_uri}, {"version", 2}}},
+         {"contentChanges", Json::array({{{"text", "surface0\n{\n" + line + "\n}\n"}}})}});
+    s.Send(change);
+    const Json list = s.Call("textDocument/completion",
+                             {{"textDocument", {{"uri", surfaces_uri}}},
+                              {"position", {{"line", 2}, {"character", line.size()}}}});
+    std::vector<std::string> labels;
+    for (const Json& item : list["items"]) labels.push_back(item["label"]);
+    return labels;
+  };
+  struct WordCase {
+    const char* line;
+    const char* first;  // the first word offered; "" for none
+    std::size_t count;
+  };
+  const WordCase kWords[] = {
+      {"element1,", "base", 18},
+      {"animation2.pattern0,ov", "base", 18},
+      {"animation2.interval,", "sometimes", 10},
+      {"animation2.interval,talk+", "sometimes", 10},
+      {"2interval,", "sometimes", 10},
+      {"2pattern0,5,10,", "base", 18},
+      {"element1,overlay,", "", 0},
+      {"collision0,", "", 0},
+  };
+  for (const WordCase& c : kWords) {
+    SCOPED_TRACE(c.line);
+    const std::vector<std::string> labels = words_at(c.line);
+    EXPECT_EQ(labels.size(), c.count);
+    if (c.count != 0 && !labels.empty()) {
+      EXPECT_EQ(labels.front(), c.first);
+    }
+  }
+  fs::remove_all(root);
+}

@@ -185,6 +185,18 @@ class CheckSession {
   DocumentCheck CheckDocument(const std::string& path, std::string& text, const FileSetup& setup,
                               const FindingLimit& limit, const ScriptSpansTo& spans_to);
 
+  // The shells of the ghost that the file at path (absolute, normal) is in, as the last check
+  // read them; null when it is in no ghost or its ghost has no shell.
+  const GhostShells* ShellsOf(const std::filesystem::path& path) {
+    return path.empty() ? nullptr : shells_.For(path);
+  }
+  // Whether the file at path is a definition file (surfaces*.txt, alias.txt) of a shell of its
+  // ghost.
+  bool IsShellDefinition(const std::filesystem::path& path) {
+    const GhostShells* shells = ShellsOf(path);
+    return shells != nullptr && shells->definitions.contains(shells_.Key(path));
+  }
+
   // The options replaced; every ssparse.toml and pattern file is read again at its next use.
   void ReloadSettings(SessionOptions options);
   // Ghosts looked up again at their next use, as their configurations may have changed.

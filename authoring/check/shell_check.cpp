@@ -10,6 +10,7 @@
 
 #include "dialect.h"
 #include "finding_formats.h"
+#include "shell_words.h"
 #include "tag_catalog.h"
 
 namespace ssp {
@@ -52,31 +53,8 @@ std::string IdList(const std::vector<SurfaceId>& ids) {
   return out;
 }
 
-// The words of an animation's interval: each may be joined to the next with "+".
-constexpr std::array<std::string_view, 10> kIntervals = {
-    "sometimes", "rarely", "random", "periodic", "always",
-    "runonce",   "never",  "yen-e",  "talk",     "bind"};
-// The methods of elements and patterns that these notes know; the baseware knows more, so a word
-// not here is reported only when it is a typo away from one of them.
-constexpr std::array<std::string_view, 18> kMethods = {"base",
-                                                       "overlay",
-                                                       "overlayfast",
-                                                       "overlaymultiply",
-                                                       "replace",
-                                                       "interpolate",
-                                                       "reduce",
-                                                       "add",
-                                                       "bind",
-                                                       "move",
-                                                       "asis",
-                                                       "start",
-                                                       "stop",
-                                                       "alternativestart",
-                                                       "alternativestop",
-                                                       "parallelstart",
-                                                       "parallelstop",
-                                                       "insert"};
-
+// The method and interval words are the shell reader's (shell_words.h); the baseware knows
+// more methods, so a method word not among them is reported only when it is a typo away from one.
 bool Known(std::string_view word, std::span<const std::string_view> words) {
   return std::find(words.begin(), words.end(), word) != words.end();
 }
@@ -189,8 +167,8 @@ class DefinitionCheck {
   }
 
   void MethodWord(const std::string& method, const Place& at) {
-    if (method.empty() || Known(method, kMethods)) return;
-    const std::optional<std::string_view> near = catalog::SuggestWord(method, kMethods);
+    if (method.empty() || Known(method, ghost::MethodNames())) return;
+    const std::optional<std::string_view> near = catalog::SuggestWord(method, ghost::MethodNames());
     if (!near) return;  // the baseware knows methods beyond these notes
     Add(at, RuleId::kSurfacesUnknownWord,
         "\"" + method + "\" is not a method; did you mean \"" + std::string(*near) + "\"?");
@@ -202,8 +180,9 @@ class DefinitionCheck {
     while (from <= words.size()) {
       const std::size_t plus = std::min(words.find('+', from), words.size());
       const std::string_view word = words.substr(from, plus - from);
-      if (!Known(word, kIntervals)) {
-        const std::optional<std::string_view> near = catalog::SuggestWord(word, kIntervals);
+      if (!Known(word, ghost::IntervalNames())) {
+        const std::optional<std::string_view> near =
+            catalog::SuggestWord(word, ghost::IntervalNames());
         Add(a.interval_at, RuleId::kSurfacesUnknownWord,
             "\"" + std::string(word) + "\" is not an interval of an animation" +
                 (near ? "; did you mean \"" + std::string(*near) + "\"?"

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "dialect.h"
+#include "surface_lookup.h"
 #include "text_encoding.h"
 
 namespace ssp::ghost {
@@ -463,15 +464,6 @@ std::string CharsetOf(std::string_view bytes) {
   const std::vector<Piece> f = Fields(first);
   if (f.size() < 2 || FoldedCase(f[0].text) != "charset") return "";
   return std::string(f[1].text);
-}
-
-// The surface ID of a surfaceN.png name (leading zeros allowed), without case.
-std::optional<SurfaceId> PictureIdOf(std::string_view name) {
-  const std::string folded = FoldedCase(name);
-  if (!folded.starts_with("surface") || !folded.ends_with(".png")) return std::nullopt;
-  const std::string_view digits = std::string_view(folded).substr(7, folded.size() - 11);
-  if (digits.empty() || DigitsAt(digits) != digits.size()) return std::nullopt;
-  return ParseId(digits);
 }
 
 }  // namespace

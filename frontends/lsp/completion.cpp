@@ -26,6 +26,8 @@ Json Server::Completion(const Json& params) {
   const std::size_t line_begin = LineOffset(text, position.line);
   const std::string_view line_before =
       std::string_view(text).substr(line_begin, offset - std::min(offset, line_begin));
+  if (!open.analysed) Analyse(open);
+  if (Json shell = ShellCompletion(open, position, line_before); !shell.is_null()) return shell;
   // The events that the open documents raise or offer, from their parsed tags.
   std::vector<std::string> events;
   for (auto& [uri, doc] : documents_) {

@@ -25,13 +25,17 @@ std::optional<std::filesystem::path> NormalPathOfUri(std::string_view uri) {
 ScriptSpansTo Server::ScriptSpansInto(OpenDocument& open) {
   return [&open](const ScriptSpans& found) {
     ScriptTokenWriter tokens(found, open.text, open.script_tokens);
+    // A number that differs from the last script's: the elements of one script are one run.
+    const std::uint32_t script =
+        open.script_elements.empty() ? 0 : open.script_elements.back().script + 1;
     for (const ElementSpan& at : found.spans) {
       const ElementKind kind = at.kind;
       std::uint32_t element = kNoScriptElement;
       if (kind != ElementKind::kString) {
         element = static_cast<std::uint32_t>(open.script_elements.size());
         open.script_elements.push_back(
-            {std::string(std::string_view(found.script.text).substr(at.offset, at.length)), kind});
+            {std::string(std::string_view(found.script.text).substr(at.offset, at.length)), kind, 0,
+             0, script});
       }
       tokens.Element(element, at.offset);
       AddElementTokens(tokens, found.script.text, at);

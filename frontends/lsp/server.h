@@ -87,6 +87,7 @@ struct ScriptElement {
   std::string text;  // UTF-8, as the script holds it
   ElementKind kind;
   std::uint32_t begin = 0, end = 0;  // from its first token to its last in the document
+  std::uint32_t script = 0;          // which script of the document it is in (they differ)
 };
 
 // A checker's edit offered as a quick fix for the diagnostic at range with the rule as code.
@@ -146,7 +147,15 @@ class Server {
   std::vector<std::uint32_t> TokenData(OpenDocument& open, std::optional<Range> range);
   Json Hover(const Json& params);
   // The hover of the element of a dictionary's script at offset of the document's text.
-  Json ScriptHover(const OpenDocument& open, std::size_t offset) const;
+  Json ScriptHover(const OpenDocument& open, std::size_t offset);
+  // What a ghost's shells add to the hover of a tag (none but for \s): where each shell defines
+  // the surface that the character of scope shows, and its picture. Empty without shells.
+  std::string SurfaceHover(const std::string& uri, std::size_t scope, std::string_view tag);
+  // The hover of a method or interval word in a shell's definition file; null elsewhere.
+  Json ShellWordHover(const OpenDocument& open, Position position);
+  // The completions of a shell's definition file (method and interval words) or of an open
+  // \s[ (the surfaces of the ghost's shells); none where neither is written.
+  Json ShellCompletion(const OpenDocument& open, Position position, std::string_view line_before);
   Json Completion(const Json& params);
   Json CodeActions(const Json& params);
   std::size_t UnitsOf(std::string_view text) const;

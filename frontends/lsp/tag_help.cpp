@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "shell_check.h"
 #include "tag_catalog.h"
 
 namespace ssp::lsp {
@@ -285,6 +286,8 @@ CompletionCandidate CollapsedForms(std::span<const catalog::Form> forms) {
           CompletionKind::kForm};
 }
 
+}  // namespace
+
 // The tag of the line that leaves a bracket open at its end (the cursor), found by stepping from
 // tag to tag as the catalog reads them: each byte is read by one tag at most, and a bracket left
 // open reaches the end, so the step is linear in the line.
@@ -304,7 +307,24 @@ std::optional<catalog::OpenBracket> OpenBracketAt(std::string_view line) {
   return std::nullopt;
 }
 
-}  // namespace
+std::size_t SpeakerAtEnd(std::string_view line) {
+  // The same steps as OpenBracketAt: each byte read by one tag at most.
+  std::size_t speaker = 0;
+  for (std::size_t i = 0; i < line.size();) {
+    i = line.find('\\', i);
+    if (i == std::string_view::npos) break;
+    const std::string_view rest = line.substr(i);
+    if (rest.starts_with("\\\\") || rest.starts_with("\\%")) {
+      i += 2;
+      continue;
+    }
+    const std::size_t length =
+        std::max<std::size_t>(catalog::TagLength(rest, catalog::Encoding::kUtf8), 1);
+    speaker = SpeakerAfter(rest.substr(0, length), speaker);
+    i += length;
+  }
+  return speaker;
+}
 
 std::vector<CompletionCandidate> CompletionsAt(std::string_view line_before,
                                                const std::vector<std::string>& events,

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,6 +42,14 @@ struct CompletionCandidate {
 std::vector<CompletionCandidate> CompletionsAt(std::string_view line_before,
                                                const std::vector<std::string>& events,
                                                std::size_t& replace_from);
+
+// The tag of line (UTF-8, up to an editor's cursor) that leaves a bracket open at its end; none
+// when no bracket is open there.
+std::optional<catalog::OpenBracket> OpenBracketAt(std::string_view line);
+
+// The character that speaks at the end of line: the last \0, \h, \1, \u or \p[N] among its
+// tags as the catalog steps over them (0 when there is none).
+std::size_t SpeakerAtEnd(std::string_view line);
 
 // The event names that the tag (UTF-8, as written) names: the event of \![raise,…] and of
 // \q[title,event,…], appended to events.
