@@ -140,6 +140,11 @@ std::vector<Finding> ScriptFindings(const dialects::Script& script, std::size_t 
                      {.max = 0, .shown = settings.rules});
   findings.insert(findings.end(), std::make_move_iterator(more.begin()),
                   std::make_move_iterator(more.end()));
+  if (settings.ghost_check) {
+    more = settings.ghost_check(source, ScriptElements::From(source.Cp932(), elements));
+    findings.insert(findings.end(), std::make_move_iterator(more.begin()),
+                    std::make_move_iterator(more.end()));
+  }
   if (spans_to) spans_to({script, spans});
   if (pass != nullptr) pass->Read(index, source, elements, settings.switches);
   return findings;
