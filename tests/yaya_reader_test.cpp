@@ -242,7 +242,7 @@ TEST(YayaReader, PlaceholderPassesTheEncodingChecks) {
 const fs::path kMaster = fs::path(SSP_YAYA_FIXTURES) / "ghost" / "master";
 
 TEST(YayaGhost, LoadsWhatTheConfigurationNamesInItsOrder) {
-  const auto ghost = ssp::dialects::yaya::DiscoverGhost(SSP_YAYA_FIXTURES);
+  const auto ghost = ssp::dialects::yaya::YayaDialect().Discover(SSP_YAYA_FIXTURES);
   ASSERT_TRUE(ghost);
   std::vector<std::string> loaded;
   for (const auto& f : ghost->loaded)
@@ -262,7 +262,7 @@ TEST(YayaGhost, LoadsWhatTheConfigurationNamesInItsOrder) {
 }
 
 TEST(YayaGhost, ReadsTheLoadedDictionariesTogether) {
-  const auto ghost = ssp::dialects::yaya::DiscoverGhost(kMaster);
+  const auto ghost = ssp::dialects::yaya::YayaDialect().Discover(kMaster);
   ASSERT_TRUE(ghost);
   const std::vector<Dictionary> dictionaries = ssp::test_support::LoadedDictionaries(*ghost);
   std::vector<std::string> shown;

@@ -219,10 +219,4 @@ std::optional<GhostFiles> DiscoverGhost(ghost::Lookup& files, std::string_view f
   return ghost;
 }
 
-std::optional<GhostFiles> DiscoverGhost(const fs::path& folder) {
-  const ghost::DiskTree tree(folder);
-  ghost::Lookup files(tree);
-  return DiscoverGhost(files, "");
-}
-
 }  // namespace ssp::dialects::yaya
