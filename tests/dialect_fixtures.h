@@ -15,6 +15,7 @@
 #include "builtin_elements.h"
 #include "check_dialect.h"
 #include "code_pages.h"
+#include "finding_places.h"
 
 namespace ssp::test_support {
 
@@ -72,8 +73,7 @@ inline std::vector<std::string> FixtureFindings(const ssp::dialects::Dialect& di
   for (std::size_t k = 0; k < checks.size(); ++k)
     for (const ssp::Finding& f : checks[k].findings)
       found.push_back(std::filesystem::relative(ghost->loaded[k].path, master).generic_string() +
-                      ":" + std::to_string(f.at.line) + ":" + std::to_string(f.at.column) + " " +
-                      what(f));
+                      ":" + LineColumn(checks[k].source, f) + " " + what(f));
   return found;
 }
 

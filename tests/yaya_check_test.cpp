@@ -8,6 +8,7 @@
 
 #include "check_dialect.h"
 #include "dialect_fixtures.h"
+#include "finding_places.h"
 #include "yaya.h"
 
 namespace {
@@ -45,7 +46,7 @@ Found FindingsIn(std::string_view dictionary) {
       ssp::dialects::yaya::YayaDialect(), {&d, 1}, {}, ssp::test_support::BuiltinSetElementsOf);
   Found found;
   for (const ssp::Finding& f : checks.front().findings) {
-    found.at.push_back(std::to_string(f.at.line) + ":" + std::to_string(f.at.column) + " " +
+    found.at.push_back(ssp::test_support::LineColumn(checks.front().source, f) + " " +
                        std::string(ssp::RuleName(f.rule)) + " " + f.text);
     found.messages.push_back(f.message);
   }
