@@ -3,14 +3,10 @@
 // of a 10 MiB generated ghost: reading, the engine and the rules on every script, placing.
 #include <benchmark/benchmark.h>
 
-#include <cstdint>
-#include <functional>
 #include <string>
+#include <vector>
 
-#include "SsParser.h"
-#include "builtin_patterns.h"
-#include "check_dialect.h"
-#include "code_pages.h"
+#include "dialect_bench.h"
 #include "yaya.h"
 #include "yaya_ghost.h"
 
@@ -18,21 +14,12 @@ namespace {
 
 using ssp::dialects::Dictionary;
 using ssp::dialects::TextEncoding;
+using ssp::test_support::DictionaryShape;
+using ssp::test_support::RegisterCheckBenchmark;
+using ssp::test_support::RegisterReadBenchmarks;
+using ssp::test_support::Repeat;
 
-std::string Repeat(std::string_view head, std::string_view unit, std::string_view tail,
-                   std::size_t size) {
-  std::string out(head);
-  while (out.size() < size) out += unit;
-  return out += tail;
-}
-
-struct Shape {
-  const char* name;
-  std::function<std::string(std::size_t)> make;
-  TextEncoding encoding = TextEncoding::kUtf8;
-};
-
-const Shape kShapes[] = {
+const DictionaryShape kShapes[] = {
     {"ghost", ssp::test_support::YayaGhost},
     // Each "%" followed by the start of a long name, an index that never closes.
     {"names",
@@ -88,17 +75,6 @@ const Shape kShapes[] = {
      }},
 };
 
-void BM_yaya_read(benchmark::State& state, const Shape& shape) {
-  const Dictionary d{"bench.dic", shape.make(static_cast<std::size_t>(state.range(0))),
-                     shape.encoding};
-  for (auto _ : state) {
-    auto scripts = ssp::dialects::yaya::ReadScripts({&d, 1});
-    benchmark::DoNotOptimize(scripts);
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
-                          static_cast<std::int64_t>(d.bytes.size()));
-}
-
 // The remarks of the YAYA dialect on a script made to defeat their scan: one '...' literal of
 // "%(" never closed. The first "%(" reaches to the line's end and the next search starts there,
 // so every byte is read once.
@@ -114,58 +90,14 @@ void BM_yaya_remarks(benchmark::State& state) {
       remarks += ssp::dialects::yaya::VerbatimExpressions(s).size();
   }
   state.counters["remarks"] = static_cast<double>(remarks);
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
-                          static_cast<std::int64_t>(d.bytes.size()));
+  ssp::test_support::SetDictionaryBytes(state, d);
 }
 BENCHMARK(BM_yaya_remarks)->Arg(1 << 20)->Arg(8 << 20)->Unit(benchmark::kMillisecond);
 
-// The engine under the built-in pattern set, one parser for every script.
-class Elements {
- public:
-  Elements() {
-    parser_.TagPattern().SetText(ssp::kBuiltinTags);
-    parser_.MetaPattern().SetText(ssp::kBuiltinMetas);
-  }
-  std::vector<ssp::Element> operator()(std::string_view cp932) {
-    parser_.SetInputString(std::string(cp932));
-    std::vector<ssp::Element> elements;
-    for (std::int32_t i = 0; i < parser_.Count(); ++i) {
-      const TSsMarkUp m = parser_.MarkUp(i);
-      const ssp::ElementKind kind = ssp::language::KindOfMarkType(m.MarkType);
-      elements.push_back({m.Str, kind});
-    }
-    return elements;
-  }
-
- private:
-  TSsParser parser_{nullptr, ssp::language::LeadBytesOfCodePage(932)};
-};
-
-void BM_yaya_check(benchmark::State& state) {
-  const Dictionary d{"bench.dic",
-                     ssp::test_support::YayaGhost(static_cast<std::size_t>(state.range(0))),
-                     TextEncoding::kUtf8};
-  Elements elements;
-  const ssp::ElementsOf elements_of = [&](std::string_view cp932) { return elements(cp932); };
-  std::size_t findings = 0;
-  for (auto _ : state) {
-    const auto checks =
-        ssp::CheckDictionaries(ssp::dialects::yaya::YayaDialect(), {&d, 1}, {}, elements_of);
-    findings = checks.front().findings.size();
-  }
-  state.counters["findings"] = static_cast<double>(findings);
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
-                          static_cast<std::int64_t>(d.bytes.size()));
-}
-BENCHMARK(BM_yaya_check)->Arg(10 << 20)->Unit(benchmark::kMillisecond);
-
 const bool kRegistered = [] {
-  for (const Shape& shape : kShapes)
-    benchmark::RegisterBenchmark((std::string("BM_yaya_read/") + shape.name).c_str(), BM_yaya_read,
-                                 std::cref(shape))
-        ->Arg(1 << 20)
-        ->Arg(8 << 20)
-        ->Unit(benchmark::kMillisecond);
+  RegisterCheckBenchmark("BM_yaya_check", ssp::dialects::yaya::YayaDialect(), "bench.dic",
+                         ssp::test_support::YayaGhost);
+  RegisterReadBenchmarks("BM_yaya_read", ssp::dialects::yaya::ReadScripts, "bench.dic", kShapes);
   return true;
 }();
 

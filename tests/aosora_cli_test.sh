@@ -5,18 +5,7 @@
 set -u
 ssparse=$1
 fixtures=$2
-failed=0
-check() {  # NAME EXPECTED ACTUAL
-  if [ "$2" = "$3" ]; then
-    echo "ok: $1"
-  else
-    echo "FAILED: $1"
-    printf 'expected:\n%s\nactual:\n%s\n' "$2" "$3"
-    failed=1
-  fi
-}
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
+. "$(dirname "$0")/cli_test_lib.sh"
 cp -r "$fixtures" "$tmp/aosora"
 cd "$tmp/aosora" || exit 2
 
@@ -47,4 +36,4 @@ check "ssparse.toml's dialect gives the same" "$expected" \
 rm ssparse.toml
 check "a file that ghost.asproj does not list is not checked" "" \
   "$("$ssparse" check --no-config --color never ghost | grep draft.as)"
-exit $failed
+finish "aosora cli"

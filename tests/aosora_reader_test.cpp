@@ -4,18 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "aosora.h"
-#include "builtin_elements.h"
 #include "check_dialect.h"
-#include "code_pages.h"
+#include "dialect_fixtures.h"
 #include "file_tree.h"
-#include "finding_places.h"
 
 namespace {
 
@@ -208,34 +204,12 @@ TEST(AosoraGhost, DiscoversTheFilesThatTheProjectLists) {
   }
 }
 
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return std::move(out).str();
-}
-
 // The checker on the fixture ghost: each planted mistake where it is written, and nothing that
 // Aosora computes, that is data, or that the ghost's code marks as its own.
 TEST(AosoraCheck, FindsThePlantedMistakesWhereTheyAreWritten) {
-  const fs::path master = fs::path(SSP_AOSORA_FIXTURES) / "ghost" / "master";
-  const auto ghost = ssp::dialects::aosora::AosoraDialect().Discover(master);
-  ASSERT_TRUE(ghost);
-  std::vector<Dictionary> dictionaries;
-  for (const auto& f : ghost->loaded)
-    dictionaries.push_back({f.path.string(), ReadAll(f.path), f.encoding});
-  const std::vector<ssp::FileCheck> checks = ssp::CheckDictionaries(
-      ssp::dialects::aosora::AosoraDialect(), dictionaries, {}, [](std::string_view cp932) {
-        return ssp::test_support::BuiltinSetElements<ssp::Element>(
-            std::string(cp932), ssp::language::LeadBytesOfCodePage(932));
-      });
-  std::vector<std::string> found;
-  for (std::size_t k = 0; k < checks.size(); ++k)
-    for (const ssp::Finding& f : checks[k].findings)
-      found.push_back(fs::relative(ghost->loaded[k].path, master).generic_string() + ":" +
-                      ssp::test_support::LineColumn(checks[k].source, f) + " " +
-                      (f.severity == ssp::Severity::kError ? "error " : "warning ") +
-                      std::string(ssp::RuleName(f.rule)));
+  const std::vector<std::string> found = ssp::test_support::FixtureFindings(
+      ssp::dialects::aosora::AosoraDialect(), fs::path(SSP_AOSORA_FIXTURES) / "ghost" / "master",
+      ssp::test_support::SeverityAndRule);
   EXPECT_EQ(found, (std::vector<std::string>{
                        "main.as:5:50 error unknown-tag",          // a TalkBuilder setting
                        "main.as:14:47 error unclosed-parameter",  // returned to OnBoot's return

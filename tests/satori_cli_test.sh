@@ -6,16 +6,7 @@ set -u
 ssparse=$1
 fixture=$2
 export LC_ALL=C.UTF-8
-failures=0
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-
-check() {  # name, expected, actual
-  if [ "$2" != "$3" ]; then
-    failures=$((failures + 1))
-    printf 'FAIL %s\n--- expected\n%s\n--- actual\n%s\n' "$1" "$2" "$3"
-  fi
-}
+. "$(dirname "$0")/cli_test_lib.sh"
 
 cp -r "$fixture" "$tmp/satori"
 cd "$tmp/satori"
@@ -50,5 +41,4 @@ check "satori: a dictionary named alone is read with its ghost" "$(grep "^$main"
 check "satori: read as one plain script, the header, assignments and comments are checked too" \
   "yes" "$("$ssparse" check --no-config --dialect plain $main | grep -q "^$main:1:" && echo yes)"
 
-[ "$failures" -eq 0 ] || exit 1
-echo "satori cli: all passed"
+finish "satori cli"

@@ -4,17 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "builtin_elements.h"
 #include "check_dialect.h"
-#include "code_pages.h"
+#include "dialect_fixtures.h"
 #include "file_tree.h"
-#include "finding_places.h"
 #include "rules.h"
 #include "satori.h"
 
@@ -242,33 +238,12 @@ TEST(SatoriReader, ListsTheNamesOfAGhost) {
                                       "3 いいえ a.txt:5", "0  b.txt:2", "1 word b.txt:5"}));
 }
 
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return std::move(out).str();
-}
-
 // The checker on the fixture ghost (code page 932, with a UTF-8 dictionary and rule files): each
 // planted mistake where it is written, and nothing that Satori puts in or computes.
 TEST(SatoriCheck, FindsThePlantedMistakesWhereTheyAreWritten) {
-  const fs::path master = fs::path(SSP_SATORI_FIXTURES) / "ghost" / "master";
-  const auto ghost = satori::DiscoverGhost(master);
-  ASSERT_TRUE(ghost);
-  std::vector<Dictionary> dictionaries;
-  for (const auto& f : ghost->loaded)
-    dictionaries.push_back({f.path.string(), ReadAll(f.path), f.encoding});
-  const std::vector<ssp::FileCheck> checks =
-      ssp::CheckDictionaries(satori::SatoriDialect(), dictionaries, {}, [](std::string_view cp932) {
-        return ssp::test_support::BuiltinSetElements<ssp::Element>(
-            std::string(cp932), ssp::language::LeadBytesOfCodePage(932));
-      });
-  std::vector<std::string> found;
-  for (std::size_t k = 0; k < checks.size(); ++k)
-    for (const ssp::Finding& f : checks[k].findings)
-      found.push_back(fs::relative(ghost->loaded[k].path, master).generic_string() + ":" +
-                      ssp::test_support::LineColumn(checks[k].source, f) + " " +
-                      std::string(ssp::RuleName(f.rule)) + " " + f.text);
+  const std::vector<std::string> found = ssp::test_support::FixtureFindings(
+      satori::SatoriDialect(), fs::path(SSP_SATORI_FIXTURES) / "ghost" / "master",
+      ssp::test_support::RuleAndText);
   EXPECT_EQ(found, (std::vector<std::string>{
                        "dic/dic_main.txt:4:10 unknown-tag \\y",
                        "dic/dic_main.txt:6:3 choice-label ,",

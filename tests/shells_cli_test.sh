@@ -7,17 +7,7 @@ set -u
 ssparse=$1
 fixture=$2
 export LC_ALL=C.UTF-8
-failures=0
-passed=0
-
-check() {  # name, expected, actual
-  if [ "$2" == "$3" ]; then
-    passed=$((passed + 1))
-  else
-    failures=$((failures + 1))
-    printf 'FAIL %s\n--- expected\n%s\n--- actual\n%s\n' "$1" "$2" "$3"
-  fi
-}
+. "$(dirname "$0")/cli_test_lib.sh"
 
 cd "$fixture"
 talk=ghost/master/talk.dic
@@ -54,5 +44,4 @@ check "the rules turned off cost nothing and say nothing" "0" \
 check "the rule of each finding in jsonl" "surfaces-missing-picture 10 20" \
   "$("$ssparse" check --no-config $surfaces --format jsonl | head -1 | sed 's/.*"line":\([0-9]*\),"column":\([0-9]*\).*"rule":"\([^"]*\)".*/\3 \1 \2/')"
 
-echo "$passed passed, $failures failed"
-[ "$failures" -eq 0 ]
+finish "shells cli"

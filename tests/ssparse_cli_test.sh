@@ -6,19 +6,7 @@ ssparse=$1
 example=$2
 yaya=$3
 export LC_ALL=C.UTF-8
-failures=0
-passed=0
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-
-check() {  # name, expected, actual
-  if [ "$2" == "$3" ]; then
-    passed=$((passed + 1))
-  else
-    failures=$((failures + 1))
-    printf 'FAIL %s\n--- expected\n%s\n--- actual\n%s\n' "$1" "$2" "$3"
-  fi
-}
+. "$(dirname "$0")/cli_test_lib.sh"
 
 status() { "$@" >/dev/null 2>&1; echo $?; }
 
@@ -537,5 +525,4 @@ check "yaya: a dictionary named readme.txt that the configuration loads is check
 rc=1" "$("$ssparse" check --no-config . 2>&1 | sed -e 's|^\./||' -e 's/: error: .* \[/: error: [/' | grep -v 'in .* file'; echo "rc=${PIPESTATUS[0]}")"
 cd - >/dev/null
 
-echo "$passed passed, $failures failed"
-[ "$failures" -eq 0 ]
+finish "ssparse cli"

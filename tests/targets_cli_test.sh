@@ -7,16 +7,7 @@ set -u
 ssparse=$1
 fixture=$2
 export LC_ALL=C.UTF-8
-failures=0
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-
-check() {  # name, expected, actual
-  if [ "$2" != "$3" ]; then
-    failures=$((failures + 1))
-    printf 'FAIL %s\n--- expected\n%s\n--- actual\n%s\n' "$1" "$2" "$3"
-  fi
-}
+. "$(dirname "$0")/cli_test_lib.sh"
 
 cp -r "$fixture" "$tmp/targets"
 cd "$tmp/targets"
@@ -41,8 +32,4 @@ check "a faulty [events] table" "ssparse: ./ssparse.toml:3:1: unknown key \"hand
 2" \
   "$(printf '[events]\n# typo\nhandle = []\n' > ssparse.toml; "$ssparse" check . 2>&1 >/dev/null; echo $?)" 
 
-if [ "$failures" -ne 0 ]; then
-  echo "$failures failed"
-  exit 1
-fi
-echo "all passed"
+finish "targets cli"

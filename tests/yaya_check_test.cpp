@@ -3,14 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "builtin_elements.h"
 #include "check_dialect.h"
-#include "code_pages.h"
+#include "dialect_fixtures.h"
 #include "finding_places.h"
 #include "yaya.h"
 
@@ -18,31 +15,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return std::move(out).str();
-}
-
 TEST(YayaCheck, FindsThePlantedMistakesWhereTheyAreWritten) {
-  const fs::path master = fs::path(SSP_YAYA_FIXTURES) / "ghost" / "master";
-  const auto ghost = ssp::dialects::yaya::DiscoverGhost(master);
-  ASSERT_TRUE(ghost);
-  std::vector<ssp::dialects::Dictionary> dictionaries;
-  for (const auto& f : ghost->loaded)
-    dictionaries.push_back({f.path.string(), ReadAll(f.path), f.encoding});
-  const std::vector<ssp::FileCheck> checks = ssp::CheckDictionaries(
-      ssp::dialects::yaya::YayaDialect(), dictionaries, {}, [](std::string_view cp932) {
-        return ssp::test_support::BuiltinSetElements<ssp::Element>(
-            std::string(cp932), ssp::language::LeadBytesOfCodePage(932));
-      });
-  std::vector<std::string> found;
-  for (std::size_t k = 0; k < checks.size(); ++k)
-    for (const ssp::Finding& f : checks[k].findings)
-      found.push_back(fs::relative(ghost->loaded[k].path, master).generic_string() + ":" +
-                      ssp::test_support::LineColumn(checks[k].source, f) + " " +
-                      std::string(ssp::RuleName(f.rule)) + " " + f.text);
+  const std::vector<std::string> found = ssp::test_support::FixtureFindings(
+      ssp::dialects::yaya::YayaDialect(), fs::path(SSP_YAYA_FIXTURES) / "ghost" / "master",
+      ssp::test_support::RuleAndText);
   // planted.dic also holds a link built with +, %(...) in a tag's brackets and after a backslash,
   // the ghost's %username, text and file functions' arguments, and a '...' literal handed to
   // EVAL: none of them is reported.
@@ -67,10 +43,7 @@ Found FindingsIn(std::string_view dictionary) {
   const ssp::dialects::Dictionary d{"d.dic", std::string(dictionary),
                                     ssp::dialects::TextEncoding::kUtf8};
   const std::vector<ssp::FileCheck> checks = ssp::CheckDictionaries(
-      ssp::dialects::yaya::YayaDialect(), {&d, 1}, {}, [](std::string_view cp932) {
-        return ssp::test_support::BuiltinSetElements<ssp::Element>(
-            std::string(cp932), ssp::language::LeadBytesOfCodePage(932));
-      });
+      ssp::dialects::yaya::YayaDialect(), {&d, 1}, {}, ssp::test_support::BuiltinSetElementsOf);
   Found found;
   for (const ssp::Finding& f : checks.front().findings) {
     found.at.push_back(ssp::test_support::LineColumn(checks.front().source, f) + " " +
@@ -142,26 +115,11 @@ TEST(YayaCheck, FindsOnlyTheMistakesBesideData) {
   };
   for (const GhostCase& c : kGhosts) {
     SCOPED_TRACE(c.ghost);
-    const fs::path master =
-        fs::path(SSP_YAYA_FIXTURES).parent_path() / "yaya_data" / c.ghost / "master";
-    const auto ghost = ssp::dialects::yaya::DiscoverGhost(master);
-    ASSERT_TRUE(ghost);
-    std::vector<ssp::dialects::Dictionary> dictionaries;
-    for (const auto& f : ghost->loaded)
-      dictionaries.push_back({f.path.string(), ReadAll(f.path), f.encoding});
-    const std::vector<ssp::FileCheck> checks = ssp::CheckDictionaries(
-        ssp::dialects::yaya::YayaDialect(), dictionaries, {}, [](std::string_view cp932) {
-          return ssp::test_support::BuiltinSetElements<ssp::Element>(
-              std::string(cp932), ssp::language::LeadBytesOfCodePage(932));
-        });
-    std::vector<std::string> found;
-    for (std::size_t k = 0; k < checks.size(); ++k)
-      for (const ssp::Finding& f : checks[k].findings)
-        found.push_back(fs::relative(ghost->loaded[k].path, master).generic_string() + ":" +
-                        ssp::test_support::LineColumn(checks[k].source, f) + " " +
-                        (f.severity == ssp::Severity::kError ? "error " : "warning ") +
-                        std::string(ssp::RuleName(f.rule)));
-    EXPECT_EQ(found, c.found);
+    EXPECT_EQ(ssp::test_support::FixtureFindings(
+                  ssp::dialects::yaya::YayaDialect(),
+                  fs::path(SSP_YAYA_FIXTURES).parent_path() / "yaya_data" / c.ghost / "master",
+                  ssp::test_support::SeverityAndRule),
+              c.found);
   }
 }
 
@@ -171,10 +129,7 @@ TEST(YayaCheck, FindingsOfALiteralInDoubtAreWarnings) {
   const ssp::dialects::Dictionary d{"d.dic", "OnX\n{\n\tline = 'Hello\\y'\n}\n",
                                     ssp::dialects::TextEncoding::kUtf8};
   const std::vector<ssp::FileCheck> checks = ssp::CheckDictionaries(
-      ssp::dialects::yaya::YayaDialect(), {&d, 1}, {}, [](std::string_view cp932) {
-        return ssp::test_support::BuiltinSetElements<ssp::Element>(
-            std::string(cp932), ssp::language::LeadBytesOfCodePage(932));
-      });
+      ssp::dialects::yaya::YayaDialect(), {&d, 1}, {}, ssp::test_support::BuiltinSetElementsOf);
   ASSERT_EQ(checks.front().findings.size(), 1u);
   const ssp::Finding& f = checks.front().findings.front();
   EXPECT_EQ(f.severity, ssp::Severity::kWarning);
@@ -205,10 +160,7 @@ TEST(YayaCheck, OffersEditsOnlyInsideALiteral) {
     SCOPED_TRACE(c.dictionary);
     const ssp::dialects::Dictionary d{"d.dic", c.dictionary, ssp::dialects::TextEncoding::kUtf8};
     const std::vector<ssp::FileCheck> checks = ssp::CheckDictionaries(
-        ssp::dialects::yaya::YayaDialect(), {&d, 1}, {}, [](std::string_view cp932) {
-          return ssp::test_support::BuiltinSetElements<ssp::Element>(
-              std::string(cp932), ssp::language::LeadBytesOfCodePage(932));
-        });
+        ssp::dialects::yaya::YayaDialect(), {&d, 1}, {}, ssp::test_support::BuiltinSetElementsOf);
     std::string edits;
     for (const ssp::Finding& f : checks.front().findings)
       if (f.edit) edits += std::to_string(f.edit->offset) + "+" + f.edit->replacement;

@@ -4,12 +4,11 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "dialect.h"
+#include "dialect_fixtures.h"
 #include "text_encoding.h"
 #include "text_position.h"
 #include "yaya.h"
@@ -240,17 +239,10 @@ TEST(YayaReader, PlaceholderPassesTheEncodingChecks) {
   EXPECT_TRUE(ssp::Cp932Problems(std::string(ssp::dialects::kCp932Placeholder) + "\\]", 0).empty());
 }
 
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return std::move(out).str();
-}
-
 const fs::path kMaster = fs::path(SSP_YAYA_FIXTURES) / "ghost" / "master";
 
 TEST(YayaGhost, LoadsWhatTheConfigurationNamesInItsOrder) {
-  const auto ghost = ssp::dialects::yaya::DiscoverGhost(SSP_YAYA_FIXTURES);
+  const auto ghost = ssp::dialects::yaya::YayaDialect().Discover(SSP_YAYA_FIXTURES);
   ASSERT_TRUE(ghost);
   std::vector<std::string> loaded;
   for (const auto& f : ghost->loaded)
@@ -270,11 +262,9 @@ TEST(YayaGhost, LoadsWhatTheConfigurationNamesInItsOrder) {
 }
 
 TEST(YayaGhost, ReadsTheLoadedDictionariesTogether) {
-  const auto ghost = ssp::dialects::yaya::DiscoverGhost(kMaster);
+  const auto ghost = ssp::dialects::yaya::YayaDialect().Discover(kMaster);
   ASSERT_TRUE(ghost);
-  std::vector<Dictionary> dictionaries;
-  for (const auto& f : ghost->loaded)
-    dictionaries.push_back({f.path.string(), ReadAll(f.path), f.encoding});
+  const std::vector<Dictionary> dictionaries = ssp::test_support::LoadedDictionaries(*ghost);
   std::vector<std::string> shown;
   for (const Script& s : ReadScripts(dictionaries))
     if (!dictionaries[s.dictionary].path.ends_with("planted.dic"))  // the checker's fixture

@@ -75,7 +75,8 @@ std::size_t AllowedDistance(std::size_t written_size) {
 
 // The forms of each tag, which lie side by side, in a table hashed once (open addressing, no
 // allocation): the checker looks up the name of every tag it reads, and a binary search of the
-// forms by name cost a tenth of a YAYA ghost's check (BM_yaya_check).
+// forms by name was a share of a YAYA ghost's check worth taking back (BM_yaya_check; the
+// figure is in bench/README.md).
 class TagTable {
  public:
   TagTable() {

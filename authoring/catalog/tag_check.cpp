@@ -865,8 +865,9 @@ const Form* FormOf(std::string_view text, Encoding encoding) {
   if (!w.known || (!w.brackets.empty() && !w.brackets.back().closed)) return nullptr;
   const std::span<const Form> forms = w.forms;
   // The first form that takes it is what Report would put first into `taken`; found without
-  // weighing every form's failure (Report reserves an outcome for each of \!'s 200 forms), which
-  // made the YAYA reader's shape check cost half of BM_yaya_read/ghost.
+  // weighing every form's failure (Report reserves an outcome for each of \!'s 200 forms): the
+  // YAYA reader's shape check asks this of every text whose use it does not know
+  // (BM_yaya_read/ghost; the figure is in bench/README.md).
   for (const Form& f : forms)
     if (SameStructure(f, w) && !LeadingWordDiffers(f, w) &&
         Evaluate(f, w).failure == Failure::kNone)

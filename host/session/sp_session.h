@@ -85,7 +85,8 @@ class SpElements {
   bool empty() const { return texts_.empty(); }
 
   // How many elements there are of each kind, by kind. Reads the labels alone: reading each
-  // text as well made `ssparse parse --format summary` of 16 MiB 6 % slower.
+  // text as well slows `ssparse parse --format summary` of a large script (the figure is in
+  // bench/README.md).
   std::array<std::size_t, ssp::language::kElementKindCount> KindCounts() const {
     std::array<std::size_t, ssp::language::kElementKindCount> counts{};
     for (std::size_t i = 0; i < texts_.size(); ++i)

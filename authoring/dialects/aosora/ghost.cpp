@@ -4,6 +4,7 @@
 #include "aosora.h"
 #include "descript.h"
 #include "file_tree.h"
+#include "ghost_discovery.h"
 
 namespace ssp::dialects::aosora {
 
@@ -45,15 +46,9 @@ std::vector<std::string> ProjectLines(std::string_view bytes) {
 // Whether the descript.txt of master names aosora.dll (true), another known SHIORI (false), or
 // none or an unknown one (none).
 std::optional<bool> NamesAosora(ghost::Lookup& files, const std::string& master) {
-  const std::optional<std::string> found = files.FindFile(ghost::Joined(master, "descript.txt"));
-  const std::optional<std::string> bytes =
-      found ? files.Tree().Read(*found) : std::optional<std::string>();
-  if (!bytes) return std::nullopt;
-  const ghost::Descript descript = ghost::Descript::Read(*bytes);  // what shiori views
-  const std::optional<std::string_view> shiori = ghost::ShioriOf(descript);
+  const std::optional<std::string> shiori = DescriptShiori(files, master);
   if (!shiori) return std::nullopt;
-  const std::string stem =
-      ghost::FoldedCase(fs::path(ghost::NameOf(ghost::Normalized(*shiori))).stem().string());
+  const std::string stem = ShioriStem(*shiori);
   if (stem == "aosora") return true;
   if (std::find(std::begin(kOtherShioris), std::end(kOtherShioris), stem) !=
       std::end(kOtherShioris))
@@ -61,23 +56,10 @@ std::optional<bool> NamesAosora(ghost::Lookup& files, const std::string& master)
   return std::nullopt;
 }
 
-// Every .as file under folder of the tree (not through links), as paths.
-void SourcesIn(const ghost::FileTree& tree, const std::string& folder,
-               std::vector<fs::path>& found) {
-  for (const ghost::Entry& e : tree.List(folder)) {
-    const std::string path = ghost::Joined(folder, e.name);
-    if (e.kind == ghost::EntryKind::kFile && IsSource(e.name))
-      found.push_back(tree.Shown(path));
-    else if (e.kind == ghost::EntryKind::kFolder && !e.link)
-      SourcesIn(tree, path, found);
-  }
-}
-
 }  // namespace
 
 std::optional<GhostFiles> DiscoverGhost(ghost::Lookup& files, std::string_view folder) {
-  const std::string master =
-      files.FindFolder(ghost::Joined(folder, "ghost/master")).value_or(ghost::Normalized(folder));
+  const std::string master = MasterFolder(files, folder);
   const std::optional<bool> named = NamesAosora(files, master);
   const std::optional<std::string> project = files.FindFile(ghost::Joined(master, "ghost.asproj"));
   if (named == false || (!named && !project)) return std::nullopt;
@@ -95,20 +77,14 @@ std::optional<GhostFiles> DiscoverGhost(ghost::Lookup& files, std::string_view f
     const std::string written = ghost::Joined(master, line);
     const std::optional<std::string> found = files.FindFile(written);
     if (!found) {
-      ghost.problems.push_back(files.Tree().Shown(written).string() +
-                               ": ghost.asproj lists this file, which does not exist");
+      ghost.problems.push_back(
+          DoesNotExist(files.Tree().Shown(written), "ghost.asproj lists this file"));
       continue;
     }
     if (seen.insert(*found).second)
       ghost.loaded.push_back({files.Tree().Shown(*found), TextEncoding::kUtf8, ""});
   }
-  std::set<fs::path> loaded;
-  for (const GhostFile& f : ghost.loaded) loaded.insert(f.path);
-  std::vector<fs::path> sources;
-  SourcesIn(files.Tree(), master, sources);
-  std::sort(sources.begin(), sources.end());
-  for (fs::path& f : sources)
-    if (!loaded.contains(f)) ghost.not_loaded.push_back(std::move(f));
+  ListNotLoaded(files.Tree(), master, IsSource, ghost);
   ghost.warnings = files.Warnings();
   return ghost;
 }

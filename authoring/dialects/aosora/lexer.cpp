@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "yaya_text.h"
+
 namespace ssp::dialects::aosora {
 
 namespace {

@@ -9,11 +9,9 @@
 #include <vector>
 
 #include "dialect.h"
-#include "yaya_text.h"
+#include "dialect_text.h"
 
 namespace ssp::dialects::aosora {
-
-using yaya::MappedText;
 
 enum class TokenKind : std::uint8_t {
   kWord,     // a name, keyword or number

@@ -3,6 +3,7 @@
 
 #include "descript.h"
 #include "file_tree.h"
+#include "ghost_discovery.h"
 #include "satori.h"
 #include "text_encoding.h"
 #include "text_position.h"
@@ -109,14 +110,9 @@ TextEncoding EncodingOf(std::string_view bytes, bool utf8) {
 }
 
 bool NamesSatori(ghost::Lookup& files, const std::string& master) {
-  const std::optional<std::string> found = files.FindFile(ghost::Joined(master, "descript.txt"));
-  const std::optional<std::string> bytes =
-      found ? files.Tree().Read(*found) : std::optional<std::string>();
-  const ghost::Descript descript = ghost::Descript::Read(bytes.value_or(""));
-  const std::optional<std::string_view> shiori = ghost::ShioriOf(descript);
+  const std::optional<std::string> shiori = DescriptShiori(files, master);
   if (!shiori) return files.FindFile(ghost::Joined(master, "satori_conf.txt")).has_value();
-  return ghost::FoldedCase(fs::path(ghost::NameOf(ghost::Normalized(*shiori))).stem().string()) ==
-         "satori";
+  return ShioriStem(*shiori) == "satori";
 }
 
 class GhostReader {
@@ -135,8 +131,8 @@ class GhostReader {
       if (const std::optional<std::string> found = files_.FindFolder(ghost::Joined(master_, f)))
         folders.push_back(*found);
       else
-        ghost_.problems.push_back(Shown(ghost::Joined(master_, f)).string() +
-                                  ": ＄辞書フォルダ names this folder, which does not exist");
+        ghost_.problems.push_back(
+            DoesNotExist(Shown(ghost::Joined(master_, f)), "＄辞書フォルダ names this folder"));
     }
     if (settings.folders.empty()) folders.push_back(master_);
     for (const std::string& folder : folders) {
@@ -146,18 +142,13 @@ class GhostReader {
         if (IsDictionaryName(e.name, settings, settings.extension))
           Load(path, BootconfSaysUtf8(bootconf_, "is_utf8_dic"));
         else if (IsDictionaryName(e.name, settings, ".sat"))
-          ghost_.problems.push_back(Shown(path).string() +
-                                    ": an encrypted dictionary (.sat), which is not checked; "
-                                    "check its source instead");
+          ghost_.problems.push_back(EncryptedDictionary(Shown(path), ".sat"));
       }
     }
-    std::set<fs::path> loaded;
-    for (const GhostFile& f : ghost_.loaded) loaded.insert(f.path);
-    std::vector<fs::path> others;
-    DictionariesBelow(master_, settings, others);
-    std::sort(others.begin(), others.end());
-    for (fs::path& f : others)
-      if (!loaded.contains(f)) ghost_.not_loaded.push_back(std::move(f));
+    ListNotLoaded(
+        files_.Tree(), master_,
+        [&settings](std::string_view name) { return IsDictionaryName(name, settings, ".txt"); },
+        ghost_);
   }
 
  private:
@@ -181,26 +172,11 @@ class GhostReader {
   void Load(const std::string& path, bool utf8) {
     const std::optional<std::string> bytes = files_.Tree().Read(path);
     if (!bytes) {
-      ghost_.problems.push_back(Shown(path).string() +
-                                ": Satori reads this file, which cannot "
-                                "be read");
+      ghost_.problems.push_back(CannotBeRead(Shown(path), "Satori reads this file"));
       return;
     }
     const TextEncoding encoding = EncodingOf(*bytes, utf8);
     ghost_.loaded.push_back({Shown(path), encoding, utf8 ? "UTF-8" : ""});
-  }
-
-  // Every dictionary by its name under folder (not through links), for the count of those that
-  // are not read.
-  void DictionariesBelow(const std::string& folder, const DictionarySettings& settings,
-                         std::vector<fs::path>& out) const {
-    for (const ghost::Entry& e : files_.Tree().List(folder)) {
-      const std::string path = ghost::Joined(folder, e.name);
-      if (e.kind == ghost::EntryKind::kFile && IsDictionaryName(e.name, settings, ".txt"))
-        out.push_back(Shown(path));
-      else if (e.kind == ghost::EntryKind::kFolder && !e.link)
-        DictionariesBelow(path, settings, out);
-    }
   }
 
   ghost::Lookup& files_;
@@ -220,8 +196,7 @@ bool IsReplaceAfterFile(std::string_view path) {
 }
 
 std::optional<GhostFiles> DiscoverGhost(ghost::Lookup& files, std::string_view folder) {
-  const std::string master =
-      files.FindFolder(ghost::Joined(folder, "ghost/master")).value_or(ghost::Normalized(folder));
+  const std::string master = MasterFolder(files, folder);
   if (!NamesSatori(files, master)) return std::nullopt;
   GhostFiles ghost;
   ghost.master = files.Tree().Shown(master);
@@ -229,12 +204,6 @@ std::optional<GhostFiles> DiscoverGhost(ghost::Lookup& files, std::string_view f
   const std::vector<std::string>& clashes = files.Warnings();
   ghost.warnings.insert(ghost.warnings.end(), clashes.begin(), clashes.end());
   return ghost;
-}
-
-std::optional<GhostFiles> DiscoverGhost(const fs::path& folder) {
-  const ghost::DiskTree tree(folder);
-  ghost::Lookup files(tree);
-  return DiscoverGhost(files, "");
 }
 
 }  // namespace ssp::dialects::satori

@@ -5,7 +5,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
@@ -22,9 +21,6 @@ namespace ssp::dialects::satori {
 // byte order mark or is valid UTF-8, else code page 932. None unless descript.txt's shiori line
 // names satori.dll, or names no SHIORI and the folder holds satori_conf.txt.
 std::optional<GhostFiles> DiscoverGhost(ghost::Lookup& files, std::string_view folder);
-
-// DiscoverGhost for a folder on disk.
-std::optional<GhostFiles> DiscoverGhost(const std::filesystem::path& folder);
 
 // Whether path is one of the rule files that rewrite text: replace.txt (each joined line, as it
 // is read) or replace_after.txt (each finished script).

@@ -1,5 +1,5 @@
-// The pieces the Satori reader passes between its steps: text with the dictionary offset of every
-// byte, the full-width signs of Satori's syntax in each encoding, and the step over a character.
+// The pieces the Satori reader passes between its steps: the full-width signs of Satori's syntax
+// in each encoding and the step over a character (its text with origins is dialect_text.h's).
 #pragma once
 
 #include <cstddef>
@@ -10,29 +10,9 @@
 
 #include "code_pages.h"
 #include "dialect.h"
+#include "dialect_text.h"
 
 namespace ssp::dialects::satori {
-
-// Bytes with, for each, the offset in the dictionary that it comes from.
-struct MappedText {
-  std::string bytes;
-  std::vector<std::uint32_t> origin;
-
-  void Append(std::string_view text, std::uint32_t from) {
-    bytes.append(text);
-    origin.insert(origin.end(), text.size(), from);
-  }
-  // bytes[begin, end) of other, with their origins.
-  void AppendRange(const MappedText& other, std::size_t begin, std::size_t end) {
-    bytes.append(other.bytes, begin, end - begin);
-    origin.insert(origin.end(), other.origin.begin() + static_cast<std::ptrdiff_t>(begin),
-                  other.origin.begin() + static_cast<std::ptrdiff_t>(end));
-  }
-  void Clear() {
-    bytes.clear();
-    origin.clear();
-  }
-};
 
 // The signs of Satori's syntax, as a dictionary in one encoding writes them.
 struct Signs {

@@ -6,6 +6,7 @@
 
 #include "descript.h"
 #include "file_tree.h"
+#include "ghost_discovery.h"
 #include "yaya.h"
 
 namespace ssp::dialects::yaya {
@@ -20,13 +21,6 @@ constexpr int kMaxIncludeDepth = 16;
 
 // The SHIORI file names (without extension, in lower case) whose configuration this reads.
 constexpr std::string_view kShioriNames[] = {"yaya", "aya5", "aya"};
-
-std::string Lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
 
 std::string_view Trim(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
@@ -74,7 +68,9 @@ std::vector<std::vector<std::string>> ConfigLines(std::string_view bytes) {
 }
 
 // A dictionary by its extension, as dicdir and the count of files not loaded take them.
-bool IsDic(std::string_view name) { return Lower(fs::path(name).extension().string()) == ".dic"; }
+bool IsDic(std::string_view name) {
+  return ghost::FoldedCase(fs::path(name).extension().string()) == ".dic";
+}
 
 struct Entry {
   std::string path;     // in the tree, as written (normalized)
@@ -92,13 +88,11 @@ class ConfigReader {
     const std::optional<std::string> bytes =
         found ? files_.Tree().Read(*found) : std::optional<std::string>();
     if (!bytes) {
-      ghost_.problems.push_back(Shown(file).string() +
-                                ": the configuration names this file, which cannot "
-                                "be read");
+      ghost_.problems.push_back(CannotBeRead(Shown(file), "the configuration names this file"));
       return;
     }
     for (const std::vector<std::string>& f : ConfigLines(*bytes)) {
-      const std::string command = Lower(f[0]);
+      const std::string command = ghost::FoldedCase(f[0]);
       const std::string value = f.size() > 1 ? f[1] : std::string();
       if (command == "dic" || command == "dicif") {
         entries_.push_back(
@@ -125,16 +119,13 @@ class ConfigReader {
       if (!seen.insert(found.value_or(e.path)).second) continue;
       if (!found) {
         if (e.required)
-          ghost_.problems.push_back(Shown(e.path).string() +
-                                    ": the configuration loads this dictionary, "
-                                    "which does not exist");
+          ghost_.problems.push_back(
+              DoesNotExist(Shown(e.path), "the configuration loads this dictionary"));
         continue;
       }
       const fs::path path = Shown(*found);
-      if (Lower(path.extension().string()) == ".ayc") {
-        ghost_.problems.push_back(path.string() +
-                                  ": an encrypted dictionary (.ayc), which is not checked; check "
-                                  "its source instead");
+      if (ghost::FoldedCase(path.extension().string()) == ".ayc") {
+        ghost_.problems.push_back(EncryptedDictionary(path, ".ayc"));
         continue;
       }
       const std::string charset = !e.charset.empty() ? e.charset : fallback;
@@ -166,7 +157,7 @@ class ConfigReader {
       for (std::string line; std::getline(in, line);)
         if (!Trim(line).starts_with("#")) kept += line + "\n";
       for (const std::vector<std::string>& f : ConfigLines(kept)) {
-        const std::string command = Lower(f[0]);
+        const std::string command = ghost::FoldedCase(f[0]);
         const std::string value = f.size() > 1 ? f[1] : std::string();
         if (command == "dic" || command == "dicif")
           entries_.push_back(
@@ -191,16 +182,11 @@ class ConfigReader {
 // The configuration file that descript.txt's shiori line points to, when it names a YAYA
 // SHIORI; "" when descript.txt names another SHIORI; none when it names none.
 std::optional<std::string> ConfigOfDescript(ghost::Lookup& files, const std::string& master) {
-  const std::optional<std::string> found = files.FindFile(ghost::Joined(master, "descript.txt"));
-  const std::optional<std::string> bytes =
-      found ? files.Tree().Read(*found) : std::optional<std::string>();
-  if (!bytes) return std::nullopt;
-  const ghost::Descript descript = ghost::Descript::Read(*bytes);
-  const std::optional<std::string_view> shiori = ghost::ShioriOf(descript);
+  const std::optional<std::string> shiori = DescriptShiori(files, master);
   if (!shiori) return std::nullopt;
   const std::string dll = ghost::Joined(master, *shiori);
   const fs::path name(ghost::NameOf(dll));
-  const std::string stem = Lower(name.stem().string());
+  const std::string stem = ghost::FoldedCase(name.stem().string());
   if (std::find(std::begin(kShioriNames), std::end(kShioriNames), stem) == std::end(kShioriNames))
     return std::string();
   return ghost::Joined(ghost::FolderOf(dll), name.stem().string() + ".txt");
@@ -215,23 +201,10 @@ std::optional<std::string> ConfigInFolder(ghost::Lookup& files, const std::strin
   return std::nullopt;
 }
 
-// Every .dic file under folder of the tree (not through links), in name order as paths.
-void DictionariesIn(const ghost::FileTree& tree, const std::string& folder,
-                    std::vector<fs::path>& files) {
-  for (const ghost::Entry& e : tree.List(folder)) {
-    const std::string path = ghost::Joined(folder, e.name);
-    if (e.kind == ghost::EntryKind::kFile && IsDic(e.name))
-      files.push_back(tree.Shown(path));
-    else if (e.kind == ghost::EntryKind::kFolder && !e.link)
-      DictionariesIn(tree, path, files);
-  }
-}
-
 }  // namespace
 
 std::optional<GhostFiles> DiscoverGhost(ghost::Lookup& files, std::string_view folder) {
-  const std::string master =
-      files.FindFolder(ghost::Joined(folder, "ghost/master")).value_or(ghost::Normalized(folder));
+  const std::string master = MasterFolder(files, folder);
   std::optional<std::string> config = ConfigOfDescript(files, master);
   if (config && config->empty()) return std::nullopt;
   if (!config) config = ConfigInFolder(files, master);
@@ -241,21 +214,9 @@ std::optional<GhostFiles> DiscoverGhost(ghost::Lookup& files, std::string_view f
   ConfigReader reader(files, master, ghost);
   reader.Read(*config, master, 0);
   reader.Finish();
-  std::set<fs::path> loaded;
-  for (const GhostFile& f : ghost.loaded) loaded.insert(f.path);
-  std::vector<fs::path> dictionaries;
-  DictionariesIn(files.Tree(), master, dictionaries);
-  std::sort(dictionaries.begin(), dictionaries.end());
-  for (fs::path& f : dictionaries)
-    if (!loaded.contains(f)) ghost.not_loaded.push_back(std::move(f));
+  ListNotLoaded(files.Tree(), master, IsDic, ghost);
   ghost.warnings = files.Warnings();
   return ghost;
-}
-
-std::optional<GhostFiles> DiscoverGhost(const fs::path& folder) {
-  const ghost::DiskTree tree(folder);
-  ghost::Lookup files(tree);
-  return DiscoverGhost(files, "");
 }
 
 }  // namespace ssp::dialects::yaya

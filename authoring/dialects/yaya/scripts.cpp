@@ -129,7 +129,7 @@ class NameSet {
 
 // Whether t is the punctuator text, a literal of N - 1 bytes. Compared at that length known to
 // the compiler, so that each test is a few instructions where it stands: as a call that compared
-// through memcmp it took a third of BM_yaya_read/braces.
+// through memcmp it was a large share of BM_yaya_read/braces (the figure is in bench/README.md).
 template <std::size_t N>
 bool IsPunct(const Token& t, const char (&text)[N]) {
   return t.kind == TokenKind::kPunct && t.text.size() == N - 1 &&
@@ -137,7 +137,8 @@ bool IsPunct(const Token& t, const char (&text)[N]) {
 }
 
 // Whether text is one of ops, operators of one or two bytes, compared byte by byte: std::find
-// over string_views compared each entry through memcmp, a twentieth of BM_yaya_read/ghost.
+// over string_views compared each entry through memcmp, a cost that BM_yaya_read/ghost shows
+// (the figure is in bench/README.md).
 template <std::size_t N>
 bool IsOperatorIn(std::string_view text, const std::string_view (&ops)[N]) {
   if (text.empty() || text.size() > 2) return false;

@@ -2,7 +2,6 @@
 // the dictionaries as YAYA hands them to the baseware.
 #pragma once
 
-#include <filesystem>
 #include <optional>
 #include <span>
 #include <vector>
@@ -16,9 +15,6 @@ namespace ssp::dialects::yaya {
 // aya.dll, or a yaya.txt or aya5.txt or aya.txt. None when it holds neither. Every path of the
 // ghost is found through files (without case, either slash), folder among them.
 std::optional<GhostFiles> DiscoverGhost(ghost::Lookup& files, std::string_view folder);
-
-// DiscoverGhost for a folder on disk.
-std::optional<GhostFiles> DiscoverGhost(const std::filesystem::path& folder);
 
 // The scripts of dictionaries loaded in this order: candidates of functions, --groups joined,
 // text built with + and +=, assigned text; with macros applied, embedded expressions and the

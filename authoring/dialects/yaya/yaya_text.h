@@ -1,5 +1,6 @@
-// The pieces of a dictionary that the reader passes between its steps: text with the file
-// offset of every byte, the tokens of the lexer, and the character steps of each encoding.
+// The pieces of a dictionary that the reader passes between its steps: the preprocessed text (a
+// MappedText of dialect_text.h), the tokens of the lexer, and the character steps of each
+// encoding.
 #pragma once
 
 #include <cstddef>
@@ -10,29 +11,9 @@
 
 #include "code_pages.h"
 #include "dialect.h"
+#include "dialect_text.h"
 
 namespace ssp::dialects::yaya {
-
-// Bytes with, for each, the offset in the dictionary file that it comes from.
-struct MappedText {
-  std::string bytes;
-  std::vector<std::uint32_t> origin;
-
-  void Append(char c, std::uint32_t from) {
-    bytes.push_back(c);
-    origin.push_back(from);
-  }
-  void Append(std::string_view text, std::uint32_t from) {
-    bytes.append(text);
-    origin.insert(origin.end(), text.size(), from);
-  }
-  // bytes[begin, end) of other, with their origins.
-  void AppendRange(const MappedText& other, std::size_t begin, std::size_t end) {
-    bytes.append(other.bytes, begin, end - begin);
-    origin.insert(origin.end(), other.origin.begin() + static_cast<std::ptrdiff_t>(begin),
-                  other.origin.begin() + static_cast<std::ptrdiff_t>(end));
-  }
-};
 
 // Bytes of the character at i: a code page 932 lead byte takes the byte after it (which may be
 // a backslash, a bracket or a brace); every other byte is stepped alone, as only ASCII bytes
