@@ -1,0 +1,138 @@
+#include "ghost_events.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "script_source.h"
+#include "text_encoding.h"
+
+namespace ssp {
+
+namespace {
+
+using dialects::TextEncoding;
+
+bool IsAscii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return (c & 0x80) == 0; });
+}
+
+bool Holds(const DictionaryPlace& at, std::size_t dictionary, std::size_t offset) {
+  return at.dictionary == dictionary && at.offset <= offset && offset <= at.offset + at.length;
+}
+
+// The header of a definition at offset of bytes: from offset to its line's end, without the
+// line end and the blanks before it.
+DictionaryPlace HeaderAt(std::string_view bytes, std::size_t dictionary, std::size_t offset) {
+  offset = std::min(offset, bytes.size());
+  std::size_t end = bytes.find_first_of("\r\n", offset);
+  if (end == std::string_view::npos) end = bytes.size();
+  while (end > offset && (bytes[end - 1] == ' ' || bytes[end - 1] == '\t')) --end;
+  return {dictionary, offset, end - offset};
+}
+
+// Where the name stands in its header: the header's first place that holds it, else the whole
+// header (a name that the dialect wrote differently, as a talk without one).
+DictionaryPlace NameIn(std::string_view bytes, const DictionaryPlace& header,
+                       std::string_view name) {
+  const std::size_t at = bytes.substr(header.offset, header.length).find(name);
+  if (name.empty() || at == std::string_view::npos) return header;
+  return {header.dictionary, header.offset + at, name.size()};
+}
+
+// The bytes of the dictionary that [offset, offset + length) of a script's text come from.
+DictionaryPlace InDictionary(const dialects::Script& script, std::size_t offset,
+                             std::size_t length) {
+  const std::vector<std::uint32_t>& origin = script.origin;
+  if (offset >= origin.size()) return {script.dictionary, origin.empty() ? 0 : origin.back(), 0};
+  const std::size_t begin = origin[offset];
+  const std::size_t last = offset + length == 0 ? offset : offset + length - 1;
+  const std::size_t end = std::size_t{origin[std::min(last, origin.size() - 1)]} + 1;
+  return {script.dictionary, begin, end > begin ? end - begin : 0};
+}
+
+}  // namespace
+
+std::string NameInUtf8(std::string name, TextEncoding encoding) {
+  if (encoding == TextEncoding::kUtf8 || IsAscii(name)) return name;
+  std::vector<EncodingProblem> unused;  // a byte that is no character is shown escaped
+  const std::size_t size = name.size();
+  return DecodeSource(std::move(name), EncodingChoice::kCp932, unused).Utf8At(0, size);
+}
+
+const GhostEvents::Defined* GhostEvents::DefinitionAt(std::size_t dictionary,
+                                                      std::size_t offset) const {
+  for (const Defined& d : defined)
+    if (Holds(d.name_at, dictionary, offset)) return &d;
+  return nullptr;
+}
+
+const GhostEvents::Raised* GhostEvents::RaisedAt(std::size_t dictionary,
+                                                 std::size_t offset) const {
+  for (const Raised& r : raised)
+    if (Holds(r.at, dictionary, offset)) return &r;
+  return nullptr;
+}
+
+std::string_view GhostEvents::NameAt(std::size_t dictionary, std::size_t offset) const {
+  if (const Defined* d = DefinitionAt(dictionary, offset)) return d->name;
+  if (const Raised* r = RaisedAt(dictionary, offset)) return r->name;
+  return {};
+}
+
+bool GhostEvents::Defines(std::string_view name) const {
+  return std::any_of(defined.begin(), defined.end(),
+                     [&](const Defined& d) { return d.name == name; });
+}
+
+GhostEventCollector::GhostEventCollector(std::span<const dialects::Dictionary> dictionaries)
+    : dictionaries_(dictionaries) {}
+
+void GhostEventCollector::Definitions(std::vector<dialects::Definition> definitions) {
+  events_.defined.reserve(events_.defined.size() + definitions.size());
+  for (dialects::Definition& d : definitions) {
+    const dialects::Dictionary& dictionary = dictionaries_[d.dictionary];
+    const DictionaryPlace header = HeaderAt(dictionary.bytes, d.dictionary, d.offset);
+    const DictionaryPlace name_at = NameIn(dictionary.bytes, header, d.name);
+    std::string name = NameInUtf8(std::move(d.name), dictionary.encoding);
+    const bool event = IsEventName(name);
+    events_.defined.push_back({std::move(name), name_at, header, event});
+  }
+}
+
+void GhostEventCollector::Script(const dialects::Script& script,
+                                 const ScriptElementsOf& elements_of, const TagVisitor& visit) {
+  std::vector<EncodingProblem> unused;  // the checker reports them
+  const SourceText source =
+      DecodeSource(script.text,
+                   dictionaries_[script.dictionary].encoding == TextEncoding::kUtf8
+                       ? EncodingChoice::kUtf8
+                       : EncodingChoice::kCp932,
+                   unused);
+  const ScriptElements elements = elements_of(source.Cp932());
+  ElementPlacer placer(source, {}, ElementPlacer::Lines::kNotCounted);
+  for (std::size_t i = 0; i < elements.size(); ++i) {
+    const std::string_view bytes = elements.Bytes(i);
+    const ElementKind kind = elements.Kind(i);
+    const ElementPlace place = placer.Next(bytes, kind == ElementKind::kString);
+    if (kind != ElementKind::kTag) continue;
+    if (visit) visit(bytes);
+    std::optional<EventTarget> target = TargetOfTag(bytes);
+    if (!target || !target->judged) continue;
+    const bool choice = target->via == EventTarget::Via::kChoice ||
+                        target->via == EventTarget::Via::kWholeChoice;
+    if (choice && !IsEventName(target->name)) continue;
+    events_.raised.push_back({NameInUtf8(std::move(target->name), TextEncoding::kCp932),
+                              InDictionary(script, place.offset, place.length), target->via});
+  }
+}
+
+GhostEvents CollectGhostEvents(std::span<const dialects::Dictionary> dictionaries,
+                               dialects::Reading reading, const ScriptElementsOf& elements_of) {
+  GhostEventCollector collector(dictionaries);
+  collector.Definitions(std::move(reading.definitions));
+  for (const dialects::Script& script : reading.scripts)
+    if (!script.text.empty()) collector.Script(script, elements_of);
+  return collector.Take();
+}
+
+}  // namespace ssp
