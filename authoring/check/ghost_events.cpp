@@ -59,6 +59,26 @@ std::string NameInUtf8(std::string name, TextEncoding encoding) {
   return DecodeSource(std::move(name), EncodingChoice::kCp932, unused).Utf8At(0, size);
 }
 
+std::optional<std::string> RaisedEventOf(std::string_view tag, EventTarget::Via* via) {
+  std::optional<EventTarget> target = TargetOfTag(tag);
+  if (!target || !target->judged) return std::nullopt;
+  const bool choice = target->via == EventTarget::Via::kChoice ||
+                      target->via == EventTarget::Via::kWholeChoice;
+  if (choice && !IsEventName(target->name)) return std::nullopt;
+  if (via != nullptr) *via = target->via;
+  return NameInUtf8(std::move(target->name), TextEncoding::kCp932);
+}
+
+bool MatchesSymbolQuery(std::string_view name, std::string_view query) {
+  const auto lower = [](char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  };
+  std::size_t q = 0;
+  for (std::size_t i = 0; i < name.size() && q < query.size(); ++i)
+    q += lower(name[i]) == lower(query[q]);
+  return q == query.size();
+}
+
 const GhostEvents::Defined* GhostEvents::DefinitionAt(std::size_t dictionary,
                                                       std::size_t offset) const {
   for (const Defined& d : defined)
@@ -116,13 +136,10 @@ void GhostEventCollector::Script(const dialects::Script& script,
     const ElementPlace place = placer.Next(bytes, kind == ElementKind::kString);
     if (kind != ElementKind::kTag) continue;
     if (visit) visit(bytes);
-    std::optional<EventTarget> target = TargetOfTag(bytes);
-    if (!target || !target->judged) continue;
-    const bool choice = target->via == EventTarget::Via::kChoice ||
-                        target->via == EventTarget::Via::kWholeChoice;
-    if (choice && !IsEventName(target->name)) continue;
-    events_.raised.push_back({NameInUtf8(std::move(target->name), TextEncoding::kCp932),
-                              InDictionary(script, place.offset, place.length), target->via});
+    EventTarget::Via via = EventTarget::Via::kRaise;
+    if (std::optional<std::string> name = RaisedEventOf(bytes, &via))
+      events_.raised.push_back(
+          {std::move(*name), InDictionary(script, place.offset, place.length), via});
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -75,6 +76,15 @@ class GhostEventCollector {
 // parsed by elements_of. What elements_of raises reaches the caller.
 GhostEvents CollectGhostEvents(std::span<const dialects::Dictionary> dictionaries,
                                dialects::Reading reading, const ScriptElementsOf& elements_of);
+
+// The event that a tag (code page 932) raises or that its choice selects, in UTF-8: a name
+// written out (not computed, no script or address) and, for a choice, one that begins with "On";
+// none for any other tag.
+std::optional<std::string> RaisedEventOf(std::string_view tag, EventTarget::Via* via = nullptr);
+
+// Whether name matches query as a symbol search does: query's characters in name in their order,
+// ASCII letters without case; an empty query matches every name.
+bool MatchesSymbolQuery(std::string_view name, std::string_view query);
 
 // A name of a dictionary of that encoding, or of a script (code page 932), in UTF-8.
 std::string NameInUtf8(std::string name, dialects::TextEncoding encoding);
