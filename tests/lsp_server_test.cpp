@@ -1206,8 +1206,8 @@ TEST(LspServerTest, DefinitionAndReferencesGoBetweenAGhostsEvents) {
       if (m.contains("result")) r = m["result"]["capabilities"];
     return r;
   }();
-  for (const char* provider : {"definitionProvider", "referencesProvider",
-                               "documentSymbolProvider", "workspaceSymbolProvider"})
+  for (const char* provider : {"definitionProvider", "referencesProvider", "documentSymbolProvider",
+                               "workspaceSymbolProvider"})
     EXPECT_EQ(init.value(provider, false), true) << provider;
   s.Send(Session::Notify("initialized", Json::object()));
   s.OpenAt(events, events_text);
@@ -1249,12 +1249,80 @@ TEST(LspServerTest, DefinitionAndReferencesGoBetweenAGhostsEvents) {
   for (const Json& position : {on_definition, on_raise}) {
     SCOPED_TRACE(position.dump());
     const auto references = [&](bool declaration) {
-      return nav::Wheres(s.Call(
-          "textDocument/references", {{"textDocument", {{"uri", menu}}},
-                                      {"position", position},
-                                      {"context", {{"includeDeclaration", declaration}}}}));
+      return nav::Wheres(
+          s.Call("textDocument/references", {{"textDocument", {{"uri", menu}}},
+                                             {"position", position},
+                                             {"context", {{"includeDeclaration", declaration}}}}));
     };
     EXPECT_EQ(references(false), raises);
     EXPECT_EQ(references(true), with_definition);
   }
+}
+
+// Across a ghost's dictionaries, with an open document's text in place of its file: the
+// definition that the editor has typed is found, where the file on disk has none; a dictionary's
+// functions as its symbols; the events of the open documents' ghosts, narrowed by the query.
+TEST(LspServerTest, SymbolsAndDefinitionsAcrossDictionariesUseTheOpenTexts) {
+  const nav::fs::path master = nav::fs::path(testing::TempDir()) / "ssparse_lsp_navigation";
+  nav::fs::remove_all(master);
+  nav::fs::create_directories(master);
+  const auto write = [&](const char* name, const std::string& text) {
+    std::ofstream(master / name, std::ios::binary) << text;
+  };
+  write("descript.txt", "charset,UTF-8\ntype,ghost\nshiori,yaya.dll\n");
+  write("yaya.txt", "charset, UTF-8\ndic, a.dic\ndic, b.dic\n");
+  const std::string a_text = "OnBoot\n{\n\t\"\\0\\![raise,OnTalk]\\q[はい,OnYes]\\e\"\n}\n";
+  write("a.dic", a_text);
+  write("b.dic", "OnTalk\n{\n\t\"\\0\\e\"\n}\n");
+  const std::string b_open =
+      "OnTalk\n{\n\t\"\\0\\e\"\n}\n\nOnYes  \n{\n\t\"\\0\\e\"\n}\n"
+      "helper\n{\n\t1\n}\n";
+  const std::string a = ssp::lsp::UriOfPath((master / "a.dic").string());
+  const std::string b = ssp::lsp::UriOfPath((master / "b.dic").string());
+  Session s;
+  s.Initialize();
+  s.OpenAt(a, a_text);
+  const auto definition = [&](std::string_view after) {
+    return nav::Wheres(
+        s.Call("textDocument/definition",
+               {{"textDocument", {{"uri", a}}}, {"position", nav::After(a_text, 2, after)}}));
+  };
+  const std::vector<std::string> none;
+  EXPECT_EQ(definition("raise,On"), std::vector<std::string>{"b.dic 0:0-0:6"});
+  EXPECT_EQ(definition("はい,On"), none);  // b.dic on disk defines no OnYes
+  s.OpenAt(b, b_open);
+  EXPECT_EQ(definition("はい,On"), std::vector<std::string>{"b.dic 5:0-5:5"});
+
+  // "NAME KIND RANGE SELECTION" of each symbol.
+  const auto symbols = [](const Json& list) {
+    std::vector<std::string> out;
+    for (const Json& d : list)
+      out.push_back(d["name"].get<std::string>() + " " + d["kind"].dump() +
+                    nav::Where({{"uri", "/"}, {"range", d["range"]}}) +
+                    nav::Where({{"uri", "/"}, {"range", d["selectionRange"]}}));
+    return out;
+  };
+  const std::vector<std::string> b_symbols{"OnTalk 24 0:0-0:6 0:0-0:6", "OnYes 24 5:0-5:5 5:0-5:5",
+                                           "helper 12 9:0-9:6 9:0-9:6"};
+  EXPECT_EQ(symbols(s.Call("textDocument/documentSymbol", {{"textDocument", {{"uri", b}}}})),
+            b_symbols);
+
+  struct Case {
+    const char* query;
+    std::vector<std::string> names;
+  };
+  const Case kCases[] = {
+      {"", {"OnBoot", "OnTalk", "OnYes", "helper"}},
+      {"ony", {"OnYes"}},   // without case
+      {"otk", {"OnTalk"}},  // its letters in their order
+      {"nothing", {}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.query);
+    std::vector<std::string> names;
+    for (const Json& found : s.Call("workspace/symbol", {{"query", c.query}}))
+      names.push_back(found["name"]);
+    EXPECT_EQ(names, c.names);
+  }
+  nav::fs::remove_all(master);
 }

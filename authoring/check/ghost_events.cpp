@@ -62,8 +62,8 @@ std::string NameInUtf8(std::string name, TextEncoding encoding) {
 std::optional<std::string> RaisedEventOf(std::string_view tag, EventTarget::Via* via) {
   std::optional<EventTarget> target = TargetOfTag(tag);
   if (!target || !target->judged) return std::nullopt;
-  const bool choice = target->via == EventTarget::Via::kChoice ||
-                      target->via == EventTarget::Via::kWholeChoice;
+  const bool choice =
+      target->via == EventTarget::Via::kChoice || target->via == EventTarget::Via::kWholeChoice;
   if (choice && !IsEventName(target->name)) return std::nullopt;
   if (via != nullptr) *via = target->via;
   return NameInUtf8(std::move(target->name), TextEncoding::kCp932);
@@ -86,8 +86,7 @@ const GhostEvents::Defined* GhostEvents::DefinitionAt(std::size_t dictionary,
   return nullptr;
 }
 
-const GhostEvents::Raised* GhostEvents::RaisedAt(std::size_t dictionary,
-                                                 std::size_t offset) const {
+const GhostEvents::Raised* GhostEvents::RaisedAt(std::size_t dictionary, std::size_t offset) const {
   for (const Raised& r : raised)
     if (Holds(r.at, dictionary, offset)) return &r;
   return nullptr;
@@ -122,12 +121,11 @@ void GhostEventCollector::Definitions(std::vector<dialects::Definition> definiti
 void GhostEventCollector::Script(const dialects::Script& script,
                                  const ScriptElementsOf& elements_of, const TagVisitor& visit) {
   std::vector<EncodingProblem> unused;  // the checker reports them
-  const SourceText source =
-      DecodeSource(script.text,
-                   dictionaries_[script.dictionary].encoding == TextEncoding::kUtf8
-                       ? EncodingChoice::kUtf8
-                       : EncodingChoice::kCp932,
-                   unused);
+  const SourceText source = DecodeSource(
+      script.text,
+      dictionaries_[script.dictionary].encoding == TextEncoding::kUtf8 ? EncodingChoice::kUtf8
+                                                                       : EncodingChoice::kCp932,
+      unused);
   const ScriptElements elements = elements_of(source.Cp932());
   ElementPlacer placer(source, {}, ElementPlacer::Lines::kNotCounted);
   for (std::size_t i = 0; i < elements.size(); ++i) {

@@ -146,8 +146,7 @@ class ScriptsReader {
     }
     std::sort(defined.begin(), defined.end());
     std::map<std::string, std::vector<ReportPlace>> raised;
-    for (GhostEvents::Raised& r : events.raised)
-      raised[std::move(r.name)].push_back(PlaceOf(r.at));
+    for (GhostEvents::Raised& r : events.raised) raised[std::move(r.name)].push_back(PlaceOf(r.at));
     for (auto& [name, at] : raised) {
       const bool is_defined = std::binary_search(defined.begin(), defined.end(), name);
       report_.raised.push_back({name, is_defined, std::move(at)});
