@@ -465,7 +465,8 @@ std::string CharsetOf(std::string_view bytes) {
   return std::string(f[1].text);
 }
 
-// The surface ID of a surfaceN.png name (leading zeros allowed), without case.
+}  // namespace
+
 std::optional<SurfaceId> PictureIdOf(std::string_view name) {
   const std::string folded = FoldedCase(name);
   if (!folded.starts_with("surface") || !folded.ends_with(".png")) return std::nullopt;
@@ -473,8 +474,6 @@ std::optional<SurfaceId> PictureIdOf(std::string_view name) {
   if (digits.empty() || DigitsAt(digits) != digits.size()) return std::nullopt;
   return ParseId(digits);
 }
-
-}  // namespace
 
 void ReadDefinitionFile(std::string_view bytes, std::size_t index, ShellModel& model) {
   DefinitionReader(bytes, index, model).Read();

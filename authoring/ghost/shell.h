@@ -177,6 +177,10 @@ void ReadDefinitionFile(std::string_view bytes, std::size_t index, ShellModel& m
 // Reads the bind groups of a shell's descript.txt.
 void ReadBindGroups(std::string_view bytes, ShellModel& model);
 
+// The surface ID of a picture's file name surfaceN.png (leading zeros allowed, without case);
+// none for any other name.
+std::optional<SurfaceId> PictureIdOf(std::string_view name);
+
 // The number that text is (an optional "-" and up to 18 digits, leading zeros allowed).
 std::optional<SurfaceId> ParseId(std::string_view text);
 

@@ -1079,6 +1079,30 @@ void CollectNames(const Lexed& lexed, NameSet& names) {
 
 }  // namespace
 
+std::vector<FunctionName> FunctionsIn(std::span<const Dictionary> dictionaries) {
+  std::vector<Macro> globals;
+  std::vector<FunctionName> out;
+  for (std::size_t k = 0; k < dictionaries.size(); ++k) {
+    const Dictionary& d = dictionaries[k];
+    const MappedText text = Preprocess(d.bytes, d.path, d.encoding, globals);  // tokens view it
+    const Lexed lexed = Lex(text, d.encoding);
+    const std::vector<Token>& t = lexed.tokens;
+    const std::vector<std::size_t> match = MatchBrackets(t);
+    // As ReadFunctions: a function's body is stepped over whole, so a name inside it is none.
+    for (std::size_t i = 0; i < t.size();) {
+      FunctionKind kind;
+      std::size_t body = 0;
+      if (!Walker::FunctionAt(t, i, kind, body)) {
+        i = std::max(i + 1, body);
+        continue;
+      }
+      out.push_back({std::string(t[i].text), k, t[i].origin});
+      i = std::min(match[body], t.size()) + 1;
+    }
+  }
+  return out;
+}
+
 std::vector<Script> ReadScripts(std::span<const Dictionary> dictionaries) {
   std::vector<Macro> globals;
   std::vector<MappedText> texts;

@@ -2,9 +2,12 @@
 // the dictionaries as YAYA hands them to the baseware.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "dialect.h"
@@ -33,6 +36,18 @@ std::vector<Script> ReadScripts(std::span<const Dictionary> dictionaries);
 // in a script was written in '...' or <<'...'>>, or joined from pieces at run time, and the
 // baseware shows it as written.
 std::vector<ScriptRemark> VerbatimExpressions(const Script& script);
+
+// A function that the dictionaries define: its name as written, its dictionary (an index into
+// the dictionaries given) and the offset of its name there.
+struct FunctionName {
+  std::string name;
+  std::size_t dictionary = 0;
+  std::uint32_t offset = 0;
+};
+
+// Every function of the dictionaries read in this order, in dictionary and then file order, as
+// ReadScripts finds them.
+std::vector<FunctionName> FunctionsIn(std::span<const Dictionary> dictionaries);
 
 // The dialect object for the registry.
 const Dialect& YayaDialect();
