@@ -1,9 +1,9 @@
 // The package's API over the WebAssembly engine: JavaScript values in, the engine's and the
 // checker's results out. Every rule of the language is the engine's; this file only checks
 // arguments, moves bytes in and out of the module's memory and builds plain objects.
-import createModule, { type NativeModule } from './ssparser.mjs';
+import { native } from './native.js';
 
-const native: NativeModule = await createModule();
+export * from './ghost.js';
 
 // The names that the API gives to the module's numbers, each list in the order of the engine's
 // enum (ElementKind in language/element_kinds.h, Severity in the checker): the one place where

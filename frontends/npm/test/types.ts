@@ -30,3 +30,9 @@ const perFile: GhostCheck = checkGhost({ 'ghost/master/a.dic': new Uint8Array() 
 const firstFile: Finding[] | undefined = perFile.files.get('ghost/master/a.dic');
 console.log(inGhost, firstFile, perFile.problems);
 console.log(kinds, bytes, findings, fixes, ends, offsets, texts, length);
+
+// readGhost's view, typed.
+import { readGhost, type GhostView, type GhostSurface } from 'ssparser';
+const viewed: GhostView = readGhost({ 'ghost/master/descript.txt': 'name,x\r\n' }, { maxSurfaces: 16 });
+const firstSurface: GhostSurface | undefined = viewed.shells[0]?.surfaces[0];
+void firstSurface;
