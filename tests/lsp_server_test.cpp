@@ -744,7 +744,7 @@ TEST(LspServerTest, AMisreadDocumentIsOneNoteUntilItReadsRight) {
        "\x9a\xc3\x8d\\y",
        "read as Latin-1 or Windows-1252: at 1:1 its bytes read "
        "\"\xe3\x81\x93\xe3\x82\x93\xe3\x81\xab\xe3\x81\xa1\xe3\x81\xaf\\y\" in code page 932"},
-      {"a replacement character", "\\h\xef\xbf\xbd\\y", "U+FFFD at 1:3"},
+      {"replacement characters", "\\h\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\\y", "U+FFFD at 1:3"},
       {"French",
        "\\h O\xc3\xb9 est la biblioth\xc3\xa8que ? \xc3\x87"
        "a co\xc3\xbbte 20 \xe2\x82\xac\\y",
@@ -781,6 +781,19 @@ TEST(LspServerTest, AMisreadDocumentIsOneNoteUntilItReadsRight) {
                                 {"contentChanges", {{{"text", "\xe3\x81\x93\xe3\x82\x93\\y"}}}}})));
     EXPECT_EQ(Placed(reread), std::vector<std::string>{"0:2-0:4 unknown-tag"});
   }
+  // A stray replacement character among good Japanese text is a byte of the file that is no
+  // character, not a misreading: the document is checked, and the byte is one of its findings.
+  Session s;
+  s.Initialize();
+  const Json diagnostics =
+      s.Open("\\h\xe3\x81\x93\xe3\x82\x93\xe3\x81\xab\xe3\x81\xa1\xef\xbf\xbd\\y")["diagnostics"];
+  bool unknown_tag = false;
+  for (const Json& d : diagnostics) {
+    EXPECT_EQ(std::string(d["message"]).find("reopen with encoding"), std::string::npos)
+        << d.dump();
+    unknown_tag = unknown_tag || d.value("code", "") == "unknown-tag";
+  }
+  EXPECT_TRUE(unknown_tag) << diagnostics.dump();
 }
 
 // Quick fixes are offered for the diagnostics that the request's range touches, in the agreed

@@ -39,6 +39,33 @@ bool IsKana(int lead, int trail) {
 
 constexpr std::size_t kSampleBytes = 20;
 
+// The replacement characters of utf8 (and bytes that are no UTF-8, which read as one) when they
+// show a misreading: at least three, and at least one in four of the characters beyond ASCII. A
+// code page 932 file read as UTF-8 has one at nearly every Japanese character; a file of our
+// own encoding with a stray byte or two that is no character (which the checker reports as
+// such) has a few among many good ones, and is checked as it is. One pass.
+MisreadingFound ManyReplacements(std::string_view utf8) {
+  constexpr std::size_t kAtLeast = 3;
+  std::size_t replacements = 0, beyond_ascii = 0, first = 0;
+  for (std::size_t i = 0; i < utf8.size();) {
+    char32_t code = static_cast<unsigned char>(utf8[i]);
+    if (code < 0x80) {
+      ++i;
+      continue;
+    }
+    std::size_t n = Utf8SequenceLength(utf8, i, code);
+    if (n == 0) {
+      n = 1;
+      code = 0xFFFD;
+    }
+    if (code == 0xFFFD && replacements++ == 0) first = i;
+    ++beyond_ascii;
+    i += n;
+  }
+  if (replacements < kAtLeast || replacements * 4 < beyond_ascii) return {};
+  return {Misreading::kReplacementCharacter, first, {}};
+}
+
 }  // namespace
 
 MisreadingFound FindMisreading(std::string_view utf8) {
@@ -54,16 +81,16 @@ MisreadingFound FindMisreading(std::string_view utf8) {
       n = 1;
       code = 0xFFFD;  // no UTF-8 at all: as unreadable as a replacement character
     }
-    if (code == 0xFFFD) return {Misreading::kReplacementCharacter, i, {}};
+    if (code == 0xFFFD) return ManyReplacements(utf8);
     const std::size_t at = i;
     i += n;
     const int b = SingleByteOf(code);
     if (b == kNoByte) {
-      // No single-byte reading: only a replacement character later can still be a sign. Most
-      // scripts show this at their first Japanese character, and the rest is one search.
-      const std::size_t replacement = utf8.find("\xEF\xBF\xBD", i);
-      if (replacement == std::string_view::npos) return found;
-      return {Misreading::kReplacementCharacter, replacement, {}};
+      // No single-byte reading: only replacement characters can still be a sign. Most scripts
+      // show this at their first Japanese character; the rest is one search, and a count only
+      // where one is found.
+      if (utf8.find("\xEF\xBF\xBD", i) == std::string_view::npos) return found;
+      return ManyReplacements(utf8);
     }
     if (pairs != 0 && sample.size() < kSampleBytes) sample += static_cast<char>(b);
     if (lead != kNoByte) {

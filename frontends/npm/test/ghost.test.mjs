@@ -103,7 +103,7 @@ test('wrong check options raise at once', () => {
   const cases = [
     [{ dialect: 'satori-ish' }, RangeError, /option dialect is 'satori-ish'; use auto, plain(, | or )yaya/],
     [{ dialect: 3 }, TypeError, /option dialect must be a string/],
-    [{ rules: { 'unknown-tags': 'off' } }, RangeError, /'unknown-tags' is no rule/],
+    [{ rules: { 'unknown-tags': 'off' } }, RangeError, /unknown rule "unknown-tags"; did you mean "unknown-tag"/],
     [{ rules: { 'unknown-tag': 'loud' } }, RangeError, /rules.unknown-tag is 'loud'/],
     [{ rules: { 'unknown-tag': false } }, TypeError, /must be 'error', 'warning' or 'off'/],
     [{ rules: 'unknown-tag=off' }, TypeError, /option rules must be an object/],
