@@ -136,7 +136,7 @@ TEST(GhostView, NamesSatoriTalksAndConvertsCodePage932) {
   const GhostView view = ViewGhost(MapTree(files));
   EXPECT_EQ(view.dialect, "satori");
   ASSERT_FALSE(view.scripts.empty());
-  EXPECT_EQ(view.scripts[0].name, "\xEF\xBC\x8AOnBoot");  // ＊OnBoot
+  EXPECT_EQ(view.scripts[0].name, "OnBoot");
   EXPECT_EQ(view.scripts[0].line, 2u);
   EXPECT_NE(view.scripts[0].text.find("\xE3\x81\x82"), std::string::npos);  // あ
 }

@@ -207,10 +207,8 @@ struct NamedAt {
 std::vector<std::vector<NamedAt>> DefinitionsOf(std::string_view dialect,
                                                 const std::vector<dialects::Dictionary>& dicts) {
   std::vector<std::vector<NamedAt>> out(dicts.size());
-  const auto add = [&](std::size_t k, std::size_t offset, std::string_view name,
-                       std::string_view prefix = "") {
-    if (k < dicts.size())
-      out[k].push_back({offset, std::string(prefix) + Utf8Of(name, dicts[k].encoding)});
+  const auto add = [&](std::size_t k, std::size_t offset, std::string_view name) {
+    if (k < dicts.size()) out[k].push_back({offset, Utf8Of(name, dicts[k].encoding)});
   };
   if (dialect == "yaya") {
     for (const dialects::yaya::FunctionName& f : dialects::yaya::FunctionsIn(dicts))
@@ -219,7 +217,7 @@ std::vector<std::vector<NamedAt>> DefinitionsOf(std::string_view dialect,
     using Kind = dialects::satori::Name::Kind;
     for (const dialects::satori::Name& n : dialects::satori::NamesIn(dicts))
       if (n.kind == Kind::kTalk || n.kind == Kind::kWordGroup)
-        add(n.dictionary, n.offset, n.name, n.kind == Kind::kTalk ? "＊" : "＠");
+        add(n.dictionary, n.offset, n.name);
   } else if (dialect == "aosora") {
     for (const dialects::aosora::Definition& d : dialects::aosora::Definitions(dicts))
       add(d.dictionary, d.offset, d.name);
