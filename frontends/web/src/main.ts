@@ -243,7 +243,7 @@ function startPage(): void {
     if (player) player.speed = Number((ev.target as HTMLSelectElement).value);
     keep();
   });
-  byId('balloons').addEventListener('click', (ev) => {
+  document.querySelector('.preview-pane')!.addEventListener('click', (ev) => {
     const choice = (ev.target as HTMLElement).closest<HTMLElement>('button.choice');
     if (!choice) return;
     const title = choice.querySelector('.choice-title')?.textContent ?? '';
