@@ -216,8 +216,7 @@ std::vector<std::vector<NamedAt>> DefinitionsOf(std::string_view dialect,
   } else if (dialect == "satori") {
     using Kind = dialects::satori::Name::Kind;
     for (const dialects::satori::Name& n : dialects::satori::NamesIn(dicts))
-      if (n.kind == Kind::kTalk || n.kind == Kind::kWordGroup)
-        add(n.dictionary, n.offset, n.name);
+      if (n.kind == Kind::kTalk || n.kind == Kind::kWordGroup) add(n.dictionary, n.offset, n.name);
   } else if (dialect == "aosora") {
     for (const dialects::aosora::Definition& d : dialects::aosora::Definitions(dicts))
       add(d.dictionary, d.offset, d.name);
@@ -297,8 +296,8 @@ GhostView ViewGhost(const FileTree& tree, std::string_view folder, std::size_t m
   for (const Shell& shell : ghost.shells) {
     const ShellModel model = ReadShell(files, shell);
     ShellView shell_view = ShellViewer(files, model).View(max_surfaces);
-    const std::optional<std::string_view> charset =
-        Descript::Read(model.descript_bytes).Value("charset");
+    const Descript settings = Descript::Read(model.descript_bytes);  // charset views into it
+    const std::optional<std::string_view> charset = settings.Value("charset");
     shell_view.name =
         Utf8Of(model.name, EncodingOfBytes(model.descript_bytes, charset.value_or("")));
     view.shells.push_back(std::move(shell_view));

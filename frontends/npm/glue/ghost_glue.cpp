@@ -175,8 +175,7 @@ EMSCRIPTEN_KEEPALIVE int ssp_ghost_view(int max_surfaces) {
     input.files = {};
     input.json.clear();
     const ssp::ghost::MapTree tree(files);
-    WriteView(input.json,
-              ssp::ghost::ViewGhost(tree, "", static_cast<std::size_t>(max_surfaces)));
+    WriteView(input.json, ssp::ghost::ViewGhost(tree, "", static_cast<std::size_t>(max_surfaces)));
     return static_cast<int>(input.json.size());
   } catch (const std::bad_alloc&) {
     input = {};

@@ -1,7 +1,7 @@
 // The ghost's side of the page: opening one (a folder or a .nar), its shell picker, the list of
 // its scripts (searchable, each one a click from playing) and its whole-ghost findings, each a
 // link to its place. What the ghost holds comes from the package (readGhost, checkGhost).
-import { checkGhost, readGhost, type Finding, type GhostScript, type GhostView } from 'ssparser';
+import { checkGhost, placeholder, readGhost, type Finding, type GhostScript, type GhostView } from 'ssparser';
 import { OpenError, readDropped, readNarFile, readPickedFolder } from './open.js';
 import { Stage } from './stage.js';
 
@@ -140,7 +140,7 @@ export class GhostPanel {
       at.textContent = `${s.dictionary}:${s.line}`;
       const text = document.createElement('span');
       text.className = 'script-text';
-      text.textContent = s.text.slice(0, 80);
+      text.textContent = s.text.slice(0, 80).replaceAll(placeholder, '…');
       b.append(name, at, text);
       if (s.doubt) b.title = 'may be data rather than a script';
       b.addEventListener('click', () => this.#actions.play(s));
