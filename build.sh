@@ -107,6 +107,12 @@ npm_package() {
   (cd frontends/npm && npm ci --no-audit --no-fund --loglevel=error)
   frontends/npm/node_modules/.bin/tsc -p frontends/npm --outDir "$stage/dist"
   cp build/wasm/bin/ssparser.mjs "$stage/dist/"
+  # The CommonJS build, for `require`: the ES module and the WebAssembly module bundled into one
+  # file, with the same declarations under the name that TypeScript reads for it.
+  frontends/npm/node_modules/.bin/esbuild "$stage/dist/index.js" --bundle --format=cjs \
+    --platform=neutral --define:import.meta.url=undefined --log-level=warning \
+    --outfile="$stage/dist/index.cjs"
+  cp "$stage/dist/index.d.ts" "$stage/dist/index.d.cts"
   cp frontends/npm/package.json frontends/npm/README.md "$stage/"
   (cd build/npm && npm pack ./package --loglevel=error >/dev/null)
   ls build/npm/ssparser-*.tgz
@@ -120,13 +126,16 @@ npm_test() {
   local consumer tarball
   consumer=$(mktemp -d)
   tarball=$(ls "$PWD"/build/npm/ssparser-*.tgz)
-  cp frontends/npm/test/*.test.mjs frontends/npm/test/types.ts frontends/npm/test/tsconfig.json \
-     "$consumer/"
+  cp frontends/npm/test/*.test.mjs frontends/npm/test/*.test.cjs frontends/npm/test/*.ts frontends/npm/test/*.cts \
+     frontends/npm/test/tsconfig*.json "$consumer/"
   ./build/release/bin/ssp_make_script 1 "$consumer/generated.txt"
   (cd "$consumer" && echo '{"name":"consumer","private":true,"type":"module"}' >package.json &&
      npm install --no-audit --no-fund --loglevel=error "$tarball")
+  # Under a lib without Symbol.dispose (types.ts, and types_require.cts through the CommonJS
+  # declarations), and under one with it, where `using` takes a Parser.
   "$PWD/frontends/npm/node_modules/.bin/tsc" -p "$consumer/tsconfig.json"
-  echo "npm: types.ts type-checks against the package"
+  "$PWD/frontends/npm/node_modules/.bin/tsc" -p "$consumer/tsconfig.disposable.json"
+  echo "npm: types.ts, types_require.cts and types_disposable.ts type-check against the package"
   local rc=0
   (cd "$consumer" && SSPARSE="$OLDPWD/build/release/bin/ssparse" SSP_ROOT="$OLDPWD" \
      SSP_GENERATED="$consumer/generated.txt" node --test) || rc=$?

@@ -129,7 +129,8 @@ BENCHMARK(BM_script_checker_alone)
 void BM_script_surface_use(benchmark::State& state) {
   const ScriptSetup& s = Script10MiB(state.range(0) != 0);
   const ssp::ghost::MapTree tree(GeneratedShell(300));
-  const std::vector<ssp::ghost::ShellModel> shells = ReadShells(tree);
+  // Gathered once per ghost, as a check session does.
+  const ssp::ShellUse shells(ReadShells(tree));
   std::size_t findings = 0;
   for (auto _ : state) findings = ssp::CheckSurfaceUse(s.source, s.elements, {}, shells).size();
   state.counters["findings"] = static_cast<double>(findings);

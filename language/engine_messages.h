@@ -56,4 +56,16 @@ inline long FaultyTagLineOf(std::string_view message) {
   return error == std::errc() && end == digits.data() + digits.size() ? line : 0;
 }
 
+// What one of the engine's messages says, in English, for a front end to show beside it; the
+// message itself where it is none of the engine's. A faulty tag line's
+// message says which line: FaultyTagLineOf reads it.
+inline std::string_view EngineMessageReason(std::string_view message) {
+  if (message == kIndexOutOfRange) return "an element index is past the last element";
+  if (message == kWrongElementType) return "a hook answered a kind of element that is none";
+  if (message == kInputTooLong) return "the script is longer than 2147483647 bytes";
+  if (FaultyTagLineOf(message) > 0)
+    return "a tag line begins with neither a backslash (a tag) nor \"!\" (an error tag)";
+  return message;
+}
+
 }  // namespace ssp::language

@@ -43,10 +43,11 @@ enum class RuleId : std::uint8_t {
   kUnknownAnimation,
   kUnknownBindPart,
   kUnknownShell,
+  kUnknownEvent,
 };
 
 // How many rules there are: one past the last id.
-inline constexpr std::size_t kRuleCount = static_cast<std::size_t>(RuleId::kUnknownShell) + 1;
+inline constexpr std::size_t kRuleCount = static_cast<std::size_t>(RuleId::kUnknownEvent) + 1;
 
 // A set of rules, such as those that are on.
 class RuleSet {

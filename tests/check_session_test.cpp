@@ -242,7 +242,8 @@ std::vector<std::string> CheckAll(ssp::CheckSession& session,
   std::vector<std::string> out;
   for (std::size_t i = 0; i < files.size(); ++i) {
     if (!reports[i].source) continue;
-    out.push_back(files[i].name.substr(prefix.size()));
+    // The name with "/" between folders, as a map names its files on every system.
+    out.push_back(fs::path(files[i].name.substr(prefix.size())).generic_string());
     for (const std::string& place : Places(reports[i].findings)) out.push_back("  " + place);
   }
   return out;
@@ -278,7 +279,7 @@ TEST(CheckSession, AGhostGivenAsAMapIsCheckedAsItsFolderOnDisk) {
     // The same files found, each marked alike where its name says it holds no script.
     std::vector<std::string> disk_names, map_names;
     for (const ssp::ScriptFile& f : disk_files)
-      disk_names.push_back(f.name.substr(folder.string().size() + 1) +
+      disk_names.push_back(fs::path(f.name.substr(folder.string().size() + 1)).generic_string() +
                            (f.named_as_no_script ? " (no script)" : ""));
     for (const ssp::ScriptFile& f : map_files)
       map_names.push_back(f.name + (f.named_as_no_script ? " (no script)" : ""));

@@ -30,6 +30,25 @@ TEST(LanguageTest, TheLineOfAFaultyTagLineIsReadBackFromItsMessageAlone) {
   for (const auto& c : kCases) EXPECT_EQ(FaultyTagLineOf(c.message), c.line) << c.message;
 }
 
+// Every message of the engine has its own English reason; anything else is given back as it is.
+TEST(LanguageTest, EachEngineMessageHasAnEnglishReason) {
+  const struct {
+    std::string message;
+    std::string reason;
+  } kCases[] = {
+      {ssp::language::kIndexOutOfRange, "an element index is past the last element"},
+      {ssp::language::kWrongElementType, "a hook answered a kind of element that is none"},
+      {ssp::language::kInputTooLong, "the script is longer than 2147483647 bytes"},
+      {FaultyTagLineMessage(12),
+       "a tag line begins with neither a backslash (a tag) nor \"!\" (an error tag)"},
+      {"druvo: something else", "druvo: something else"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.message);
+    EXPECT_EQ(ssp::language::EngineMessageReason(c.message), c.reason);
+  }
+}
+
 TEST(LanguageTest, LinesEndAtCrLfLfOrALoneCr) {
   const struct {
     const char* text;

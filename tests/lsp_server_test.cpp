@@ -973,3 +973,42 @@ TEST(LspServerTest, SemanticTokensByDeltaAreTheChangeSinceTheLastOnes) {
   EXPECT_EQ(unknown["data"], now["data"]);
   EXPECT_NE(unknown["resultId"], now["resultId"]);
 }
+
+// A ghost's shells in the editor: a dictionary asks its ghost's shells for the surfaces it
+// shows, the shells read again when a surfaces*.txt changes on disk; a surfaces.txt document
+// gets the findings of its own open text.
+TEST(LspServerTest, AGhostsShellsAreCheckedInItsDictionariesAndTheirOwnDocuments) {
+  namespace fs = std::filesystem;
+  const fs::path root = fs::path(testing::TempDir()) / "ssparse_lsp_shells";
+  fs::remove_all(root);
+  fs::create_directories(root / "ghost" / "master");
+  fs::create_directories(root / "shell" / "master");
+  const auto write = [&](const char* name, const std::string& text) {
+    std::ofstream(root / name, std::ios::binary) << text;
+  };
+  write("ghost/master/descript.txt", "charset,UTF-8\nshiori,yaya.dll\n");
+  write("ghost/master/yaya.txt", "charset, UTF-8\ndic, talk.dic\n");
+  const std::string talk = "OnBoot\n{\n\t\"\\0\\s[0]\\s[7]\\e\"\n}\n";
+  write("ghost/master/talk.dic", talk);
+  write("shell/master/descript.txt", "charset,UTF-8\nname,master\n");
+  write("shell/master/surfaces.txt", "surface0\n{\n}\n");
+  const std::string talk_uri = ssp::lsp::UriOfPath((root / "ghost/master/talk.dic").string());
+  const std::string surfaces_uri =
+      ssp::lsp::UriOfPath((root / "shell/master/surfaces.txt").string());
+
+  Session s;
+  s.Initialize();
+  EXPECT_EQ(Placed(s.OpenAt(talk_uri, talk)), std::vector<std::string>{"2:9-2:14 unknown-surface"});
+  // The shell defines surface 7 now (a file of another size): read again at the next check.
+  write("shell/master/surfaces.txt", "surface0,7\n{\n}\n");
+  const Json changed = s.Send(Session::Notify(
+      "textDocument/didChange", {{"textDocument", {{"uri", talk_uri}, {"version", 2}}},
+                                 {"contentChanges", Json::array({{{"text", talk}}})}}));
+  EXPECT_EQ(Placed(Session::DiagnosticsIn(changed)), std::vector<std::string>{});
+
+  // Its own open text, not the file's: a block opened on its name line, a surface twice.
+  EXPECT_EQ(Placed(s.OpenAt(surfaces_uri, "surface0 {\n}\nsurface1\n{\n}\nsurface1\n{\n}\n")),
+            (std::vector<std::string>{"0:0-0:10 surfaces-brace-on-name-line",
+                                      "5:0-5:8 surfaces-duplicate-surface"}));
+  fs::remove_all(root);
+}

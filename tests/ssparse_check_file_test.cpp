@@ -179,9 +179,9 @@ TEST(CheckFileTest, EachKindOfProblemIsOneRuleThatTurnsItOff) {
     }
   }
   // Every rule of a script has its row (the pattern rules, the dialects' own (YAYA's and
-  // Satori's) and the shells' have suites of their own).
+  // Satori's), the shells' and the ghost's events have suites of their own).
   const std::string_view kShellRules[] = {"unknown-surface", "unknown-animation",
-                                          "unknown-bind-part", "unknown-shell"};
+                                          "unknown-bind-part", "unknown-shell", "unknown-event"};
   for (const ssp::Rule& rule : ssp::Rules()) {
     const std::string_view name = rule.name;
     if (name.starts_with("pattern-") || name.starts_with("surfaces-") ||

@@ -120,7 +120,7 @@ TEST(CheckConfigTest, FaultsNameTheirPlaceAndTheFix) {
   const Case kCases[] = {
       {"colour = 'red'\n",
        "cfg/ssparse.toml:1:1: unknown key \"colour\"; the keys are encoding, column-unit, "
-       "dialect, include, exclude and the tables [rules] and [patterns]"},
+       "dialect, include, exclude and the tables [rules], [patterns] and [events]"},
       {"dialect = 'aya'\n",
        "cfg/ssparse.toml:1:11: dialect is \"aya\"; write auto, plain, yaya, aosora or satori"},
       {"encoding = 'latin1'\n",

@@ -381,7 +381,7 @@ rc1=1 rc2=0 rc3=1" \
   "$("$ssparse" check --no-config "$tmp/fmt.txt" --quiet --statistics | grep -v '^/'
      printf '\\_!' | "$ssparse" check --no-config --max-warnings 1 >/dev/null; r=$?
      printf '%%x %%y' | "$ssparse" check --no-config --max-warnings 1 >/dev/null; echo "rc1=1 rc2=$r rc3=$?")"
-check "explain: each rule with what it finds, why, an example and its fix" "unknown-meta (warning) 33 33 33" \
+check "explain: each rule with what it finds, why, an example and its fix" "unknown-meta (warning) 34 34 34" \
   "$("$ssparse" check --explain unknown-meta | head -1) $(for w in '(error)\|(warning)' '  Why: ' '  Fixed:'; do
      "$ssparse" check --explain all | grep -c "$w"; done | tr '\n' ' ' | sed 's/ $//')"
 check "bad --rule" "2" "$(status "$ssparse" check --rule unknown-meta=loud "$example")"

@@ -281,9 +281,10 @@ TEST(YayaGhost, ReadsTheLoadedDictionariesTogether) {
       shown.push_back(Shown(s, dictionaries[s.dictionary].encoding));
   // The global macro of the first dictionary reaches the later ones; %username is the ghost's
   // function, %month a meta word; a code page 932 name whose second byte is "}" ends no block.
-  EXPECT_EQ(shown, (std::vector<std::string>{"friend", "\\0\\s[0]Hello, {?}. Today is %month.",
-                                             "\\0\x83\x7d{?}}", "\\0{?}\\e",
-                                             "\\0\\s[0]\\q[Talk,OnTalk]\\e", "\\0b", "\\0a"}));
+  EXPECT_EQ(shown,
+            (std::vector<std::string>{
+                "friend", "\\0\\s[0]Hello, {?}. Today is %month.", "\\0\x83\x7d{?}}", "\\0{?}\\e",
+                "\\0\\s[0]\\q[Talk,OnTalk]\\e", "\\0\\s[0]Talk.\\e", "\\0b", "\\0a"}));
 }
 
 }  // namespace

@@ -48,11 +48,13 @@ class ConfigReader {
         ReadRules(Table(node, "rules"));
       } else if (name == "patterns") {
         ReadPatterns(Table(node, "patterns"));
+      } else if (name == "events") {
+        ReadEvents(Table(node, "events"));
       } else {
         Fail(key,
              "unknown key \"" + std::string(name) +
                  "\"; the keys are encoding, column-unit, dialect, include, exclude and the tables "
-                 "[rules] and [patterns]");
+                 "[rules], [patterns] and [events]");
       }
     }
     return std::move(config_);
@@ -139,6 +141,17 @@ class ConfigReader {
                       "\" in [patterns]; the keys are tags, metas (files that replace a built-in "
                       "set) and extend-tags, extend-metas (lists of files added before it)");
       }
+    }
+  }
+
+  void ReadEvents(const toml::table& events) {
+    for (const auto& [key, node] : events) {
+      const std::string name(key.str());
+      if (name != "handled")
+        Fail(key, "unknown key \"" + name +
+                      "\" in [events]; the key is handled (a list of events that a SAORI or "
+                      "plug-in answers)");
+      config_.handled_events = Strings(node, "events.handled", "[\"OnSaoriEvent\", \"OnPlugin*\"]");
     }
   }
 

@@ -59,6 +59,8 @@ class ConfigError : public std::runtime_error {
 //   [rules]                       a rule's level: "error", "warning" or "off" ("all" first)
 //   [patterns]                    tags, metas: files that replace a built-in set; extend-tags,
 //                                 extend-metas: lists of files whose lines come before it
+//   [events]                      handled: events that something other than the dictionaries
+//                                 answers (a SAORI, a plug-in), "*" for any run: ["OnSaori*"]
 // A rule's level (rule none: "all", every rule), as ssparse.toml or the command line sets it.
 struct RuleSetting {
   std::optional<RuleId> rule;
@@ -79,6 +81,7 @@ struct ConfigFile {
   std::optional<ColumnUnit> column_unit;
   std::optional<std::string> dialect;
   std::optional<std::vector<std::string>> include, exclude;
+  std::vector<std::string> handled_events;
 };
 
 // text (TOML) as the file at path; raises ConfigError for a TOML error, an unknown key, a value

@@ -120,9 +120,10 @@ Finding RemarkFinding(const dialects::ScriptRemark& remark) {
 }
 
 // The findings of one script, as the checker gives them for a file that holds only it.
-std::vector<Finding> ScriptFindings(const dialects::Script& script, dialects::TextEncoding encoding,
-                                    const CheckSettings& settings, const ElementsOf& elements_of,
-                                    const ScriptSpansTo& spans_to) {
+std::vector<Finding> ScriptFindings(const dialects::Script& script, std::size_t index,
+                                    dialects::TextEncoding encoding, const CheckSettings& settings,
+                                    const ElementsOf& elements_of, const ScriptSpansTo& spans_to,
+                                    GhostPass* pass) {
   std::vector<EncodingProblem> problems;
   SourceText source = DecodeSource(script.text, ChoiceOf(encoding), problems);
   const bool meant_for_cp932 = settings.script_code_page == ScriptCodePage::kCodePage932 ||
@@ -139,7 +140,13 @@ std::vector<Finding> ScriptFindings(const dialects::Script& script, dialects::Te
                      {.max = 0, .shown = settings.rules});
   findings.insert(findings.end(), std::make_move_iterator(more.begin()),
                   std::make_move_iterator(more.end()));
+  if (settings.ghost_check) {
+    more = settings.ghost_check(source, ScriptElements::From(source.Cp932(), elements));
+    findings.insert(findings.end(), std::make_move_iterator(more.begin()),
+                    std::make_move_iterator(more.end()));
+  }
   if (spans_to) spans_to({script, spans});
+  if (pass != nullptr) pass->Read(index, source, elements, settings.switches);
   return findings;
 }
 
@@ -158,31 +165,41 @@ std::size_t DictionaryRunEnd(const dialects::Script& script, std::string_view di
   return end;
 }
 
-std::vector<FileCheck> CheckDictionaries(const dialects::Dialect& dialect,
-                                         std::span<const dialects::Dictionary> dictionaries,
-                                         const CheckSettings& settings,
-                                         const ElementsOf& elements_of,
-                                         std::optional<std::size_t> only,
-                                         const ScriptSpansTo& spans_to) {
+std::vector<FileCheck> CheckDictionaries(
+    const dialects::Dialect& dialect, std::span<const dialects::Dictionary> dictionaries,
+    const CheckSettings& settings, const ElementsOf& elements_of, std::optional<std::size_t> only,
+    const ScriptSpansTo& spans_to, const GhostPassOf& pass_of) {
   std::vector<FileCheck> checks(dictionaries.size());
+  const std::unique_ptr<GhostPass> pass = pass_of ? pass_of(dialect, dictionaries) : nullptr;
   for (std::size_t k = 0; k < dictionaries.size(); ++k) {
     if (only && k != *only) continue;
     std::vector<EncodingProblem> unused;  // each script's own are reported
     checks[k].source =
         DecodeSource(dictionaries[k].bytes, ChoiceOf(dictionaries[k].encoding), unused);
   }
-  for (const dialects::Script& script : dialect.Scripts(dictionaries)) {
+  const std::vector<dialects::Script> scripts = dialect.Scripts(dictionaries);
+  for (std::size_t index = 0; index < scripts.size(); ++index) {
+    const dialects::Script& script = scripts[index];
     if (script.text.empty() || (only && script.dictionary != *only)) continue;
     const dialects::TextEncoding encoding = dictionaries[script.dictionary].encoding;
     const std::string_view placeholder = dialects::PlaceholderIn(encoding);
     const std::vector<std::size_t> placeholders = PlaceholdersIn(script.text, placeholder);
     FileCheck& check = checks[script.dictionary];
-    for (Finding& f : ScriptFindings(script, encoding, settings, elements_of, spans_to))
+    for (Finding& f :
+         ScriptFindings(script, index, encoding, settings, elements_of, spans_to, pass.get()))
       if (!AboutComputedText(f, placeholders, placeholder.size()) && !IsOwnCommand(f, script))
         check.findings.push_back(
             InDictionary(InDoubt(std::move(f), script.doubt), script, check.source));
     for (const dialects::ScriptRemark& remark : dialect.Remarks(script, settings.rules))
       check.findings.push_back(InDictionary(RemarkFinding(remark), script, check.source));
+  }
+  if (pass != nullptr) {
+    for (GhostPass::ScriptFinding& f : pass->Findings()) {
+      const dialects::Script& script = scripts[f.script];
+      FileCheck& check = checks[script.dictionary];
+      check.findings.push_back(
+          InDictionary(InDoubt(std::move(f.finding), script.doubt), script, check.source));
+    }
   }
   for (FileCheck& check : checks) {
     std::vector<Finding>& findings = check.findings;
@@ -217,7 +234,8 @@ FileCheck CheckDictionaryText(const dialects::Dialect& dialect,
                               std::span<const dialects::GhostFile> files, std::size_t index,
                               std::string text, CheckSettings settings,
                               const ElementsOf& elements_of, const DictionaryTexts& texts_of,
-                              std::vector<std::string>& problems, const ScriptSpansTo& spans_to) {
+                              std::vector<std::string>& problems, const ScriptSpansTo& spans_to,
+                              const GhostPassOf& pass_of) {
   std::vector<dialects::Dictionary> dictionaries(files.size());
   for (std::size_t k = 0; k < files.size(); ++k) {
     dialects::Dictionary& d = dictionaries[k];
@@ -234,8 +252,8 @@ FileCheck CheckDictionaryText(const dialects::Dialect& dialect,
   if (settings.script_code_page == ScriptCodePage::kSameAsFile &&
       files[index].encoding == dialects::TextEncoding::kCp932)
     settings.script_code_page = ScriptCodePage::kCodePage932;
-  return std::move(
-      CheckDictionaries(dialect, dictionaries, settings, elements_of, index, spans_to)[index]);
+  return std::move(CheckDictionaries(dialect, dictionaries, settings, elements_of, index, spans_to,
+                                     pass_of)[index]);
 }
 
 GhostFinder::GhostFinder(const ghost::FileTree* tree)

@@ -28,6 +28,25 @@ struct ScriptSpans {
 };
 using ScriptSpansTo = std::function<void(const ScriptSpans&)>;
 
+// A check over every script of a ghost together: it reads each script's elements as the checker
+// parsed them, and when all are read gives its findings, each in the offsets of its script's
+// text (they are then placed in the dictionary as the checker's are).
+class GhostPass {
+ public:
+  struct ScriptFinding {
+    std::size_t script;  // the index among the dialect's scripts
+    Finding finding;
+  };
+  virtual ~GhostPass() = default;
+  virtual void Read(std::size_t script, const SourceText& source,
+                    const std::vector<Element>& elements, ScanSwitches switches) = 0;
+  virtual std::vector<ScriptFinding> Findings() = 0;
+};
+
+// Makes the pass for a ghost's dictionaries (what they define); null for none.
+using GhostPassOf = std::function<std::unique_ptr<GhostPass>(
+    const ssp::dialects::Dialect& dialect, std::span<const ssp::dialects::Dictionary>)>;
+
 // Where the bytes of script.text from i on are the dictionary's own, unchanged and in their
 // order: the end of that run, at most limit; i where text[i] is no byte of the dictionary's
 // (a placeholder, a macro's text) or not the same byte.
@@ -42,13 +61,15 @@ std::size_t DictionaryRunEnd(const ssp::dialects::Script& script, std::string_vi
 // Each dictionary is read in its own encoding; settings.input_encoding is not used. With only,
 // the scripts of that dictionary alone are checked (the others are read for what they define,
 // and their FileChecks are left empty). What elements_of raises reaches the caller.
-// spans_to, when given, gets the elements of every script checked.
+// spans_to, when given, gets the elements of every script checked; pass_of, when given, makes
+// a pass that reads every script checked and adds its findings.
 std::vector<FileCheck> CheckDictionaries(const ssp::dialects::Dialect& dialect,
                                          std::span<const ssp::dialects::Dictionary> dictionaries,
                                          const CheckSettings& settings,
                                          const ElementsOf& elements_of,
                                          std::optional<std::size_t> only = std::nullopt,
-                                         const ScriptSpansTo& spans_to = {});
+                                         const ScriptSpansTo& spans_to = {},
+                                         const GhostPassOf& pass_of = {});
 
 // The text that CheckDictionaryText hands the dialect for a ghost's file: its bytes as UTF-8 (a
 // code page 932 file converted); none when it cannot be read.
@@ -64,12 +85,13 @@ using DictionaryTexts = std::function<std::optional<std::string_view>(std::size_
 // code page 932 converted), so that the findings' offsets are the text's; the scripts of a code
 // page 932 dictionary are meant for code page 932 unless settings choose. problems gets a
 // sentence for each other dictionary that cannot be read. spans_to gets the elements of each
-// of the text's scripts.
+// of the text's scripts; pass_of, when given, a pass over them.
 FileCheck CheckDictionaryText(const ssp::dialects::Dialect& dialect,
                               std::span<const ssp::dialects::GhostFile> files, std::size_t index,
                               std::string text, CheckSettings settings,
                               const ElementsOf& elements_of, const DictionaryTexts& texts_of,
-                              std::vector<std::string>& problems, const ScriptSpansTo& spans_to);
+                              std::vector<std::string>& problems, const ScriptSpansTo& spans_to,
+                              const GhostPassOf& pass_of = {});
 
 // A ghost of a known dialect, as its configuration is on disk or in the tree given.
 struct FoundGhost {

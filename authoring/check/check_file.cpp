@@ -108,6 +108,16 @@ ScriptCodePage ScriptCodePageOf(EncodingChoice encoding) {
 
 namespace {
 
+// What the script's ghost adds to its findings, on its elements as a parse gave them.
+std::vector<Finding> GhostFindings(const SourceText& source, const ScriptElements& elements,
+                                   const CheckSettings& settings) {
+  return settings.ghost_check(source, elements);
+}
+std::vector<Finding> GhostFindings(const SourceText& source, const std::vector<Element>& elements,
+                                   const CheckSettings& settings) {
+  return settings.ghost_check(source, ScriptElements::From(source.Cp932(), elements));
+}
+
 // Checks the bytes in check.source.file, which stay there whatever happens.
 template <typename ElementsFunction>
 void CheckBytes(FileCheck& check, const CheckSettings& settings,
@@ -132,8 +142,9 @@ void CheckBytes(FileCheck& check, const CheckSettings& settings,
   if (!findings.empty() && OtherEncodingLikely(source, problems, settings.input_encoding))
     HintOtherEncoding(source, findings);
   Append(findings, ZeroByteFindings(source, BlankZeroBytes(source), limit.shown));
-  Append(findings,
-         CheckScript(source, elements_of(source.Cp932()), settings.switches, &check.spans, limit));
+  const auto elements = elements_of(source.Cp932());
+  Append(findings, CheckScript(source, elements, settings.switches, &check.spans, limit));
+  if (settings.ghost_check) Append(findings, GhostFindings(source, elements, settings));
   // Each group comes in file order, and most files have findings of one group only: the sort,
   // which moves every finding, is needed only where the groups interleave.
   const auto before = [](const Finding& a, const Finding& b) { return a.offset < b.offset; };

@@ -19,11 +19,17 @@ enum class ScriptCodePage { kSameAsFile, kCodePage932, kUnicode };
 // The script code page that an encoding's name stands for: auto for kSameAsFile.
 ScriptCodePage ScriptCodePageOf(EncodingChoice encoding);
 
+// Findings that a script's ghost adds to it (what the ghost's shells lack), with offsets into
+// source, in file order; run on each script after the checker's rules.
+using GhostScriptCheck =
+    std::function<std::vector<Finding>(const SourceText& source, const ScriptElements& elements)>;
+
 struct CheckSettings {
   EncodingChoice input_encoding = EncodingChoice::kAuto;
   ScriptCodePage script_code_page = ScriptCodePage::kSameAsFile;
   ScanSwitches switches;
-  RuleSet rules = RuleSet::All();  // the rules that are on: no finding of another is made
+  RuleSet rules = RuleSet::All();     // the rules that are on: no finding of another is made
+  GhostScriptCheck ghost_check = {};  // none: the script is in no ghost, or its ghost adds nothing
 };
 
 // The elements of a code page 932 script (through the plug-in, or the engine in tests); what it

@@ -11,6 +11,7 @@
 #include <span>
 #include <thread>
 
+#include "event_targets.h"
 #include "finding_formats.h"
 #include "fixes.h"
 
@@ -75,6 +76,19 @@ void ApplyLevels(std::span<const Member> members, std::vector<FileCheck>& checks
   }
 }
 
+// The pass that checks the events scripts raise against what the ghost's dictionaries define,
+// with the events that setup's ssparse.toml says are answered elsewhere; none while the rule is
+// off.
+GhostPassOf EventTargetsPassFor(const FileSetup& setup) {
+  if (!setup.levels.Of(RuleId::kUnknownEvent)) return {};
+  std::vector<std::string> handled;
+  if (setup.file.config != nullptr) handled = setup.file.config->handled_events;
+  return [handled](const dialects::Dialect& dialect,
+                   std::span<const dialects::Dictionary> dictionaries) {
+    return EventTargetsPass(dialect, dictionaries, handled);
+  };
+}
+
 }  // namespace
 
 CheckIo DiskIo() {
@@ -95,6 +109,7 @@ struct CheckSession::Job {
   const dialects::Dialect* dialect = nullptr;  // null: a plain script
   const FoundGhost* ghost = nullptr;
   std::vector<std::pair<std::size_t, std::size_t>> files;  // file index, dictionary index
+  const GhostShells* shells = nullptr;  // of the ghost folder that its files are in
 };
 
 CheckSession::CheckSession(SessionOptions options, CheckIo io, ParseScript parse)
@@ -107,6 +122,7 @@ CheckSession::CheckSession(SessionOptions options, CheckIo io, ParseScript parse
   if (!io_.write) io_.write = disk.write;
   if (!io_.open_text) io_.open_text = disk.open_text;
   if (!io_.version) io_.version = disk.version;
+  shells_ = NewShellFinder();
 }
 
 void CheckSession::ReloadSettings(SessionOptions options) {
@@ -290,7 +306,7 @@ void TakeResults(std::span<const Member> members, std::vector<FileCheck>& checks
 }  // namespace
 
 void CheckSession::CheckPlain(const ScriptFile& file, const FileSetup& setup,
-                              FileReport& report) const {
+                              const GhostShells* shells, FileReport& report) const {
   std::string bytes;
   try {
     bytes = io_.read(file.path);
@@ -304,7 +320,8 @@ void CheckSession::CheckPlain(const ScriptFile& file, const FileSetup& setup,
     return;
   }
   const CheckSettings settings{setup.file.encoding, options_.script_code_page, options_.switches,
-                               setup.levels.On()};
+                               setup.levels.On(),
+                               ShellScriptCheck(shells, setup.levels, options_.switches)};
   const ScriptElementsOf elements_of = [&](std::string_view cp932) {
     return parse_(cp932, *setup.parse);
   };
@@ -345,6 +362,11 @@ std::vector<CheckSession::Job> CheckSession::Plan(const std::vector<ScriptFile>&
   std::map<const FoundGhost*, std::size_t> job_of_ghost;
   std::map<const FoundGhost*, std::size_t> first_file_of_ghost;
   for (std::size_t i = 0; i < files.size(); ++i) {
+    if (ReportShellDefinition(i, files[i], setups[i], reports)) continue;
+    if (files[i].shell_definition) {
+      reports[i].not_script = true;  // a shell that its ghost does not read
+      continue;
+    }
     const std::string& choice = setups[i].file.dialect;
     if (choice == "plain") {
       if (files[i].named_as_no_script)
@@ -449,15 +471,21 @@ void CheckSession::CheckGhostJob(const Job& job, const std::vector<ScriptFile>& 
   // The dictionaries are read together: a rule is checked when one of them has it on.
   RuleSet on = RuleSet::None();
   for (const Member& m : members) on = on | m.setup->levels.On();
-  const CheckSettings settings{EncodingChoice::kAuto, options_.script_code_page, options_.switches,
-                               on};
+  const CheckSettings settings{
+      EncodingChoice::kAuto, options_.script_code_page, options_.switches, on,
+      ShellScriptCheck(job.shells, setups[first_file].levels, options_.switches)};
   const ElementsOf elements_of = ElementsUnder(*setups[first_file].parse);
+  const GhostPassOf events =
+      job.ghost != nullptr ? EventTargetsPassFor(setups[first_file]) : nullptr;
   const JobFiles each{
       .bytes_of = [&](std::size_t k) -> std::string_view { return dictionaries[k].bytes; },
       .replace = [&](std::size_t k,
                      std::string fixed) { dictionaries[k].bytes = std::move(fixed); },
       .check =
-          [&] { return CheckDictionaries(*job.dialect, dictionaries, settings, elements_of); }};
+          [&] {
+            return CheckDictionaries(*job.dialect, dictionaries, settings, elements_of,
+                                     std::nullopt, {}, events);
+          }};
   try {
     std::vector<FileCheck> checks = each.check();
     ApplyLevels(members, checks);
@@ -520,7 +548,8 @@ class InOrderReports {
 void CheckSession::CheckFiles(const std::vector<ScriptFile>& files,
                               const std::vector<FileSetup>& setups, const TakeReport& take) {
   Reports not_checked;
-  const std::vector<Job> jobs = Plan(files, setups, not_checked);
+  std::vector<Job> jobs = Plan(files, setups, not_checked);
+  AttachShells(jobs, files);
   std::vector<bool> awaited(files.size());
   for (const Job& job : jobs)
     for (const auto& [i, k] : job.files) awaited[i] = true;
@@ -533,7 +562,7 @@ void CheckSession::CheckFiles(const std::vector<ScriptFile>& files,
       Reports reports;
       if (job.dialect == nullptr) {
         const std::size_t i = job.files.front().first;
-        CheckPlain(files[i], setups[i], reports[i]);
+        CheckPlain(files[i], setups[i], job.shells, reports[i]);
       } else {
         CheckGhostJob(job, files, setups, reports);
       }
@@ -583,11 +612,65 @@ std::optional<std::string_view> CheckSession::DictionaryText(const std::filesyst
   return *kept.utf8;
 }
 
+// ---- a ghost's shells -----------------------------------------------------------------------
+
+// On disk the shells are read again when one of their files changes (an editor's session lasts);
+// in a tree they are as handed in.
+ShellFinder CheckSession::NewShellFinder() const {
+  return ShellFinder(io_.ghost_tree, io_.ghost_tree != nullptr ? nullptr : io_.version);
+}
+
+// Where a job's files are a ghost's, the shells its scripts are checked against.
+void CheckSession::AttachShells(std::vector<Job>& jobs, const std::vector<ScriptFile>& files) {
+  for (Job& job : jobs) {
+    const std::string& path = files[job.files.front().first].path;
+    if (path != "-")
+      job.shells = shells_.For(path);
+    else if (!options_.stdin_name.empty())
+      job.shells = shells_.For(options_.stdin_name);
+  }
+}
+
+// A definition file of a ghost's shell is checked as the shell reads it, not as a script: its
+// report (made only then) holds the findings that its shell's check made of it.
+bool CheckSession::ReportShellDefinition(std::size_t i, const ScriptFile& file,
+                                         const FileSetup& setup, Reports& reports) {
+  if (file.path == "-") return false;
+  const GhostShells* shells = shells_.For(file.path);
+  if (shells == nullptr) return false;
+  const auto it = shells->definitions.find(shells_.Key(file.path));
+  if (it == shells->definitions.end()) return false;
+  FileReport& report = reports[i];
+  report.source.emplace(it->second.source);
+  report.findings = setup.levels.Apply(it->second.findings);
+  Place(*report.source, report.findings, setup.file);
+  return true;
+}
+
+// An open definition file of a ghost's shell: its shell read with the editor's text in its
+// place.
+std::optional<DocumentCheck> CheckSession::CheckOpenDefinition(const std::string& path,
+                                                               std::string_view text,
+                                                               const FileSetup& setup) {
+  if (path.empty()) return std::nullopt;
+  std::optional<ShellFileFindings> checked = shells_.CheckOpenDefinition(path, text);
+  if (!checked) return std::nullopt;
+  DocumentCheck result;
+  result.dictionary = true;  // no script of its own: no spans, no tokens
+  result.check.source = std::move(checked->source);
+  result.check.findings = setup.levels.Apply(std::move(checked->findings));
+  return result;
+}
+
 DocumentCheck CheckSession::CheckDocument(const std::string& path, std::string& text,
                                           const FileSetup& setup, const FindingLimit& limit,
                                           const ScriptSpansTo& spans_to) {
+  if (std::optional<DocumentCheck> definition = CheckOpenDefinition(path, text, setup))
+    return std::move(*definition);
   DocumentCheck result;
   const ScriptCodePage code_page = DocumentCodePage(options_.script_code_page, setup.file);
+  const GhostShells* shells = path.empty() ? nullptr : shells_.For(path, true);
+  GhostScriptCheck ghost_check = ShellScriptCheck(shells, setup.levels, options_.switches);
   const std::string& choice = setup.file.dialect;
   if (choice != "plain" && !path.empty()) {
     const dialects::Dialect* chosen = choice == "auto" ? nullptr : dialects::DialectNamed(choice);
@@ -601,9 +684,10 @@ DocumentCheck CheckSession::CheckDocument(const std::string& path, std::string& 
       const std::filesystem::path& master = place.ghost->files.master;
       result.check = CheckDictionaryText(
           *place.ghost->dialect, files, *place.loaded, text,
-          {EncodingChoice::kUtf8, options_.script_code_page, options_.switches, setup.levels.On()},
+          {EncodingChoice::kUtf8, options_.script_code_page, options_.switches, setup.levels.On(),
+           ghost_check},
           elements_of, [&](std::size_t k) { return DictionaryText(master, files[k]); },
-          result.problems, spans_to);
+          result.problems, spans_to, EventTargetsPassFor(setup));
       // What the ghost no longer loads is not kept.
       std::erase_if(kept_[master],
                     [&](const auto& kept) { return !place.ghost->index.contains(kept.first); });
@@ -626,8 +710,9 @@ DocumentCheck CheckSession::CheckDocument(const std::string& path, std::string& 
       const dialects::GhostFile alone{path, encoding, ""};
       result.check = CheckDictionaryText(
           *chosen, std::span(&alone, 1), 0, text,
-          {EncodingChoice::kUtf8, code_page, options_.switches, setup.levels.On()}, elements_of,
-          [](std::size_t) { return std::optional<std::string_view>(); }, result.problems, spans_to);
+          {EncodingChoice::kUtf8, code_page, options_.switches, setup.levels.On(), ghost_check},
+          elements_of, [](std::size_t) { return std::optional<std::string_view>(); },
+          result.problems, spans_to);
       result.dictionary = true;
     }
   }
@@ -635,9 +720,10 @@ DocumentCheck CheckSession::CheckDocument(const std::string& path, std::string& 
     const ScriptElementsOf elements_of = [&](std::string_view cp932) {
       return parse_(cp932, *setup.parse);
     };
-    result.check = CheckLentBytes(
-        text, {EncodingChoice::kUtf8, code_page, options_.switches, setup.levels.On()}, elements_of,
-        limit);
+    result.check = CheckLentBytes(text,
+                                  {EncodingChoice::kUtf8, code_page, options_.switches,
+                                   setup.levels.On(), std::move(ghost_check)},
+                                  elements_of, limit);
   }
   result.check.findings = setup.levels.Apply(std::move(result.check.findings));
   return result;

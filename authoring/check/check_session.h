@@ -24,6 +24,7 @@
 #include "checker.h"
 #include "fixes.h"
 #include "folder_walk.h"
+#include "ghost_shells.h"
 
 namespace ssp {
 
@@ -187,7 +188,10 @@ class CheckSession {
   // The options replaced; every ssparse.toml and pattern file is read again at its next use.
   void ReloadSettings(SessionOptions options);
   // Ghosts looked up again at their next use, as their configurations may have changed.
-  void ForgetGhosts() { ghosts_ = GhostFinder(io_.ghost_tree); }
+  void ForgetGhosts() {
+    ghosts_ = GhostFinder(io_.ghost_tree);
+    shells_ = NewShellFinder();
+  }
   // The dictionary at path (absolute, normal) read again at its next use; true if it was kept.
   bool ForgetDictionary(const std::filesystem::path& path);
 
@@ -207,7 +211,14 @@ class CheckSession {
   using Reports = std::map<std::size_t, FileReport>;
   std::vector<Job> Plan(const std::vector<ScriptFile>& files, const std::vector<FileSetup>& setups,
                         Reports& reports);
-  void CheckPlain(const ScriptFile& file, const FileSetup& setup, FileReport& report) const;
+  void CheckPlain(const ScriptFile& file, const FileSetup& setup, const GhostShells* shells,
+                  FileReport& report) const;
+  ShellFinder NewShellFinder() const;
+  void AttachShells(std::vector<Job>& jobs, const std::vector<ScriptFile>& files);
+  bool ReportShellDefinition(std::size_t i, const ScriptFile& file, const FileSetup& setup,
+                             Reports& reports);
+  std::optional<DocumentCheck> CheckOpenDefinition(const std::string& path, std::string_view text,
+                                                   const FileSetup& setup);
   void CheckGhostJob(const Job& job, const std::vector<ScriptFile>& files,
                      const std::vector<FileSetup>& setups, Reports& reports) const;
   std::optional<std::string_view> DictionaryText(const std::filesystem::path& master,
@@ -221,6 +232,7 @@ class CheckSession {
   ConfigFinder configs_;
   std::optional<ConfigFile> given_config_;
   GhostFinder ghosts_;
+  ShellFinder shells_;  // read in Plan and CheckDocument, on one thread
   std::deque<CheckedPatternFile> pattern_files_;
   std::map<std::string, std::string> pattern_cp932_;  // of each file read, by its name
   std::deque<std::pair<ssp::PatternFiles, ParseSetup>> sets_;

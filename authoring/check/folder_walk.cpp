@@ -5,6 +5,7 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <system_error>
 
 #include "file_tree.h"
@@ -89,10 +90,44 @@ std::string DeclaredTypeInTree(const ghost::FileTree& tree, const std::string& p
   return bytes ? DeclaredTypeIn(*bytes) : std::string();
 }
 
-// Every regular file under folder whose path below it holds no hidden entry, sorted. A folder
+// The name of a shell's definition file, as ReadShell takes them: surfaces*.txt and alias.txt,
+// in any case.
+bool IsShellDefinitionName(std::string_view name) {
+  const std::string lower = Lowercase(name);
+  return (lower.starts_with("surfaces") && lower.ends_with(".txt")) || lower == "alias.txt";
+}
+
+// The definition files of each shell in the shell folder of a ghost (shell/NAME/ that holds a
+// descript.txt), which the check reads as the shell's, not as scripts. Hidden entries and links
+// to folders are left out as the walk leaves them.
+void ShellDefinitionsIn(const fs::path& shell_folder, std::vector<std::string>& files,
+                        std::set<std::string>& definitions) {
+  std::error_code ec;
+  for (fs::directory_iterator it(shell_folder, ec), end; !ec && it != end; it.increment(ec)) {
+    if (IsHidden(it->path()) || it->is_symlink(ec) || !it->is_directory(ec)) continue;
+    std::vector<std::string> found;
+    bool has_descript = false;
+    std::error_code inner;
+    for (fs::directory_iterator f(it->path(), inner), fend; !inner && f != fend;
+         f.increment(inner)) {
+      const std::string name = f->path().filename().string();
+      if (!f->is_regular_file(inner)) continue;
+      has_descript = has_descript || Lowercase(name) == "descript.txt";
+      if (!IsHidden(f->path()) && IsShellDefinitionName(name)) found.push_back(f->path().string());
+    }
+    if (!has_descript) continue;
+    for (std::string& file : found) {
+      definitions.insert(file);
+      files.push_back(std::move(file));
+    }
+  }
+}
+
+// Every regular file under folder whose path below it holds no hidden entry, sorted, and the
+// definition files of the shells of each ghost folder in it (also in definitions). A folder
 // or entry that cannot be read is appended to problems, and the walk goes on with the rest.
 std::vector<std::string> FilesUnder(const fs::path& folder, std::vector<std::string>& problems,
-                                    WalkSkips& skips) {
+                                    WalkSkips& skips, std::set<std::string>& definitions) {
   std::vector<std::string> files;
   std::vector<fs::path> folders = {folder};
   while (!folders.empty()) {
@@ -118,9 +153,12 @@ std::vector<std::string> FilesUnder(const fs::path& folder, std::vector<std::str
       } else if (fs::is_directory(status)) {
         // A link to a folder is followed only when it is not a link: no walk in circles.
         if (it->is_symlink(type_ec)) continue;
-        if (IsDefinitionFolder(it->path(), ghost_folder))
+        if (IsDefinitionFolder(it->path(), ghost_folder)) {
           ++skips.definition_folders;
-        else
+          if (Lowercase(it->path().filename().string()) == "shell" &&
+              fs::is_directory(here / "ghost" / "master", type_ec))
+            ShellDefinitionsIn(it->path(), files, definitions);
+        } else
           folders.push_back(it->path());
       } else if (fs::is_regular_file(status)) {
         files.push_back(it->path().string());
@@ -198,10 +236,11 @@ std::vector<ScriptFile> CollectScripts(const std::vector<std::string>& paths,
     if (ec) {
       problems.push_back("cannot read " + path + ": " + ec.message());
     } else if (fs::is_directory(status)) {
-      for (std::string& file : FilesUnder(path, problems, skipped))
+      std::set<std::string> definitions;
+      for (std::string& file : FilesUnder(path, problems, skipped, definitions))
         if (!keep || keep(file, fs::path(file).lexically_relative(path).generic_string()))
-          scripts.push_back(
-              {file, file, true, IsNotScriptName(fs::path(file).filename().string())});
+          scripts.push_back({file, file, true, IsNotScriptName(fs::path(file).filename().string()),
+                             definitions.contains(file)});
     } else {
       scripts.push_back({path, path, false});
     }

@@ -21,6 +21,9 @@ struct ScriptFile {
   // Found by a folder walk under a name that IsNotScriptName gives: checked only where a
   // ghost's configuration loads it as a dictionary.
   bool named_as_no_script = false;
+  // Found by a folder walk as a definition file of a ghost's shell (shell/NAME/surfaces*.txt,
+  // alias.txt): checked as its shell reads it, or not at all.
+  bool shell_definition = false;
 };
 
 // What a folder walk left out as holding no script, for the counts line.
@@ -42,7 +45,8 @@ bool IsNotScriptName(std::string_view file_name);
 // to the folder named ("/" between folders); one that IsNotScriptName names is marked so. A walk
 // leaves out, and counts in skips (if given), the folders of definitions: shell/ and balloon/ of a
 // ghost (a folder that holds ghost/master, or whose descript.txt or install.txt says type,ghost),
-// and any folder whose descript.txt says type,shell or type,balloon.
+// and any folder whose descript.txt says type,shell or type,balloon. Of a folder that holds
+// ghost/master, the definition files of its shells are taken, marked so.
 using KeepFile = std::function<bool(const std::string& path, const std::string& relative)>;
 std::vector<ScriptFile> CollectScripts(const std::vector<std::string>& paths,
                                        std::vector<std::string>& problems,

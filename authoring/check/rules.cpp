@@ -205,6 +205,15 @@ constexpr std::array<Rule, kRuleCount> kRules = {{
        "\\![change,shell,NAME] where no shell of the ghost has that name in its descript.txt",
        "The baseware does not change the shell.", "\\![change,shell,夏服]",
        "\\![change,shell,夏服シェル]   (the shell's name line)"},
+      {RuleId::kUnknownEvent, "unknown-event", Severity::kWarning,
+       "\\![raise,E], \\![embed,E], \\![timerraise,ms,repeat,E], \\q[label,E] or \\__q[E] whose "
+       "event no dictionary of the ghost defines (a choice ID without \"On\" only where the "
+       "ghost answers choices with a function per ID), or a comma in a choice's label that moves "
+       "the ID",
+       "The baseware sends the event and the SHIORI answers nothing, so the click or the raise "
+       "does nothing and nobody says why. Events that a SAORI or plug-in answers go in "
+       "ssparse.toml's [events] handled.",
+       "\\q[はい,OnYse]   (the dictionaries define OnYes)", "\\q[はい,OnYes]"},
 }};
 // clang-format on
 

@@ -315,25 +315,66 @@ std::string_view CharacterName(std::size_t scope) {
   return scope == 0 ? " (sakura)" : scope == 1 ? " (kero)" : "";
 }
 
-// Checks one script's tags against the shells, element by element.
+}  // namespace
+
+// What a tag looks up in a shell, gathered once: each lookup is then a search, whatever the
+// number of blocks.
+struct ShellUse::Index {
+  std::set<SurfaceId> animations;
+  std::set<std::string, std::less<>> names;  // of surface blocks' name lines, for every character
+  std::map<std::size_t, std::set<std::string, std::less<>>> aliases;  // by scope
+};
+
+ShellUse::ShellUse(std::vector<ShellModel> shells) : shells_(std::move(shells)) {
+  for (const ShellModel& s : shells_) {
+    Index& index = *index_.emplace_back(std::make_unique<Index>());
+    for (const SurfaceBlock& b : s.blocks) {
+      for (const Animation& a : b.animations) index.animations.insert(a.id);
+      index.names.insert(b.names.begin(), b.names.end());
+    }
+    for (const auto& [scope, aliases] : s.aliases)
+      for (const ghost::Alias& a : aliases) index.aliases[scope].insert(a.name);
+  }
+}
+ShellUse::~ShellUse() = default;
+ShellUse::ShellUse(ShellUse&&) noexcept = default;
+ShellUse& ShellUse::operator=(ShellUse&&) noexcept = default;
+
+namespace {
+
+// Checks one script's tags against the shells, element by element. It runs twice: first it only
+// judges each tag (no message, no place), then, when a tag found something, it makes the
+// findings of those tags alone, with their places.
 class SurfaceUseCheck {
  public:
-  SurfaceUseCheck(const SourceText& source, const std::vector<ShellModel>& shells)
-      : source_(source), shells_(shells) {
-    for (const ShellModel& s : shells) {
-      ShellIndex& index = index_.emplace_back();
-      for (const SurfaceBlock& b : s.blocks) {
-        for (const Animation& a : b.animations) index.animations.insert(a.id);
-        index.names.insert(b.names.begin(), b.names.end());
-      }
-      for (const auto& [scope, aliases] : s.aliases)
-        for (const ghost::Alias& a : aliases) index.aliases[scope].insert(a.name);
-    }
+  SurfaceUseCheck(const SourceText& source, const ShellUse& use)
+      : source_(source), use_(use), shells_(use.Shells()) {}
+
+  // Judges a tag (and follows the character it makes speak); true when it finds something.
+  bool Judge(std::string_view tag) {
+    found_ = false;
+    Tag(tag);
+    return found_;
   }
 
-  void Tag(std::string_view tag, std::size_t offset, std::size_t length) {
+  std::size_t Scope() const { return scope_; }
+
+  // Makes the findings of a tag that Judge found something in, spoken by scope, at its place.
+  void Make(std::string_view tag, std::size_t scope, std::size_t offset, std::size_t length) {
+    making_ = true;
+    scope_ = scope;
     offset_ = offset;
     length_ = length;
+    Tag(tag);
+  }
+
+  std::vector<Finding> Take() {
+    if (!findings_.empty()) InFileOrder(source_, findings_);
+    return std::move(findings_);
+  }
+
+ private:
+  void Tag(std::string_view tag) {
     if (tag.size() < 2) return;
     const char name = tag[1];
     if (tag == "\\0" || tag == "\\h") {
@@ -357,12 +398,12 @@ class SurfaceUseCheck {
     }
   }
 
-  std::vector<Finding> Take() {
-    InFileOrder(source_, findings_);
-    return std::move(findings_);
+  // Whether to make the finding that a tag has: only in the second run; the first only notes it.
+  bool Report() {
+    found_ = true;
+    return making_;
   }
 
- private:
   void Add(RuleId rule, std::string message) {
     findings_.push_back(MakeShellFinding(source_, rule, std::move(message), offset_, length_));
   }
@@ -385,7 +426,7 @@ class SurfaceUseCheck {
   }
 
   bool HasAlias(std::size_t shell, std::string_view name) const {
-    const ShellIndex& index = index_[shell];
+    const ShellUse::Index& index = use_.IndexOf(shell);
     if (index.names.contains(name)) return true;
     const auto it = index.aliases.find(scope_);
     return it != index.aliases.end() && it->second.contains(name);
@@ -395,11 +436,15 @@ class SurfaceUseCheck {
     if (written.empty() || Computed(written)) return;
     const std::optional<SurfaceId> id = ghost::ParseId(written);
     if (id && *id < 0) return;  // -1 hides the character
+    const auto lacks = [&](std::size_t i) {
+      return !(id && shells_[i].surfaces.Contains(*id)) && !HasAlias(i, written);
+    };
+    bool any = false;
+    for (std::size_t i = 0; i < shells_.size() && !any; ++i) any = lacks(i);
+    if (!any || !Report()) return;
     std::vector<const ShellModel*> lacking;
     for (std::size_t i = 0; i < shells_.size(); ++i)
-      if (!(id && shells_[i].surfaces.Contains(*id)) && !HasAlias(i, written))
-        lacking.push_back(&shells_[i]);
-    if (lacking.empty()) return;
+      if (lacks(i)) lacking.push_back(&shells_[i]);
     std::string message;
     if (id) {
       message = "surface " + std::to_string(*id) + " is not defined " + WhichShells(lacking) +
@@ -420,8 +465,8 @@ class SurfaceUseCheck {
     if (!id || *id < 0) return;
     std::vector<const ShellModel*> lacking;
     for (std::size_t i = 0; i < shells_.size(); ++i)
-      if (!index_[i].animations.contains(*id)) lacking.push_back(&shells_[i]);
-    if (lacking.empty()) return;
+      if (!use_.IndexOf(i).animations.contains(*id)) lacking.push_back(&shells_[i]);
+    if (lacking.empty() || !Report()) return;
     Add(RuleId::kUnknownAnimation, "no surface " + WhichShells(lacking) + " has animation " +
                                        std::to_string(*id) + ", so this plays nothing");
   }
@@ -451,7 +496,7 @@ class SurfaceUseCheck {
           });
       if (!named) lacking.push_back(&s);
     }
-    if (lacking.empty()) return;
+    if (lacking.empty() || !Report()) return;
     Add(RuleId::kUnknownBindPart, "no bind group " + WhichShells(lacking) +
                                       " names this category "
                                       "and part for " +
@@ -464,6 +509,7 @@ class SurfaceUseCheck {
     if (name.empty()) return;
     for (const ShellModel& s : shells_)
       if (s.name_cp932 == name) return;
+    if (!Report()) return;
     std::string names;
     for (const ShellModel& s : shells_) {
       if (!names.empty()) names += ", ";
@@ -473,21 +519,40 @@ class SurfaceUseCheck {
         "no shell of the ghost has this name in its descript.txt (the shells: " + names + ")");
   }
 
-  // What a tag looks up in a shell, gathered once: each lookup is then a search, whatever the
-  // number of blocks.
-  struct ShellIndex {
-    std::set<SurfaceId> animations;
-    std::set<std::string, std::less<>> names;  // of surface blocks' name lines, for every character
-    std::map<std::size_t, std::set<std::string, std::less<>>> aliases;  // by scope
-  };
-
   const SourceText& source_;
+  const ShellUse& use_;
   const std::vector<ShellModel>& shells_;
-  std::vector<ShellIndex> index_;
   std::vector<Finding> findings_;
   std::size_t scope_ = 0;
   std::size_t offset_ = 0, length_ = 0;
+  bool making_ = false, found_ = false;
 };
+
+// The check over a script's elements, read through bytes(i) and kind(i). The first run judges
+// every tag and keeps the ones that find something, with the character speaking there; only
+// when there are any are the elements placed in the file, up to the last of them.
+template <typename BytesOf, typename KindOf>
+std::vector<Finding> SurfaceUseOf(const SourceText& source, std::size_t count, const BytesOf& bytes,
+                                  const KindOf& kind, ScanSwitches switches, const ShellUse& use) {
+  if (use.Shells().empty()) return {};
+  SurfaceUseCheck check(source, use);
+  std::vector<std::pair<std::size_t, std::size_t>> found;  // element, scope
+  for (std::size_t i = 0; i < count; ++i) {
+    if (kind(i) != ElementKind::kTag) continue;
+    const std::size_t scope = check.Scope();
+    if (check.Judge(bytes(i))) found.emplace_back(i, scope);
+  }
+  if (found.empty()) return {};
+  ElementPlacer placer(source, switches, ElementPlacer::Lines::kNotCounted);
+  std::size_t next = 0;
+  for (std::size_t i = 0; next < found.size(); ++i) {
+    const ElementPlace place = placer.Next(bytes(i), kind(i) == ElementKind::kString);
+    if (found[next].first != i) continue;
+    check.Make(bytes(i), found[next].second, place.offset, place.length);
+    ++next;
+  }
+  return check.Take();
+}
 
 }  // namespace
 
@@ -497,18 +562,24 @@ std::vector<ShellFileFindings> CheckShellDefinitions(ghost::Lookup& files,
 }
 
 std::vector<Finding> CheckSurfaceUse(const SourceText& source, const ScriptElements& elements,
+                                     ScanSwitches switches, const ShellUse& shells) {
+  return SurfaceUseOf(
+      source, elements.size(), [&](std::size_t i) { return elements.Bytes(i); },
+      [&](std::size_t i) { return elements.Kind(i); }, switches, shells);
+}
+
+std::vector<Finding> CheckSurfaceUse(const SourceText& source, const std::vector<Element>& elements,
+                                     ScanSwitches switches, const ShellUse& shells) {
+  return SurfaceUseOf(
+      source, elements.size(), [&](std::size_t i) -> std::string_view { return elements[i].bytes; },
+      [&](std::size_t i) { return elements[i].kind; }, switches, shells);
+}
+
+std::vector<Finding> CheckSurfaceUse(const SourceText& source, const ScriptElements& elements,
                                      ScanSwitches switches,
                                      const std::vector<ghost::ShellModel>& shells) {
   if (shells.empty()) return {};
-  SurfaceUseCheck check(source, shells);
-  ElementPlacer placer(source, switches, ElementPlacer::Lines::kNotCounted);
-  for (std::size_t i = 0; i < elements.size(); ++i) {
-    const std::string_view bytes = elements.Bytes(i);
-    const ElementKind kind = elements.Kind(i);
-    const ElementPlace place = placer.Next(bytes, kind == ElementKind::kString);
-    if (kind == ElementKind::kTag) check.Tag(bytes, place.offset, place.length);
-  }
-  return check.Take();
+  return CheckSurfaceUse(source, elements, switches, ShellUse(shells));
 }
 
 }  // namespace ssp

@@ -4,6 +4,7 @@
 // tells the author.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,12 +31,40 @@ struct ShellFileFindings {
 std::vector<ShellFileFindings> CheckShellDefinitions(ghost::Lookup& files,
                                                      const ghost::ShellModel& shell);
 
+// A ghost's shells with what a script's tags look up in each (animation IDs, surface names,
+// aliases by character), gathered once: checking a script against it then costs a search per
+// tag, whatever the number of blocks. Safe to share between threads.
+class ShellUse {
+ public:
+  explicit ShellUse(std::vector<ghost::ShellModel> shells);
+  ~ShellUse();
+  ShellUse(ShellUse&&) noexcept;
+  ShellUse& operator=(ShellUse&&) noexcept;
+
+  const std::vector<ghost::ShellModel>& Shells() const { return shells_; }
+
+  // What a tag looks up in one shell (defined in shell_check.cpp).
+  struct Index;
+  const Index& IndexOf(std::size_t shell) const { return *index_[shell]; }
+
+ private:
+  std::vector<ghost::ShellModel> shells_;
+  std::vector<std::unique_ptr<Index>> index_;
+};
+
 // The findings of one script against the ghost's shells: \s[N], \sN and \s[alias] that a shell
 // does not define for the character speaking (\0, \h, \1, \u, \p[N]); \i[N] and \![anim,...,N]
 // with an animation no surface of a shell has; \![bind,category,part,...] that no bind group of
 // the character names; \![change,shell,NAME] naming no shell. Where only some shells lack it, the
 // message names them. Parameters computed at run time (a placeholder, a "%") are not judged.
-// Nothing is found when shells is empty. In file order.
+// Nothing is found when there is no shell. In file order, placed in characters. A tag that
+// finds nothing costs its lookups only: elements are placed in the file only up to the last one
+// with a finding.
+std::vector<Finding> CheckSurfaceUse(const SourceText& source, const ScriptElements& elements,
+                                     ScanSwitches switches, const ShellUse& shells);
+std::vector<Finding> CheckSurfaceUse(const SourceText& source, const std::vector<Element>& elements,
+                                     ScanSwitches switches, const ShellUse& shells);
+// The same against shells gathered for this script alone.
 std::vector<Finding> CheckSurfaceUse(const SourceText& source, const ScriptElements& elements,
                                      ScanSwitches switches,
                                      const std::vector<ghost::ShellModel>& shells);

@@ -1,5 +1,6 @@
 #include "dialect.h"
 
+#include <algorithm>
 #include <span>
 
 #include "aosora/aosora.h"
@@ -44,6 +45,27 @@ std::span<const Dialect* const> Dialects() {
 }
 
 }  // namespace
+
+void PlaceDefinitions(std::span<const Dictionary> dictionaries, std::span<Definition> definitions) {
+  std::size_t k = dictionaries.size(), at = 0, line = 1, line_start = 0;
+  for (Definition& d : definitions) {
+    if (d.dictionary >= dictionaries.size()) continue;
+    if (d.dictionary != k || d.offset < at) {
+      k = d.dictionary;
+      at = line_start = 0;
+      line = 1;
+    }
+    const std::string_view bytes = dictionaries[k].bytes;
+    const std::size_t to = std::min(d.offset, bytes.size());
+    for (; at < to; ++at)
+      if (bytes[at] == '\n') {
+        ++line;
+        line_start = at + 1;
+      }
+    d.line = line;
+    d.column = to - line_start + 1;
+  }
+}
 
 std::optional<GhostFiles> Dialect::Discover(const std::filesystem::path& folder) const {
   const ghost::DiskTree tree(folder);

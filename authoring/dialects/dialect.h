@@ -97,6 +97,19 @@ struct GhostFiles {
   std::vector<std::string> warnings;
 };
 
+// A name that the dictionaries define and that a script can raise or a choice select (an event,
+// a function, a talk), where it is written.
+struct Definition {
+  std::string name;  // as written, in the dictionary's encoding
+  std::size_t dictionary = 0;
+  std::size_t offset = 0;            // of the name (or of its line) in the dictionary's bytes
+  std::size_t line = 1, column = 1;  // of offset, from 1; the column in bytes
+};
+
+// Sets each definition's line and column from its offset in its dictionary; definitions are in
+// dictionary and then file order, so one pass over each dictionary places them all.
+void PlaceDefinitions(std::span<const Dictionary> dictionaries, std::span<Definition> definitions);
+
 // A scripting language of ghosts.
 class Dialect {
  public:
@@ -125,6 +138,10 @@ class Dialect {
                                             const ssp::language::RuleSet& /*shown*/) const {
     return {};
   }
+
+  // Every event, function or talk that the dictionaries define, read together in their order,
+  // in dictionary and then file order, placed; none for a dialect without names (plain).
+  virtual std::vector<Definition> Definitions(std::span<const Dictionary>) const { return {}; }
 };
 
 // The dialect with that name, or null.

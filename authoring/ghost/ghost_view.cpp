@@ -3,11 +3,8 @@
 #include <algorithm>
 #include <charconv>
 
-#include "aosora.h"
 #include "dialect.h"
-#include "satori.h"
 #include "text_encoding.h"
-#include "yaya.h"
 
 namespace ssp::ghost {
 namespace {
@@ -204,23 +201,12 @@ struct NamedAt {
 };
 
 // The definitions of each dictionary by offset, as the ghost's dialect finds them.
-std::vector<std::vector<NamedAt>> DefinitionsOf(std::string_view dialect,
+std::vector<std::vector<NamedAt>> DefinitionsOf(const dialects::Dialect& dialect,
                                                 const std::vector<dialects::Dictionary>& dicts) {
   std::vector<std::vector<NamedAt>> out(dicts.size());
-  const auto add = [&](std::size_t k, std::size_t offset, std::string_view name) {
-    if (k < dicts.size()) out[k].push_back({offset, Utf8Of(name, dicts[k].encoding)});
-  };
-  if (dialect == "yaya") {
-    for (const dialects::yaya::FunctionName& f : dialects::yaya::FunctionsIn(dicts))
-      add(f.dictionary, f.offset, f.name);
-  } else if (dialect == "satori") {
-    using Kind = dialects::satori::Name::Kind;
-    for (const dialects::satori::Name& n : dialects::satori::NamesIn(dicts))
-      if (n.kind == Kind::kTalk || n.kind == Kind::kWordGroup) add(n.dictionary, n.offset, n.name);
-  } else if (dialect == "aosora") {
-    for (const dialects::aosora::Definition& d : dialects::aosora::Definitions(dicts))
-      add(d.dictionary, d.offset, d.name);
-  }
+  for (const dialects::Definition& d : dialect.Definitions(dicts))
+    if (d.dictionary < dicts.size())
+      out[d.dictionary].push_back({d.offset, Utf8Of(d.name, dicts[d.dictionary].encoding)});
   for (std::vector<NamedAt>& list : out)
     std::stable_sort(list.begin(), list.end(),
                      [](const NamedAt& a, const NamedAt& b) { return a.offset < b.offset; });
@@ -250,7 +236,7 @@ void ViewScripts(const FileTree& tree, const Ghost& ghost, GhostView& view) {
     dicts.push_back({path, std::move(*bytes), f.encoding});
   }
   for (const std::string& p : ghost.dictionaries->problems) view.notes.push_back(p);
-  const std::vector<std::vector<NamedAt>> names = DefinitionsOf(ghost.dialect, dicts);
+  const std::vector<std::vector<NamedAt>> names = DefinitionsOf(*dialect, dicts);
   std::vector<std::vector<std::size_t>> lines(dicts.size());
   for (std::size_t k = 0; k < dicts.size(); ++k) lines[k] = LineStarts(dicts[k].bytes);
   for (const dialects::Script& s : dialect->Scripts(dicts)) {

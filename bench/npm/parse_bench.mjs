@@ -17,7 +17,7 @@ const bytes = new Uint8Array(readFileSync(scriptFile));
 const text = new TextDecoder('shift_jis').decode(bytes);
 
 const startAt = performance.now();
-const { parse, check, Parser } = await import('ssparser');
+const { parse, parseCompact, check, Parser, builtinPatterns } = await import('ssparser');
 const loaded = performance.now();
 parse('\\h\\s[0]hello\\e');
 const firstParse = performance.now();
@@ -58,6 +58,64 @@ const findingsBytes = new Uint8Array(Buffer.from(
   .subarray(0, bytes.length));
 report('ssparser: check(Uint8Array), a finding every 6 bytes',
        time(5, () => check(findingsBytes).length));
+
+// The floor that no parser beats: one plain JavaScript loop over the same string that finds
+// every backslash and bracket.
+function markCount(s) {
+  let marks = 0;
+  for (let i = 0; i < s.length; ++i) {
+    const c = s.charCodeAt(i);
+    if (c === 0x5c || c === 0x5b || c === 0x5d) ++marks;
+  }
+  return marks;
+}
+report('floor: a JavaScript loop finding every \\, [ and ] (string)', time(15, () => markCount(text)));
+report('ssparser: Parser.parseCompact(string)', time(15, () => parser.parseCompact(text).length));
+report('ssparser: Parser.parseCompact(Uint8Array cp932)', time(15, () => parser.parseCompact(bytes).length));
+report('ssparser: parseCompact(string), the default parser', time(15, () => parseCompact(text).length));
+
+// The module's own parse call on the string's UTF-8 bytes, as parseCompact makes it, with no
+// JavaScript around it: what the package's API is measured against.
+const nativeModule = {};
+const createModule = (await import(new URL('./ssparser.mjs', import.meta.resolve('ssparser')).href)).default;
+void createModule(nativeModule);
+const utf8 = new TextEncoder().encode(text);
+const nativeParser = (() => {
+  const t = new TextEncoder().encode(parserPatterns().tags), m = new TextEncoder().encode(parserPatterns().metas);
+  const tp = nativeModule._malloc(t.length + 1), mp = nativeModule._malloc(m.length + 1);
+  nativeModule.HEAPU8.set(t, tp);
+  nativeModule.HEAPU8.set(m, mp);
+  return nativeModule._ssp_parser_new(tp, t.length, mp, m.length, 1 | 4);
+})();
+const input = nativeModule._malloc(utf8.length + 1);
+nativeModule.HEAPU8.set(utf8, input);
+report('module: ssp_parse of the string\'s UTF-8, no JavaScript around it', time(15, () => {
+  nativeModule._ssp_parse(nativeParser, input, utf8.length, 2, 1);
+  return nativeModule._ssp_record_count(nativeParser);
+}));
+function parserPatterns() {
+  const lines = (l) => l.map((x) => x + '\r\n').join('');
+  return { tags: lines(builtinPatterns.tags), metas: lines(builtinPatterns.metas) };
+}
+
+// A short script, many times: what a call costs beside its bytes (microseconds a call).
+const short = '\\h\\s[0]こんにちは、%username。\\w9\\n\\u\\s[10]ご機嫌いかが？\\e'.padEnd(100, 'あ').slice(0, 100);
+const calls = 20000;
+const perCall = (name, work) => {
+  const { ms, min } = time(9, () => { for (let i = 0; i < calls; ++i) work(); return calls; });
+  shortRows.push({ name, 'median µs': (ms * 1000 / calls).toFixed(2), 'min µs': (min * 1000 / calls).toFixed(2) });
+};
+const shortRows = [];
+perCall('floor: the JavaScript loop', () => markCount(short));
+perCall('Parser.parseCompact(string)', () => parser.parseCompact(short));
+perCall('Parser.parse(string)', () => parser.parse(short));
+perCall('parseCompact(string), the default parser', () => parseCompact(short));
+perCall('parse(string), the default parser', () => parse(short));
+perCall('parse(string), a parser made and disposed for the call', () => {
+  const p = new Parser();
+  p.parse(short);
+  p.dispose();
+});
 parser.dispose();
 
 // The native tool in a process of its own: its start, the plug-in's load and its output count.
@@ -85,3 +143,5 @@ console.log(`.wasm: ${wasm.length} bytes, ${gzipped(wasm)} gzipped; dist/ssparse
 console.log(`start-up: import ${(loaded - startAt).toFixed(1)} ms, first parse ` +
             `${(firstParse - loaded).toFixed(1)} ms`);
 console.table(rows);
+console.log(`a short script: ${new TextEncoder().encode(short).length} bytes of UTF-8, ${short.length} UTF-16 units`);
+console.table(shortRows);

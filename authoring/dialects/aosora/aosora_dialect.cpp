@@ -14,6 +14,14 @@ class Aosora final : public Dialect {
   std::vector<Script> Scripts(std::span<const Dictionary> dictionaries) const override {
     return ReadScripts(dictionaries);
   }
+  // Talks with a name and functions; a nameless talk is no target.
+  std::vector<dialects::Definition> Definitions(
+      std::span<const Dictionary> dictionaries) const override {
+    std::vector<dialects::Definition> out;
+    for (const Definition& d : aosora::Definitions(dictionaries))
+      if (!d.name.empty()) out.push_back({d.name, d.dictionary, d.offset, d.line, d.column});
+    return out;
+  }
 };
 
 }  // namespace

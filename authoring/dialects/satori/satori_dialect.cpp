@@ -14,6 +14,15 @@ class Satori final : public Dialect {
   std::vector<Script> Scripts(std::span<const Dictionary> dictionaries) const override {
     return ReadScripts(dictionaries);
   }
+  // Named talks (＊): the events the ghost answers, and what its choices and jumps select.
+  std::vector<Definition> Definitions(std::span<const Dictionary> dictionaries) const override {
+    std::vector<Definition> out;
+    for (const satori::Name& n : NamesIn(dictionaries))
+      if (n.kind == satori::Name::Kind::kTalk && !n.name.empty())
+        out.push_back({n.name, n.dictionary, n.offset});
+    PlaceDefinitions(dictionaries, out);
+    return out;
+  }
   std::vector<ScriptRemark> Remarks(const Script& script,
                                     const ssp::language::RuleSet& shown) const override {
     std::vector<ScriptRemark> remarks;

@@ -1077,30 +1077,35 @@ void CollectNames(const Lexed& lexed, NameSet& names) {
   }
 }
 
+// Every function that the dictionary defines at its top level, in file order.
+void CollectDefinitions(const Lexed& lexed, std::size_t dictionary, std::vector<Definition>& out) {
+  const std::vector<Token>& t = lexed.tokens;
+  int depth = 0;
+  std::size_t looked_to = 0;  // the tokens before it begin no definition
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    if (IsPunct(t[i], "{")) ++depth;
+    if (IsPunct(t[i], "}") && depth > 0) --depth;
+    if (t[i].kind != TokenKind::kWord || depth != 0 || i < looked_to) continue;
+    FunctionKind kind;
+    std::size_t body = i;
+    const bool function = Walker::FunctionAt(t, i, kind, body);
+    looked_to = std::max(looked_to, body);
+    if (function) out.push_back({std::string(t[i].text), dictionary, t[i].origin});
+  }
+}
+
 }  // namespace
 
-std::vector<FunctionName> FunctionsIn(std::span<const Dictionary> dictionaries) {
+std::vector<Definition> FunctionDefinitions(std::span<const Dictionary> dictionaries) {
   std::vector<Macro> globals;
-  std::vector<FunctionName> out;
+  std::vector<Definition> definitions;
   for (std::size_t k = 0; k < dictionaries.size(); ++k) {
-    const Dictionary& d = dictionaries[k];
-    const MappedText text = Preprocess(d.bytes, d.path, d.encoding, globals);  // tokens view it
-    const Lexed lexed = Lex(text, d.encoding);
-    const std::vector<Token>& t = lexed.tokens;
-    const std::vector<std::size_t> match = MatchBrackets(t);
-    // As ReadFunctions: a function's body is stepped over whole, so a name inside it is none.
-    for (std::size_t i = 0; i < t.size();) {
-      FunctionKind kind;
-      std::size_t body = 0;
-      if (!Walker::FunctionAt(t, i, kind, body)) {
-        i = std::max(i + 1, body);
-        continue;
-      }
-      out.push_back({std::string(t[i].text), k, t[i].origin});
-      i = std::min(match[body], t.size()) + 1;
-    }
+    const MappedText text =
+        Preprocess(dictionaries[k].bytes, dictionaries[k].path, dictionaries[k].encoding, globals);
+    CollectDefinitions(Lex(text, dictionaries[k].encoding), k, definitions);
   }
-  return out;
+  PlaceDefinitions(dictionaries, definitions);
+  return definitions;
 }
 
 std::vector<Script> ReadScripts(std::span<const Dictionary> dictionaries) {

@@ -2,12 +2,9 @@
 // the dictionaries as YAYA hands them to the baseware.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <span>
-#include <string>
 #include <vector>
 
 #include "dialect.h"
@@ -37,17 +34,9 @@ std::vector<Script> ReadScripts(std::span<const Dictionary> dictionaries);
 // baseware shows it as written.
 std::vector<ScriptRemark> VerbatimExpressions(const Script& script);
 
-// A function that the dictionaries define: its name as written, its dictionary (an index into
-// the dictionaries given) and the offset of its name there.
-struct FunctionName {
-  std::string name;
-  std::size_t dictionary = 0;
-  std::uint32_t offset = 0;
-};
-
-// Every function of the dictionaries read in this order, in dictionary and then file order, as
-// ReadScripts finds them.
-std::vector<FunctionName> FunctionsIn(std::span<const Dictionary> dictionaries);
+// Every function that the dictionaries define (read in this order, macros applied), where its
+// name is written: the events the ghost answers and the functions its scripts may raise.
+std::vector<Definition> FunctionDefinitions(std::span<const Dictionary> dictionaries);
 
 // The dialect object for the registry.
 const Dialect& YayaDialect();

@@ -19,6 +19,9 @@ class Yaya final : public Dialect {
     if (!shown.Has(ssp::language::RuleId::kVerbatimExpression)) return {};
     return VerbatimExpressions(script);
   }
+  std::vector<Definition> Definitions(std::span<const Dictionary> dictionaries) const override {
+    return FunctionDefinitions(dictionaries);
+  }
 };
 
 }  // namespace

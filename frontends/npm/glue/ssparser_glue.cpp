@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <map>
 #include <new>
 #include <set>
@@ -18,11 +19,13 @@
 #include "builtin_patterns.h"
 #include "check_session.h"
 #include "code_pages.h"
+#include "engine_messages.h"
 #include "file_tree.h"
 #include "finding_formats.h"
 #include "folder_walk.h"
 #include "json_escape.h"
 #include "lead_bytes.h"
+#include "pattern_codes.h"
 #include "script_source.h"
 #include "tag_catalog.h"
 #include "text_encoding.h"
@@ -87,6 +90,10 @@ constexpr std::size_t kElementFields = 7;
 // the rule begins, and where the rule, the message, the script's text and the fix's
 // replacement end.
 constexpr std::size_t kFindingFields = 15;
+// The fields of an element's record that ssp_columns lays out as columns, in their order: all
+// but where its text begins, which is where the text of the element before it ends.
+constexpr std::size_t kColumnField[] = {0, 1, 2, 3, 4, 6};
+constexpr std::size_t kColumns = std::size(kColumnField);
 
 // The files of a check, as the JavaScript handed them in: each by its path in the tree (as
 // ssp::ghost::Normalized gives it), with its index among the files given and whether it was a
@@ -114,9 +121,12 @@ struct Parser {
   // The records of the last call, record_fields to a record.
   std::vector<std::int32_t> records;
   std::size_t record_fields = kElementFields;
-  std::string text;        // UTF-8: the texts that the records point into
-  std::string error;       // the engine's message as it raised it, in code page 932
-  std::string error_text;  // the same as UTF-8
+  std::string text;          // UTF-8: the texts that the records point into
+  std::string error;         // the engine's message as it raised it, in code page 932
+  std::string error_text;    // the same as UTF-8
+  std::string error_reason;  // what the engine's message says, in English (UTF-8)
+  // The records of the last parse as columns (see ssp_columns).
+  std::vector<std::int32_t> columns;
 };
 
 ssp::EncodingChoice ChoiceOf(int encoding) {
@@ -397,13 +407,38 @@ void CheckGivenFiles(Parser& p, int encoding, const CheckRequest& request) {
   p.problems = ProblemsJson(reports);
 }
 
+// Line `line` (from 1) of text, without its line end; empty past the last.
+std::string_view LineOf(std::string_view text, long line) {
+  std::size_t from = 0;
+  for (long n = 1; n < line; ++n) {
+    const std::size_t end = text.find('\n', from);
+    if (end == std::string_view::npos) return {};
+    from = end + 1;
+  }
+  std::string_view rest = text.substr(from);
+  rest = rest.substr(0, rest.find('\n'));
+  if (rest.ends_with('\r')) rest.remove_suffix(1);
+  return rest;
+}
+
+// The engine's message in English, with the faulty tag line's own text where it names one.
+std::string EngineErrorReason(const Parser& p, std::string_view message) {
+  const long line = ssp::language::FaultyTagLineOf(message);
+  if (line <= 0) return Utf8Of(ssp::language::EngineMessageReason(message));
+  std::string reason = "tag line " + std::to_string(line) + " (";
+  ssp::AppendJsonString(reason, Utf8Of(LineOf(p.tags_cp932, line)));
+  return reason + ") is faulty: " + std::string(ssp::language::kTagLineStartRule);
+}
+
 // Runs work on p, turning what the engine raises into a status the JavaScript reads.
 template <typename Work>
-int Run(Parser& p, Work work) {
+int RunCaught(Parser& p, Work work) {
   p.records.clear();
   p.text.clear();
   p.error.clear();
   p.error_text.clear();
+  p.error_reason.clear();
+  p.columns.clear();
   p.file_table.clear();
   p.problems.clear();
   try {
@@ -415,6 +450,7 @@ int Run(Parser& p, Work work) {
   } catch (const ESsParserError& e) {
     p.error = e.Message();
     p.error_text = Utf8Of(p.error);
+    p.error_reason = EngineErrorReason(p, p.error);
     return static_cast<int>(Status::kEngineError);
   } catch (const std::bad_alloc&) {
     p.records = {};
@@ -425,6 +461,15 @@ int Run(Parser& p, Work work) {
     p.error_text = e.what();
     return static_cast<int>(Status::kInternal);
   }
+}
+
+// RunCaught, after which the files added are gone: a check takes them, also one that fails
+// (an unknown rule's name, say), so that they are not read by the next check of p.
+template <typename Work>
+int Run(Parser& p, Work work) {
+  const int status = RunCaught(p, work);
+  p.files = {};
+  return status;
 }
 
 std::string& HelperText() {
@@ -530,6 +575,36 @@ EMSCRIPTEN_KEEPALIVE int ssp_error_length(const Parser* p) { return Int(p->error
 EMSCRIPTEN_KEEPALIVE const char* ssp_error_text(const Parser* p) { return p->error_text.data(); }
 EMSCRIPTEN_KEEPALIVE int ssp_error_text_length(const Parser* p) {
   return Int(p->error_text.size());
+}
+// Of the last call that the engine failed: what its message says, in English (UTF-8).
+EMSCRIPTEN_KEEPALIVE const char* ssp_error_reason(const Parser* p) {
+  return p->error_reason.data();
+}
+EMSCRIPTEN_KEEPALIVE int ssp_error_reason_length(const Parser* p) {
+  return Int(p->error_reason.size());
+}
+
+// Of the last ssp_parse: its records as six columns of ssp_record_count integers each, one
+// after another: the kinds, offsets, lengths, lines, columns, and where each element's text
+// ends in the text (it begins where the one before ends), so that JavaScript takes each
+// column as a typed array with no loop over the elements.
+EMSCRIPTEN_KEEPALIVE const std::int32_t* ssp_columns(Parser* p) {
+  const std::size_t count = p->records.size() / kElementFields;
+  p->columns.resize(count * kColumns);
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::int32_t* record = p->records.data() + i * kElementFields;
+    for (std::size_t c = 0; c < kColumns; ++c) p->columns[c * count + i] = record[kColumnField[c]];
+  }
+  return p->columns.data();
+}
+
+// Frees the results of p's last call where they hold more than a small script's, so that a
+// parser kept for later calls (the package's default parsers) does not keep a large one's.
+EMSCRIPTEN_KEEPALIVE void ssp_release_results(Parser* p) {
+  constexpr std::size_t kKeptBytes = 64 * 1024;
+  if (p->records.capacity() * sizeof(std::int32_t) > kKeptBytes) p->records = {};
+  if (p->columns.capacity() * sizeof(std::int32_t) > kKeptBytes) p->columns = {};
+  if (p->text.capacity() > kKeptBytes) p->text = {};
 }
 
 // The helpers below leave their UTF-8 result in one buffer, read by ssp_helper_text.

@@ -14,6 +14,17 @@ const severities = ['error', 'warning'] as const;
 /** The kind of a parsed element. */
 export type ElementKind = (typeof kinds)[number];
 
+/** The kinds of element in the order of ParsedScript.kindCodes. */
+export const elementKinds: readonly ElementKind[] = Object.freeze([...kinds]);
+
+declare global {
+  interface SymbolConstructor {
+    /** The method that a `using` declaration calls at the end of its block (Node 18.18 and
+     * 20.4 have it; declared here so that the types need no lib that declares it). */
+    readonly dispose: unique symbol;
+  }
+}
+
 /** One element of a parsed script. */
 export interface Element {
   kind: ElementKind;
@@ -40,7 +51,7 @@ export interface Fix {
 
 /** One thing that the checker found, as `ssparse check --format jsonl` writes it. */
 export interface Finding {
-  rule: string;
+  rule: RuleName;
   severity: (typeof severities)[number];
   /** What is wrong and how to fix it, in English. */
   message: string;
@@ -85,6 +96,22 @@ export interface ScriptOptions {
 
 export type ParseOptions = ParserOptions & ScriptOptions;
 
+/** The name of each rule of `ssparse check`, in the order of its table (`ssparse check
+ * --explain all`); the package's tests hold this list to that table. */
+export const ruleNames = Object.freeze([
+  'unknown-tag', 'zero-byte', 'encoding', 'unclosed-parameter', 'tag-shape', 'empty-choice',
+  'unknown-command', 'one-digit', 'fullwidth-character', 'missing-bracket',
+  'fullwidth-backslash', 'unknown-meta', 'verbatim-expression', 'choice-label', 'unclosed-call',
+  'open-section', 'pattern-syntax', 'pattern-blank', 'pattern-empty', 'pattern-code',
+  'pattern-meta-percent', 'pattern-unreachable', 'surfaces-unclosed-block',
+  'surfaces-brace-on-name-line', 'surfaces-missing-picture', 'surfaces-unknown-reference',
+  'surfaces-mixed-animation-forms', 'surfaces-unknown-word', 'surfaces-duplicate-surface',
+  'unknown-surface', 'unknown-animation', 'unknown-bind-part', 'unknown-shell', 'unknown-event',
+] as const);
+
+/** A rule of `ssparse check`, by the name users write. */
+export type RuleName = (typeof ruleNames)[number];
+
 /** How a rule is reported: at this severity, or not at all. */
 export type RuleLevel = 'error' | 'warning' | 'off';
 
@@ -98,7 +125,7 @@ export type GhostFiles =
 export interface RuleOptions {
   /** Each rule's level by its name ('all' for every rule), applied in the object's order, so
    * that the last word on a rule wins, as `--rule NAME=LEVEL` given in that order. */
-  rules?: Readonly<Record<string, RuleLevel>>;
+  rules?: Readonly<Partial<Record<RuleName | 'all', RuleLevel>>>;
   /** How files hold scripts: 'auto' (the default: as its ghost holds it, else one script),
    * 'plain', or a dialect's name ('yaya'), as `--dialect`. */
   dialect?: string;
@@ -120,14 +147,22 @@ export interface GhostCheck {
   problems: string[];
 }
 
-/** The error that the engine raised, with its message decoded and as the engine wrote it. */
+/** The error that the engine raised: its message as it wrote it (in Japanese, as the plug-in
+ * gives it to a host script) and what that says in English. */
 export class SsParserError extends Error {
   /** The message in code page 932, as the engine raised it. */
   readonly bytes: Uint8Array;
-  constructor(message: string, bytes: Uint8Array) {
+  /** The engine's message, decoded; the same as message. */
+  readonly engineMessage: string;
+  /** What is wrong, in English: for a faulty tag line, which line, its text and what a tag line
+   * begins with. */
+  readonly reason: string;
+  constructor(message: string, bytes: Uint8Array, reason: string = message) {
     super(message);
     this.name = 'SsParserError';
     this.bytes = bytes;
+    this.engineMessage = message;
+    this.reason = reason;
   }
 }
 
@@ -136,7 +171,9 @@ export const maxScriptLength = 256 * 1024 * 1024;
 
 const encodings: Record<Encoding, number> = { auto: 0, cp932: 1, 'utf-8': 2 };
 // The fields of a record of the module's parse and of its check (glue/ssparser_glue.cpp).
-const elementFields = 7;
+// The columns of a parse's records (ssp_columns): kinds, offsets, lengths, lines, columns, text
+// ends.
+const parsedColumns = 6;
 const findingFields = 15;
 const utf8Decoder = new TextDecoder('utf-8');
 const utf8Encoder = new TextEncoder();
@@ -277,28 +314,143 @@ const finalizer =
     ? new FinalizationRegistry<number>((handle) => native._ssp_parser_delete(handle))
     : undefined;
 
+/** The elements of a parsed script as the module laid them out: each field in a typed array,
+ * element i at index i, and the texts decoded when one is first asked for. element(i), the
+ * iterator and toArray() make Element objects. */
+export class ParsedScript implements Iterable<Element> {
+  /** How many elements there are. */
+  readonly length: number;
+  /** Each element's kind, as its index in elementKinds. */
+  readonly kindCodes: Int32Array;
+  /** Where each element begins: UTF-16 units of a string script, bytes of a Uint8Array. */
+  readonly offsets: Int32Array;
+  /** How much of the script each element covers, in the same units. */
+  readonly lengths: Int32Array;
+  /** Each element's line, from 1. */
+  readonly lines: Int32Array;
+  /** Each element's column, from 1, in characters. */
+  readonly columns: Int32Array;
+  // Where each element's text ends in the decoded text, which holds them one after another.
+  readonly #textEnds: Int32Array;
+  #utf8: Uint8Array | null;
+  #text = '';
+
+  /** Made by parseCompact from the module's columns; not meant to be called otherwise. */
+  constructor(count: number, columns: Int32Array, utf8: Uint8Array) {
+    this.length = count;
+    const column = (c: number) => columns.subarray(c * count, (c + 1) * count);
+    this.kindCodes = column(0);
+    this.offsets = column(1);
+    this.lengths = column(2);
+    this.lines = column(3);
+    this.columns = column(4);
+    this.#textEnds = column(5);
+    this.#utf8 = utf8;
+  }
+
+  /** The kind of element i. */
+  kind(i: number): ElementKind {
+    return kinds[this.kindCodes[this.#index(i)]!]!;
+  }
+
+  /** The text of element i, decoded (the texts are decoded together the first time). */
+  text(i: number): string {
+    this.#index(i);
+    return this.#allText().slice(i === 0 ? 0 : this.#textEnds[i - 1], this.#textEnds[i]);
+  }
+
+  /** Element i as an object. */
+  element(i: number): Element {
+    this.#index(i);
+    return this.#element(i, this.#allText());
+  }
+
+  /** Every element as an object, as Parser.parse gives them. */
+  toArray(): Element[] {
+    const text = this.#allText();
+    const elements: Element[] = new Array(this.length);
+    for (let i = 0; i < this.length; ++i) elements[i] = this.#element(i, text);
+    return elements;
+  }
+
+  *[Symbol.iterator](): IterableIterator<Element> {
+    const text = this.#allText();
+    for (let i = 0; i < this.length; ++i) yield this.#element(i, text);
+  }
+
+  #element(i: number, text: string): Element {
+    return {
+      kind: kinds[this.kindCodes[i]!]!,
+      text: text.slice(i === 0 ? 0 : this.#textEnds[i - 1], this.#textEnds[i]),
+      offset: this.offsets[i]!,
+      length: this.lengths[i]!,
+      line: this.lines[i]!,
+      column: this.columns[i]!,
+    };
+  }
+
+  #allText(): string {
+    if (this.#utf8 !== null) {
+      this.#text = utf8Decoder.decode(this.#utf8);
+      this.#utf8 = null;
+    }
+    return this.#text;
+  }
+
+  #index(i: number): number {
+    if (!Number.isInteger(i) || i < 0 || i >= this.length)
+      throw new RangeError(`ssparser: element ${String(i)} is not among the ${this.length} elements`);
+    return i;
+  }
+}
+
+// What a parser is made of, its options checked: its pattern lines (null for the built-in
+// ones) and the module's flags of its switches.
+interface ParserSettings {
+  tags: string | null;
+  metas: string | null;
+  flags: number;
+}
+
+function parserSettings(options: unknown): ParserSettings {
+  const o = optionObject<ParserOptions>(options, 'the options');
+  checkBoolean(o.leaveEscape, 'leaveEscape');
+  checkBoolean(o.escapeInvalidMeta, 'escapeInvalidMeta');
+  const codePage932 = isCodePage932(o.codePage, 'option codePage');
+  checkScriptOptions(o as Partial<ScriptOptions>);
+  const builtin = (p: unknown) => p === undefined || p === 'builtin';
+  return {
+    tags: builtin(o.tags) ? null : patternText(o.tags, builtinTagText, 'tags'),
+    metas: builtin(o.metas) ? null : patternText(o.metas, builtinMetaText, 'metas'),
+    flags: ((o.leaveEscape ?? true) ? 1 : 0) | (o.escapeInvalidMeta ? 2 : 0) | (codePage932 ? 4 : 0),
+  };
+}
+
 /** A parser that keeps its compiled pattern lists for many parses. Call dispose() when done. */
 export class Parser {
   #handle: number;
+  /** Frees the parser, as dispose() does, at the end of a `using` block (where the runtime has
+   * Symbol.dispose). */
+  declare [Symbol.dispose]: () => void;
 
   constructor(options?: ParserOptions) {
-    const o = optionObject<ParserOptions>(options, 'the options');
-    checkBoolean(o.leaveEscape, 'leaveEscape');
-    checkBoolean(o.escapeInvalidMeta, 'escapeInvalidMeta');
-    const codePage932 = isCodePage932(o.codePage, 'option codePage');
-    checkScriptOptions(o as Partial<ScriptOptions>);
-    const tags = utf8Of(patternText(o.tags, builtinTagText, 'tags'), 'the tag patterns');
-    const metas = utf8Of(patternText(o.metas, builtinMetaText, 'metas'), 'the meta patterns');
-    const flags =
-      ((o.leaveEscape ?? true) ? 1 : 0) | (o.escapeInvalidMeta ? 2 : 0) | (codePage932 ? 4 : 0);
+    const settings = parserSettings(options);
+    const tags = utf8Of(settings.tags ?? builtinTagText, 'the tag patterns');
+    const metas = utf8Of(settings.metas ?? builtinMetaText, 'the meta patterns');
     this.#handle = withBlocks([tags, metas], ([t, m]) =>
-      native._ssp_parser_new(t.pointer, t.length, m.pointer, m.length, flags));
+      native._ssp_parser_new(t.pointer, t.length, m.pointer, m.length, settings.flags));
     if (this.#handle === 0) throw new RangeError('ssparser: out of memory for a parser');
     finalizer?.register(this, this.#handle, this);
   }
 
   /** Splits script into elements; raises SsParserError for a tag line the engine refuses. */
   parse(script: string | Uint8Array, options?: ScriptOptions): Element[] {
+    return this.parseCompact(script, options).toArray();
+  }
+
+  /** Splits script into elements as parse() does, kept in typed arrays (ParsedScript): no object
+   * is made for an element until one is asked for. */
+  parseCompact(script: string | Uint8Array, options?: ScriptOptions): ParsedScript {
     const handle = this.#live();
     const o = optionObject<ScriptOptions>(options, 'the options');
     checkScriptOptions(o);
@@ -309,7 +461,7 @@ export class Parser {
                           'engine would stop reading; remove it or use check()');
     withBlocks([input.bytes], ([b]) =>
       this.#result(native._ssp_parse(handle, b.pointer, b.length, input.encoding, input.utf16 ? 1 : 0)));
-    return this.#elements();
+    return this.#parsed();
   }
 
   /** The checker's findings for script, the same as `ssparse check --format jsonl` gives. */
@@ -357,8 +509,11 @@ export class Parser {
 
   // Hands the module the files of the next check, which takes them.
   #addFiles(entries: readonly (readonly [string, Uint8Array, boolean])[]): void {
-    for (const [path, bytes, fromString] of entries) {
-      const status = withBlocks([utf8Of(path, 'a path of the files'), bytes], ([p, b]) =>
+    // Every path is encoded before the first file goes in, so that a path that cannot be
+    // leaves none of the files behind for a later check.
+    const paths = entries.map(([path]) => utf8Of(path, 'a path of the files'));
+    for (const [i, [, bytes, fromString]] of entries.entries()) {
+      const status = withBlocks([paths[i]!, bytes], ([p, b]) =>
         native._ssp_add_file(this.#handle, p.pointer, p.length, b.pointer, b.length,
                              fromString ? 1 : 0));
       if (status !== Status.Ok) throw new RangeError('ssparser: out of memory for the files');
@@ -384,7 +539,8 @@ export class Parser {
     if (status !== Status.EngineError) throw new Error(`ssparser: internal error: ${text}`);
     const at = native._ssp_error(handle);
     const bytes = native.HEAPU8.slice(at, at + native._ssp_error_length(handle));
-    throw new SsParserError(text, bytes);
+    throw new SsParserError(text, bytes,
+                            heapText(native._ssp_error_reason(handle), native._ssp_error_reason_length(handle)));
   }
 
   // The records of the last call, fields to a record, copied out of the module's memory, and
@@ -398,20 +554,24 @@ export class Parser {
     return { count, records, text };
   }
 
-  #elements(): Element[] {
-    const { count, records, text } = this.#records(elementFields);
-    const elements: Element[] = new Array(count);
-    for (let i = 0, r = 0; i < count; ++i, r += elementFields) {
-      elements[i] = {
-        kind: kinds[records[r]!]!,
-        text: text.slice(records[r + 5], records[r + 6]),
-        offset: records[r + 1]!,
-        length: records[r + 2]!,
-        line: records[r + 3]!,
-        column: records[r + 4]!,
-      };
-    }
-    return elements;
+  // The elements of the last parse, copied out of the module's memory as its columns and the
+  // UTF-8 text that they point into.
+  #parsed(): ParsedScript {
+    const handle = this.#handle;
+    const count = native._ssp_record_count(handle);
+    // ssp_columns may grow the module's memory, so its buffer is taken after the call.
+    const at = native._ssp_columns(handle);
+    const columns = new Int32Array(native.HEAPU8.buffer, at, count * parsedColumns).slice();
+    const text = native._ssp_text(handle);
+    return new ParsedScript(count, columns,
+                            native.HEAPU8.slice(text, text + native._ssp_text_length(handle)));
+  }
+
+  /** Frees the memory in the module that the last call's results hold beyond a short
+   * script's (they are copied out already), so that a parser kept idle holds little more than
+   * its pattern lists. */
+  releaseResults(): void {
+    if (this.#handle !== 0) native._ssp_release_results(this.#handle);
   }
 
   // The findings of count records from the first, of the records of the last call.
@@ -422,7 +582,7 @@ export class Parser {
       const fix = records[r + 7]!;
       const texts = r + 10;
       findings[i] = {
-        rule: text.slice(records[texts], records[texts + 1]),
+        rule: text.slice(records[texts], records[texts + 1]) as RuleName,
         severity: severities[records[r]!]!,
         message: text.slice(records[texts + 1], records[texts + 2]),
         offset: records[r + 1]!,
@@ -453,18 +613,62 @@ if (symbolDispose !== undefined)
     },
   });
 
+// The parsers of the one-shot functions, by their options, so that a call does not compile its
+// pattern lists again: made per call, parse() of a short script took 5 times a reused parser's
+// time (bench/npm). The least recently used goes when there are more than keptParsers.
+const defaultParsers = new Map<string, Parser>();
+const keptParsers = 8;
+
+function parserKey({ tags, metas, flags }: ParserSettings): string {
+  const lines = (p: string | null) => (p === null ? '-' : `${p.length}:${p}`);
+  return `${flags}|${lines(tags)}|${lines(metas)}`;
+}
+
+function defaultParser(options: ParserOptions | undefined): Parser {
+  const key = options === undefined ? '' : parserKey(parserSettings(options));
+  let parser = defaultParsers.get(key);
+  if (parser !== undefined) {
+    defaultParsers.delete(key);
+  } else {
+    parser = new Parser(options);
+    if (defaultParsers.size >= keptParsers) {
+      const [oldest, kept] = defaultParsers.entries().next().value!;
+      defaultParsers.delete(oldest);
+      kept.dispose();
+    }
+  }
+  defaultParsers.set(key, parser);
+  return parser;
+}
+
+// The engine raises a faulty tag line once, when it first compiles the lines, and takes them as
+// they are after that: a parser whose lines it refused is dropped, so that each call raises.
 function once<T>(options: ParserOptions | undefined, work: (parser: Parser) => T): T {
-  const parser = new Parser(options);
+  const parser = defaultParser(options);
   try {
     return work(parser);
+  } catch (e) {
+    if (e instanceof SsParserError) dropDefaultParser(parser);
+    throw e;
   } finally {
-    parser.dispose();
+    parser.releaseResults();
   }
+}
+
+function dropDefaultParser(parser: Parser): void {
+  for (const [key, kept] of defaultParsers)
+    if (kept === parser) defaultParsers.delete(key);
+  parser.dispose();
 }
 
 /** Splits script into elements under options; see Parser. */
 export function parse(script: string | Uint8Array, options?: ParseOptions): Element[] {
   return once(options, (p) => p.parse(script, options));
+}
+
+/** Splits script into elements kept in typed arrays under options; see Parser.parseCompact. */
+export function parseCompact(script: string | Uint8Array, options?: ParseOptions): ParsedScript {
+  return once(options, (p) => p.parseCompact(script, options));
 }
 
 /** The checker's findings for script under options; see Parser.check. */

@@ -25,6 +25,10 @@ export interface NativeModule {
   _ssp_error_length(parser: number): number;
   _ssp_error_text(parser: number): number;
   _ssp_error_text_length(parser: number): number;
+  _ssp_error_reason(parser: number): number;
+  _ssp_error_reason_length(parser: number): number;
+  _ssp_columns(parser: number): number;
+  _ssp_release_results(parser: number): void;
   _ssp_get_param(text: number, length: number, n: number, cp932: number): number;
   _ssp_escape_param(text: number, length: number, cp932: number): number;
   _ssp_match(subject: number, subjectLength: number, pattern: number, patternLength: number,
@@ -42,4 +46,6 @@ export interface NativeModule {
   _ssp_ghost_json(): number;
   _ssp_ghost_clear(): void;
 }
-export default function createModule(): Promise<NativeModule>;
+// Fills module in and resolves with it; linked to start synchronously, so module is ready when
+// the call returns.
+export default function createModule(module?: object): Promise<NativeModule>;

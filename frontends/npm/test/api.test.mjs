@@ -3,7 +3,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
   parse, check, Parser, SsParserError, getParam, escapeParam, match, builtinPatterns, catalog,
-  maxScriptLength, memoryInUse, decode, encode, formOf,
+  maxScriptLength, memoryInUse, decode, encode, formOf, parseCompact, ParsedScript, elementKinds,
 } from 'ssparser';
 
 test('the helpers work on strings as the engine does on bytes', () => {
@@ -64,6 +64,29 @@ test('a tag line the engine refuses raises SsParserError with its message and by
   // The engine's own words (in Japanese) name the faulty line.
   assert.match(error.message, /TagPattern.* 1 /);
   assert.ok(error.bytes instanceof Uint8Array && error.bytes.length > 0);
+  assert.equal(error.engineMessage, error.message);
+});
+
+function caught(work) {
+  try {
+    work();
+  } catch (e) {
+    return e;
+  }
+  assert.fail('it did not throw');
+}
+
+test('an error of the engine says in English what is wrong, naming the faulty tag line', () => {
+  const cases = [
+    { tags: ['q%b'], reason: 'tag line 1 ("q%b") is faulty: a tag line must begin with a backslash (a tag) or "!" (an error tag)' },
+    { tags: '\\h\r\n\\e\r\ns[0]\r\n', reason: 'tag line 3 ("s[0]") is faulty: a tag line must begin with a backslash (a tag) or "!" (an error tag)' },
+  ];
+  for (const c of cases) {
+    const e = caught(() => parse('\\y', { tags: c.tags }));
+    assert.ok(e instanceof SsParserError);
+    assert.equal(e.reason, c.reason, JSON.stringify(c.tags));
+    assert.match(e.engineMessage, /TagPattern/);
+  }
 });
 
 const badCalls = [
@@ -126,4 +149,82 @@ test('a parser keeps its settings over many parses, and memory stays flat', () =
   const again = new Parser({ leaveEscape: false });
   assert.deepEqual(again.parse(script), first);
   again.dispose();
+});
+
+// A script with every kind of element, a double-byte character and a line end, as a string and
+// as code page 932 bytes.
+const compactScripts = [
+  ['a string', '\\h\\s[5]こんにちは、%username。\r\n\\![open,x\\e'],
+  ['bytes', new Uint8Array([0x5c, 0x68, 0x95, 0x5c, 0x25, 0x6d, 0x6f, 0x6e, 0x74, 0x68, 0x0d, 0x0a, 0x5c, 0x65])],
+  ['an empty script', ''],
+];
+for (const [name, script] of compactScripts)
+  test(`parseCompact of ${name} holds what parse gives, field by field`, () => {
+    const elements = parse(script);
+    const compact = parseCompact(script);
+    assert.ok(compact instanceof ParsedScript);
+    assert.equal(compact.length, elements.length);
+    elements.forEach((e, i) => {
+      assert.deepEqual([elementKinds[compact.kindCodes[i]], compact.offsets[i], compact.lengths[i],
+                        compact.lines[i], compact.columns[i]],
+                       [e.kind, e.offset, e.length, e.line, e.column], `element ${i}`);
+      assert.equal(compact.kind(i), e.kind);
+    });
+    // Texts asked for one by one (the first asked decodes them all), then as objects.
+    assert.deepEqual(elements.map((_, i) => compact.text(elements.length - 1 - i)).reverse(),
+                     elements.map((e) => e.text));
+    assert.deepEqual([...compact], elements);
+    assert.deepEqual(compact.toArray(), elements);
+    assert.deepEqual(elements.map((_, i) => compact.element(i)), elements);
+  });
+
+test('parseCompact refuses an index that is no element', () => {
+  const compact = parseCompact('\\h\\e');
+  for (const i of [-1, 2, 1.5, NaN, '0'])
+    assert.throws(() => compact.text(i), RangeError, String(i));
+  assert.throws(() => compact.element(2), /element 2 is not among the 2 elements/);
+});
+
+// The one-shot functions keep a parser per set of options: each set must still get its own.
+test('one-shot calls under different options each parse as a parser made for them', () => {
+  const script = '\\h\\\\%username\\s[0]%month\\e';
+  const optionSets = [
+    undefined, {}, { leaveEscape: false }, { escapeInvalidMeta: true }, { codePage: 'none' },
+    { tags: ['\\h', '\\e'] }, { tags: '\\h\r\n\\e\r\n' }, { tags: ['\\h', '\\e', '\\s%b'] },
+    { metas: ['username'] }, { metas: ['month'] }, { tags: 'builtin', metas: 'builtin' },
+  ];
+  // Twice round, more sets than are kept, so that parsers are also dropped and made again.
+  for (let round = 0; round < 2; ++round)
+    for (const options of optionSets) {
+      const own = new Parser(options);
+      assert.deepEqual(parse(script, options), own.parse(script), JSON.stringify(options));
+      assert.deepEqual(check(script, options), own.check(script), JSON.stringify(options));
+      own.dispose();
+    }
+  // A wrong option still raises after a parser for the right ones is kept.
+  assert.throws(() => parse(script, { leaveEscape: 'false' }), TypeError);
+});
+
+test('one-shot calls keep no more memory however many scripts and options they see', () => {
+  const script = '\\h\\s[0]こんにちは%username\\e'.repeat(50);
+  const big = script.repeat(100);
+  const optionSets = Array.from({ length: 12 }, (_, i) => ({ metas: [`meta${i}`] }));
+  const run = () => {
+    for (const options of optionSets) {
+      parse(big, options);
+      for (let i = 0; i < 50; ++i) parse(script, options);
+      check(script, options);
+    }
+  };
+  run();
+  const before = memoryInUse();
+  run();
+  run();
+  // The small results that each kept parser holds vary by a few bytes with the last script it
+  // saw; a big script's results (over 100 KB each) kept or leaked would show.
+  assert.ok(memoryInUse() - before < 4096, `${memoryInUse() - before} bytes more`);
+});
+
+test('a one-shot parse under tag lines the engine refuses raises every time', () => {
+  for (let i = 0; i < 3; ++i) assert.throws(() => parse('\\h', { tags: ['q%b'] }), SsParserError);
 });

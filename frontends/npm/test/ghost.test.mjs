@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { readFileSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { check, checkGhost } from 'ssparser';
+import { check, checkGhost, Parser, ruleNames } from 'ssparser';
 
 const ssparse = process.env.SSPARSE;
 const root = process.env.SSP_ROOT;
@@ -114,4 +114,33 @@ test('wrong check options raise at once', () => {
   for (const [options, type, message] of cases)
     assert.throws(() => check('\\h', options), (e) => e instanceof type && message.test(e.message), JSON.stringify(options));
   assert.throws(() => checkGhost(null), TypeError);
+});
+
+// A check takes the files handed in with it, also when it fails, so that a parser used again
+// (a Parser, or the one that the one-shot check keeps) does not read them in the next check.
+test('the files of a check that failed are not read by the next check', () => {
+  const files = filesOf(join(root, 'tests/fixtures/yaya/ghost'));
+  const path = 'master/talk/planted.dic';
+  const asYaya = (findings) => findings.some((f) => f.rule === 'verbatim-expression');
+  assert.ok(asYaya(check(files.get(path), { path, ghost: files })));
+  const failures = [
+    ['an unknown rule', { path, ghost: files, rules: { 'no-such-rule': 'off' } }, RangeError],
+    ['a path with a lone surrogate', { path, ghost: new Map([...files, ['a\ud800', 'x']]) }, TypeError],
+  ];
+  for (const [name, options, type] of failures) {
+    const parser = new Parser();
+    assert.throws(() => parser.check(files.get(path), options), type, name);
+    assert.ok(!asYaya(parser.check(files.get(path), { path })), `${name}: a Parser`);
+    parser.dispose();
+    assert.throws(() => check(files.get(path), options), type, name);
+    assert.ok(!asYaya(check(files.get(path), { path })), `${name}: check()`);
+  }
+});
+
+test('ruleNames are the rules of ssparse check --explain all, in its order', () => {
+  const run = spawnSync(ssparse, ['check', '--explain', 'all']);
+  assert.equal(run.status, 0, run.stderr.toString());
+  const names = run.stdout.toString('utf8').split('\n')
+    .map((l) => /^([a-z0-9-]+) \((?:error|warning)\)$/.exec(l)?.[1]).filter((n) => n !== undefined);
+  assert.deepEqual([...ruleNames], names);
 });

@@ -2,7 +2,8 @@
 import {
   parse, check, Parser, SsParserError, getParam, escapeParam, match, builtinPatterns, catalog,
   checkGhost, type Element, type ElementKind, type Finding, type Fix, type ParseOptions,
-  type CheckOptions, type GhostCheck, type GhostFiles,
+  type CheckOptions, type GhostCheck, type GhostFiles, parseCompact, type ParsedScript, type RuleName,
+  ruleNames, elementKinds,
 } from 'ssparser';
 
 const options: ParseOptions = { codePage: 932, leaveEscape: false, escapeInvalidMeta: true };
@@ -30,6 +31,20 @@ const perFile: GhostCheck = checkGhost({ 'ghost/master/a.dic': new Uint8Array() 
 const firstFile: Finding[] | undefined = perFile.files.get('ghost/master/a.dic');
 console.log(inGhost, firstFile, perFile.problems);
 console.log(kinds, bytes, findings, fixes, ends, offsets, texts, length);
+const compact: ParsedScript = parseCompact('\\h\\e', { codePage: 932 });
+const starts: Int32Array = compact.offsets;
+const firstKind: ElementKind = compact.kind(0);
+const rule: RuleName = findings[0]?.rule ?? ruleNames[0];
+const anyRules: Record<string, 'off'> = { 'unknown-tag': 'off' };
+const fromRecord: CheckOptions = { rules: anyRules };
+try {
+  parse('\\h', { tags: 'q' });
+} catch (e) {
+  if (e instanceof SsParserError) console.log(e.reason, e.engineMessage);
+}
+// @ts-expect-error: a misspelt rule's name is no rule.
+const misspelt: CheckOptions = { rules: { 'unknown-tags': 'off' } };
+console.log(compact.toArray(), starts, firstKind, rule, fromRecord, misspelt, elementKinds);
 
 // readGhost's view, typed.
 import { readGhost, type GhostView, type GhostSurface } from 'ssparser';
