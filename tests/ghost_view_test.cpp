@@ -106,6 +106,22 @@ TEST(GhostView, ListsAtMostTheSurfacesAsked) {
   EXPECT_EQ(view.shells[0].surfaces_left_out, 100000000u - 8u);
 }
 
+// Blocks that each give every surface elements of their own would make blocks times surfaces
+// of them: past kMaxShellParts the rest of the blocks are left out, and counted.
+TEST(GhostView, BoundsThePartsOfAShell) {
+  Files files = YayaGhost();
+  std::string surfaces;
+  for (int i = 0; i < 400; ++i)
+    surfaces += "surface0-999\r\n{\r\nelement" + std::to_string(i) + ",overlay,a.png,0,0\r\n}\r\n";
+  files["shell/master/surfaces.txt"] = surfaces;
+  const GhostView view = ViewGhost(MapTree(files));
+  std::size_t parts = 0;
+  for (const SurfaceView& s : view.shells[0].surfaces) parts += s.elements.size();
+  EXPECT_LE(parts, ssp::ghost::kMaxShellParts + 1000);
+  EXPECT_GT(view.shells[0].blocks_left_out, 0u);
+  EXPECT_EQ(view.shells[0].surfaces.size(), 1000u);
+}
+
 TEST(GhostView, NamesEachScriptByItsFunction) {
   const Files files = YayaGhost();
   const GhostView view = ViewGhost(MapTree(files));

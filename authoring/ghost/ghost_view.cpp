@@ -64,7 +64,7 @@ class ShellViewer {
         view.surfaces.push_back(Surface(id));
       }
     }
-    ApplyBlocks(view.surfaces);
+    view.blocks_left_out = ApplyBlocks(view.surfaces);
     for (const auto& [scope, aliases] : model_.aliases)
       for (const Alias& a : aliases)
         view.aliases[scope].emplace_back(Utf8Of(a.name, language::Encoding::kCp932), a.ids);
@@ -92,9 +92,13 @@ class ShellViewer {
   }
 
   // Each block adds its elements and animations to the surfaces it names, in file order; a later
-  // element or animation of the same number replaces an earlier one.
-  void ApplyBlocks(std::vector<SurfaceView>& surfaces) {
-    for (const SurfaceBlock& block : model_.blocks) {
+  // element or animation of the same number replaces an earlier one. Returns how many blocks
+  // were left out once kMaxShellParts were given.
+  std::size_t ApplyBlocks(std::vector<SurfaceView>& surfaces) {
+    std::size_t parts = 0;
+    for (std::size_t b = 0; b < model_.blocks.size(); ++b) {
+      const SurfaceBlock& block = model_.blocks[b];
+      if (parts > kMaxShellParts) return model_.blocks.size() - b;
       std::vector<ElementView> elements;
       for (const SurfaceElement& e : block.elements) elements.push_back(Element(e));
       std::vector<AnimationView> animations;
@@ -106,9 +110,11 @@ class ShellViewer {
         for (; it != surfaces.end() && it->id <= r.last; ++it) {
           for (const ElementView& e : elements) Put(it->elements, e, e.index);
           for (const AnimationView& a : animations) Put(it->animations, a, a.id);
+          parts += elements.size() + animations.size();
         }
       }
     }
+    return 0;
   }
 
   static SurfaceId KeyOf(const ElementView& e) { return e.index; }

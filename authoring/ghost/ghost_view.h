@@ -64,9 +64,16 @@ struct ShellView {
   std::vector<SurfaceView> surfaces;  // by ID
   // IDs that the shell defines beyond the limit asked for, which are not in surfaces.
   std::uint64_t surfaces_left_out = 0;
+  // Blocks whose elements and animations were not given to their surfaces, as the view of one
+  // shell holds at most kMaxShellParts of them (a shell of many blocks that each name every
+  // surface would otherwise make blocks times surfaces of them).
+  std::size_t blocks_left_out = 0;
   // Each character's aliases (0 sakura, 1 kero, N charN): name (UTF-8) and IDs.
   std::map<std::size_t, std::vector<std::pair<std::string, std::vector<SurfaceId>>>> aliases;
 };
+
+// The most elements and animations, summed over its surfaces, that the view of a shell holds.
+inline constexpr std::size_t kMaxShellParts = std::size_t{1} << 18;
 
 // A script of the ghost's dictionaries, as the baseware would get it.
 struct ScriptView {

@@ -114,6 +114,7 @@ void WriteSurface(Json& j, const ssp::ghost::SurfaceView& s) {
 void WriteShell(Json& j, const ssp::ghost::ShellView& shell) {
   j.Open('{').Key("name").Str(shell.name).Key("folder").Str(shell.folder);
   j.Key("surfacesLeftOut").Num(static_cast<std::int64_t>(shell.surfaces_left_out));
+  j.Key("blocksLeftOut").Num(static_cast<std::int64_t>(shell.blocks_left_out));
   j.Key("surfaces").Open('[');
   for (const ssp::ghost::SurfaceView& s : shell.surfaces) WriteSurface(j, s);
   j.Close(']').Key("aliases").Open('[');

@@ -58,6 +58,9 @@ export interface GhostShell {
   surfaces: GhostSurface[];
   /** How many IDs the shell defines beyond those listed (see maxSurfaces). */
   surfacesLeftOut: number;
+  /** Blocks of surfaces*.txt whose elements and animations are left out: a shell's view holds
+   * at most 262,144 of them over all its surfaces. */
+  blocksLeftOut: number;
   /** Each character's aliases: scope (0 sakura, 1 kero, N charN), name and the IDs it shows. */
   aliases: { scope: number; name: string; ids: number[] }[];
 }

@@ -111,8 +111,11 @@ export class GhostPanel {
     this.stage?.dispose();
     this.stage = undefined;
     if (this.view && this.view.shells.length > 0) this.stage = new Stage(byId('stage'), this.view, index, this.files);
-    const left = this.view?.shells[index]?.surfacesLeftOut ?? 0;
-    byId('stage-note').textContent = left > 0 ? `${left} more surfaces of this shell are not drawn.` : '';
+    const shell = this.view?.shells[index];
+    const left = shell?.surfacesLeftOut ?? 0;
+    const blocks = shell?.blocksLeftOut ?? 0;
+    byId('stage-note').textContent = (left > 0 ? `${left} more surfaces of this shell are not drawn. ` : '') +
+      (blocks > 0 ? `${blocks} blocks of its surfaces*.txt are not composed: the shell has too many parts.` : '');
   }
 
   /** The script of the ghost that answers event, when there is one. */

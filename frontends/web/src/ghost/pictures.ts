@@ -47,8 +47,22 @@ function pixelsOf(bitmap: ImageBitmap): { canvas: HTMLCanvasElement; data: Image
   return { canvas, data: g.getImageData(0, 0, bitmap.width, bitmap.height) };
 }
 
-/** The picture of bytes, with its .pna mask when there is one. */
+// The most pixels a picture may have: a PNG small on disk can name a size that would take the
+// tab gigabytes to decode.
+const maxPixels = 4096 * 4096;
+
+// The width and height that a PNG's header names; 0 when it is no PNG.
+function pngSize(bytes: Uint8Array): number {
+  if (bytes.length < 24) return 0;
+  const v = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+  return v.getUint32(16) * v.getUint32(20);
+}
+
+/** The picture of bytes, with its .pna mask when there is one; refuses one of more than
+ * 4096 x 4096 pixels. */
 export async function decodePicture(bytes: Uint8Array, mask?: Uint8Array): Promise<Picture> {
+  if (pngSize(bytes) > maxPixels || (mask && pngSize(mask) > maxPixels))
+    throw new RangeError('the picture is larger than 4096 x 4096 pixels');
   const bitmap = await bitmapOf(bytes);
   const { canvas: raw, data } = pixelsOf(bitmap);
   const out = canvasOf(bitmap.width, bitmap.height);
