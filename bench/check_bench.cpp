@@ -38,9 +38,12 @@ void BM_check(benchmark::State& state, const CheckShape& shape) {
   for (auto _ : state) {
     const std::vector<ssp::Finding> found = ssp::CheckScript(source, elements, {});
     ssp::SourceExcerpt excerpt(source, 80);
+    const ssp::LineIndex lines(source.file, source.FileCharacters(), source.text_begin);
+    const std::vector<ssp::FindingPlace> places =
+        ssp::PlacesOf(lines, found, ssp::ColumnCount::kCharacters);
     std::size_t written = 0;
-    for (const ssp::Finding& f : found)
-      written += ssp::FindingText("f", f, &excerpt, {.show_source = true}).size();
+    for (std::size_t i = 0; i < found.size(); ++i)
+      written += ssp::FindingText("f", found[i], places[i], &excerpt, {.show_source = true}).size();
     benchmark::DoNotOptimize(written);
     findings = found.size();
   }

@@ -3,7 +3,7 @@
 # The page holds the global help and, as its COMMANDS section, the help of every command.
 set(include_file ${OUT}.include)
 set(text "[COMMANDS]\n")
-foreach(command parse check show match getparam escparam patterns info)
+foreach(command parse check show match getparam escparam patterns info report)
   execute_process(COMMAND ${SSPARSE} ${command} --help OUTPUT_VARIABLE help
                   COMMAND_ERROR_IS_FATAL ANY)
   # troff reads a backslash as an escape and a dot at a line's start as a request.
@@ -46,6 +46,11 @@ Checks every script below ghost/, each with the nearest ssparse.toml in its fold
 Checks a YAYA ghost: the dictionaries that its configuration loads, in its charsets, with
 findings at their place in each dictionary (\fB\-\-dialect plain\fR reads each file as one
 script instead).
+.TP
+.B ssparse report \-\-format json ghost/
+What the ghost is made of and what its scripts use: dictionaries, shells, the surfaces each
+character is shown in, the events defined and raised (those that nothing defines marked), the
+tags and commands used.
 .TP
 .B ssparse check \-\-diff dialogue.txt
 Shows the safe fixes as a unified diff; \fB\-\-fix\fR writes them back.

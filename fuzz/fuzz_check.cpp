@@ -19,12 +19,16 @@ using namespace ssp;
 
 void ShowEach(const SourceText& source, const std::vector<Finding>& findings) {
   SourceExcerpt excerpt(source, 80);
+  const LineIndex lines(source.file, source.FileCharacters(), source.text_begin);
+  const std::vector<FindingPlace> places = PlacesOf(lines, findings, ColumnCount::kCharacters);
   std::size_t last = 0;
-  for (const Finding& f : findings) {
+  for (std::size_t i = 0; i < findings.size(); ++i) {
+    const Finding& f = findings[i];
     FUZZ_CHECK(f.offset >= last && f.offset + f.length <= source.file.size());
     last = f.offset;
-    FUZZ_CHECK(!FindingText("f", f, &excerpt, {.color = true, .show_source = true}).empty());
-    FUZZ_CHECK(!FindingJson("f", f).empty());
+    FUZZ_CHECK(
+        !FindingText("f", f, places[i], &excerpt, {.color = true, .show_source = true}).empty());
+    FUZZ_CHECK(!FindingJson("f", f, places[i]).empty());
   }
 }
 

@@ -15,6 +15,7 @@
 #include "check_dialect.h"
 #include "code_pages.h"
 #include "file_tree.h"
+#include "finding_places.h"
 
 namespace {
 
@@ -232,7 +233,7 @@ TEST(AosoraCheck, FindsThePlantedMistakesWhereTheyAreWritten) {
   for (std::size_t k = 0; k < checks.size(); ++k)
     for (const ssp::Finding& f : checks[k].findings)
       found.push_back(fs::relative(ghost->loaded[k].path, master).generic_string() + ":" +
-                      std::to_string(f.at.line) + ":" + std::to_string(f.at.column) + " " +
+                      ssp::test_support::LineColumn(checks[k].source, f) + " " +
                       (f.severity == ssp::Severity::kError ? "error " : "warning ") +
                       std::string(ssp::RuleName(f.rule)));
   EXPECT_EQ(found, (std::vector<std::string>{

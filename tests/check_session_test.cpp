@@ -14,6 +14,7 @@
 
 #include "builtin_elements.h"
 #include "code_pages.h"
+#include "finding_places.h"
 
 namespace {
 
@@ -163,10 +164,11 @@ struct FixtureGhost {
   }
 };
 
-std::vector<std::string> Places(const std::vector<ssp::Finding>& findings) {
+std::vector<std::string> Places(const ssp::SourceText& source,
+                                const std::vector<ssp::Finding>& findings) {
   std::vector<std::string> places;
   for (const ssp::Finding& f : findings)
-    places.push_back(std::to_string(f.at.line) + ":" + std::to_string(f.at.column) + " " +
+    places.push_back(ssp::test_support::LineColumn(source, f) + " " +
                      std::string(ssp::RuleName(f.rule)) + " " + f.message);
   return places;
 }
@@ -183,7 +185,8 @@ TEST(CheckSession, AGhostsFixedDictionaryIsCheckedAgainWithTheOthers) {
   EXPECT_FALSE(fixed[1].source);
   // What is left after the fix is what a fresh check of the fixed files finds.
   const std::vector<ssp::FileReport> fresh = ghost.Check(false, {"talk/planted.dic"});
-  EXPECT_EQ(Places(fixed[0].findings), Places(fresh[0].findings));
+  EXPECT_EQ(Places(*fixed[0].source, fixed[0].findings),
+            Places(*fresh[0].source, fresh[0].findings));
 }
 
 TEST(CheckSession, ADocumentIsCheckedAsItsFileIs) {
@@ -193,7 +196,6 @@ TEST(CheckSession, ADocumentIsCheckedAsItsFileIs) {
 
   ssp::SessionOptions options = Options(false, false);
   options.choices.dialect = "auto";
-  options.place = false;
   std::size_t reads = 0;
   std::string version = "1";
   ssp::CheckIo io;
@@ -208,7 +210,8 @@ TEST(CheckSession, ADocumentIsCheckedAsItsFileIs) {
   const ssp::FileSetup setup = session.SetupFor(path);
   const ssp::DocumentCheck first = session.CheckDocument(path, text, setup, {}, {});
   EXPECT_TRUE(first.dictionary);
-  EXPECT_EQ(Places(first.check.findings), Places(batch[0].findings));
+  EXPECT_EQ(Places(first.check.source, first.check.findings),
+            Places(*batch[0].source, batch[0].findings));
 
   // The other dictionaries are kept while their versions hold, and read again when they change.
   const std::size_t reads_of_first = reads;
@@ -244,14 +247,16 @@ std::vector<std::string> CheckAll(ssp::CheckSession& session,
     if (!reports[i].source) continue;
     // The name with "/" between folders, as a map names its files on every system.
     out.push_back(fs::path(files[i].name.substr(prefix.size())).generic_string());
-    for (const std::string& place : Places(reports[i].findings)) out.push_back("  " + place);
+    for (const std::string& place : Places(*reports[i].source, reports[i].findings))
+      out.push_back("  " + place);
   }
   return out;
 }
 
 TEST(CheckSession, AGhostGivenAsAMapIsCheckedAsItsFolderOnDisk) {
   const fs::path kGhosts[] = {fs::path(SSP_YAYA_FIXTURES) / "ghost",
-                              fs::path(SSP_YAYA_FIXTURES) / ".." / "yaya_data" / "ghost_en"};
+                              fs::path(SSP_YAYA_FIXTURES) / ".." / "yaya_data" / "ghost_en",
+                              fs::path(SSP_YAYA_FIXTURES) / ".." / "shells"};
   for (const fs::path& folder : kGhosts) {
     SCOPED_TRACE(folder.string());
     ssp::SessionOptions options = Options(false, false);
@@ -280,9 +285,11 @@ TEST(CheckSession, AGhostGivenAsAMapIsCheckedAsItsFolderOnDisk) {
     std::vector<std::string> disk_names, map_names;
     for (const ssp::ScriptFile& f : disk_files)
       disk_names.push_back(fs::path(f.name.substr(folder.string().size() + 1)).generic_string() +
-                           (f.named_as_no_script ? " (no script)" : ""));
+                           (f.named_as_no_script ? " (no script)" : "") +
+                           (f.shell_definition ? " (shell)" : ""));
     for (const ssp::ScriptFile& f : map_files)
-      map_names.push_back(f.name + (f.named_as_no_script ? " (no script)" : ""));
+      map_names.push_back(f.name + (f.named_as_no_script ? " (no script)" : "") +
+                          (f.shell_definition ? " (shell)" : ""));
     EXPECT_EQ(map_names, disk_names);
     EXPECT_EQ(map_skips.definition_folders, disk_skips.definition_folders);
   }

@@ -9,6 +9,7 @@
 #include "builtin_elements.h"
 #include "check_dialect.h"
 #include "code_pages.h"
+#include "finding_places.h"
 #include "rules.h"
 #include "yaya.h"
 
@@ -21,9 +22,9 @@ std::vector<std::string> EventFindings(const std::string& dictionary,
                                        std::vector<std::string> handled = {}) {
   const dialects::Dictionary dictionaries[] = {
       {"a.dic", dictionary, dialects::TextEncoding::kUtf8}};
-  const ssp::GhostPassOf pass_of = [&](const dialects::Dialect& dialect,
-                                       std::span<const dialects::Dictionary> d) {
-    return ssp::EventTargetsPass(dialect, d, handled);
+  const ssp::GhostPassOf pass_of = [&](std::span<const dialects::Dictionary> d,
+                                       std::vector<dialects::Definition> definitions) {
+    return ssp::EventTargetsPass(std::move(definitions), d, handled);
   };
   const std::vector<ssp::FileCheck> checks = ssp::CheckDictionaries(
       dialects::yaya::YayaDialect(), dictionaries, {},
@@ -35,8 +36,7 @@ std::vector<std::string> EventFindings(const std::string& dictionary,
   std::vector<std::string> found;
   for (const ssp::Finding& f : checks[0].findings)
     if (f.rule == ssp::RuleId::kUnknownEvent)
-      found.push_back(std::to_string(f.at.line) + ":" + std::to_string(f.at.column) + " " +
-                      f.message);
+      found.push_back(ssp::test_support::LineColumn(checks[0].source, f) + " " + f.message);
   return found;
 }
 
@@ -126,6 +126,36 @@ TEST(EventTargets, DefinitionsOfYayaStandWhereTheirNamesAre) {
   for (const dialects::Definition& def : dialects::yaya::YayaDialect().Definitions(d))
     got.push_back(def.name + "@" + std::to_string(def.line) + ":" + std::to_string(def.column));
   EXPECT_EQ(got, (std::vector<std::string>{"OnA@2:1", "OnB@5:3", "OnMacro@9:1"}));
+}
+
+// A dialect's one read finds the scripts and the definitions that its two separate reads find,
+// also where a bracket is left open and a macro names a function.
+TEST(EventTargets, OneReadFindsWhatTheSeparateReadsFind) {
+  const std::string kDictionaries[] = {
+      "#define NAME OnMacro\nOnA\n{\n\t\"\\![raise,OnB]\"\n}\nNAME { \"x\" }\n",
+      "OnB : void\n{\n\tif 1 {\n\t\t\"open\"\n}\nOnC\n{\n\t\"\\q[a,OnA]\"\n}\n",
+      "OnD { { }\nOnE\n{\n}\n",
+  };
+  for (const std::string& text : kDictionaries) {
+    SCOPED_TRACE(text);
+    const dialects::Dictionary d[] = {
+        {"a.dic", text, dialects::TextEncoding::kUtf8},
+        {"b.dic", "OnLast { \"y\" }\n", dialects::TextEncoding::kUtf8}};
+    const dialects::Dialect& yaya = dialects::yaya::YayaDialect();
+    const dialects::Reading reading = yaya.Read(d);
+    const auto names = [](const std::vector<dialects::Definition>& defs) {
+      std::vector<std::string> out;
+      for (const dialects::Definition& def : defs)
+        out.push_back(def.name + "@" + std::to_string(def.dictionary) + ":" +
+                      std::to_string(def.line) + ":" + std::to_string(def.column));
+      return out;
+    };
+    EXPECT_EQ(names(reading.definitions), names(yaya.Definitions(d)));
+    std::vector<std::string> one, two;
+    for (const dialects::Script& s : reading.scripts) one.push_back(s.text);
+    for (const dialects::Script& s : yaya.Scripts(d)) two.push_back(s.text);
+    EXPECT_EQ(one, two);
+  }
 }
 
 }  // namespace

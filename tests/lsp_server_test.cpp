@@ -17,6 +17,7 @@
 #include "check_dialect.h"
 #include "check_file.h"
 #include "code_pages.h"
+#include "finding_places.h"
 #include "json_rpc.h"
 #include "server.h"
 
@@ -169,7 +170,7 @@ TEST(LspServerTest, DiagnosticsAreTheCheckersFindings) {
     EXPECT_EQ(d["message"], f.message);
     EXPECT_EQ(d["source"], "ssparse");
     EXPECT_EQ(d["severity"], f.severity == ssp::Severity::kError ? 1 : 2);
-    EXPECT_EQ(d["range"]["start"]["line"], f.at.line - 1);
+    EXPECT_EQ(d["range"]["start"]["line"], ssp::test_support::PlaceOf(check.source, f).at.line - 1);
   }
 }
 
@@ -423,7 +424,7 @@ TEST(LspServerTest, AGhostsDictionaryHasChecksFindings) {
       const ssp::Finding& f = findings[i];
       EXPECT_EQ(d["code"], ssp::RuleName(f.rule));
       EXPECT_EQ(d["message"], f.message);
-      EXPECT_EQ(d["range"]["start"]["line"], f.at.line - 1);
+      EXPECT_EQ(d["range"]["start"]["line"], ssp::test_support::PlaceOf(source, f).at.line - 1);
       const auto offset = [&](const char* end) {
         return ssp::lsp::OffsetOf(text, {d["range"][end]["line"], d["range"][end]["character"]},
                                   ssp::lsp::PositionEncoding::kUtf16);

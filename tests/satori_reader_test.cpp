@@ -14,6 +14,7 @@
 #include "check_dialect.h"
 #include "code_pages.h"
 #include "file_tree.h"
+#include "finding_places.h"
 #include "rules.h"
 #include "satori.h"
 
@@ -266,7 +267,7 @@ TEST(SatoriCheck, FindsThePlantedMistakesWhereTheyAreWritten) {
   for (std::size_t k = 0; k < checks.size(); ++k)
     for (const ssp::Finding& f : checks[k].findings)
       found.push_back(fs::relative(ghost->loaded[k].path, master).generic_string() + ":" +
-                      std::to_string(f.at.line) + ":" + std::to_string(f.at.column) + " " +
+                      ssp::test_support::LineColumn(checks[k].source, f) + " " +
                       std::string(ssp::RuleName(f.rule)) + " " + f.text);
   EXPECT_EQ(found, (std::vector<std::string>{
                        "dic/dic_main.txt:4:10 unknown-tag \\y",

@@ -12,6 +12,7 @@
 #include "builtin_elements.h"
 #include "checker.h"
 #include "code_pages.h"
+#include "finding_places.h"
 #include "ghost.h"
 #include "shell_check.h"
 
@@ -164,8 +165,9 @@ std::vector<std::string> Summaries(const std::vector<ssp::ShellFileFindings>& fi
   std::vector<std::string> out;
   for (const ssp::ShellFileFindings& f : files)
     for (const ssp::Finding& x : f.findings)
-      out.push_back(std::string(ssp::ghost::NameOf(f.path)) + ":" + std::to_string(x.at.line) +
-                    ":" + std::to_string(x.at.column) + " " + std::string(ssp::RuleName(x.rule)));
+      out.push_back(std::string(ssp::ghost::NameOf(f.path)) + ":" +
+                    ssp::test_support::LineColumn(f.source, x) + " " +
+                    std::string(ssp::RuleName(x.rule)));
   return out;
 }
 
@@ -191,7 +193,8 @@ TEST(ShellDefinitionsTest, FindsEachFaultOfTheFixture) {
     for (const ssp::Finding& x : f.findings) {
       SCOPED_TRACE(x.message);
       EXPECT_EQ(f.source.file.substr(x.offset, x.length).empty(), false);
-      if (x.rule == ssp::RuleId::kSurfacesUnknownWord && x.at.line == 15) {
+      if (x.rule == ssp::RuleId::kSurfacesUnknownWord &&
+          ssp::test_support::PlaceOf(f.source, x).at.line == 15) {
         EXPECT_NE(x.message.find("did you mean \"sometimes\""), std::string::npos);
       }
       if (x.rule == ssp::RuleId::kSurfacesDuplicateSurface) {
@@ -343,11 +346,9 @@ TEST(SurfaceUseTest, FindingsStandAtTheirTags) {
       ssp::CheckSurfaceUse(source, ssp::ScriptElements::From(source.Cp932(), elements), {}, shells);
   ASSERT_EQ(found.size(), 2u);
   EXPECT_EQ(found[0].text, "\\s[5]");
-  EXPECT_EQ(found[0].at.line, 1u);
-  EXPECT_EQ(found[0].at.column, 8u);
+  EXPECT_EQ(ssp::test_support::LineColumn(source, found[0]), "1:8");
   EXPECT_EQ(found[1].text, "\\s[77]");
-  EXPECT_EQ(found[1].at.line, 2u);
-  EXPECT_EQ(found[1].at.column, 3u);
+  EXPECT_EQ(ssp::test_support::LineColumn(source, found[1]), "2:3");
   EXPECT_EQ(found[1].severity, ssp::Severity::kWarning);
 }
 

@@ -12,6 +12,7 @@
 #include "builtin_elements.h"
 #include "check_file.h"
 #include "code_pages.h"
+#include "finding_places.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ std::vector<std::string> FindingsOf(const Case& c) {
   });
   std::vector<std::string> found;
   for (const ssp::Finding& f : check.findings)
-    found.push_back(std::to_string(f.at.line) + ":" + std::to_string(f.at.column) + " " +
+    found.push_back(ssp::test_support::LineColumn(check.source, f) + " " +
                     std::string(ssp::RuleName(f.rule)));
   return found;
 }

@@ -14,6 +14,7 @@
 #include "checker.h"
 #include "code_pages.h"
 #include "finding_formats.h"
+#include "finding_places.h"
 #include "fixes.h"
 #include "path_globs.h"
 #include "script_source.h"
@@ -205,33 +206,33 @@ Finding At(std::size_t offset, std::size_t length, ssp::RuleId rule = ssp::RuleI
                  .message = std::string(1, 'm'),
                  .offset = offset,
                  .length = length,
-                 .at = {1, 1},
-                 .end = {1, 1},
                  .text = {},
                  .edit = {},
                  .suggestion = {},
                  .in_doubt = false};
 }
 
-TEST(PlaceFindingsTest, StartsAndEndsInOnePassEvenWhenFindingsNest) {
+TEST(PlacesOfTest, StartsAndEndsInOnePassEvenWhenFindingsNest) {
   // UTF-8 "あい\r\n\y%x": a whole-line finding, one inside it, one across the line end.
   const ssp::SourceText source = Source("\xe3\x81\x82\xe3\x81\x84\r\n\\y%x");
   std::vector<Finding> findings = {At(0, 6), At(3, 3), At(3, 6), At(8, 2), At(12, 0)};
-  ssp::PlaceFindings(source, findings, ssp::ColumnUnit::kChar);
+  const ssp::LineIndex lines(source.file, source.FileCharacters(), source.text_begin);
+  std::vector<ssp::FindingPlace> places =
+      ssp::PlacesOf(lines, findings, ssp::ColumnCount::kCharacters);
   struct Expected {
     std::size_t line, column, end_line, end_column;
   };
   const Expected kChars[] = {{1, 1, 1, 3}, {1, 2, 1, 3}, {1, 2, 2, 2}, {2, 1, 2, 3}, {2, 5, 2, 5}};
   for (std::size_t i = 0; i < findings.size(); ++i) {
     SCOPED_TRACE(i);
-    EXPECT_EQ(findings[i].at.line, kChars[i].line);
-    EXPECT_EQ(findings[i].at.column, kChars[i].column);
-    EXPECT_EQ(findings[i].end.line, kChars[i].end_line);
-    EXPECT_EQ(findings[i].end.column, kChars[i].end_column);
+    EXPECT_EQ(places[i].at.line, kChars[i].line);
+    EXPECT_EQ(places[i].at.column, kChars[i].column);
+    EXPECT_EQ(places[i].end.line, kChars[i].end_line);
+    EXPECT_EQ(places[i].end.column, kChars[i].end_column);
   }
-  ssp::PlaceFindings(source, findings, ssp::ColumnUnit::kByte);
-  EXPECT_EQ(findings[1].at.column, 4u);
-  EXPECT_EQ(findings[1].end.column, 7u);
+  places = ssp::PlacesOf(lines, findings, ssp::ColumnCount::kBytes);
+  EXPECT_EQ(places[1].at.column, 4u);
+  EXPECT_EQ(places[1].end.column, 7u);
 }
 
 TEST(GithubFormatTest, EscapesAsTheWorkflowCommandsRead) {
@@ -252,9 +253,7 @@ TEST(GithubFormatTest, EscapesAsTheWorkflowCommandsRead) {
   }
   Finding f = At(0, 2);
   f.message = "\\y, 50%";
-  f.at = {2, 3};
-  f.end = {2, 5};
-  EXPECT_EQ(ssp::FindingGithub("a:b.txt", f),
+  EXPECT_EQ(ssp::FindingGithub("a:b.txt", f, {.at = {2, 3}, .end = {2, 5}}),
             "::error file=a%3Ab.txt,line=2,col=3,endLine=2,endColumn=5,title=unknown-tag::\\y, "
             "50%25\n");
 }
@@ -265,10 +264,13 @@ TEST(SarifFormatTest, OneRunWithTheRulesAndEachResultsPlace) {
   findings[0].edit = ssp::Edit{2, 0, "\\", true};
   findings[1].severity = ssp::Severity::kWarning;
   findings[1].message = "\"%x\" is \"no\" meta\nword";
-  ssp::PlaceFindings(source, findings, ssp::ColumnUnit::kChar);
+  const ssp::LineIndex lines(source.file, source.FileCharacters(), source.text_begin);
+  const std::vector<ssp::FindingPlace> places =
+      ssp::PlacesOf(lines, findings, ssp::ColumnCount::kCharacters);
   ssp::SarifWriter writer;
   std::string log = ssp::SarifWriter::Begin("1.2.3");
-  for (const Finding& f : findings) log += writer.Result("dir/a b.txt", f);
+  for (std::size_t i = 0; i < findings.size(); ++i)
+    log += writer.Result("dir/a b.txt", findings[i], places[i]);
   log += ssp::SarifWriter::End();
 
   const nlohmann::json sarif = nlohmann::json::parse(log);
@@ -402,7 +404,7 @@ TEST(FindingFormatsTest, ABackslashBeforeACharacterCoversItWholeInEveryFormat) {
       printed.clear();
       ssp::FindingPrinter printer(Gather, Discard, format,
                                   {.color = false, .show_source = true, .width = 80}, 0, "test");
-      printer.Print("talk.txt", check.findings, &check.source);
+      printer.Print("talk.txt", check.findings, &check.source, ssp::ColumnUnit::kChar);
       printer.Finish({.errors = 0, .warnings = 0, .files = 1}, true);
       EXPECT_TRUE(ssp::IsValidUtf8(printed)) << printed;
       if (format == ssp::CheckFormat::kSarif) {

@@ -12,6 +12,7 @@
 #include "checker.h"
 #include "code_page_guard.h"
 #include "code_pages.h"
+#include "finding_places.h"
 #include "json_escape.h"
 #include "script_source.h"
 
@@ -387,7 +388,7 @@ std::vector<std::string> FindingsOf(const std::string& script) {
   source.file = script;
   std::vector<std::string> found;
   for (const ssp::Finding& f : ssp::CheckScript(source, elements, {}))
-    found.push_back(std::to_string(f.at.line) + ":" + std::to_string(f.at.column) + " " +
+    found.push_back(ssp::test_support::LineColumn(source, f) + " " +
                     std::string(ssp::RuleName(f.rule)));
   return found;
 }
@@ -465,7 +466,7 @@ TEST(CheckPatternFileTest, FindsLinesThatCannotWorkAsWritten) {
   tags.file = "\\h\r\n\\h%d\r\nh\r\n\\x%q\r\n\r\n\\s \r\n!h\r\n\\w%d\r\n\\w5";
   std::vector<std::string> found;
   for (const ssp::Finding& f : ssp::CheckPatternFile(tags, true))
-    found.push_back(std::to_string(f.at.line) + ":" + std::to_string(f.at.column) + " " +
+    found.push_back(ssp::test_support::LineColumn(tags, f) + " " +
                     std::string(ssp::RuleName(f.rule)));
   const std::vector<std::string> expected = {"2:1 pattern-unreachable", "3:1 pattern-syntax",
                                              "4:3 pattern-code", "6:1 pattern-blank",
@@ -475,7 +476,7 @@ TEST(CheckPatternFileTest, FindsLinesThatCannotWorkAsWritten) {
   metas.file = "%username\nuser\nusername\n%%a";
   found.clear();
   for (const ssp::Finding& f : ssp::CheckPatternFile(metas, false))
-    found.push_back(std::to_string(f.at.line) + ":" + std::to_string(f.at.column) + " " +
+    found.push_back(ssp::test_support::LineColumn(metas, f) + " " +
                     std::string(ssp::RuleName(f.rule)));
   const std::vector<std::string> expected_metas = {
       "1:1 pattern-meta-percent", "3:1 pattern-unreachable", "4:1 pattern-meta-percent"};

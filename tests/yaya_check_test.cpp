@@ -11,6 +11,7 @@
 #include "builtin_elements.h"
 #include "check_dialect.h"
 #include "code_pages.h"
+#include "finding_places.h"
 #include "yaya.h"
 
 namespace {
@@ -40,7 +41,7 @@ TEST(YayaCheck, FindsThePlantedMistakesWhereTheyAreWritten) {
   for (std::size_t k = 0; k < checks.size(); ++k)
     for (const ssp::Finding& f : checks[k].findings)
       found.push_back(fs::relative(ghost->loaded[k].path, master).generic_string() + ":" +
-                      std::to_string(f.at.line) + ":" + std::to_string(f.at.column) + " " +
+                      ssp::test_support::LineColumn(checks[k].source, f) + " " +
                       std::string(ssp::RuleName(f.rule)) + " " + f.text);
   // planted.dic also holds a link built with +, %(...) in a tag's brackets and after a backslash,
   // the ghost's %username, text and file functions' arguments, and a '...' literal handed to
@@ -72,7 +73,7 @@ Found FindingsIn(std::string_view dictionary) {
       });
   Found found;
   for (const ssp::Finding& f : checks.front().findings) {
-    found.at.push_back(std::to_string(f.at.line) + ":" + std::to_string(f.at.column) + " " +
+    found.at.push_back(ssp::test_support::LineColumn(checks.front().source, f) + " " +
                        std::string(ssp::RuleName(f.rule)) + " " + f.text);
     found.messages.push_back(f.message);
   }
@@ -157,7 +158,7 @@ TEST(YayaCheck, FindsOnlyTheMistakesBesideData) {
     for (std::size_t k = 0; k < checks.size(); ++k)
       for (const ssp::Finding& f : checks[k].findings)
         found.push_back(fs::relative(ghost->loaded[k].path, master).generic_string() + ":" +
-                        std::to_string(f.at.line) + ":" + std::to_string(f.at.column) + " " +
+                        ssp::test_support::LineColumn(checks[k].source, f) + " " +
                         (f.severity == ssp::Severity::kError ? "error " : "warning ") +
                         std::string(ssp::RuleName(f.rule)));
     EXPECT_EQ(found, c.found);

@@ -135,8 +135,10 @@ std::vector<Finding> ScriptFindings(const dialects::Script& script, std::size_t 
   findings.insert(findings.end(), std::make_move_iterator(more.begin()),
                   std::make_move_iterator(more.end()));
   const std::vector<Element> elements = elements_of(source.Cp932());
+  // The pass reads the elements where the checker placed them: they are placed once.
   std::vector<ElementSpan> spans;
-  more = CheckScript(source, elements, settings.switches, spans_to ? &spans : nullptr,
+  more = CheckScript(source, elements, settings.switches,
+                     spans_to || pass != nullptr ? &spans : nullptr,
                      {.max = 0, .shown = settings.rules});
   findings.insert(findings.end(), std::make_move_iterator(more.begin()),
                   std::make_move_iterator(more.end()));
@@ -146,7 +148,7 @@ std::vector<Finding> ScriptFindings(const dialects::Script& script, std::size_t 
                     std::make_move_iterator(more.end()));
   }
   if (spans_to) spans_to({script, spans});
-  if (pass != nullptr) pass->Read(index, source, elements, settings.switches);
+  if (pass != nullptr) pass->Read(index, elements, spans);
   return findings;
 }
 
@@ -170,14 +172,19 @@ std::vector<FileCheck> CheckDictionaries(
     const CheckSettings& settings, const ElementsOf& elements_of, std::optional<std::size_t> only,
     const ScriptSpansTo& spans_to, const GhostPassOf& pass_of) {
   std::vector<FileCheck> checks(dictionaries.size());
-  const std::unique_ptr<GhostPass> pass = pass_of ? pass_of(dialect, dictionaries) : nullptr;
+  // A pass needs what the dictionaries define, which the dialect finds in the same read as the
+  // scripts.
+  dialects::Reading reading =
+      pass_of ? dialect.Read(dictionaries) : dialects::Reading{dialect.Scripts(dictionaries), {}};
+  const std::unique_ptr<GhostPass> pass =
+      pass_of ? pass_of(dictionaries, std::move(reading.definitions)) : nullptr;
   for (std::size_t k = 0; k < dictionaries.size(); ++k) {
     if (only && k != *only) continue;
     std::vector<EncodingProblem> unused;  // each script's own are reported
     checks[k].source =
         DecodeSource(dictionaries[k].bytes, ChoiceOf(dictionaries[k].encoding), unused);
   }
-  const std::vector<dialects::Script> scripts = dialect.Scripts(dictionaries);
+  const std::vector<dialects::Script>& scripts = reading.scripts;
   for (std::size_t index = 0; index < scripts.size(); ++index) {
     const dialects::Script& script = scripts[index];
     if (script.text.empty() || (only && script.dictionary != *only)) continue;
@@ -212,8 +219,6 @@ std::vector<FileCheck> CheckDictionaries(
                                         a.message == b.message;
                                }),
                    findings.end());
-    LineCounter lines(check.source.file, check.source.FileCharacters(), check.source.text_begin);
-    for (Finding& f : findings) f.at = lines.At(f.offset);
   }
   return checks;
 }

@@ -29,8 +29,9 @@ struct ScriptSpans {
 using ScriptSpansTo = std::function<void(const ScriptSpans&)>;
 
 // A check over every script of a ghost together: it reads each script's elements as the checker
-// parsed them, and when all are read gives its findings, each in the offsets of its script's
-// text (they are then placed in the dictionary as the checker's are).
+// parsed and placed them (spans[i] is where elements[i] stands in the script's text), and when
+// all are read gives its findings, each in the offsets of its script's text (they are then
+// placed in the dictionary as the checker's are).
 class GhostPass {
  public:
   struct ScriptFinding {
@@ -38,14 +39,15 @@ class GhostPass {
     Finding finding;
   };
   virtual ~GhostPass() = default;
-  virtual void Read(std::size_t script, const SourceText& source,
-                    const std::vector<Element>& elements, ScanSwitches switches) = 0;
+  virtual void Read(std::size_t script, const std::vector<Element>& elements,
+                    std::span<const ElementSpan> spans) = 0;
   virtual std::vector<ScriptFinding> Findings() = 0;
 };
 
-// Makes the pass for a ghost's dictionaries (what they define); null for none.
+// Makes the pass for a ghost's dictionaries from what they define (the dialect's Definitions,
+// which it may take); null for none.
 using GhostPassOf = std::function<std::unique_ptr<GhostPass>(
-    const ssp::dialects::Dialect& dialect, std::span<const ssp::dialects::Dictionary>)>;
+    std::span<const ssp::dialects::Dictionary>, std::vector<ssp::dialects::Definition>)>;
 
 // Where the bytes of script.text from i on are the dictionary's own, unchanged and in their
 // order: the end of that run, at most limit; i where text[i] is no byte of the dictionary's

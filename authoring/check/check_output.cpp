@@ -1,5 +1,8 @@
 #include "check_output.h"
 
+#include <algorithm>
+#include <span>
+
 namespace ssp {
 
 std::optional<CheckFormat> CheckFormatNamed(std::string_view name) {
@@ -17,7 +20,15 @@ FindingPrinter::FindingPrinter(Sink out, Sink notes, CheckFormat format, ReportS
 }
 
 void FindingPrinter::Print(const std::string& name, const std::vector<Finding>& found,
-                           const SourceText* source) {
+                           const SourceText* source, ColumnUnit unit) {
+  // Only the findings printed are placed, and the file's lines found only when there are some.
+  const std::size_t shown =
+      max_per_file_ == 0 ? found.size() : std::min(found.size(), max_per_file_);
+  std::vector<FindingPlace> places(shown);
+  if (source != nullptr && shown != 0) {
+    const LineIndex lines(source->file, source->FileCharacters(), source->text_begin);
+    places = PlacesOf(lines, std::span(found).first(shown), CountOf(unit));
+  }
   std::optional<SourceExcerpt> excerpt;
   if (source != nullptr && format_ == CheckFormat::kText) excerpt.emplace(*source, style_.width);
   // Machine-read forms take the name as UTF-8 (jsonl keeps its bytes in a field of its own).
@@ -35,16 +46,16 @@ void FindingPrinter::Print(const std::string& name, const std::vector<Finding>& 
     ++printed;
     switch (format_) {
       case CheckFormat::kText:
-        out += FindingText(name, f, excerpt ? &*excerpt : nullptr, style_);
+        out += FindingText(name, f, places[printed - 1], excerpt ? &*excerpt : nullptr, style_);
         break;
       case CheckFormat::kJsonl:
-        out += FindingJson(name, f);
+        out += FindingJson(name, f, places[printed - 1]);
         break;
       case CheckFormat::kSarif:
-        out += sarif_.Result(utf8_name, f);
+        out += sarif_.Result(utf8_name, f, places[printed - 1]);
         break;
       case CheckFormat::kGithub:
-        out += FindingGithub(utf8_name, f);
+        out += FindingGithub(utf8_name, f, places[printed - 1]);
         break;
     }
     if (out.size() >= (1 << 16)) {

@@ -19,7 +19,7 @@ enum class CheckFormat { kText, kJsonl, kSarif, kGithub };
 std::optional<CheckFormat> CheckFormatNamed(std::string_view name);
 
 // Writes findings as they come, file by file, counting them. Findings reach it at their levels
-// (rules that are off left out) and placed.
+// (rules that are off left out), and it places those it prints in their file.
 class FindingPrinter {
  public:
   using Sink = void (*)(std::string_view bytes);
@@ -30,7 +30,10 @@ class FindingPrinter {
   FindingPrinter(Sink out, Sink notes, CheckFormat format, ReportStyle style,
                  std::size_t max_per_file, std::string_view version);
 
-  void Print(const std::string& name, const std::vector<Finding>& found, const SourceText* source);
+  // The findings of the file named name, whose text is source (none: placed at 1:1), columns
+  // counted in unit.
+  void Print(const std::string& name, const std::vector<Finding>& found, const SourceText* source,
+             ColumnUnit unit);
 
   // The end: with statistics the counts per rule, then the counts line (text) or the end of the
   // SARIF log.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <utility>
 
 #include "display_width.h"
 #include "json_escape.h"
@@ -43,6 +44,26 @@ std::string Plural(std::size_t n, const char* one) {
 }
 
 }  // namespace
+
+std::vector<FindingPlace> PlacesOf(const LineIndex& lines, std::span<const Finding> findings,
+                                   ColumnCount count) {
+  // Every start and every end as one list in file order: a finding may end after the next one
+  // starts (a line's finding holds a code's), so the ends are not in the order of the starts.
+  std::vector<std::pair<std::size_t, std::size_t>> offsets;  // offset, 2 * index (+1 the end)
+  offsets.reserve(2 * findings.size());
+  for (std::size_t i = 0; i < findings.size(); ++i) {
+    offsets.emplace_back(findings[i].offset, 2 * i);
+    offsets.emplace_back(findings[i].offset + findings[i].length, 2 * i + 1);
+  }
+  std::sort(offsets.begin(), offsets.end());
+  std::vector<FindingPlace> places(findings.size());
+  LineIndex::Cursor cursor(lines, count);
+  for (const auto& [offset, slot] : offsets) {
+    FindingPlace& p = places[slot / 2];
+    (slot % 2 == 0 ? p.at : p.end) = cursor.At(offset);
+  }
+  return places;
+}
 
 SourceExcerpt::SourceExcerpt(const SourceText& source, std::size_t width)
     : source_(source),
@@ -100,14 +121,14 @@ std::string SourceExcerpt::At(std::size_t offset, bool color, const char* caret_
   return out;
 }
 
-std::string FindingText(const std::string& path, const Finding& f, SourceExcerpt* excerpt,
-                        ReportStyle style) {
+std::string FindingText(const std::string& path, const Finding& f, const FindingPlace& place,
+                        SourceExcerpt* excerpt, ReportStyle style) {
   const bool error = f.severity == Severity::kError;
   auto paint = [&](const char* code, const std::string& text) {
     return style.color ? std::string("\x1b[") + code + "m" + text + "\x1b[0m" : text;
   };
-  std::string out =
-      paint("1", path + ":" + std::to_string(f.at.line) + ":" + std::to_string(f.at.column) + ":");
+  std::string out = paint("1", path + ":" + std::to_string(place.at.line) + ":" +
+                                   std::to_string(place.at.column) + ":");
   out += ' ';
   out += paint(error ? "1;31" : "1;35", std::string(SeverityName(f.severity)) + ":");
   // Built by appending: GCC 12 warns wrongly (-Wrestrict) of "[" + a temporary string.
@@ -124,16 +145,16 @@ std::string PathAsUtf8(std::string_view path) {
   return Cp932Decoder(kUtf8, Cp932Decoder::Invalid::kReplacementChar, false)(path);
 }
 
-std::string FindingJson(const std::string& path, const Finding& f) {
+std::string FindingJson(const std::string& path, const Finding& f, const FindingPlace& place) {
   std::string out = "{\"path\":";
   AppendJsonString(out, PathAsUtf8(path));
   out += ",\"path_hex\":\"";
   AppendHex(out, path);
   out += '"';
-  out += ",\"line\":" + std::to_string(f.at.line);
-  out += ",\"column\":" + std::to_string(f.at.column);
-  out += ",\"end_line\":" + std::to_string(f.end.line);
-  out += ",\"end_column\":" + std::to_string(f.end.column);
+  out += ",\"line\":" + std::to_string(place.at.line);
+  out += ",\"column\":" + std::to_string(place.at.column);
+  out += ",\"end_line\":" + std::to_string(place.end.line);
+  out += ",\"end_column\":" + std::to_string(place.end.column);
   out += ",\"offset\":" + std::to_string(f.offset);
   out += ",\"length\":" + std::to_string(f.length);
   out += ",\"severity\":\"";

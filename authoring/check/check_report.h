@@ -4,12 +4,32 @@
 
 #include <cstddef>
 #include <deque>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "check_config.h"
 #include "checker.h"
+#include "line_index.h"
 
 namespace ssp {
+
+// Where a finding stands: its start and just after it (a place of its own where it is empty).
+struct FindingPlace {
+  TextPosition at{1, 1};
+  TextPosition end{1, 1};
+};
+
+// What a column counts in a column unit.
+inline ColumnCount CountOf(ColumnUnit unit) {
+  return unit == ColumnUnit::kByte ? ColumnCount::kBytes : ColumnCount::kCharacters;
+}
+
+// The places of findings in the text of lines (each finding's offsets in it), counted as count
+// says: every start and end asked of the index in file order, so that many findings on one line
+// cost one pass over it.
+std::vector<FindingPlace> PlacesOf(const LineIndex& lines, std::span<const Finding> findings,
+                                   ColumnCount count);
 
 struct ReportStyle {
   bool color = false;
@@ -44,8 +64,8 @@ class SourceExcerpt {
 
 // One finding in the compilers' form "PATH:LINE:COLUMN: error: MESSAGE [RULE]", then, with
 // show_source and an excerpt of its file, the source around it and a caret under it.
-std::string FindingText(const std::string& path, const Finding& f, SourceExcerpt* excerpt,
-                        ReportStyle style);
+std::string FindingText(const std::string& path, const Finding& f, const FindingPlace& place,
+                        SourceExcerpt* excerpt, ReportStyle style);
 
 // A file name as UTF-8: as it is when it is UTF-8, else decoded from code page 932 (U+FFFD for
 // what is no character there).
@@ -53,7 +73,7 @@ std::string PathAsUtf8(std::string_view path);
 
 // One finding as a JSON object on one line, valid UTF-8 whatever the bytes of the file name:
 // "path" is the name as UTF-8, "path_hex" its exact bytes.
-std::string FindingJson(const std::string& path, const Finding& f);
+std::string FindingJson(const std::string& path, const Finding& f, const FindingPlace& place);
 
 struct CheckCounts {
   std::size_t errors = 0, warnings = 0;

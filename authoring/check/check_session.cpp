@@ -83,9 +83,9 @@ GhostPassOf EventTargetsPassFor(const FileSetup& setup) {
   if (!setup.levels.Of(RuleId::kUnknownEvent)) return {};
   std::vector<std::string> handled;
   if (setup.file.config != nullptr) handled = setup.file.config->handled_events;
-  return [handled](const dialects::Dialect& dialect,
-                   std::span<const dialects::Dictionary> dictionaries) {
-    return EventTargetsPass(dialect, dictionaries, handled);
+  return [handled](std::span<const dialects::Dictionary> dictionaries,
+                   std::vector<dialects::Definition> definitions) {
+    return EventTargetsPass(std::move(definitions), dictionaries, handled);
   };
 }
 
@@ -234,7 +234,6 @@ std::string_view CheckSession::PatternText(const std::string& name, bool tags,
   checked.findings = levels.Apply(CheckPatternFile(*checked.source, tags, levels.On()));
   checked.faulty = std::any_of(checked.findings.begin(), checked.findings.end(),
                                [](const Finding& f) { return f.rule == RuleId::kPatternSyntax; });
-  if (options_.place) PlaceFindings(*checked.source, checked.findings, settings.column_unit);
   cp932 = std::string(checked.source->Cp932());
   return cp932;
 }
@@ -243,10 +242,8 @@ ElementsOf CheckSession::ElementsUnder(const ParseSetup& setup) const {
   return [this, &setup](std::string_view cp932) { return parse_(cp932, setup).ToElements(); };
 }
 
-void CheckSession::Place(const SourceText& source, std::vector<Finding>& findings,
-                         const FileSettings& settings) const {
-  if (options_.place)
-    PlaceFindings(source, findings, options_.column_unit.value_or(settings.column_unit));
+ColumnUnit CheckSession::ColumnUnitOf(const FileSettings& settings) const {
+  return options_.column_unit.value_or(settings.column_unit);
 }
 
 namespace {
@@ -341,7 +338,7 @@ void CheckSession::CheckPlain(const ScriptFile& file, const FileSetup& setup,
               return again;
             }};
     FixThenCheckAgain(options_, io_, {&member, 1}, job, checks);
-    Place(checks[0].source, checks[0].findings, setup.file);
+    report.column_unit = ColumnUnitOf(setup.file);
     TakeResults({&member, 1}, checks);
   } catch (const ParseFailure& e) {
     report.problems.push_back({CheckProblem::Kind::kParseFailed, e.what()});
@@ -490,8 +487,7 @@ void CheckSession::CheckGhostJob(const Job& job, const std::vector<ScriptFile>& 
     std::vector<FileCheck> checks = each.check();
     ApplyLevels(members, checks);
     FixThenCheckAgain(options_, io_, members, each, checks);
-    for (const Member& m : members)
-      Place(checks[m.dictionary].source, checks[m.dictionary].findings, m.setup->file);
+    for (const Member& m : members) m.report->column_unit = ColumnUnitOf(m.setup->file);
     TakeResults(members, checks);
   } catch (const ParseFailure& e) {
     first.problems.push_back({CheckProblem::Kind::kParseFailed, e.what()});
@@ -643,7 +639,7 @@ bool CheckSession::ReportShellDefinition(std::size_t i, const ScriptFile& file,
   FileReport& report = reports[i];
   report.source.emplace(it->second.source);
   report.findings = setup.levels.Apply(it->second.findings);
-  Place(*report.source, report.findings, setup.file);
+  report.column_unit = ColumnUnitOf(setup.file);
   return true;
 }
 

@@ -89,9 +89,8 @@ struct SessionOptions {
   bool diff = false;  // makes each file's safe edits as a unified diff
   // How the diff writes a line of a file in an encoding (null, or none given: its bytes).
   std::function<DiffLineText(Encoding)> diff_text;
-  // Findings are placed in each file's column unit, or in this one for every file (SARIF counts
-  // characters); not placed at all when place is false (an editor places them in its units).
-  bool place = true;
+  // What columns count when findings are placed: each file's column unit, or this one for every
+  // file (SARIF counts characters).
   std::optional<ColumnUnit> column_unit;
   unsigned jobs = 1;  // files checked at once by CheckFiles
 };
@@ -101,8 +100,8 @@ struct CheckedPatternFile {
   std::string name;                            // as the settings name it
   bool tags = true;                            // read as a tag file (else a meta file)
   std::optional<SourceText> source;            // none: it could not be read
-  std::vector<Finding> findings;               // at their levels, placed in column_unit
-  ColumnUnit column_unit = ColumnUnit::kChar;  // of the settings that named it first
+  std::vector<Finding> findings;               // at their levels
+  ColumnUnit column_unit = ColumnUnit::kChar;  // of the settings that named it first: its columns
   std::string problem;  // why it could not be read (its set then holds the built-in set)
   bool faulty = false;  // has tag lines that the plug-in refuses
 };
@@ -119,6 +118,7 @@ struct CheckProblem {
 struct FileReport {
   std::optional<SourceText> source;  // none: not checked
   std::vector<Finding> findings;
+  ColumnUnit column_unit = ColumnUnit::kChar;  // what the columns of its findings count
   std::vector<CheckProblem> problems;
   bool binary_skipped = false;  // by a folder walk
   bool not_script = false;      // found by a folder walk under a name that holds no script
@@ -137,7 +137,7 @@ struct FileSetup {
 
 // A document that an editor holds, checked as CheckFiles checks its file.
 struct DocumentCheck {
-  FileCheck check;                    // findings at their levels, not placed
+  FileCheck check;                    // findings at their levels
   bool dictionary = false;            // read as a dictionary (spans_to had its scripts)
   std::vector<std::string> problems;  // other dictionaries of its ghost that cannot be read
   std::string not_checked;            // a ghost's file that it does not load: why it is not checked
@@ -223,8 +223,8 @@ class CheckSession {
                      const std::vector<FileSetup>& setups, Reports& reports) const;
   std::optional<std::string_view> DictionaryText(const std::filesystem::path& master,
                                                  const dialects::GhostFile& file);
-  void Place(const SourceText& source, std::vector<Finding>& findings,
-             const FileSettings& settings) const;
+  // What the columns of a file under settings count: this session's unit, else the file's.
+  ColumnUnit ColumnUnitOf(const FileSettings& settings) const;
 
   SessionOptions options_;
   CheckIo io_;

@@ -74,14 +74,12 @@ Edit EscapeAt(std::size_t offset) {
   return {.offset = offset, .length = 0, .replacement = "\\", .safe = true};
 }
 
-// Sorts findings into file order and gives each its line and column, in one pass over the file.
-std::vector<Finding> Placed(const SourceText& source, std::vector<Finding> findings) {
+// Sorts findings into file order.
+std::vector<Finding> InFileOrder(std::vector<Finding> findings) {
   // Findings come mostly in order already (only open sections are found at the end).
   const auto before = [](const Finding& a, const Finding& b) { return a.offset < b.offset; };
   if (!std::is_sorted(findings.begin(), findings.end(), before))
     std::stable_sort(findings.begin(), findings.end(), before);
-  LineCounter lines(source.file, source.FileCharacters(), source.text_begin);
-  for (Finding& f : findings) f.at = lines.At(f.offset);
   return findings;
 }
 
@@ -565,7 +563,7 @@ std::vector<Finding> CheckElements(const SourceText& source, const Elements& ele
                                           "script",
                                    section->offset, section->length));
   }
-  return limit.Cut(Placed(source, std::move(findings)));
+  return limit.Cut(InFileOrder(std::move(findings)));
 }
 
 }  // namespace
@@ -722,7 +720,7 @@ std::vector<Finding> CheckPatternFile(const SourceText& source, bool tags, const
     }
     if (literal) literal_lines.insert(start);
   }
-  return Placed(source, std::move(findings));
+  return InFileOrder(std::move(findings));
 }
 
 std::vector<Finding> EncodingFindings(const SourceText& source,
@@ -734,7 +732,7 @@ std::vector<Finding> EncodingFindings(const SourceText& source,
     if (p.kind == EncodingProblem::Kind::kNoCp932Form && !meant_for_cp932) continue;
     findings.push_back(MakeFinding(source, RuleId::kEncoding, p.reason, p.offset, p.length));
   }
-  return Placed(source, std::move(findings));
+  return InFileOrder(std::move(findings));
 }
 
 std::vector<Finding> ZeroByteFindings(const SourceText& source,
@@ -747,7 +745,7 @@ std::vector<Finding> ZeroByteFindings(const SourceText& source,
                                    "a zero byte in the script; the host's text ends there, so "
                                    "the plug-in would see nothing after it",
                                    offset, 1));
-  return Placed(source, std::move(findings));
+  return InFileOrder(std::move(findings));
 }
 
 Finding WholeFileFinding(const SourceText& source, RuleId rule, std::string message) {

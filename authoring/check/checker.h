@@ -79,10 +79,8 @@ struct Finding {
   Severity severity;
   RuleId rule;
   std::string message;                 // English, UTF-8, on one line
-  std::size_t offset = 0, length = 0;  // in the file
-  TextPosition at{1, 1};
-  TextPosition end{1, 1};  // just after the finding (a place of its own where it is empty)
-  std::string text;        // the file's text at the place, UTF-8
+  std::size_t offset = 0, length = 0;  // in the file; placed in lines by whoever shows it
+  std::string text;                    // the file's text at the place, UTF-8
   std::optional<Edit> edit;
   // The "did you mean" of the message as a replacement of the word (never safe: it changes what
   // the script does); none when the message suggests nothing.

@@ -155,9 +155,9 @@ class TargetsPass final : public GhostPass {
   TargetsPass(std::vector<dialects::Definition> definitions, std::vector<std::string> handled)
       : index_(definitions, std::move(handled)) {}
 
-  void Read(std::size_t script, const SourceText& source, const std::vector<Element>& elements,
-            ScanSwitches switches) override {
-    for (EventTarget& t : TargetsIn(source, elements, switches)) {
+  void Read(std::size_t script, const std::vector<Element>& elements,
+            std::span<const ElementSpan> spans) override {
+    for (EventTarget& t : TargetsIn(elements, spans)) {
       scripts_.push_back(script);
       targets_.push_back(std::move(t));
     }
@@ -206,17 +206,16 @@ std::optional<EventTarget> TargetOfTag(std::string_view tag) {
   return ChoiceTarget(first.fields);
 }
 
-std::vector<EventTarget> TargetsIn(const SourceText& source, const std::vector<Element>& elements,
-                                   ScanSwitches switches) {
+std::vector<EventTarget> TargetsIn(std::span<const Element> elements,
+                                   std::span<const ElementSpan> spans) {
   std::vector<EventTarget> targets;
-  ElementPlacer placer(source, switches, ElementPlacer::Lines::kNotCounted);
-  for (const Element& e : elements) {
-    const ElementPlace place = placer.Next(e.bytes, e.kind == ElementKind::kString);
-    if (e.kind != ElementKind::kTag) continue;
-    std::optional<EventTarget> t = TargetOfTag(e.bytes);
+  const std::size_t count = std::min(elements.size(), spans.size());
+  for (std::size_t i = 0; i < count; ++i) {
+    if (elements[i].kind != ElementKind::kTag) continue;
+    std::optional<EventTarget> t = TargetOfTag(elements[i].bytes);
     if (!t) continue;
-    t->offset = place.offset;
-    t->length = place.length;
+    t->offset = spans[i].offset;
+    t->length = spans[i].length;
     targets.push_back(std::move(*t));
   }
   return targets;
@@ -309,10 +308,9 @@ std::optional<Finding> EventIndex::Judge(const EventTarget& t) const {
                             std::string(kDefineOrList));
 }
 
-std::unique_ptr<GhostPass> EventTargetsPass(const dialects::Dialect& dialect,
+std::unique_ptr<GhostPass> EventTargetsPass(std::vector<dialects::Definition> definitions,
                                             std::span<const dialects::Dictionary> dictionaries,
                                             std::vector<std::string> handled) {
-  std::vector<dialects::Definition> definitions = dialect.Definitions(dictionaries);
   for (dialects::Definition& d : definitions)
     if (dictionaries[d.dictionary].encoding == dialects::TextEncoding::kUtf8)
       d.name = InCp932(std::move(d.name));

@@ -41,9 +41,10 @@ bool IsEventName(std::string_view id);
 // The target of one tag element (code page 932 bytes), if it names one.
 std::optional<EventTarget> TargetOfTag(std::string_view tag);
 
-// Every target of a script's elements, placed in source, in script order.
-std::vector<EventTarget> TargetsIn(const SourceText& source, const std::vector<Element>& elements,
-                                   ScanSwitches switches);
+// Every target of a script's elements, in script order, each where spans[i] places elements[i]
+// (as the checker places them).
+std::vector<EventTarget> TargetsIn(std::span<const Element> elements,
+                                   std::span<const ElementSpan> spans);
 
 // Whether name matches one of the handled patterns: a name as written, "*" standing for any run.
 bool MatchesHandled(std::string_view name, std::span<const std::string> handled);
@@ -74,11 +75,11 @@ class EventIndex {
 };
 
 // The unknown-event findings of the dictionaries' scripts as a whole-ghost pass (see
-// check_dialect.h): what the dialect says the dictionaries define, the handled patterns
-// (UTF-8, from ssparse.toml); it takes every script's targets, learns the ghost's convention
-// from all of them, then judges each.
+// check_dialect.h): what the dialect says the dictionaries define (its Definitions of them),
+// the handled patterns (UTF-8, from ssparse.toml); it takes every script's targets, learns the
+// ghost's convention from all of them, then judges each.
 class GhostPass;
-std::unique_ptr<GhostPass> EventTargetsPass(const dialects::Dialect& dialect,
+std::unique_ptr<GhostPass> EventTargetsPass(std::vector<dialects::Definition> definitions,
                                             std::span<const dialects::Dictionary> dictionaries,
                                             std::vector<std::string> handled);
 

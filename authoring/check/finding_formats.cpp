@@ -8,27 +8,6 @@
 
 namespace ssp {
 
-void PlaceFindings(const SourceText& source, std::vector<Finding>& findings, ColumnUnit unit) {
-  // Every start and every end as one list in file order, walked by one line counter: a finding
-  // may end after the next one starts (a line's finding holds a code's), so the ends are not in
-  // the order of the starts.
-  std::vector<std::pair<std::size_t, std::size_t>> places;  // offset, 2 * index (+1 for the end)
-  places.reserve(2 * findings.size());
-  for (std::size_t i = 0; i < findings.size(); ++i) {
-    places.emplace_back(std::max(findings[i].offset, source.text_begin), 2 * i);
-    places.emplace_back(std::max(findings[i].offset + findings[i].length, source.text_begin),
-                        2 * i + 1);
-  }
-  std::sort(places.begin(), places.end());
-  const Characters characters =
-      unit == ColumnUnit::kByte ? Characters::kBytes : source.FileCharacters();
-  LineCounter lines(source.file, characters, source.text_begin);
-  for (const auto& [offset, slot] : places) {
-    Finding& f = findings[slot / 2];
-    (slot % 2 == 0 ? f.at : f.end) = lines.At(offset);
-  }
-}
-
 namespace {
 
 void AppendEscaped(std::string& out, std::string_view text, bool property) {
@@ -91,12 +70,13 @@ std::string GithubEscapeProperty(std::string_view text) {
   return out;
 }
 
-std::string FindingGithub(const std::string& path, const Finding& f) {
+std::string FindingGithub(const std::string& path, const Finding& f, const FindingPlace& place) {
   std::string out = "::";
   out += LevelName(f.severity);
   out += " file=" + GithubEscapeProperty(path);
-  out += ",line=" + std::to_string(f.at.line) + ",col=" + std::to_string(f.at.column);
-  out += ",endLine=" + std::to_string(f.end.line) + ",endColumn=" + std::to_string(f.end.column);
+  out += ",line=" + std::to_string(place.at.line) + ",col=" + std::to_string(place.at.column);
+  out += ",endLine=" + std::to_string(place.end.line) +
+         ",endColumn=" + std::to_string(place.end.column);
   out += ",title=" + GithubEscapeProperty(RuleName(f.rule));
   out += "::" + GithubEscapeData(f.message) + "\n";
   return out;
@@ -133,7 +113,8 @@ std::string SarifWriter::Begin(std::string_view version) {
   return out;
 }
 
-std::string SarifWriter::Result(const std::string& path, const Finding& f) {
+std::string SarifWriter::Result(const std::string& path, const Finding& f,
+                                const FindingPlace& place) {
   std::string out = first_ ? "\n{\"ruleId\":" : ",\n{\"ruleId\":";
   first_ = false;
   AppendJsonString(out, RuleName(f.rule));
@@ -145,10 +126,10 @@ std::string SarifWriter::Result(const std::string& path, const Finding& f) {
   std::string uri;
   AppendJsonString(uri, PathUri(path));
   out += ",\"locations\":[{\"physicalLocation\":{\"artifactLocation\":{\"uri\":" + uri +
-         "},\"region\":{\"startLine\":" + std::to_string(f.at.line);
-  AppendNumberField(out, "startColumn", f.at.column);
-  AppendNumberField(out, "endLine", f.end.line);
-  AppendNumberField(out, "endColumn", f.end.column);
+         "},\"region\":{\"startLine\":" + std::to_string(place.at.line);
+  AppendNumberField(out, "startColumn", place.at.column);
+  AppendNumberField(out, "endLine", place.end.line);
+  AppendNumberField(out, "endColumn", place.end.column);
   AppendNumberField(out, "byteOffset", f.offset);
   AppendNumberField(out, "byteLength", f.length);
   out += "}}}]";

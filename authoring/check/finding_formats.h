@@ -1,4 +1,4 @@
-// The places of findings and the machine-read forms `ssparse check` writes them in: SARIF 2.1.0
+// The machine-read forms `ssparse check` writes them in: SARIF 2.1.0
 // for code-scanning services, GitHub Actions' workflow commands, the per-rule counts of
 // --statistics and the texts of --explain.
 #pragma once
@@ -10,14 +10,11 @@
 #include <vector>
 
 #include "check_config.h"
+#include "check_report.h"
 #include "checker.h"
 #include "script_source.h"
 
 namespace ssp {
-
-// Gives each finding its line and column and those just after it, counted in unit, in one pass
-// over the file however many findings there are.
-void PlaceFindings(const SourceText& source, std::vector<Finding>& findings, ColumnUnit unit);
 
 // text with "%", CR and LF written as GitHub's workflow commands read them (%25, %0D, %0A), for
 // a message.
@@ -25,7 +22,7 @@ std::string GithubEscapeData(std::string_view text);
 // The same and ":" and "," too (%3A, %2C), for a property such as the file name.
 std::string GithubEscapeProperty(std::string_view text);
 // "::error file=PATH,line=L,col=C,endLine=L,endColumn=C,title=RULE::MESSAGE" and a line end.
-std::string FindingGithub(const std::string& path, const Finding& f);
+std::string FindingGithub(const std::string& path, const Finding& f, const FindingPlace& place);
 
 // path as a URI reference: every byte but letters, digits, "-._~/" percent-encoded; an absolute
 // path as a file: URI. A Windows path gets "/" between folders.
@@ -39,7 +36,7 @@ class SarifWriter {
   static std::string Begin(std::string_view version);
   // One result (ruleId, level, message, the region in lines and columns and in bytes, and the
   // fix where the finding has one).
-  std::string Result(const std::string& path, const Finding& f);
+  std::string Result(const std::string& path, const Finding& f, const FindingPlace& place);
   // The end of the log.
   static std::string End();
 

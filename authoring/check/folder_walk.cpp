@@ -169,12 +169,36 @@ std::vector<std::string> FilesUnder(const fs::path& folder, std::vector<std::str
   return files;
 }
 
+// The definition files of each shell of the shell folder at shell_folder in tree, as
+// ShellDefinitionsIn finds them on disk.
+void ShellDefinitionsInTree(const ghost::FileTree& tree, const std::string& shell_folder,
+                            std::vector<std::string>& files, std::set<std::string>& definitions) {
+  for (const ghost::Entry& shell : tree.List(shell_folder)) {
+    if (IsHiddenName(shell.name) || shell.link || shell.kind != ghost::EntryKind::kFolder) continue;
+    const std::string here = ghost::Joined(shell_folder, shell.name);
+    std::vector<std::string> found;
+    bool has_descript = false;
+    for (const ghost::Entry& f : tree.List(here)) {
+      if (f.kind != ghost::EntryKind::kFile) continue;
+      has_descript = has_descript || Lowercase(f.name) == "descript.txt";
+      if (!IsHiddenName(f.name) && IsShellDefinitionName(f.name))
+        found.push_back(ghost::Joined(here, f.name));
+    }
+    if (!has_descript) continue;
+    for (std::string& file : found) {
+      definitions.insert(file);
+      files.push_back(std::move(file));
+    }
+  }
+}
+
 }  // namespace
 
 std::vector<ScriptFile> CollectScriptsIn(const ghost::FileTree& tree, std::string_view folder,
                                          WalkSkips* skips) {
   WalkSkips unused;
   WalkSkips& skipped = skips != nullptr ? *skips : unused;
+  std::set<std::string> definitions;
   std::vector<std::string> files;
   std::vector<std::string> folders = {ghost::Normalized(folder)};
   while (!folders.empty()) {
@@ -191,9 +215,12 @@ std::vector<ScriptFile> CollectScriptsIn(const ghost::FileTree& tree, std::strin
       if (entry.kind == ghost::EntryKind::kFolder) {
         if (entry.link) continue;
         if (IsDefinitionFolder(entry.name, ghost_folder,
-                               DeclaredTypeInTree(tree, ghost::Joined(path, "descript.txt"))))
+                               DeclaredTypeInTree(tree, ghost::Joined(path, "descript.txt")))) {
           ++skipped.definition_folders;
-        else
+          if (Lowercase(entry.name) == "shell" &&
+              tree.KindOf(ghost::Joined(here, "ghost/master")) == ghost::EntryKind::kFolder)
+            ShellDefinitionsInTree(tree, path, files, definitions);
+        } else
           folders.push_back(path);
       } else if (entry.kind == ghost::EntryKind::kFile) {
         files.push_back(path);
@@ -204,7 +231,8 @@ std::vector<ScriptFile> CollectScriptsIn(const ghost::FileTree& tree, std::strin
   std::vector<ScriptFile> scripts;
   scripts.reserve(files.size());
   for (std::string& file : files)
-    scripts.push_back({file, file, true, IsNotScriptName(ghost::NameOf(file))});
+    scripts.push_back(
+        {file, file, true, IsNotScriptName(ghost::NameOf(file)), definitions.contains(file)});
   return scripts;
 }
 

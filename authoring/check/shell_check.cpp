@@ -37,11 +37,10 @@ Finding MakeShellFinding(const SourceText& source, RuleId rule, std::string mess
   return f;
 }
 
-// Sorts findings into file order and gives each its lines and columns.
-void InFileOrder(const SourceText& source, std::vector<Finding>& findings) {
+// Sorts findings into file order.
+void InFileOrder(std::vector<Finding>& findings) {
   std::stable_sort(findings.begin(), findings.end(),
                    [](const Finding& a, const Finding& b) { return a.offset < b.offset; });
-  PlaceFindings(source, findings, ColumnUnit::kChar);
 }
 
 std::string IdList(const std::vector<SurfaceId>& ids) {
@@ -101,7 +100,7 @@ class DefinitionCheck {
     IndexAnimations();
     for (const SurfaceBlock& b : shell_.blocks) Block(b);
     MixedForms();
-    for (ShellFileFindings& f : out_) InFileOrder(f.source, f.findings);
+    for (ShellFileFindings& f : out_) InFileOrder(f.findings);
     return std::move(out_);
   }
 
@@ -369,7 +368,7 @@ class SurfaceUseCheck {
   }
 
   std::vector<Finding> Take() {
-    if (!findings_.empty()) InFileOrder(source_, findings_);
+    if (!findings_.empty()) InFileOrder(findings_);
     return std::move(findings_);
   }
 
@@ -377,18 +376,10 @@ class SurfaceUseCheck {
   void Tag(std::string_view tag) {
     if (tag.size() < 2) return;
     const char name = tag[1];
-    if (tag == "\\0" || tag == "\\h") {
-      scope_ = 0;
-    } else if (tag == "\\1" || tag == "\\u") {
-      scope_ = 1;
-    } else if (name == 'p') {
-      const std::optional<std::string_view> n = Bracketed(tag, 2);
-      const std::optional<SurfaceId> id = ghost::ParseId(n ? *n : tag.substr(2));
-      if (id && *id >= 0) scope_ = static_cast<std::size_t>(*id);
+    if (const std::size_t speaker = SpeakerAfter(tag, scope_); speaker != scope_) {
+      scope_ = speaker;
     } else if (name == 's') {
-      const std::optional<std::string_view> n = Bracketed(tag, 2);
-      if (n) return Surface(*n);
-      if (tag.size() == 3) return Surface(tag.substr(2));
+      if (const std::optional<std::string_view> n = SurfaceOfTag(tag)) return Surface(*n);
     } else if (name == 'i') {
       const std::optional<std::string_view> n = Bracketed(tag, 2);
       if (n) return AnimationUse(*n);
@@ -555,6 +546,22 @@ std::vector<Finding> SurfaceUseOf(const SourceText& source, std::size_t count, c
 }
 
 }  // namespace
+
+std::size_t SpeakerAfter(std::string_view tag, std::size_t speaker) {
+  if (tag == "\\0" || tag == "\\h") return 0;
+  if (tag == "\\1" || tag == "\\u") return 1;
+  if (tag.size() < 3 || tag[1] != 'p') return speaker;
+  const std::optional<std::string_view> n = Bracketed(tag, 2);
+  const std::optional<SurfaceId> id = ghost::ParseId(n ? *n : tag.substr(2));
+  return id && *id >= 0 ? static_cast<std::size_t>(*id) : speaker;
+}
+
+std::optional<std::string_view> SurfaceOfTag(std::string_view tag) {
+  if (tag.size() < 3 || tag[0] != '\\' || tag[1] != 's') return std::nullopt;
+  if (const std::optional<std::string_view> n = Bracketed(tag, 2)) return n;
+  if (tag.size() == 3) return tag.substr(2);
+  return std::nullopt;
+}
 
 std::vector<ShellFileFindings> CheckShellDefinitions(ghost::Lookup& files,
                                                      const ghost::ShellModel& shell) {

@@ -4,8 +4,11 @@
 // tells the author.
 #pragma once
 
+#include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "checker.h"
@@ -68,5 +71,13 @@ std::vector<Finding> CheckSurfaceUse(const SourceText& source, const std::vector
 std::vector<Finding> CheckSurfaceUse(const SourceText& source, const ScriptElements& elements,
                                      ScanSwitches switches,
                                      const std::vector<ghost::ShellModel>& shells);
+
+// The character that speaks after tag, speaker before it: 0 after \0 and \h, 1 after \1 and \u,
+// N after \p[N] and \pN; speaker after any other tag.
+std::size_t SpeakerAfter(std::string_view tag, std::size_t speaker);
+
+// The surface that a \s tag names as written ("5" of \s[5] and \s5, an alias); none for another
+// tag.
+std::optional<std::string_view> SurfaceOfTag(std::string_view tag);
 
 }  // namespace ssp

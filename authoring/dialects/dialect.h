@@ -110,6 +110,12 @@ struct Definition {
 // dictionary and then file order, so one pass over each dictionary places them all.
 void PlaceDefinitions(std::span<const Dictionary> dictionaries, std::span<Definition> definitions);
 
+// What one read of a ghost's dictionaries finds: their scripts and the names they define.
+struct Reading {
+  std::vector<Script> scripts;
+  std::vector<Definition> definitions;
+};
+
 // A scripting language of ghosts.
 class Dialect {
  public:
@@ -142,6 +148,12 @@ class Dialect {
   // Every event, function or talk that the dictionaries define, read together in their order,
   // in dictionary and then file order, placed; none for a dialect without names (plain).
   virtual std::vector<Definition> Definitions(std::span<const Dictionary>) const { return {}; }
+
+  // Scripts and Definitions of the dictionaries together; a dialect whose reader finds both in
+  // one read of the dictionaries overrides it, so that they are read once.
+  virtual Reading Read(std::span<const Dictionary> dictionaries) const {
+    return {Scripts(dictionaries), Definitions(dictionaries)};
+  }
 };
 
 // The dialect with that name, or null.

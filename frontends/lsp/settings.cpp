@@ -148,7 +148,6 @@ SessionOptions Server::SessionOptionsNow() const {
                 .double_byte = options_.double_byte};
   o.builtin_tags = options_.builtin_tags;
   o.builtin_metas = options_.builtin_metas;
-  o.place = false;  // in the client's units, here
   return o;
 }
 

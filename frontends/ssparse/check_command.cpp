@@ -163,7 +163,7 @@ int Tool::Check() {
   for (const ssp::CheckedPatternFile& p : session.PatternFiles())
     if (!p.problem.empty()) throw UsageError(p.problem);
   for (const ssp::CheckedPatternFile& p : session.PatternFiles())
-    printer.Print(p.name, p.findings, &*p.source);
+    printer.Print(p.name, p.findings, &*p.source, p.column_unit);
   // A tag file that the plug-in refuses would fail every script the same way: said once.
   for (const ssp::CheckedPatternFile& p : session.PatternFiles())
     if (p.faulty) {
@@ -192,7 +192,7 @@ int Tool::Check() {
     fixed_files += r.fixed != 0;
     changes |= !r.diff.empty();
     WriteStdout(r.diff);
-    printer.Print(files[i].name, r.findings, r.source ? &*r.source : nullptr);
+    printer.Print(files[i].name, r.findings, r.source ? &*r.source : nullptr, r.column_unit);
   });
   if (!options_.diff) printer.Finish(counts, options_.statistics);
   if (fixed != 0)

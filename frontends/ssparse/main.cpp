@@ -336,10 +336,31 @@ int main(int argc, char** argv) {
 
   CLI::App* info = app.add_subcommand("info", "The plug-in's information entry points");
 
+  CLI::App* report = app.add_subcommand(
+      "report",
+      "What a ghost is made of and what its scripts use: its SHIORI and dialect, dictionaries "
+      "(with their encodings), shells and the surfaces they define, the surfaces each character "
+      "is shown in, the events its dictionaries define and those its scripts raise (those that "
+      "no dictionary defines marked, with where they are raised), and the tags and \\![...] "
+      "commands used, with their counts");
+  report
+      ->add_option("ghost", o.ghost,
+                   "The ghost's folder (the one that holds ghost/master) or its master folder")
+      ->required();
+  report
+      ->add_option("--format", o.report_format,
+                   "text (default) or json (one object: folder, name, sakura, kero, shiori, "
+                   "dialect, dictionaries, problems, shells, surfaces_used, events_defined, "
+                   "events_raised, tags, commands)")
+      ->check(CLI::IsMember({"text", "json"}));
+  report->footer(
+      "Exit status: 0 the report is printed, 2 the folder is no ghost or cannot be read. Text is "
+      "UTF-8; lines are FILE:LINE.");
+
   CLI::App* lsp = app.add_subcommand(
       "lsp", "Run the language server on standard input and output (Language Server Protocol)");
 
-  for (CLI::App* sub : {parse, check, show, match, getparam, escparam, patterns, info, lsp})
+  for (CLI::App* sub : {parse, check, show, match, getparam, escparam, patterns, info, lsp, report})
     sub->fallthrough();
   OneValueEach(app);
 
@@ -374,6 +395,8 @@ int main(int argc, char** argv) {
       rc = tool.Patterns();
     else if (*lsp)
       rc = tool.Lsp();
+    else if (*report)
+      rc = tool.Report();
     else
       rc = tool.Info();
     return FinishOutput(rc);

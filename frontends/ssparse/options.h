@@ -53,6 +53,9 @@ struct Options {
   std::optional<std::string> dialect;
   ssp::ScriptCodePage script_code_page = ssp::ScriptCodePage::kSameAsFile;
   std::size_t max_per_file = 200;
+  // report
+  std::string ghost;
+  std::string report_format = "text";
 };
 
 }  // namespace ssp::cli

@@ -48,6 +48,7 @@ class Tool {
   int Patterns();
   int Info();
   int Lsp();
+  int Report();
 
  private:
   // The session with the module, loaded at the first command that needs it.

@@ -16,6 +16,7 @@
 #include <mutex>
 
 #include "checker.h"
+#include "line_index.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -154,8 +155,11 @@ void RefuseZeroByte(const ssp::SourceText& source, const std::string& name) {
   const std::size_t zero = source.file.find('\0', source.text_begin);
   if (zero == std::string::npos) return;
   const ssp::Finding f = ssp::ZeroByteFindings(source, {zero}).front();
-  throw UsageError(DisplayName(name) + ":" + std::to_string(f.at.line) + ":" +
-                   std::to_string(f.at.column) + ": " + f.message);
+  const ssp::TextPosition at =
+      ssp::LineIndex(source.file, source.FileCharacters(), source.text_begin)
+          .At(f.offset, ssp::ColumnCount::kCharacters);
+  throw UsageError(DisplayName(name) + ":" + std::to_string(at.line) + ":" +
+                   std::to_string(at.column) + ": " + f.message);
 }
 
 // The code page 932 text of source, taken out of it.

@@ -1060,8 +1060,10 @@ FunctionIds ReadFunctions(const Lexed& lexed, const std::vector<std::size_t>& ma
   return ids;
 }
 
-// Every function name and every assigned variable of the dictionary.
-void CollectNames(const Lexed& lexed, NameSet& names) {
+// Every function name and every assigned variable of the dictionary into names (when given), and
+// every function that it defines at its top level, in file order, into definitions (when given).
+void CollectNames(const Lexed& lexed, std::size_t dictionary, NameSet* names,
+                  std::vector<Definition>* definitions) {
   const std::vector<Token>& t = lexed.tokens;
   int depth = 0;
   std::size_t looked_to = 0;  // the tokens before it begin no definition
@@ -1073,52 +1075,28 @@ void CollectNames(const Lexed& lexed, NameSet& names) {
     std::size_t body = i;
     const bool function = depth == 0 && i >= looked_to && Walker::FunctionAt(t, i, kind, body);
     looked_to = std::max(looked_to, body);
-    if (function || (i + 1 < t.size() && IsAssignment(t[i + 1]))) names.Add(t[i].text);
+    if (function && definitions != nullptr)
+      definitions->push_back({std::string(t[i].text), dictionary, t[i].origin});
+    if (names != nullptr && (function || (i + 1 < t.size() && IsAssignment(t[i + 1]))))
+      names->Add(t[i].text);
   }
 }
 
-// Every function that the dictionary defines at its top level, in file order.
-void CollectDefinitions(const Lexed& lexed, std::size_t dictionary, std::vector<Definition>& out) {
-  const std::vector<Token>& t = lexed.tokens;
-  int depth = 0;
-  std::size_t looked_to = 0;  // the tokens before it begin no definition
-  for (std::size_t i = 0; i < t.size(); ++i) {
-    if (IsPunct(t[i], "{")) ++depth;
-    if (IsPunct(t[i], "}") && depth > 0) --depth;
-    if (t[i].kind != TokenKind::kWord || depth != 0 || i < looked_to) continue;
-    FunctionKind kind;
-    std::size_t body = i;
-    const bool function = Walker::FunctionAt(t, i, kind, body);
-    looked_to = std::max(looked_to, body);
-    if (function) out.push_back({std::string(t[i].text), dictionary, t[i].origin});
-  }
-}
-
-}  // namespace
-
-std::vector<Definition> FunctionDefinitions(std::span<const Dictionary> dictionaries) {
-  std::vector<Macro> globals;
-  std::vector<Definition> definitions;
-  for (std::size_t k = 0; k < dictionaries.size(); ++k) {
-    const MappedText text =
-        Preprocess(dictionaries[k].bytes, dictionaries[k].path, dictionaries[k].encoding, globals);
-    CollectDefinitions(Lex(text, dictionaries[k].encoding), k, definitions);
-  }
-  PlaceDefinitions(dictionaries, definitions);
-  return definitions;
-}
-
-std::vector<Script> ReadScripts(std::span<const Dictionary> dictionaries) {
+// The scripts of the dictionaries, and into definitions (when given) what they define.
+std::vector<Script> ReadScriptsOf(std::span<const Dictionary> dictionaries,
+                                  std::vector<Definition>* definitions) {
   std::vector<Macro> globals;
   std::vector<MappedText> texts;
   std::vector<Lexed> lexed;
   texts.reserve(dictionaries.size());
   NameSet names;
-  for (const Dictionary& d : dictionaries) {
+  for (std::size_t k = 0; k < dictionaries.size(); ++k) {
+    const Dictionary& d = dictionaries[k];
     texts.push_back(Preprocess(d.bytes, d.path, d.encoding, globals));
     lexed.push_back(Lex(texts.back(), d.encoding));
-    CollectNames(lexed.back(), names);
+    CollectNames(lexed.back(), k, &names, definitions);
   }
+  if (definitions != nullptr) PlaceDefinitions(dictionaries, *definitions);
   DataFlow flow;
   std::vector<std::vector<std::size_t>> matches;
   std::vector<FunctionIds> ids;
@@ -1137,6 +1115,30 @@ std::vector<Script> ReadScripts(std::span<const Dictionary> dictionaries) {
     Walker(lexed[k], matches[k], k, dictionaries[k].encoding, names, flow, ids[k], scripts).Run();
   }
   return scripts;
+}
+
+}  // namespace
+
+std::vector<Definition> FunctionDefinitions(std::span<const Dictionary> dictionaries) {
+  std::vector<Macro> globals;
+  std::vector<Definition> definitions;
+  for (std::size_t k = 0; k < dictionaries.size(); ++k) {
+    const MappedText text =
+        Preprocess(dictionaries[k].bytes, dictionaries[k].path, dictionaries[k].encoding, globals);
+    CollectNames(Lex(text, dictionaries[k].encoding), k, nullptr, &definitions);
+  }
+  PlaceDefinitions(dictionaries, definitions);
+  return definitions;
+}
+
+std::vector<Script> ReadScripts(std::span<const Dictionary> dictionaries) {
+  return ReadScriptsOf(dictionaries, nullptr);
+}
+
+Reading ReadDictionaries(std::span<const Dictionary> dictionaries) {
+  Reading reading;
+  reading.scripts = ReadScriptsOf(dictionaries, &reading.definitions);
+  return reading;
 }
 
 }  // namespace ssp::dialects::yaya

@@ -28,6 +28,9 @@ std::optional<GhostFiles> DiscoverGhost(const std::filesystem::path& folder);
 // the dictionaries do not show is judged by its shape, and one still in doubt says why.
 std::vector<Script> ReadScripts(std::span<const Dictionary> dictionaries);
 
+// ReadScripts and FunctionDefinitions from one read of the dictionaries.
+Reading ReadDictionaries(std::span<const Dictionary> dictionaries);
+
 // Each "%(" of a script with what follows it up to its ")" (on the same line): YAYA evaluates
 // %(...) only in a "..." literal, where the reader has already made it a placeholder, so one left
 // in a script was written in '...' or <<'...'>>, or joined from pieces at run time, and the

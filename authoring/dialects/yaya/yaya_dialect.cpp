@@ -22,6 +22,9 @@ class Yaya final : public Dialect {
   std::vector<Definition> Definitions(std::span<const Dictionary> dictionaries) const override {
     return FunctionDefinitions(dictionaries);
   }
+  Reading Read(std::span<const Dictionary> dictionaries) const override {
+    return ReadDictionaries(dictionaries);
+  }
 };
 
 }  // namespace

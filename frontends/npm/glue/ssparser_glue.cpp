@@ -17,6 +17,7 @@
 
 #include "SsParser.h"
 #include "builtin_patterns.h"
+#include "check_report.h"
 #include "check_session.h"
 #include "code_pages.h"
 #include "engine_messages.h"
@@ -229,9 +230,10 @@ class RecordText {
   std::size_t units_ = 0;
 };
 
-// The record of f, as `ssparse check --format jsonl` gives it, with the fix that --fix applies
-// (safe) or offers; its texts, as UTF-8, go to text.
-void AddFindingRecord(Parser& p, RecordText& text, const ssp::Finding& f, bool cp932_file) {
+// The record of f, placed at place, as `ssparse check --format jsonl` gives it, with the fix that
+// --fix applies (safe) or offers; its texts, as UTF-8, go to text.
+void AddFindingRecord(Parser& p, RecordText& text, const ssp::Finding& f,
+                      const ssp::FindingPlace& place, bool cp932_file) {
   const std::int32_t fix = !f.edit ? -1 : f.edit->safe ? 1 : 0;
   const std::int32_t texts_begin = text.Units();
   const std::int32_t rule_end = text.Append(ssp::RuleName(f.rule));
@@ -240,11 +242,12 @@ void AddFindingRecord(Parser& p, RecordText& text, const ssp::Finding& f, bool c
   const std::int32_t replacement_end =
       !f.edit ? text_end
               : text.Append(cp932_file ? Utf8Of(f.edit->replacement) : f.edit->replacement);
-  p.records.insert(p.records.end(),
-                   {static_cast<std::int32_t>(f.severity), Int(f.offset), Int(f.length),
-                    Int(f.at.line), Int(f.at.column), Int(f.end.line), Int(f.end.column), fix,
-                    f.edit ? Int(f.edit->offset) : 0, f.edit ? Int(f.edit->length) : 0, texts_begin,
-                    rule_end, message_end, text_end, replacement_end});
+  p.records.insert(
+      p.records.end(),
+      {static_cast<std::int32_t>(f.severity), Int(f.offset), Int(f.length), Int(place.at.line),
+       Int(place.at.column), Int(place.end.line), Int(place.end.column), fix,
+       f.edit ? Int(f.edit->offset) : 0, f.edit ? Int(f.edit->length) : 0, texts_begin, rule_end,
+       message_end, text_end, replacement_end});
 }
 
 // What a check is asked beside its files: the dialect ("auto", "plain" or a dialect's name), the
@@ -335,13 +338,18 @@ ssp::CheckIo TreeIo(const ssp::ghost::MapTree& tree) {
 void AddReportRecords(Parser& p, RecordText& text, const ssp::FileReport& report, bool utf16) {
   const bool cp932_file = report.source->encoding != ssp::Encoding::kUtf8;
   utf16 = utf16 && !cp932_file;
-  Utf16Units units(report.source->file);
-  for (ssp::Finding f : report.findings) {
+  const ssp::SourceText& source = *report.source;
+  const ssp::LineIndex lines(source.file, source.FileCharacters(), source.text_begin);
+  const std::vector<ssp::FindingPlace> places =
+      ssp::PlacesOf(lines, report.findings, ssp::CountOf(report.column_unit));
+  Utf16Units units(source.file);
+  for (std::size_t i = 0; i < report.findings.size(); ++i) {
+    ssp::Finding f = report.findings[i];
     if (utf16) {
       ToUtf16(units, f.offset, f.length);
       if (f.edit) ToUtf16(units, f.edit->offset, f.edit->length);
     }
-    AddFindingRecord(p, text, f, cp932_file);
+    AddFindingRecord(p, text, f, places[i], cp932_file);
   }
 }
 
