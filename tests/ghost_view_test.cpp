@@ -122,6 +122,24 @@ TEST(GhostView, BoundsThePartsOfAShell) {
   EXPECT_EQ(view.shells[0].surfaces.size(), 1000u);
 }
 
+// Elements written from the highest number down are put in order in one sort, not by an
+// insertion each, which is quadratic in their number.
+TEST(GhostView, OrdersElementsWrittenBackwards) {
+  Files files = YayaGhost();
+  std::string block = "surface7\r\n{\r\n";
+  constexpr int kCount = 1 << 17;
+  for (int i = kCount - 1; i >= 0; --i)
+    block += "element" + std::to_string(i) + ",overlay,a.png,0,0\r\n";
+  files["shell/master/surfaces.txt"] = block + "element5,base,b.png,1,1\r\n}\r\n";
+  const GhostView view = ViewGhost(MapTree(files));
+  const SurfaceView* seven = SurfaceOf(view.shells[0], 7);
+  ASSERT_NE(seven, nullptr);
+  ASSERT_EQ(seven->elements.size(), static_cast<std::size_t>(kCount));
+  EXPECT_EQ(seven->elements.front().index, 0);
+  EXPECT_EQ(seven->elements.back().index, kCount - 1);
+  EXPECT_EQ(seven->elements[5].method, "base");  // the later element 5 wins
+}
+
 TEST(GhostView, NamesEachScriptByItsFunction) {
   const Files files = YayaGhost();
   const GhostView view = ViewGhost(MapTree(files));

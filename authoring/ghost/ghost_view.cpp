@@ -65,6 +65,10 @@ class ShellViewer {
       }
     }
     view.blocks_left_out = ApplyBlocks(view.surfaces);
+    for (SurfaceView& s : view.surfaces) {
+      KeepLastByKey(s.elements);
+      KeepLastByKey(s.animations);
+    }
     for (const auto& [scope, aliases] : model_.aliases)
       for (const Alias& a : aliases)
         view.aliases[scope].emplace_back(Utf8Of(a.name, language::Encoding::kCp932), a.ids);
@@ -108,8 +112,8 @@ class ShellViewer {
         auto it = std::lower_bound(surfaces.begin(), surfaces.end(), r.first,
                                    [](const SurfaceView& s, SurfaceId id) { return s.id < id; });
         for (; it != surfaces.end() && it->id <= r.last; ++it) {
-          for (const ElementView& e : elements) Put(it->elements, e, e.index);
-          for (const AnimationView& a : animations) Put(it->animations, a, a.id);
+          it->elements.insert(it->elements.end(), elements.begin(), elements.end());
+          it->animations.insert(it->animations.end(), animations.begin(), animations.end());
           parts += elements.size() + animations.size();
         }
       }
@@ -120,15 +124,18 @@ class ShellViewer {
   static SurfaceId KeyOf(const ElementView& e) { return e.index; }
   static SurfaceId KeyOf(const AnimationView& a) { return a.id; }
 
-  // Puts item into list, which is sorted by key, in place of one with the same key.
+  // list sorted by key, the last of the items with one key kept: O(n log n), however the
+  // shell orders its numbers.
   template <typename T>
-  static void Put(std::vector<T>& list, const T& item, SurfaceId key) {
-    const auto at = std::lower_bound(list.begin(), list.end(), key,
-                                     [](const T& x, SurfaceId k) { return KeyOf(x) < k; });
-    if (at != list.end() && KeyOf(*at) == key)
-      *at = item;
-    else
-      list.insert(at, item);
+  static void KeepLastByKey(std::vector<T>& list) {
+    std::stable_sort(list.begin(), list.end(),
+                     [](const T& a, const T& b) { return KeyOf(a) < KeyOf(b); });
+    std::vector<T> kept;
+    kept.reserve(list.size());
+    for (std::size_t i = 0; i < list.size(); ++i)
+      if (i + 1 == list.size() || KeyOf(list[i + 1]) != KeyOf(list[i]))
+        kept.push_back(std::move(list[i]));
+    list = std::move(kept);
   }
 
   std::string_view LineAt(const Place& at) const {
