@@ -4,9 +4,9 @@
 #include <benchmark/benchmark.h>
 
 #include "builtin_elements.h"
-#include "check_report.h"
 #include "checker.h"
 #include "code_pages.h"
+#include "finding_lines.h"
 #include "ghost_script.h"
 #include "hostile_scripts.h"
 #include "shape_benchmarks.h"

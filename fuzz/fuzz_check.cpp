@@ -7,9 +7,9 @@
 #include "builtin_elements.h"
 #include "builtin_patterns.h"
 #include "check_file.h"
-#include "check_report.h"
 #include "checker.h"
 #include "code_pages.h"
+#include "finding_lines.h"
 #include "fuzz_input.h"
 #include "script_source.h"
 

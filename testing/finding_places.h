@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "checker.h"
-#include "finding_formats.h"
 #include "line_index.h"
+#include "machine_forms.h"
 #include "script_source.h"
 
 namespace ssp::test_support {

@@ -12,8 +12,8 @@
 #include <thread>
 
 #include "event_targets.h"
-#include "finding_formats.h"
 #include "fixes.h"
+#include "machine_forms.h"
 
 namespace ssp {
 

@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "dialect.h"
-#include "finding_formats.h"
+#include "machine_forms.h"
 #include "shell_words.h"
 #include "tag_catalog.h"
 

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "line_index.h"
+
 namespace ssp::lsp {
 
 // The unit in which positions count characters, as agreed at initialization.
@@ -25,24 +27,30 @@ struct Range {
 };
 
 // Positions of ever later byte offsets in one text, each found from the one before, so that
-// placing every finding of a document costs one pass over it. A line ends at CR LF, LF or a
-// lone CR; an offset between a CR and its LF stands at the end of the line. The text is UTF-8
-// (what is no UTF-8 counts a unit a byte); a character outside the BMP is two UTF-16 units.
+// placing every finding of a document costs one pass over it: the text's line index (built once,
+// as every consumer of findings places them) asked in the protocol's unit. A line ends at CR LF,
+// LF or a lone CR; an offset between a CR and its LF stands at the end of the line. The text is
+// UTF-8 (what is no UTF-8 counts a unit a byte); a character outside the BMP is two UTF-16 units.
 class PositionWalker {
  public:
-  PositionWalker(std::string_view text, PositionEncoding encoding)
-      : text_(text), encoding_(encoding) {}
+  PositionWalker(std::string_view text, PositionEncoding encoding);
+  // The cursor reads the walker's own index.
+  PositionWalker(const PositionWalker&) = delete;
+  PositionWalker& operator=(const PositionWalker&) = delete;
 
   // The position of offset, which is not before the offset of the last call. An offset inside a
   // character is given that character's position.
   Position At(std::size_t offset);
 
  private:
-  std::string_view text_;
-  PositionEncoding encoding_;
-  std::size_t offset_ = 0;
-  Position at_;
+  LineIndex index_;
+  LineIndex::Cursor cursor_;
 };
+
+// The protocol's unit as the line index counts it.
+inline ColumnCount CountOf(PositionEncoding encoding) {
+  return encoding == PositionEncoding::kUtf8 ? ColumnCount::kUtf8Bytes : ColumnCount::kUtf16Units;
+}
 
 // The byte offset of position in text: a character past the end of its line stands at the line
 // end, a line past the last at the end of the text, and a position inside a character (half of

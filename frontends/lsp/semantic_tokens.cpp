@@ -62,7 +62,7 @@ void SortScriptTokens(std::vector<ScriptToken>& tokens, std::vector<ScriptElemen
     return a.offset < b.offset;
   };
   // The scripts of most dictionaries come in file order: the sort and its buffer are spared
-  // (3 % of BM_lsp_keystroke_dictionary/dense_tags_one_literal_8_dictionaries).
+  // (bench/README.md says what that saves on a keystroke in a ghost's dictionary).
   if (!std::is_sorted(tokens.begin(), tokens.end(), before))
     std::stable_sort(tokens.begin(), tokens.end(), before);
   std::size_t kept = 0;

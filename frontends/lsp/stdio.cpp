@@ -116,7 +116,7 @@ int RunStdio(ServerOptions options) {
   // a mapping of its own, which goes back to the system when it is freed, and the heap is
   // trimmed once 2 MiB at its top are free. glibc's default raises both after the first such
   // block is freed, and the heap of a long-running server then keeps the peak of its checks
-  // resident: 29 MiB instead of 23 after a few checks of the 1 MiB corpus (bench/lsp_session.py).
+  // resident (bench/README.md has the figures of bench/lsp_session.py).
   mallopt(M_MMAP_THRESHOLD, 1 << 20);
   mallopt(M_TRIM_THRESHOLD, 2 << 20);
 #endif

@@ -6,10 +6,10 @@
 #include <thread>
 
 #include "builtin_patterns.h"
-#include "check_output.h"
-#include "check_report.h"
 #include "check_session.h"
 #include "checker.h"
+#include "finding_lines.h"
+#include "finding_printer.h"
 #include "tool.h"
 
 namespace ssp::cli {

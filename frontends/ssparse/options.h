@@ -9,7 +9,7 @@
 
 #include "check_config.h"
 #include "check_file.h"
-#include "finding_formats.h"
+#include "machine_forms.h"
 #include "text_encoding.h"
 
 namespace ssp::cli {

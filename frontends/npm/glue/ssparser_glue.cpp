@@ -17,15 +17,15 @@
 
 #include "SsParser.h"
 #include "builtin_patterns.h"
-#include "check_report.h"
 #include "check_session.h"
 #include "code_pages.h"
 #include "engine_messages.h"
 #include "file_tree.h"
-#include "finding_formats.h"
+#include "finding_lines.h"
 #include "folder_walk.h"
 #include "json_escape.h"
 #include "lead_bytes.h"
+#include "machine_forms.h"
 #include "pattern_codes.h"
 #include "script_source.h"
 #include "tag_catalog.h"
@@ -182,8 +182,8 @@ void ToUtf16(Utf16Units& units, std::size_t& offset, std::size_t& length) {
 void ParseSource(Parser& p, const ssp::SourceText& source, bool utf16) {
   p.engine.SetInputString(WithRoomAfter(source.Cp932()));
   ssp::ElementPlacer placer(source, SwitchesOf(p.settings));
-  // One decoder for every element: one per element made the module's share of a parse of 1 MiB
-  // of the ghost corpus (bench/npm) take 42 ms instead of 33.
+  // One decoder for every element: one per element costs a parse of the ghost corpus about a
+  // quarter more in the module (bench/npm/README.md).
   ssp::Cp932Decoder to_utf8(ssp::kUtf8, ssp::Cp932Decoder::Invalid::kReplacementChar, false);
   Utf16Units units(source.file);
   const bool utf8_file = source.encoding == ssp::Encoding::kUtf8;

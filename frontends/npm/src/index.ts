@@ -1,20 +1,9 @@
 // The package's API over the WebAssembly engine: JavaScript values in, the engine's and the
 // checker's results out. Every rule of the language is the engine's; this file only checks
 // arguments, moves bytes in and out of the module's memory and builds plain objects.
-import createModule, { type NativeModule } from './ssparser.mjs';
+import { native } from './native.js';
 
-// The module starts synchronously (it is linked with WASM_ASYNC_COMPILATION=0): with no
-// top-level await, `require`, a CommonJS bundle and an ES module import all take the package as
-// it is, and every function works as soon as the import returns.
-function startModule(): NativeModule {
-  const module = {} as NativeModule;
-  void createModule(module);
-  if (!(module.HEAPU8 instanceof Uint8Array))
-    throw new Error('ssparser: the WebAssembly module did not start');
-  return module;
-}
-
-const native: NativeModule = startModule();
+export * from './ghost.js';
 
 // The names that the API gives to the module's numbers, each list in the order of the engine's
 // enum (ElementKind in language/element_kinds.h, Severity in the checker): the one place where

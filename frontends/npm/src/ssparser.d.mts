@@ -1,4 +1,4 @@
-// The module that emscripten writes from glue/ssparser_glue.cpp.
+// The module that emscripten writes from glue/ssparser_glue.cpp and glue/ghost_glue.cpp.
 export interface NativeModule {
   HEAPU8: Uint8Array;
   _malloc(size: number): number;
@@ -41,6 +41,10 @@ export interface NativeModule {
   _ssp_helper_text(): number;
   _ssp_helper_length(): number;
   _ssp_heap_in_use(): number;
+  _ssp_ghost_add_file(path: number, pathLength: number, bytes: number, length: number): number;
+  _ssp_ghost_view(maxSurfaces: number): number;
+  _ssp_ghost_json(): number;
+  _ssp_ghost_clear(): void;
 }
 // Fills module in and resolves with it; linked to start synchronously, so module is ready when
 // the call returns.

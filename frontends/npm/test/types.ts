@@ -45,3 +45,9 @@ try {
 // @ts-expect-error: a misspelt rule's name is no rule.
 const misspelt: CheckOptions = { rules: { 'unknown-tags': 'off' } };
 console.log(compact.toArray(), starts, firstKind, rule, fromRecord, misspelt, elementKinds);
+
+// readGhost's view, typed.
+import { readGhost, type GhostView, type GhostSurface } from 'ssparser';
+const viewed: GhostView = readGhost({ 'ghost/master/descript.txt': 'name,x\r\n' }, { maxSurfaces: 16 });
+const firstSurface: GhostSurface | undefined = viewed.shells[0]?.surfaces[0];
+void firstSurface;

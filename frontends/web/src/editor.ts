@@ -1,7 +1,7 @@
 // The editor's view of a script, all from the package: token classes from the parser's elements,
 // diagnostics from the checker, the catalog's line on hover, and the catalog's tags and meta
 // words as completions. The script is parsed once per change; every extension reads that parse.
-import { catalog, check, parse, type Element, type Finding } from 'ssparser';
+import { catalog, check, parse, type CheckOptions, type Element, type Finding } from 'ssparser';
 import { formOfTag } from './forms.js';
 import { StateField, type EditorState, type Extension, RangeSetBuilder } from '@codemirror/state';
 import { Decoration, EditorView, hoverTooltip, type DecorationSet } from '@codemirror/view';
@@ -165,7 +165,8 @@ function complete(context: CompletionContext): CompletionResult | null {
 
 /** Every extension of the script editor; onChecked is told each check's results, which come
  * lintDelay milliseconds after the author stops typing. */
-export function scriptEditing(onChecked: (c: Checked) => void, lintDelay: number): Extension {
+export function scriptEditing(onChecked: (c: Checked) => void, lintDelay: number,
+                              options: () => CheckOptions | undefined = () => undefined): Extension {
   return [
     reading,
     tokens,
@@ -175,7 +176,7 @@ export function scriptEditing(onChecked: (c: Checked) => void, lintDelay: number
         let findings: Finding[] = [];
         let failure = '';
         try {
-          findings = check(scriptOf(view.state));
+          findings = check(scriptOf(view.state), options());
         } catch (e) {
           failure = e instanceof Error ? e.message : String(e);
         }

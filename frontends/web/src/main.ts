@@ -9,6 +9,10 @@ import { reading, scriptEditing, type Checked } from './editor.js';
 import { buildShow, choiceTarget, type Words } from './show.js';
 import { Player } from './player.js';
 import { openFile, saveFile, type OpenedFile } from './files.js';
+import { highlightSpecialChars } from '@codemirror/view';
+import { placeholder, type CheckOptions } from 'ssparser';
+import { GhostPanel, type PanelActions } from './ghost/panel.js';
+import { loadSettings, saveSettings, scriptFromHash, linkWithScript } from './keep.js';
 
 const sample = [
   '\\0\\s[0]Hello, %username.\\w9 It is %month/%day today.\\n',
@@ -64,13 +68,45 @@ function showPlayState(p: Player): void {
   byId('play-status').textContent = `${p.state} · step ${p.at} of ${p.length}`;
 }
 
+// Text that the ghost computes when the script runs is marked where the preview shows it.
+function markPlaceholders(root: HTMLElement): void {
+  const walker = document.createTreeWalker(root, NodeFilter.SHOW_TEXT);
+  const found: Text[] = [];
+  for (let n = walker.nextNode(); n; n = walker.nextNode()) if (n.nodeValue?.includes(placeholder)) found.push(n as Text);
+  for (const t of found) {
+    const parts = t.nodeValue!.split(placeholder);
+    const nodes: Node[] = [];
+    parts.forEach((part, i) => {
+      if (i > 0) {
+        const mark = document.createElement('span');
+        mark.className = 'placeholder';
+        mark.textContent = '…';
+        mark.title = 'computed by the ghost when the script runs';
+        nodes.push(mark);
+      }
+      if (part) nodes.push(document.createTextNode(part));
+    });
+    t.replaceWith(...nodes);
+  }
+}
+
 function renderPreview(): void {
   player?.dispose();
   const show = buildShow(lastChecked.elements, lastChecked.findings, words());
-  byId('balloons').replaceChildren(...show.balloons.map((b) => b.root));
+  for (const b of show.balloons) markPlaceholders(b.root);
+  const stage = ghost?.stage;
+  if (stage) {
+    stage.place(show.balloons);
+    byId('balloons').replaceChildren();
+  } else {
+    byId('balloons').replaceChildren(...show.balloons.map((b) => b.root));
+  }
   byId('after-end').textContent = show.afterEnd > 0 ? `\\e ends the script; ${show.afterEnd} elements after it are not shown.` : '';
   const speed = Number(byId<HTMLSelectElement>('speed').value);
-  player = new Player(show, showPlayState);
+  player = new Player(show, showPlayState, stage ? {
+    label: (scope, what, id) => what === 'surface' && stage.setSurface(scope, id),
+    reset: () => stage.reset(),
+  } : {});
   player.speed = speed;
   player.showAll();
 }
@@ -103,6 +139,17 @@ function renderProblems(view: EditorView, { findings, failure }: Checked): void 
 }
 
 let file: OpenedFile | undefined;
+// Where the editor's text came from: typed (kept across a reload), a file, or a ghost's script.
+let source: 'typed' | 'file' | 'ghost' = 'typed';
+let ghost: GhostPanel | undefined;
+// A ghost's script put in the editor plays once its check is done.
+let playWhenChecked = false;
+
+// A dictionary of the open ghost is checked with the ghost's other files, as its dialect reads it.
+function checkOptions(): CheckOptions | undefined {
+  if (source !== 'file' || !file || !ghost?.files.has(file.name)) return undefined;
+  return { path: file.name, ghost: ghost.checkFiles() };
+}
 
 function describe(f: OpenedFile | undefined): string {
   if (!f) return 'new script · UTF-8';
@@ -111,16 +158,19 @@ function describe(f: OpenedFile | undefined): string {
 }
 
 function startPage(): void {
+  const kept = loadSettings();
+  const shared = scriptFromHash(location.hash);
   const view = new EditorView({
     parent: byId('editor'),
     state: EditorState.create({
-      doc: sample,
+      doc: shared ?? kept.script ?? sample,
       extensions: [
         lineNumbers(),
         history(),
         drawSelection(),
         highlightActiveLine(),
         EditorView.lineWrapping,
+        highlightSpecialChars({ addSpecialChars: /\uE000/ }),
         EditorView.contentAttributes.of({ 'aria-label': 'Sakura Script' }),
         keymap.of([
           { key: 'Mod-Enter', run: () => (player?.play(), true) },
@@ -134,13 +184,56 @@ function startPage(): void {
           renderProblems(view, checked);
           renderPreview();
           document.body.dataset.checkedMs = checked.milliseconds.toFixed(1);
-        }, 150),
+          if (source === 'typed') keep();
+          if (playWhenChecked) {
+            playWhenChecked = false;
+            player?.play();
+          }
+        }, 150, checkOptions),
       ],
     }),
   });
   lastChecked = { findings: [], elements: view.state.field(reading).elements, milliseconds: 0, failure: '' };
-  buildWordFields(renderPreview);
+  buildWordFields(() => (renderPreview(), keep()));
+  for (const [word, value] of Object.entries(kept.words)) {
+    const input = document.getElementById(`word-${word}`) as HTMLInputElement | null;
+    if (input) input.value = value;
+  }
+  if (kept.speed) byId<HTMLSelectElement>('speed').value = kept.speed;
+  const keep = () => saveSettings({
+    script: source === 'typed' ? view.state.doc.toString() : undefined,
+    words: Object.fromEntries(wordFields.map(([w]) => [w, byId<HTMLInputElement>(`word-${w}`).value])),
+    speed: byId<HTMLSelectElement>('speed').value,
+  });
   renderPreview();
+
+  const replaceText = (text: string) => view.dispatch({ changes: { from: 0, to: view.state.doc.length, insert: text } });
+  const actions: PanelActions = {
+    play(script) {
+      source = 'ghost';
+      file = undefined;
+      playWhenChecked = true;
+      replaceText(script.text);
+      byId('file-status').textContent = `${script.name || '(no name)'} · ${script.dictionary}:${script.line} · a script of the ghost`;
+    },
+    async openAt(path, bytes, line, column) {
+      await load(path, bytes.slice().buffer);
+      const at = view.state.doc.line(Math.min(line, view.state.doc.lines));
+      const pos = Math.min(at.from + column - 1, at.to);
+      view.dispatch({ selection: { anchor: pos }, scrollIntoView: true });
+      view.focus();
+    },
+    changed: renderPreview,
+  };
+  ghost = new GhostPanel(actions);
+  byId('share').addEventListener('click', () => {
+    const link = linkWithScript(location.href, view.state.doc.toString());
+    const out = byId<HTMLInputElement>('share-link');
+    out.value = link;
+    out.hidden = false;
+    out.select();
+    window.history.replaceState(null, '', link);
+  });
 
   byId('play').addEventListener('click', () => (player?.state === 'playing' ? player.pause() : player?.play()));
   byId('step').addEventListener('click', () => player?.step());
@@ -148,15 +241,27 @@ function startPage(): void {
   byId('show-all').addEventListener('click', () => player?.showAll());
   byId<HTMLSelectElement>('speed').addEventListener('change', (ev) => {
     if (player) player.speed = Number((ev.target as HTMLSelectElement).value);
+    keep();
   });
-  byId('balloons').addEventListener('click', (ev) => {
+  document.querySelector('.preview-pane')!.addEventListener('click', (ev) => {
     const choice = (ev.target as HTMLElement).closest<HTMLElement>('button.choice');
     if (!choice) return;
     const title = choice.querySelector('.choice-title')?.textContent ?? '';
-    byId('choice-note').textContent = `“${title}” ${choiceTarget(choice.dataset.target ?? '')}.`;
+    const target = choice.dataset.target ?? '';
+    byId('choice-note').textContent = `“${title}” ${choiceTarget(target)}.`;
+    const next = ghost?.scriptOf(target);
+    if (next) {
+      const play = document.createElement('button');
+      play.type = 'button';
+      play.id = 'play-next';
+      play.textContent = `Play ${target} (${next.dictionary}:${next.line})`;
+      play.addEventListener('click', () => actions.play(next));
+      byId('choice-note').append(' ', play);
+    }
   });
 
   const load = async (name: string, data: ArrayBuffer) => {
+    source = 'file';
     file = openFile(name, new Uint8Array(data));
     view.dispatch({ changes: { from: 0, to: view.state.doc.length, insert: file.text } });
     byId('file-status').textContent = describe(file);
@@ -175,9 +280,10 @@ function startPage(): void {
     'drop',
     async (ev) => {
       const f = ev.dataTransfer?.files[0];
-      if (!f) return;
+      if (!f || !ev.dataTransfer) return;
       ev.preventDefault();
       ev.stopPropagation();
+      if (await ghost?.drop(ev.dataTransfer)) return;
       await load(f.name, await f.arrayBuffer());
     },
     { capture: true },
@@ -190,6 +296,12 @@ function startPage(): void {
     a.download = file?.name ?? 'script.txt';
     a.click();
     setTimeout(() => URL.revokeObjectURL(a.href), 10_000);
+  });
+  // A folder or a .nar dropped anywhere else on the page opens a ghost.
+  document.addEventListener('dragover', (ev) => ev.preventDefault());
+  document.addEventListener('drop', (ev) => {
+    ev.preventDefault();
+    if (ev.dataTransfer) void ghost?.drop(ev.dataTransfer);
   });
   document.body.dataset.ready = 'true';
 }

@@ -3,6 +3,13 @@
 // their room (visibility), so nothing moves while a script plays.
 import type { Balloon, Show } from './show.js';
 
+/** What else follows the show: a character's surface or balloon as a step sets it, and the
+ * start over. */
+export interface PlayerHooks {
+  label?(scope: number, what: 'surface' | 'balloon', id: string): void;
+  reset?(): void;
+}
+
 export type PlayState = 'stopped' | 'playing' | 'waiting for a click' | 'paused' | 'ended';
 
 export class Player {
@@ -13,9 +20,12 @@ export class Player {
   #state: PlayState = 'stopped';
   speed = 1;
 
-  constructor(show: Show, onChange: (player: Player) => void) {
+  readonly #hooks: PlayerHooks;
+
+  constructor(show: Show, onChange: (player: Player) => void, hooks: PlayerHooks = {}) {
     this.#show = show;
     this.#onChange = onChange;
+    this.#hooks = hooks;
   }
 
   get state(): PlayState {
@@ -94,7 +104,10 @@ export class Player {
     const s = this.#show.steps[++this.#at];
     for (const n of s.nodes) n.classList.remove('pending');
     for (const n of s.clears) n.classList.add('cleared');
-    for (const [b, what, id] of s.labels) setLabel(b, what, id);
+    for (const [b, what, id] of s.labels) {
+      setLabel(b, what, id);
+      this.#hooks.label?.(b.scope, what, id);
+    }
     return s;
   }
 
@@ -109,6 +122,7 @@ export class Player {
       b.label.dataset.balloon = '';
       setLabel(b, 'surface', '');
     }
+    this.#hooks.reset?.();
   }
 
   #stopTimer(): void {

@@ -1,4 +1,4 @@
-#include "finding_formats.h"
+#include "machine_forms.h"
 
 #include <algorithm>
 #include <utility>

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "check_config.h"
-#include "check_report.h"
 #include "checker.h"
+#include "finding_lines.h"
 #include "script_source.h"
 
 namespace ssp {

@@ -1,4 +1,4 @@
-#include "check_report.h"
+#include "finding_lines.h"
 
 #include <algorithm>
 #include <deque>

@@ -1,4 +1,4 @@
-#include "check_output.h"
+#include "finding_printer.h"
 
 #include <algorithm>
 #include <span>

@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "check_report.h"
 #include "checker.h"
-#include "finding_formats.h"
+#include "finding_lines.h"
+#include "machine_forms.h"
 
 namespace ssp {
 
