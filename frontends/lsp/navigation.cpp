@@ -2,6 +2,7 @@
 // and the functions and talks of a dictionary or of the open documents' ghosts. The session
 // knows the events; this file only places them in the protocol's positions.
 #include <algorithm>
+#include <optional>
 #include <set>
 
 #include "ghost_events.h"
@@ -103,16 +104,17 @@ Json Server::DocumentSymbols(const Json& params) {
   if (at.ghost != nullptr && at.dictionary) {
     // One walk over the document places every header: they are in file order.
     const std::string& text = at.ghost->texts[*at.dictionary];
-    PositionWalker walker(text, encoding_);
+    std::optional<PositionWalker> walker;
+    walker.emplace(text, encoding_);
     std::size_t last = 0;
     for (const GhostEvents::Defined& d : at.ghost->events.defined) {
       if (d.name_at.dictionary != *at.dictionary) continue;
-      if (d.header.offset < last) walker = PositionWalker(text, encoding_);  // two on one line
+      if (d.header.offset < last) walker.emplace(text, encoding_);  // two on one line
       last = d.header.offset + d.header.length;
-      const Position start = walker.At(d.header.offset);
-      const Position name_start = walker.At(d.name_at.offset);
-      const Position name_end = walker.At(d.name_at.offset + d.name_at.length);
-      const Position end = walker.At(d.header.offset + d.header.length);
+      const Position start = walker->At(d.header.offset);
+      const Position name_start = walker->At(d.name_at.offset);
+      const Position name_end = walker->At(d.name_at.offset + d.name_at.length);
+      const Position end = walker->At(d.header.offset + d.header.length);
       symbols.push_back({d.name, KindOf(d), {start, end}, {name_start, name_end}});
     }
   }
