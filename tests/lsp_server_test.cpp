@@ -1293,6 +1293,23 @@ TEST(LspServerTest, SymbolsAndDefinitionsAcrossDictionariesUseTheOpenTexts) {
   s.OpenAt(b, b_open);
   EXPECT_EQ(definition("はい,On"), std::vector<std::string>{"b.dic 5:0-5:5"});
 
+  // A change to one dictionary: its raises read again, the other's kept.
+  const auto references_of_talk = [&] {
+    return nav::Wheres(
+        s.Call("textDocument/references", {{"textDocument", {{"uri", b}}},
+                                           {"position", {{"line", 0}, {"character", 1}}},
+                                           {"context", {{"includeDeclaration", false}}}}));
+  };
+  EXPECT_EQ(references_of_talk(), std::vector<std::string>{"a.dic 2:4-2:20"});
+  s.Send(Session::Notify(
+      "textDocument/didChange",
+      {{"textDocument", {{"uri", a}, {"version", 2}}},
+       {"contentChanges", Json::array({{{"range",
+                                         {{"start", {{"line", 2}, {"character", 2}}},
+                                          {"end", {{"line", 2}, {"character", 2}}}}},
+                                        {"text", "\\![embed,OnTalk]"}}})}}));
+  EXPECT_EQ(references_of_talk(), (std::vector<std::string>{"a.dic 2:2-2:18", "a.dic 2:20-2:36"}));
+
   // "NAME KIND RANGE SELECTION" of each symbol.
   const auto symbols = [](const Json& list) {
     std::vector<std::string> out;

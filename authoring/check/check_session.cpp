@@ -763,7 +763,8 @@ void CheckSession::ReadEvents(const FoundGhost& ghost,
   const std::size_t n = dictionaries.size();
   dialects::Reading reading = ghost.dialect->Read(dictionaries);
   std::vector<std::uint64_t> prints = ScriptPrints(reading.scripts, n);
-  const bool reusable = kept.parse == setup.parse && kept.prints.size() == n;
+  const bool reusable =
+      kept.parse == setup.parse && kept.dialect == ghost.dialect && kept.prints.size() == n;
   std::vector<std::vector<GhostEvents::Raised>> raised(n);
   const ScriptElementsOf elements_of = [&](std::string_view cp932) {
     return parse_(cp932, *setup.parse);
@@ -798,6 +799,7 @@ void CheckSession::ReadEvents(const FoundGhost& ghost,
   }
   kept.read.events = std::move(events);
   kept.parse = setup.parse;
+  kept.dialect = ghost.dialect;
   kept.prints = std::move(prints);
   kept.raised = std::move(raised);
 }
@@ -814,7 +816,8 @@ const GhostEventsRead* CheckSession::EventsOf(const std::string& path, const Fil
   for (std::size_t k = 0; k < files.size(); ++k)
     texts[k] = DictionaryText(ghost.files.master, files[k]).value_or("");
   KeptEvents& kept = events_[ghost.files.master];
-  const bool same = kept.parse == setup.parse && kept.read.texts.size() == files.size() &&
+  const bool same = kept.parse == setup.parse && kept.dialect == ghost.dialect &&
+                    kept.read.texts.size() == files.size() &&
                     std::equal(texts.begin(), texts.end(), kept.read.texts.begin()) &&
                     std::equal(files.begin(), files.end(), kept.read.paths.begin(),
                                [](const dialects::GhostFile& f, const std::filesystem::path& p) {

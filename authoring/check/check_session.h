@@ -222,7 +222,6 @@ class CheckSession {
   void ForgetGhosts() {
     ghosts_ = GhostFinder(io_.ghost_tree);
     shells_ = NewShellFinder();
-    events_.clear();
   }
   // The dictionary at path (absolute, normal) read again at its next use; true if it was kept.
   bool ForgetDictionary(const std::filesystem::path& path);
@@ -257,7 +256,8 @@ class CheckSession {
                                                  const dialects::GhostFile& file);
   struct KeptEvents {
     GhostEventsRead read;
-    const ParseSetup* parse = nullptr;  // what the scripts were parsed under
+    const ParseSetup* parse = nullptr;           // what the scripts were parsed under
+    const dialects::Dialect* dialect = nullptr;  // what read them
     // Per dictionary: a fingerprint of its scripts (their texts and origins) and its raises.
     std::vector<std::uint64_t> prints;
     std::vector<std::vector<GhostEvents::Raised>> raised;
@@ -280,7 +280,9 @@ class CheckSession {
   // The other dictionaries of each ghost that a document's check read: by the ghost's master
   // folder, then by the dictionary's path.
   std::map<std::filesystem::path, std::map<std::filesystem::path, KeptDictionary>> kept_;
-  std::map<std::filesystem::path, KeptEvents> events_;  // by the ghost's master folder
+  // By the ghost's master folder; kept while ghosts are looked up again (each use compares the
+  // dictionaries' paths and texts), let go with the parse setups.
+  std::map<std::filesystem::path, KeptEvents> events_;
 };
 
 }  // namespace ssp
