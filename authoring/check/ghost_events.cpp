@@ -20,21 +20,38 @@ bool Holds(const DictionaryPlace& at, std::size_t dictionary, std::size_t offset
   return at.dictionary == dictionary && at.offset <= offset && offset <= at.offset + at.length;
 }
 
-// The header of a definition at offset of bytes: from offset to its line's end, without the
-// line end and the blanks before it.
-DictionaryPlace HeaderAt(std::string_view bytes, std::size_t dictionary, std::size_t offset) {
-  offset = std::min(offset, bytes.size());
-  std::size_t end = bytes.find_first_of("\r\n", offset);
-  if (end == std::string_view::npos) end = bytes.size();
-  while (end > offset && (bytes[end - 1] == ' ' || bytes[end - 1] == '\t')) --end;
-  return {dictionary, offset, end - offset};
-}
+// The ends of the lines that definitions stand on, without the blanks before the line end. The
+// definitions of a dictionary come in file order, so the line found for one holds the next ones
+// on it: many definitions on one long line cost one search of it.
+class LineEnds {
+ public:
+  explicit LineEnds(std::string_view bytes) : bytes_(bytes) {}
 
-// Where the name stands in its header: the header's first place that holds it, else the whole
-// header (a name that the dialect wrote differently, as a talk without one).
+  std::size_t At(std::size_t offset) {
+    if (offset < from_ || offset > end_) {
+      from_ = offset;
+      end_ = std::min(bytes_.find_first_of("\r\n", offset), bytes_.size());
+      trimmed_ = end_;
+      while (trimmed_ > offset && (bytes_[trimmed_ - 1] == ' ' || bytes_[trimmed_ - 1] == '\t'))
+        --trimmed_;
+    }
+    return std::max(offset, trimmed_);
+  }
+
+ private:
+  std::string_view bytes_;
+  std::size_t from_ = 1, end_ = 0;  // [from_, end_] holds no line end but at end_; none yet
+  std::size_t trimmed_ = 0;
+};
+
+// Where the name stands in its header: at its start, or among its first bytes (after a mark
+// such as Satori's), else the whole header (a name that the dialect wrote differently).
 DictionaryPlace NameIn(std::string_view bytes, const DictionaryPlace& header,
                        std::string_view name) {
-  const std::size_t at = bytes.substr(header.offset, header.length).find(name);
+  constexpr std::size_t kMarkBytes = 16;  // the search stays short on a long line
+  const std::string_view start =
+      bytes.substr(header.offset, std::min(header.length, name.size() + kMarkBytes));
+  const std::size_t at = start.find(name);
   if (name.empty() || at == std::string_view::npos) return header;
   return {header.dictionary, header.offset + at, name.size()};
 }
@@ -108,9 +125,21 @@ GhostEventCollector::GhostEventCollector(std::span<const dialects::Dictionary> d
 
 void GhostEventCollector::Definitions(std::vector<dialects::Definition> definitions) {
   events_.defined.reserve(events_.defined.size() + definitions.size());
+  std::optional<LineEnds> line_ends;
+  std::size_t of_dictionary = 0;
   for (dialects::Definition& d : definitions) {
     const dialects::Dictionary& dictionary = dictionaries_[d.dictionary];
-    const DictionaryPlace header = HeaderAt(dictionary.bytes, d.dictionary, d.offset);
+    if (!line_ends || d.dictionary != of_dictionary) line_ends.emplace(dictionary.bytes);
+    of_dictionary = d.dictionary;
+    const std::size_t offset = std::min(d.offset, dictionary.bytes.size());
+    const DictionaryPlace header{d.dictionary, offset, line_ends->At(offset) - offset};
+    // A header ends where the next definition on its line begins.
+    if (!events_.defined.empty()) {
+      DictionaryPlace& before = events_.defined.back().header;
+      if (before.dictionary == d.dictionary && before.offset <= offset &&
+          before.offset + before.length > offset)
+        before.length = offset - before.offset;
+    }
     const DictionaryPlace name_at = NameIn(dictionary.bytes, header, d.name);
     std::string name = NameInUtf8(std::move(d.name), dictionary.encoding);
     const bool event = IsEventName(name);

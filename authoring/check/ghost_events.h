@@ -28,8 +28,9 @@ struct GhostEvents {
   struct Defined {
     std::string name;         // UTF-8
     DictionaryPlace name_at;  // the name as written
-    DictionaryPlace header;   // its header: from the name (or the line's start) to the line's end
-    bool event = false;       // the name begins with "On": the baseware may raise it
+    // Its header: from the name (or its line's start) to the line's end or the next definition.
+    DictionaryPlace header;
+    bool event = false;  // the name begins with "On": the baseware may raise it
   };
   struct Raised {
     std::string name;    // UTF-8

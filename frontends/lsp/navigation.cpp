@@ -27,6 +27,38 @@ std::string EventOfScriptTag(std::string_view tag) {
 
 int KindOf(const GhostEvents::Defined& d) { return d.event ? kSymbolEvent : kSymbolFunction; }
 
+// Places in a ghost's dictionaries as the protocol's positions: one walk over a dictionary for
+// places that come in its file order (a place before the last one walks again from the start).
+class GhostPlacer {
+ public:
+  GhostPlacer(const GhostEventsRead& ghost, PositionEncoding encoding)
+      : ghost_(ghost), encoding_(encoding), uris_(ghost.paths.size()) {}
+
+  Position At(std::size_t dictionary, std::size_t offset) {
+    if (!walker_ || dictionary != dictionary_ || offset < last_)
+      walker_.emplace(ghost_.texts[dictionary], encoding_);
+    dictionary_ = dictionary;
+    last_ = offset;
+    return walker_->At(offset);
+  }
+  Range RangeOf(const DictionaryPlace& at) {
+    const Position start = At(at.dictionary, at.offset);
+    return {start, At(at.dictionary, at.offset + at.length)};
+  }
+  Location LocationOf(const DictionaryPlace& at) {
+    std::string& uri = uris_[at.dictionary];
+    if (uri.empty()) uri = UriOfPath(ghost_.paths[at.dictionary].string());
+    return {uri, RangeOf(at)};
+  }
+
+ private:
+  const GhostEventsRead& ghost_;
+  PositionEncoding encoding_;
+  std::vector<std::string> uris_;
+  std::optional<PositionWalker> walker_;
+  std::size_t dictionary_ = 0, last_ = 0;
+};
+
 }  // namespace
 
 Server::EventsAt Server::EventsFor(const std::string& uri) {
@@ -43,16 +75,6 @@ Server::EventsAt Server::EventsFor(const std::string& uri) {
   }
   open_texts_.clear();
   return at;
-}
-
-Range Server::RangeIn(const GhostEventsRead& ghost, const DictionaryPlace& at) const {
-  PositionWalker walker(ghost.texts[at.dictionary], encoding_);
-  const Position start = walker.At(at.offset);
-  return {start, walker.At(at.offset + at.length)};
-}
-
-Location Server::LocationOf(const GhostEventsRead& ghost, const DictionaryPlace& at) const {
-  return {UriOfPath(ghost.paths[at.dictionary].string()), RangeIn(ghost, at)};
 }
 
 std::string Server::EventNameAt(OpenDocument& open, const EventsAt& at, Position position) {
@@ -75,9 +97,10 @@ Json Server::Definition(const Json& params) {
   if (at.ghost == nullptr) return nullptr;
   const std::string name = EventNameAt(open, at, read.position);
   if (name.empty()) return nullptr;
+  GhostPlacer placer(*at.ghost, encoding_);
   Json out = Json::array();
   for (const GhostEvents::Defined& d : at.ghost->events.defined)
-    if (d.name == name) out.push_back(ToJson(LocationOf(*at.ghost, d.name_at)));
+    if (d.name == name) out.push_back(ToJson(placer.LocationOf(d.name_at)));
   return out.empty() ? Json(nullptr) : out;
 }
 
@@ -88,12 +111,13 @@ Json Server::References(const Json& params) {
   if (at.ghost == nullptr) return nullptr;
   const std::string name = EventNameAt(open, at, read.position);
   if (name.empty()) return nullptr;
+  GhostPlacer placer(*at.ghost, encoding_);
   Json out = Json::array();
   if (read.include_declaration)
     for (const GhostEvents::Defined& d : at.ghost->events.defined)
-      if (d.name == name) out.push_back(ToJson(LocationOf(*at.ghost, d.name_at)));
+      if (d.name == name) out.push_back(ToJson(placer.LocationOf(d.name_at)));
   for (const GhostEvents::Raised& r : at.ghost->events.raised)
-    if (r.name == name) out.push_back(ToJson(LocationOf(*at.ghost, r.at)));
+    if (r.name == name) out.push_back(ToJson(placer.LocationOf(r.at)));
   return out;
 }
 
@@ -102,20 +126,16 @@ Json Server::DocumentSymbols(const Json& params) {
   const EventsAt at = EventsFor(open.uri);
   std::vector<DocumentSymbol> symbols;
   if (at.ghost != nullptr && at.dictionary) {
-    // One walk over the document places every header: they are in file order.
-    const std::string& text = at.ghost->texts[*at.dictionary];
-    std::optional<PositionWalker> walker;
-    walker.emplace(text, encoding_);
-    std::size_t last = 0;
+    // One walk over the document places every header: they are in file order, one after the
+    // other.
+    GhostPlacer placer(*at.ghost, encoding_);
     for (const GhostEvents::Defined& d : at.ghost->events.defined) {
       if (d.name_at.dictionary != *at.dictionary) continue;
-      if (d.header.offset < last) walker.emplace(text, encoding_);  // two on one line
-      last = d.header.offset + d.header.length;
-      const Position start = walker->At(d.header.offset);
-      const Position name_start = walker->At(d.name_at.offset);
-      const Position name_end = walker->At(d.name_at.offset + d.name_at.length);
-      const Position end = walker->At(d.header.offset + d.header.length);
-      symbols.push_back({d.name, KindOf(d), {start, end}, {name_start, name_end}});
+      const std::size_t k = d.header.dictionary;
+      const Position start = placer.At(k, d.header.offset);
+      const Range name = placer.RangeOf(d.name_at);
+      const Position end = placer.At(k, d.header.offset + d.header.length);
+      symbols.push_back({d.name, KindOf(d), {start, end}, name});
     }
   }
   return ToJson(symbols);
@@ -128,9 +148,10 @@ Json Server::WorkspaceSymbols(const Json& params) {
   for (const auto& [uri, open] : documents_) {
     const EventsAt at = EventsFor(uri);
     if (at.ghost == nullptr || !ghosts.insert(at.ghost->master).second) continue;
+    GhostPlacer placer(*at.ghost, encoding_);
     for (const GhostEvents::Defined& d : at.ghost->events.defined)
       if (MatchesSymbolQuery(d.name, query))
-        symbols.push_back({d.name, KindOf(d), LocationOf(*at.ghost, d.name_at)});
+        symbols.push_back({d.name, KindOf(d), placer.LocationOf(d.name_at)});
   }
   return ToJson(symbols);
 }

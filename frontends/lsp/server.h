@@ -169,8 +169,6 @@ class Server {
   // The event named at position: a definition's name or a raise in a dictionary, a raising tag
   // in another script of the ghost; empty for none.
   std::string EventNameAt(OpenDocument& open, const EventsAt& at, Position position);
-  Range RangeIn(const GhostEventsRead& ghost, const DictionaryPlace& at) const;
-  Location LocationOf(const GhostEventsRead& ghost, const DictionaryPlace& at) const;
   Json Definition(const Json& params);
   Json References(const Json& params);
   Json DocumentSymbols(const Json& params);
