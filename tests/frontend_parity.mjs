@@ -6,7 +6,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn, spawnSync } from 'node:child_process';
-import { appendFileSync, mkdtempSync, readFileSync, readdirSync } from 'node:fs';
+import { appendFileSync, cpSync, mkdtempSync, readFileSync, readdirSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, relative } from 'node:path';
 import { pathToFileURL } from 'node:url';
@@ -107,6 +107,11 @@ spawnSync(join(root, 'build/release/bin/ssp_make_script'), ['yaya', '0.05', gene
 appendFileSync(join(generated, 'dic/talk.dic'),
                '\r\nOnPlanted\r\n{\r\n\t"\\h\\y%usernam\\s[0\\_a[x"\r\n}\r\n');
 
+// The events fixture without its ssparse.toml, which the package (given files, not a folder)
+// does not read: its [events] table would leave out findings there only.
+const targets = join(work, 'targets');
+cpSync(join(root, 'tests/fixtures/targets/ghost'), join(targets, 'ghost'), { recursive: true });
+
 // Each input: the files checked, and the ghost folder they are in (null: none).
 const inputs = [
   { name: 'examples/ghost.txt', files: [join(root, 'examples/ghost.txt')], ghost: null },
@@ -114,6 +119,13 @@ const inputs = [
   { name: 'a dictionary of tests/fixtures/yaya/ghost', ghost: join(root, 'tests/fixtures/yaya/ghost'),
     files: [join(root, 'tests/fixtures/yaya/ghost/master/talk/planted.dic')] },
   { name: 'a generated ghost', ghost: generated, files: null },
+  { name: 'a Satori dictionary in code page 932', ghost: join(root, 'tests/fixtures/satori/ghost'),
+    files: [join(root, 'tests/fixtures/satori/ghost/master/dic/dic_main.txt')] },
+  { name: 'an Aosora source file', ghost: join(root, 'tests/fixtures/aosora/ghost'),
+    files: [join(root, 'tests/fixtures/aosora/ghost/master/talk.as')] },
+  { name: 'a dictionary of a ghost with two shells', ghost: join(root, 'tests/fixtures/shells'),
+    files: [join(root, 'tests/fixtures/shells/ghost/master/talk.dic')] },
+  { name: 'a ghost that raises events it does not define', ghost: targets, files: null },
 ];
 
 for (const input of inputs) {
