@@ -41,9 +41,17 @@ class GhostPlacer {
     last_ = offset;
     return walker_->At(offset);
   }
+  // The same place again (the tag of a macro's text, at every use of the macro) is the range
+  // placed last, not a walk from the start.
   Range RangeOf(const DictionaryPlace& at) {
+    if (placed_ && at.dictionary == last_place_.dictionary && at.offset == last_place_.offset &&
+        at.length == last_place_.length)
+      return last_range_;
     const Position start = At(at.dictionary, at.offset);
-    return {start, At(at.dictionary, at.offset + at.length)};
+    last_range_ = {start, At(at.dictionary, at.offset + at.length)};
+    last_place_ = at;
+    placed_ = true;
+    return last_range_;
   }
   Location LocationOf(const DictionaryPlace& at) {
     std::string& uri = uris_[at.dictionary];
@@ -57,6 +65,9 @@ class GhostPlacer {
   std::vector<std::string> uris_;
   std::optional<PositionWalker> walker_;
   std::size_t dictionary_ = 0, last_ = 0;
+  bool placed_ = false;
+  DictionaryPlace last_place_;
+  Range last_range_;
 };
 
 }  // namespace
