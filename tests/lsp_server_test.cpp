@@ -1160,3 +1160,186 @@ TEST(LspServerTest, HoverAndCompletionKnowTheGhostsShells) {
   }
   fs::remove_all(root);
 }
+
+namespace nav {
+
+namespace fs = std::filesystem;
+
+// "FILE LINE:CHARACTER-LINE:CHARACTER" of a location, the file by its name.
+std::string Where(const Json& location) {
+  const Json& r = location["range"];
+  const std::string uri = location["uri"];
+  return uri.substr(uri.rfind('/') + 1) + " " + r["start"]["line"].dump() + ":" +
+         r["start"]["character"].dump() + "-" + r["end"]["line"].dump() + ":" +
+         r["end"]["character"].dump();
+}
+
+std::vector<std::string> Wheres(const Json& locations) {
+  std::vector<std::string> out;
+  if (locations.is_array())
+    for (const Json& l : locations) out.push_back(Where(l));
+  return out;
+}
+
+// The position of the first character after the first at in the file's line.
+Json After(const std::string& text, std::size_t line, std::string_view at) {
+  std::size_t begin = 0;
+  for (std::size_t i = 0; i < line; ++i) begin = text.find('\n', begin) + 1;
+  const std::size_t found = text.find(at, begin);
+  return {{"line", line}, {"character", found - begin + at.size()}};
+}
+
+}  // namespace nav
+
+// The targets fixture ghost: from a tag that raises an event (each way of raising one) to its
+// definition, and from an event's name, defined or raised, to every place that raises it.
+TEST(LspServerTest, DefinitionAndReferencesGoBetweenAGhostsEvents) {
+  const nav::fs::path master = nav::fs::path(SSP_TARGETS_FIXTURES) / "ghost" / "master";
+  const std::string events_text = ReadAll(master / "events.dic");
+  const std::string menu_text = ReadAll(master / "menu.dic");
+  const std::string events = ssp::lsp::UriOfPath((master / "events.dic").string());
+  const std::string menu = ssp::lsp::UriOfPath((master / "menu.dic").string());
+  Session s;
+  const Json init = [&] {
+    Json r;
+    for (const Json& m : s.Send(s.Request("initialize", {{"capabilities", Json::object()}})))
+      if (m.contains("result")) r = m["result"]["capabilities"];
+    return r;
+  }();
+  for (const char* provider : {"definitionProvider", "referencesProvider", "documentSymbolProvider",
+                               "workspaceSymbolProvider"})
+    EXPECT_EQ(init.value(provider, false), true) << provider;
+  s.Send(Session::Notify("initialized", Json::object()));
+  s.OpenAt(events, events_text);
+  s.OpenAt(menu, menu_text);
+
+  struct Case {
+    const char* what;
+    bool in_menu;
+    std::size_t line;
+    const char* after;  // the cursor stands after the first of these on the line
+    std::vector<std::string> definition;
+  };
+  const Case kCases[] = {
+      {"\\![raise,E]", false, 2, "\\![raise,On", {"events.dic 5:0-5:7"}},
+      {"\\![embed,E]", false, 7, "\\![embed,On", {"events.dic 5:0-5:7"}},
+      {"\\![timerraise,ms,repeat,E]", false, 7, "1,OnLa", {"events.dic 10:0-10:7"}},
+      {"\\q[label,E]", true, 2, "\\q[Yes,On", {"menu.dic 5:0-5:5"}},
+      {"\\__q[E]", true, 2, "\\__q[On", {"menu.dic 5:0-5:5"}},
+      {"\\q[E][label]", true, 2, "\\q[OnY", {"menu.dic 5:0-5:5"}},
+      {"an event that nothing defines", false, 2, "OnMiss", {}},
+      {"a choice ID that is no event name", true, 2, "\\q[Tea,te", {}},
+      {"a computed event", false, 12, "%(_ev", {}},
+      {"text that raises nothing", false, 2, "\\0\\s[", {}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    const Json at = nav::After(c.in_menu ? menu_text : events_text, c.line, c.after);
+    const Json params{{"textDocument", {{"uri", c.in_menu ? menu : events}}}, {"position", at}};
+    EXPECT_EQ(nav::Wheres(s.Call("textDocument/definition", params)), c.definition);
+  }
+
+  // OnYes: defined in menu.dic, chosen four ways in it.
+  const std::vector<std::string> raises{"menu.dic 2:4-2:17", "menu.dic 2:30-2:51",
+                                        "menu.dic 2:51-2:62", "menu.dic 2:106-2:126"};
+  std::vector<std::string> with_definition{"menu.dic 5:0-5:5"};
+  with_definition.insert(with_definition.end(), raises.begin(), raises.end());
+  const Json on_definition{{"line", 5}, {"character", 2}};
+  const Json on_raise = nav::After(menu_text, 2, "\\__q[On");
+  for (const Json& position : {on_definition, on_raise}) {
+    SCOPED_TRACE(position.dump());
+    const auto references = [&](bool declaration) {
+      return nav::Wheres(
+          s.Call("textDocument/references", {{"textDocument", {{"uri", menu}}},
+                                             {"position", position},
+                                             {"context", {{"includeDeclaration", declaration}}}}));
+    };
+    EXPECT_EQ(references(false), raises);
+    EXPECT_EQ(references(true), with_definition);
+  }
+}
+
+// Across a ghost's dictionaries, with an open document's text in place of its file: the
+// definition that the editor has typed is found, where the file on disk has none; a dictionary's
+// functions as its symbols; the events of the open documents' ghosts, narrowed by the query.
+TEST(LspServerTest, SymbolsAndDefinitionsAcrossDictionariesUseTheOpenTexts) {
+  const nav::fs::path master = nav::fs::path(testing::TempDir()) / "ssparse_lsp_navigation";
+  nav::fs::remove_all(master);
+  nav::fs::create_directories(master);
+  const auto write = [&](const char* name, const std::string& text) {
+    std::ofstream(master / name, std::ios::binary) << text;
+  };
+  write("descript.txt", "charset,UTF-8\ntype,ghost\nshiori,yaya.dll\n");
+  write("yaya.txt", "charset, UTF-8\ndic, a.dic\ndic, b.dic\n");
+  const std::string a_text = "OnBoot\n{\n\t\"\\0\\![raise,OnTalk]\\q[はい,OnYes]\\e\"\n}\n";
+  write("a.dic", a_text);
+  write("b.dic", "OnTalk\n{\n\t\"\\0\\e\"\n}\n");
+  const std::string b_open =
+      "OnTalk\n{\n\t\"\\0\\e\"\n}\n\nOnYes  \n{\n\t\"\\0\\e\"\n}\n"
+      "helper\n{\n\t1\n}\n";
+  const std::string a = ssp::lsp::UriOfPath((master / "a.dic").string());
+  const std::string b = ssp::lsp::UriOfPath((master / "b.dic").string());
+  Session s;
+  s.Initialize();
+  s.OpenAt(a, a_text);
+  const auto definition = [&](std::string_view after) {
+    return nav::Wheres(
+        s.Call("textDocument/definition",
+               {{"textDocument", {{"uri", a}}}, {"position", nav::After(a_text, 2, after)}}));
+  };
+  const std::vector<std::string> none;
+  EXPECT_EQ(definition("raise,On"), std::vector<std::string>{"b.dic 0:0-0:6"});
+  EXPECT_EQ(definition("はい,On"), none);  // b.dic on disk defines no OnYes
+  s.OpenAt(b, b_open);
+  EXPECT_EQ(definition("はい,On"), std::vector<std::string>{"b.dic 5:0-5:5"});
+
+  // A change to one dictionary: its raises read again, the other's kept.
+  const auto references_of_talk = [&] {
+    return nav::Wheres(
+        s.Call("textDocument/references", {{"textDocument", {{"uri", b}}},
+                                           {"position", {{"line", 0}, {"character", 1}}},
+                                           {"context", {{"includeDeclaration", false}}}}));
+  };
+  EXPECT_EQ(references_of_talk(), std::vector<std::string>{"a.dic 2:4-2:20"});
+  s.Send(Session::Notify(
+      "textDocument/didChange",
+      {{"textDocument", {{"uri", a}, {"version", 2}}},
+       {"contentChanges", Json::array({{{"range",
+                                         {{"start", {{"line", 2}, {"character", 2}}},
+                                          {"end", {{"line", 2}, {"character", 2}}}}},
+                                        {"text", "\\![embed,OnTalk]"}}})}}));
+  EXPECT_EQ(references_of_talk(), (std::vector<std::string>{"a.dic 2:2-2:18", "a.dic 2:20-2:36"}));
+
+  // "NAME KIND RANGE SELECTION" of each symbol.
+  const auto symbols = [](const Json& list) {
+    std::vector<std::string> out;
+    for (const Json& d : list)
+      out.push_back(d["name"].get<std::string>() + " " + d["kind"].dump() +
+                    nav::Where({{"uri", "/"}, {"range", d["range"]}}) +
+                    nav::Where({{"uri", "/"}, {"range", d["selectionRange"]}}));
+    return out;
+  };
+  const std::vector<std::string> b_symbols{"OnTalk 24 0:0-0:6 0:0-0:6", "OnYes 24 5:0-5:5 5:0-5:5",
+                                           "helper 12 9:0-9:6 9:0-9:6"};
+  EXPECT_EQ(symbols(s.Call("textDocument/documentSymbol", {{"textDocument", {{"uri", b}}}})),
+            b_symbols);
+
+  struct Case {
+    const char* query;
+    std::vector<std::string> names;
+  };
+  const Case kCases[] = {
+      {"", {"OnBoot", "OnTalk", "OnYes", "helper"}},
+      {"ony", {"OnYes"}},   // without case
+      {"otk", {"OnTalk"}},  // its letters in their order
+      {"nothing", {}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.query);
+    std::vector<std::string> names;
+    for (const Json& found : s.Call("workspace/symbol", {{"query", c.query}}))
+      names.push_back(found["name"]);
+    EXPECT_EQ(names, c.names);
+  }
+  nav::fs::remove_all(master);
+}

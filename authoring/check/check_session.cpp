@@ -132,6 +132,7 @@ void CheckSession::ReloadSettings(SessionOptions options) {
   pattern_files_.clear();
   pattern_cp932_.clear();
   sets_.clear();
+  events_.clear();  // parsed under the sets let go
 }
 
 bool CheckSession::ForgetDictionary(const std::filesystem::path& path) {
@@ -723,6 +724,113 @@ DocumentCheck CheckSession::CheckDocument(const std::string& path, std::string& 
   }
   result.check.findings = setup.levels.Apply(std::move(result.check.findings));
   return result;
+}
+
+// ---- a ghost's events ------------------------------------------------------------------------
+
+namespace {
+
+// FNV-1a over bytes, on from hash.
+std::uint64_t Fingerprint(std::uint64_t hash, std::string_view bytes) {
+  for (const char c : bytes) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 0x100000001B3ULL;
+  }
+  return hash;
+}
+constexpr std::uint64_t kFingerprintStart = 0xCBF29CE484222325ULL;
+
+// Per dictionary, a fingerprint of what its scripts are: their texts and where each byte comes
+// from, which is all that their raises depend on.
+std::vector<std::uint64_t> ScriptPrints(std::span<const dialects::Script> scripts,
+                                        std::size_t dictionaries) {
+  std::vector<std::uint64_t> prints(dictionaries, kFingerprintStart);
+  for (const dialects::Script& script : scripts) {
+    std::uint64_t& print = prints[script.dictionary];
+    print = Fingerprint(print, script.text);
+    print = Fingerprint(print, std::string_view(reinterpret_cast<const char*>(script.origin.data()),
+                                                script.origin.size() * sizeof(std::uint32_t)));
+    print = Fingerprint(print, std::string_view("\0", 1));  // where a script ends
+  }
+  return prints;
+}
+
+}  // namespace
+
+void CheckSession::ReadEvents(const FoundGhost& ghost,
+                              std::vector<dialects::Dictionary> dictionaries,
+                              const FileSetup& setup, KeptEvents& kept) const {
+  const std::size_t n = dictionaries.size();
+  dialects::Reading reading = ghost.dialect->Read(dictionaries);
+  std::vector<std::uint64_t> prints = ScriptPrints(reading.scripts, n);
+  const bool reusable =
+      kept.parse == setup.parse && kept.dialect == ghost.dialect && kept.prints.size() == n;
+  std::vector<std::vector<GhostEvents::Raised>> raised(n);
+  const ScriptElementsOf elements_of = [&](std::string_view cp932) {
+    return parse_(cp932, *setup.parse);
+  };
+  GhostEventCollector collector(dictionaries);
+  collector.Definitions(std::move(reading.definitions));
+  std::size_t taken = 0;  // of the collector's raises, those handed to a dictionary
+  for (std::size_t k = 0, s = 0; k < n; ++k) {
+    const std::size_t first = s;
+    while (s < reading.scripts.size() && reading.scripts[s].dictionary == k) ++s;
+    if (reusable && kept.prints[k] == prints[k]) {
+      raised[k] = kept.raised[k];  // a copy: kept stays whole if a parse below raises
+      continue;
+    }
+    for (std::size_t i = first; i < s; ++i)
+      if (!reading.scripts[i].text.empty()) collector.Script(reading.scripts[i], elements_of);
+    std::vector<GhostEvents::Raised>& all = collector.Raised();
+    raised[k].assign(std::make_move_iterator(all.begin() + static_cast<std::ptrdiff_t>(taken)),
+                     std::make_move_iterator(all.end()));
+    taken = all.size();
+  }
+  GhostEvents events = collector.Take();
+  events.raised.clear();
+  for (const std::vector<GhostEvents::Raised>& of : raised)
+    events.raised.insert(events.raised.end(), of.begin(), of.end());
+  kept.read.master = ghost.files.master;
+  kept.read.paths.clear();
+  kept.read.texts.clear();
+  for (dialects::Dictionary& d : dictionaries) {
+    kept.read.paths.emplace_back(d.path);
+    kept.read.texts.push_back(std::move(d.bytes));
+  }
+  kept.read.events = std::move(events);
+  kept.parse = setup.parse;
+  kept.dialect = ghost.dialect;
+  kept.prints = std::move(prints);
+  kept.raised = std::move(raised);
+}
+
+const GhostEventsRead* CheckSession::EventsOf(const std::string& path, const FileSetup& setup,
+                                              std::optional<std::size_t>* loaded) {
+  if (path.empty()) return nullptr;
+  const GhostFinder::Place place = ghosts_.For(path);
+  if (place.ghost == nullptr) return nullptr;
+  if (loaded != nullptr) *loaded = place.loaded;
+  const FoundGhost& ghost = *place.ghost;
+  const std::vector<dialects::GhostFile>& files = ghost.files.loaded;
+  std::vector<std::string_view> texts(files.size());
+  for (std::size_t k = 0; k < files.size(); ++k)
+    texts[k] = DictionaryText(ghost.files.master, files[k]).value_or("");
+  KeptEvents& kept = events_[ghost.files.master];
+  const bool same = kept.parse == setup.parse && kept.dialect == ghost.dialect &&
+                    kept.read.texts.size() == files.size() &&
+                    std::equal(texts.begin(), texts.end(), kept.read.texts.begin()) &&
+                    std::equal(files.begin(), files.end(), kept.read.paths.begin(),
+                               [](const dialects::GhostFile& f, const std::filesystem::path& p) {
+                                 return f.path == p;
+                               });
+  if (!same) {
+    std::vector<dialects::Dictionary> dictionaries(files.size());
+    for (std::size_t k = 0; k < files.size(); ++k)
+      dictionaries[k] = {files[k].path.string(), std::string(texts[k]),
+                         dialects::TextEncoding::kUtf8};
+    ReadEvents(ghost, std::move(dictionaries), setup, kept);
+  }
+  return &kept.read;
 }
 
 }  // namespace ssp

@@ -24,6 +24,7 @@
 #include "checker.h"
 #include "fixes.h"
 #include "folder_walk.h"
+#include "ghost_events.h"
 #include "ghost_shells.h"
 
 namespace ssp {
@@ -143,6 +144,15 @@ struct DocumentCheck {
   std::string not_checked;            // a ghost's file that it does not load: why it is not checked
 };
 
+// The events of a ghost as a session read them for an editor: its loaded dictionaries (their
+// paths, and the UTF-8 texts that the places of the events are offsets of) and the events.
+struct GhostEventsRead {
+  std::filesystem::path master;
+  std::vector<std::filesystem::path> paths;
+  std::vector<std::string> texts;  // as the dialect was handed them; "" where none could be read
+  GhostEvents events;
+};
+
 class CheckSession {
  public:
   CheckSession(SessionOptions options, CheckIo io, ParseScript parse);
@@ -197,6 +207,15 @@ class CheckSession {
     return shells != nullptr && shells->definitions.contains(shells_.Key(path));
   }
 
+  // The events of the ghost that the file at path (absolute, normal) is in (a dictionary that it
+  // loads, or another file of its master folder), each dictionary read as CheckDocument reads
+  // it (its open text, else its file as last read) and its scripts parsed under setup; null
+  // when the file is in no ghost. Kept until a dictionary's text changes, and then only the
+  // scripts of the dictionaries that read differently are parsed again. What the parse raises
+  // reaches the caller. loaded, when given, gets the file's index among the dictionaries.
+  const GhostEventsRead* EventsOf(const std::string& path, const FileSetup& setup,
+                                  std::optional<std::size_t>* loaded = nullptr);
+
   // The options replaced; every ssparse.toml and pattern file is read again at its next use.
   void ReloadSettings(SessionOptions options);
   // Ghosts looked up again at their next use, as their configurations may have changed.
@@ -235,6 +254,16 @@ class CheckSession {
                      const std::vector<FileSetup>& setups, Reports& reports) const;
   std::optional<std::string_view> DictionaryText(const std::filesystem::path& master,
                                                  const dialects::GhostFile& file);
+  struct KeptEvents {
+    GhostEventsRead read;
+    const ParseSetup* parse = nullptr;           // what the scripts were parsed under
+    const dialects::Dialect* dialect = nullptr;  // what read them
+    // Per dictionary: a fingerprint of its scripts (their texts and origins) and its raises.
+    std::vector<std::uint64_t> prints;
+    std::vector<std::vector<GhostEvents::Raised>> raised;
+  };
+  void ReadEvents(const FoundGhost& ghost, std::vector<dialects::Dictionary> dictionaries,
+                  const FileSetup& setup, KeptEvents& kept) const;
   // What the columns of a file under settings count: this session's unit, else the file's.
   ColumnUnit ColumnUnitOf(const FileSettings& settings) const;
 
@@ -251,6 +280,9 @@ class CheckSession {
   // The other dictionaries of each ghost that a document's check read: by the ghost's master
   // folder, then by the dictionary's path.
   std::map<std::filesystem::path, std::map<std::filesystem::path, KeptDictionary>> kept_;
+  // By the ghost's master folder; kept while ghosts are looked up again (each use compares the
+  // dictionaries' paths and texts), let go with the parse setups.
+  std::map<std::filesystem::path, KeptEvents> events_;
 };
 
 }  // namespace ssp

@@ -6,6 +6,7 @@
 
 #include "event_targets.h"
 #include "ghost.h"
+#include "ghost_events.h"
 #include "json_escape.h"
 #include "script_source.h"
 #include "shell.h"
@@ -32,11 +33,6 @@ std::string Cp932InUtf8(std::string_view cp932) {
   if (IsAscii(cp932)) return std::string(cp932);
   std::vector<EncodingProblem> unused;  // a byte that is no character is shown escaped
   return DecodeSource(std::string(cp932), EncodingChoice::kCp932, unused).Utf8At(0, cp932.size());
-}
-
-// A name as written in a dictionary of that encoding, in UTF-8.
-std::string InUtf8(std::string name, TextEncoding encoding) {
-  return encoding == TextEncoding::kUtf8 ? name : Cp932InUtf8(name);
 }
 
 // "0-9, 10, 20-25".
@@ -110,39 +106,24 @@ void ReadShells(const ghost::FileTree& tree, const ghost::Ghost& ghost, GhostRep
   }
 }
 
-// What the scripts of the dictionaries use and raise, and what the dictionaries define.
+// What the scripts of the dictionaries use, and the events that they raise and that the
+// dictionaries define, which the collector gathers in the same walk over each script's tags.
 class ScriptsReader {
  public:
   ScriptsReader(const ghost::FileTree& tree, std::span<const dialects::Dictionary> dictionaries,
                 GhostReport& report)
-      : tree_(tree), dictionaries_(dictionaries), report_(report) {
+      : tree_(tree), dictionaries_(dictionaries), report_(report), events_(dictionaries) {
     for (const dialects::Dictionary& d : dictionaries) lines_.emplace_back(d.bytes);
   }
 
   void Definitions(std::vector<dialects::Definition> definitions) {
-    for (dialects::Definition& d : definitions) {
-      std::string name = InUtf8(std::move(d.name), dictionaries_[d.dictionary].encoding);
-      defined_.push_back(name);
-      report_.defined.push_back({std::move(name), {Shown(d.dictionary), d.line}});
-    }
-    std::sort(defined_.begin(), defined_.end());
+    for (const dialects::Definition& d : definitions) definition_lines_.push_back(d.line);
+    events_.Definitions(std::move(definitions));
   }
 
   void Script(const dialects::Script& script, const ScriptElementsOf& elements_of) {
-    std::vector<EncodingProblem> unused;  // the checker reports them
-    const SourceText source = DecodeSource(
-        script.text,
-        dictionaries_[script.dictionary].encoding == TextEncoding::kUtf8 ? EncodingChoice::kUtf8
-                                                                         : EncodingChoice::kCp932,
-        unused);
-    const ScriptElements elements = elements_of(source.Cp932());
-    ElementPlacer placer(source, {}, ElementPlacer::Lines::kNotCounted);
     std::size_t speaker = 0;
-    for (std::size_t i = 0; i < elements.size(); ++i) {
-      const std::string_view bytes = elements.Bytes(i);
-      const ElementKind kind = elements.Kind(i);
-      const ElementPlace place = placer.Next(bytes, kind == ElementKind::kString);
-      if (kind != ElementKind::kTag) continue;
+    events_.Script(script, elements_of, [&](std::string_view bytes) {
       ++report_.tags[TagNameOf(bytes)];
       if (const std::optional<std::string_view> command = CommandOf(bytes))
         ++report_.commands[Cp932InUtf8(*command)];
@@ -151,15 +132,24 @@ class ScriptsReader {
         if (!surface->empty() && surface->find('%') == std::string_view::npos &&
             surface->find(dialects::kCp932Placeholder) == std::string_view::npos)
           ++report_.surfaces_used[speaker][Cp932InUtf8(*surface)];
-      if (std::optional<EventTarget> target = TargetOfTag(bytes))
-        Raise(*target, script, place.offset);
-    }
+    });
   }
 
   void Finish() {
-    for (auto& [name, at] : raised_) {
-      const bool defined = std::binary_search(defined_.begin(), defined_.end(), name);
-      report_.raised.push_back({name, defined, std::move(at)});
+    GhostEvents events = events_.Take();
+    std::vector<std::string> defined;  // sorted
+    for (std::size_t i = 0; i < events.defined.size(); ++i) {
+      GhostEvents::Defined& d = events.defined[i];
+      defined.push_back(d.name);
+      report_.defined.push_back(
+          {std::move(d.name), {Shown(d.name_at.dictionary), definition_lines_[i]}});
+    }
+    std::sort(defined.begin(), defined.end());
+    std::map<std::string, std::vector<ReportPlace>> raised;
+    for (GhostEvents::Raised& r : events.raised) raised[std::move(r.name)].push_back(PlaceOf(r.at));
+    for (auto& [name, at] : raised) {
+      const bool is_defined = std::binary_search(defined.begin(), defined.end(), name);
+      report_.raised.push_back({name, is_defined, std::move(at)});
     }
   }
 
@@ -167,22 +157,16 @@ class ScriptsReader {
   std::string Shown(std::size_t dictionary) const {
     return Relative(tree_, dictionaries_[dictionary].path);
   }
-
-  void Raise(const EventTarget& target, const dialects::Script& script, std::size_t offset) {
-    const bool choice =
-        target.via == EventTarget::Via::kChoice || target.via == EventTarget::Via::kWholeChoice;
-    if (!target.judged || (choice && !IsEventName(target.name))) return;
-    const std::size_t at = offset < script.origin.size() ? script.origin[offset] : 0;
-    raised_[Cp932InUtf8(target.name)].push_back(
-        {Shown(script.dictionary), lines_[script.dictionary].LineOf(at)});
+  ReportPlace PlaceOf(const DictionaryPlace& at) {
+    return {Shown(at.dictionary), lines_[at.dictionary].LineOf(at.offset)};
   }
 
   const ghost::FileTree& tree_;
   std::span<const dialects::Dictionary> dictionaries_;
   GhostReport& report_;
   std::vector<LineStarts> lines_;
-  std::vector<std::string> defined_;  // sorted
-  std::map<std::string, std::vector<ReportPlace>> raised_;
+  GhostEventCollector events_;
+  std::vector<std::size_t> definition_lines_;  // as the dialect placed them
 };
 
 void ReadDictionaries(const ghost::FileTree& tree, const ghost::Ghost& ghost,

@@ -140,6 +140,45 @@ TextDocumentPositionParams ReadTextDocumentPositionParams(const Json& params) {
   return {uri, PositionField(params, "position")};
 }
 
+ReferenceParams ReadReferenceParams(const Json& params) {
+  ReferenceParams read;
+  read.uri = ReadDocumentUri(params);
+  read.position = PositionField(params, "position");
+  if (const Json* context = OptionalField(params, "context")) {
+    if (!context->is_object()) BadParams("\"context\" must be an object");
+    if (const Json* include = OptionalField(*context, "includeDeclaration")) {
+      if (!include->is_boolean()) BadParams("\"includeDeclaration\" must be a boolean");
+      read.include_declaration = include->get<bool>();
+    }
+  }
+  return read;
+}
+
+std::string_view ReadWorkspaceSymbolQuery(const Json& params) {
+  return StringField(params, "query");
+}
+
+Json ToJson(const Location& location) {
+  return Json{{"uri", location.uri}, {"range", RangeJson(location.range)}};
+}
+
+Json ToJson(const std::vector<DocumentSymbol>& symbols) {
+  Json out = Json::array();
+  for (const DocumentSymbol& s : symbols)
+    out.push_back(Json{{"name", s.name},
+                       {"kind", s.kind},
+                       {"range", RangeJson(s.range)},
+                       {"selectionRange", RangeJson(s.selection)}});
+  return out;
+}
+
+Json ToJson(const std::vector<WorkspaceSymbol>& symbols) {
+  Json out = Json::array();
+  for (const WorkspaceSymbol& s : symbols)
+    out.push_back(Json{{"name", s.name}, {"kind", s.kind}, {"location", ToJson(s.location)}});
+  return out;
+}
+
 SemanticTokensParams ReadSemanticTokensParams(const Json& params, bool ranged) {
   SemanticTokensParams read;
   read.uri = ReadDocumentUri(params);

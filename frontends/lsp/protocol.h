@@ -87,6 +87,45 @@ struct TextDocumentPositionParams {
 };
 TextDocumentPositionParams ReadTextDocumentPositionParams(const Json& params);
 
+// textDocument/references: the place, and whether the definition is among the answers.
+struct ReferenceParams {
+  std::string_view uri;
+  Position position;
+  bool include_declaration = false;
+};
+ReferenceParams ReadReferenceParams(const Json& params);
+
+// workspace/symbol: the query typed.
+std::string_view ReadWorkspaceSymbolQuery(const Json& params);
+
+// A place in a file: Location.
+struct Location {
+  std::string uri;
+  Range range;
+};
+Json ToJson(const Location& location);
+
+// The protocol's SymbolKind of a function and of an event.
+inline constexpr int kSymbolFunction = 12;
+inline constexpr int kSymbolEvent = 24;
+
+// A symbol of a document (DocumentSymbol, without children): range covers its header,
+// selection its name.
+struct DocumentSymbol {
+  std::string name;
+  int kind = kSymbolFunction;
+  Range range, selection;
+};
+Json ToJson(const std::vector<DocumentSymbol>& symbols);
+
+// A symbol of the workspace (SymbolInformation).
+struct WorkspaceSymbol {
+  std::string name;
+  int kind = kSymbolFunction;
+  Location location;
+};
+Json ToJson(const std::vector<WorkspaceSymbol>& symbols);
+
 // textDocument/semanticTokens/full, and /range with ranged.
 struct SemanticTokensParams {
   std::string_view uri;

@@ -135,6 +135,10 @@ Json Server::HandleRequest(const std::string& method, const Json& params) {
   if (method == "textDocument/hover") return Hover(params);
   if (method == "textDocument/completion") return Completion(params);
   if (method == "textDocument/codeAction") return CodeActions(params);
+  if (method == "textDocument/definition") return Definition(params);
+  if (method == "textDocument/references") return References(params);
+  if (method == "textDocument/documentSymbol") return DocumentSymbols(params);
+  if (method == "workspace/symbol") return WorkspaceSymbols(params);
   throw ProtocolError(error_code::kMethodNotFound, "no method " + method);
 }
 
@@ -219,6 +223,10 @@ Json Server::Initialize(const Json& params) {
                 {"textDocumentSync",
                  {{"openClose", true}, {"change", 2}, {"save", {{"includeText", false}}}}},
                 {"hoverProvider", true},
+                {"definitionProvider", true},
+                {"referencesProvider", true},
+                {"documentSymbolProvider", true},
+                {"workspaceSymbolProvider", true},
                 {"codeActionProvider", {{"codeActionKinds", Json::array({"quickfix"})}}},
                 {"completionProvider",
                  {{"triggerCharacters", Json::array({"\\", "_", "!", "%", "[", ","})}}},

@@ -22,6 +22,7 @@
 #include "documents.h"
 #include "file_uri.h"
 #include "json_rpc.h"
+#include "protocol.h"
 
 namespace ssp::lsp {
 
@@ -158,6 +159,20 @@ class Server {
   Json ShellCompletion(const OpenDocument& open, Position position, std::string_view line_before);
   Json Completion(const Json& params);
   Json CodeActions(const Json& params);
+  // The ghost's events for the document at uri (null when it is in no ghost), and the
+  // document's index among its dictionaries (none for another file of the ghost).
+  struct EventsAt {
+    const GhostEventsRead* ghost = nullptr;
+    std::optional<std::size_t> dictionary;
+  };
+  EventsAt EventsFor(const std::string& uri);
+  // The event named at position: a definition's name or a raise in a dictionary, a raising tag
+  // in another script of the ghost; empty for none.
+  std::string EventNameAt(OpenDocument& open, const EventsAt& at, Position position);
+  Json Definition(const Json& params);
+  Json References(const Json& params);
+  Json DocumentSymbols(const Json& params);
+  Json WorkspaceSymbols(const Json& params);
   std::size_t UnitsOf(std::string_view text) const;
   void DidOpen(const Json& params);
   void DidChange(const Json& params);
