@@ -1,8 +1,11 @@
 // The editor's view of a script, all from the package: token classes from the parser's elements,
 // diagnostics from the checker, the catalog's line on hover, and the catalog's tags and meta
 // words as completions. The script is parsed once per change; every extension reads that parse.
-import { catalog, check, parse, type CheckOptions, type Element, type Finding } from 'ssparser';
+// The check runs in the page's worker, so typing never waits for it; the last findings stay (moved
+// with the edits) until the next ones come.
+import { catalog, parse, type Element, type Finding } from 'ssparser';
 import { formOfTag } from './forms.js';
+import type { Work } from './work/client.js';
 import { StateField, type EditorState, type Extension, RangeSetBuilder } from '@codemirror/state';
 import { Decoration, EditorView, hoverTooltip, type DecorationSet } from '@codemirror/view';
 import { linter, type Diagnostic } from '@codemirror/lint';
@@ -163,30 +166,47 @@ function complete(context: CompletionContext): CompletionResult | null {
   return { from: word.from, options: completions.filter((c) => c.label.startsWith(sign)), validFor: /^[\\%][\w!*&?+\-_]*$/ };
 }
 
-/** Every extension of the script editor; onChecked is told each check's results, which come
- * lintDelay milliseconds after the author stops typing. */
-export function scriptEditing(onChecked: (c: Checked) => void, lintDelay: number,
-                              options: () => CheckOptions | undefined = () => undefined): Extension {
+/** Where the editor's script is checked: as a file of the open ghost (at its path), or alone. */
+export interface CheckPlace {
+  path?: string;
+  ghost: boolean;
+}
+
+// How long the page waits after a keystroke before it checks: not at all below 256 KiB (a
+// check there takes a few milliseconds of the worker), and a little for a bigger script, so
+// that a burst of keys does not each copy the whole text to the worker. The figures are in
+// README.md (bench/web/keystroke.mjs).
+export function pauseBeforeCheck(length: number): number {
+  return length < 256 * 1024 ? 0 : 30;
+}
+
+const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
+
+/** Every extension of the script editor; onChecked is told the results of each check whose
+ * script is still the editor's when they come. */
+export function scriptEditing(onChecked: (c: Checked) => void, work: Work,
+                              place: () => CheckPlace = () => ({ ghost: false })): Extension {
   return [
     reading,
     tokens,
     linter(
-      (view) => {
-        const started = performance.now();
-        let findings: Finding[] = [];
-        let failure = '';
-        try {
-          findings = check(scriptOf(view.state), options());
-        } catch (e) {
-          failure = e instanceof Error ? e.message : String(e);
-        }
+      async (view) => {
+        const { state } = view;
+        const pause = pauseBeforeCheck(state.doc.length);
+        if (pause > 0) await sleep(pause);
+        // A script changed since is checked by the run that its change started.
+        if (view.state.doc !== state.doc) return [];
+        const { path, ghost } = place();
+        const answer = await work.check(scriptOf(state), path, ghost);
+        if (!answer || view.state.doc !== state.doc) return [];
+        const { findings, failure, milliseconds } = answer;
         lastFindings = findings;
-        const elements = view.state.field(reading).elements;
-        onChecked({ findings, elements, milliseconds: performance.now() - started, failure });
+        onChecked({ findings, elements: state.field(reading).elements, milliseconds, failure });
         const refused: Diagnostic[] = failure ? [{ from: 0, to: 0, severity: 'error', message: failure }] : [];
         return [...refused, ...diagnosticsOf(findings)];
       },
-      { delay: lintDelay },
+      // The pause is pauseBeforeCheck's, by the script's length.
+      { delay: 0 },
     ),
     hover,
     autocompletion({ override: [complete] }),

@@ -301,6 +301,8 @@ test('the page works from file:// too', async () => {
     await local.goto(pathToFileURL(join(site, 'index.html')).href);
     await local.waitForSelector('body[data-ready="true"]', { timeout: 30_000 });
     await local.waitForSelector('#diagnostics li');
+    // The worker of a Blob URL starts from file://, and the check ran there.
+    assert.equal(await local.$eval('body', (b) => b.dataset.checkedIn), 'worker');
     assert.ok((await local.$$('#balloons .balloon')).length >= 2);
     assert.deepEqual(errors, []);
   } finally {
