@@ -6,9 +6,9 @@
 import { catalog, parse, type Element, type Finding } from 'ssparser';
 import { formOfTag } from './forms.js';
 import type { Work } from './work/client.js';
-import { StateField, type EditorState, type Extension, RangeSetBuilder } from '@codemirror/state';
+import { StateField, type EditorState, type Extension, RangeSetBuilder, type Text, type Transaction } from '@codemirror/state';
 import { Decoration, EditorView, hoverTooltip, type DecorationSet } from '@codemirror/view';
-import { linter, type Diagnostic } from '@codemirror/lint';
+import { linter, setDiagnostics, type Diagnostic } from '@codemirror/lint';
 import { autocompletion, type CompletionContext, type CompletionResult } from '@codemirror/autocomplete';
 
 /** A script as parsed: what highlighting, hover and the preview read. */
@@ -26,14 +26,14 @@ export interface Checked {
 }
 
 // The engine stops reading at a zero byte; ssparse gives it a space there, and so does the page.
-function scriptOf(state: EditorState): string {
-  return state.doc.toString().replace(/\0/g, ' ');
+function scriptOf(doc: Text): string {
+  return doc.toString().replace(/\0/g, ' ');
 }
 
 // A script the package refuses (one with a lone surrogate) has no elements; the check says why.
 function read(state: EditorState): Reading {
   try {
-    return { elements: parse(scriptOf(state)) };
+    return { elements: parse(scriptOf(state.doc)) };
   } catch {
     return { elements: [] };
   }
@@ -172,42 +172,52 @@ export interface CheckPlace {
   ghost: boolean;
 }
 
-// How long the page waits after a keystroke before it checks: not at all below 256 KiB (a
-// check there takes a few milliseconds of the worker), and a little for a bigger script, so
-// that a burst of keys does not each copy the whole text to the worker. The figures are in
-// README.md (bench/web/keystroke.mjs).
-export function pauseBeforeCheck(length: number): number {
-  return length < 256 * 1024 ? 0 : 30;
+/** The editor's checks: each new text is sent to the worker as the editor receives it, before
+ * the page parses it for highlighting, so the check and the parse run side by side and no
+ * pause comes before a check (the worker checks the newest text after the one in flight, and
+ * skips those between). The last findings stay, moved with the edits, until the next come. */
+export class Checks {
+  readonly #onChecked: (c: Checked) => void;
+  readonly #work: Work;
+  readonly #place: () => CheckPlace;
+
+  constructor(onChecked: (c: Checked) => void, work: Work, place: () => CheckPlace = () => ({ ghost: false })) {
+    this.#onChecked = onChecked;
+    this.#work = work;
+    this.#place = place;
+  }
+
+  /** The view's dispatch: a changed text goes to the check, then the view takes the changes. */
+  readonly dispatch = (trs: readonly Transaction[], view: EditorView): void => {
+    const last = trs[trs.length - 1];
+    if (last && trs.some((t) => t.docChanged)) void this.#check(view, last.newDoc);
+    view.update(trs);
+  };
+
+  /** Checks the view's text as it is now. */
+  now(view: EditorView): void {
+    void this.#check(view, view.state.doc);
+  }
+
+  async #check(view: EditorView, doc: Text): Promise<void> {
+    const { path, ghost } = this.#place();
+    const answer = await this.#work.check(scriptOf(doc), path, ghost);
+    // Findings of a text that the editor no longer shows are dropped; its newer one is checked.
+    if (!answer || view.state.doc !== doc) return;
+    const { findings, failure, milliseconds } = answer;
+    lastFindings = findings;
+    this.#onChecked({ findings, elements: view.state.field(reading).elements, milliseconds, failure });
+    const refused: Diagnostic[] = failure ? [{ from: 0, to: 0, severity: 'error', message: failure }] : [];
+    view.dispatch(setDiagnostics(view.state, [...refused, ...diagnosticsOf(findings)]));
+  }
 }
 
-const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
-
-/** Every extension of the script editor; onChecked is told the results of each check whose
- * script is still the editor's when they come. */
-export function scriptEditing(onChecked: (c: Checked) => void, work: Work,
-                              place: () => CheckPlace = () => ({ ghost: false })): Extension {
+/** Every extension of the script editor; its diagnostics come from Checks. */
+export function scriptEditing(): Extension {
   return [
     reading,
     tokens,
-    linter(
-      async (view) => {
-        const { state } = view;
-        const pause = pauseBeforeCheck(state.doc.length);
-        if (pause > 0) await sleep(pause);
-        // A script changed since is checked by the run that its change started.
-        if (view.state.doc !== state.doc) return [];
-        const { path, ghost } = place();
-        const answer = await work.check(scriptOf(state), path, ghost);
-        if (!answer || view.state.doc !== state.doc) return [];
-        const { findings, failure, milliseconds } = answer;
-        lastFindings = findings;
-        onChecked({ findings, elements: state.field(reading).elements, milliseconds, failure });
-        const refused: Diagnostic[] = failure ? [{ from: 0, to: 0, severity: 'error', message: failure }] : [];
-        return [...refused, ...diagnosticsOf(findings)];
-      },
-      // The pause is pauseBeforeCheck's, by the script's length.
-      { delay: 0 },
-    ),
+    linter(null),
     hover,
     autocompletion({ override: [complete] }),
   ];

@@ -13,7 +13,7 @@ import { highlightSpecialChars } from '@codemirror/view';
 import { placeholder } from 'ssparser';
 import { GhostPanel, type PanelActions } from './ghost/panel.js';
 import { Work } from './work/client.js';
-import type { CheckPlace } from './editor.js';
+import { Checks, type CheckPlace } from './editor.js';
 import { loadSettings, saveSettings, scriptFromHash, linkWithScript } from './keep.js';
 
 const sample = [
@@ -166,8 +166,27 @@ function describe(f: OpenedFile | undefined): string {
 function startPage(): void {
   const kept = loadSettings();
   const shared = scriptFromHash(location.hash);
+  const checks = new Checks((checked) => {
+    lastChecked = checked;
+    renderProblems(view, checked);
+    renderPreview();
+    document.body.dataset.checkedMs = checked.milliseconds.toFixed(1);
+    document.body.dataset.checkedIn = work.where;
+    document.body.dataset.checked = 'current';
+    if (source === 'typed') keep();
+    if (playWhenChecked) {
+      playWhenChecked = false;
+      player?.play();
+    }
+  }, work, checkPlace);
   const view = new EditorView({
     parent: byId('editor'),
+    // Until its check comes, a changed script's findings are those of the text before (the
+    // page's test waits for "current").
+    dispatchTransactions: (trs, v) => {
+      if (trs.some((t) => t.docChanged)) document.body.dataset.checked = 'stale';
+      checks.dispatch(trs, v);
+    },
     state: EditorState.create({
       doc: shared ?? kept.script ?? sample,
       extensions: [
@@ -185,18 +204,7 @@ function startPage(): void {
           ...lintKeymap,
           ...completionKeymap,
         ]),
-        scriptEditing((checked) => {
-          lastChecked = checked;
-          renderProblems(view, checked);
-          renderPreview();
-          document.body.dataset.checkedMs = checked.milliseconds.toFixed(1);
-          document.body.dataset.checkedIn = work.where;
-          if (source === 'typed') keep();
-          if (playWhenChecked) {
-            playWhenChecked = false;
-            player?.play();
-          }
-        }, work, checkPlace),
+        scriptEditing(),
       ],
     }),
   });
@@ -213,6 +221,7 @@ function startPage(): void {
     speed: byId<HTMLSelectElement>('speed').value,
   });
   renderPreview();
+  checks.now(view);
 
   const replaceText = (text: string) => view.dispatch({ changes: { from: 0, to: view.state.doc.length, insert: text } });
   const actions: PanelActions = {
