@@ -1,7 +1,8 @@
 // The page in Debian's Chromium, headless, from file://: a script of SIZE bytes (the start of
 // SCRIPT, cut at a line end) opened, then single keystrokes typed into it; for each, the time
 // from the key press to the editor's updated text (parse and highlighting), and to the updated
-// list of problems (the lint pause of the page, then check and the list). Prints medians.
+// list of problems (the check in the page's worker, beside the parse, then the list and the
+// preview). Prints medians, and where the check ran (worker, or page).
 //   node keystroke.mjs PAGE SCRIPT [SIZE]
 // PAGE: build/web/index.html; SCRIPT: a code page 932 script (ssp_make_script 1 SCRIPT).
 import { createRequire } from 'node:module';
@@ -66,8 +67,8 @@ try {
   const median = (a) => [...a].sort((x, y) => x - y)[a.length >> 1].toFixed(1);
   console.log(`script: ${cut.length} bytes; ${text.length} keystrokes`);
   console.log(`key press to updated text (parse, highlighting): median ${median(text)} ms`);
-  console.log(`key press to updated problems (150 ms pause, check, list, preview): median ${median(problems)} ms`);
-  console.log(`check alone: median ${median(checks)} ms`);
+  console.log(`key press to updated problems (check in the worker, list, preview): median ${median(problems)} ms`);
+  console.log(`check alone: median ${median(checks)} ms, in the ${await page.$eval('body', (b) => b.dataset.checkedIn)}`);
 } finally {
   await browser.close();
   rmSync(work, { recursive: true, force: true });

@@ -1,11 +1,14 @@
 // The editor's view of a script, all from the package: token classes from the parser's elements,
 // diagnostics from the checker, the catalog's line on hover, and the catalog's tags and meta
 // words as completions. The script is parsed once per change; every extension reads that parse.
-import { catalog, check, parse, type CheckOptions, type Element, type Finding } from 'ssparser';
+// The check runs in the page's worker, so typing never waits for it; the last findings stay (moved
+// with the edits) until the next ones come.
+import { catalog, parse, type Element, type Finding } from 'ssparser';
 import { formOfTag } from './forms.js';
-import { StateField, type EditorState, type Extension, RangeSetBuilder } from '@codemirror/state';
+import type { Work } from './work/client.js';
+import { StateField, type EditorState, type Extension, RangeSetBuilder, type Text, type Transaction } from '@codemirror/state';
 import { Decoration, EditorView, hoverTooltip, type DecorationSet } from '@codemirror/view';
-import { linter, type Diagnostic } from '@codemirror/lint';
+import { linter, setDiagnostics, type Diagnostic } from '@codemirror/lint';
 import { autocompletion, type CompletionContext, type CompletionResult } from '@codemirror/autocomplete';
 
 /** A script as parsed: what highlighting, hover and the preview read. */
@@ -23,14 +26,14 @@ export interface Checked {
 }
 
 // The engine stops reading at a zero byte; ssparse gives it a space there, and so does the page.
-function scriptOf(state: EditorState): string {
-  return state.doc.toString().replace(/\0/g, ' ');
+function scriptOf(doc: Text): string {
+  return doc.toString().replace(/\0/g, ' ');
 }
 
 // A script the package refuses (one with a lone surrogate) has no elements; the check says why.
 function read(state: EditorState): Reading {
   try {
-    return { elements: parse(scriptOf(state)) };
+    return { elements: parse(scriptOf(state.doc)) };
   } catch {
     return { elements: [] };
   }
@@ -163,31 +166,58 @@ function complete(context: CompletionContext): CompletionResult | null {
   return { from: word.from, options: completions.filter((c) => c.label.startsWith(sign)), validFor: /^[\\%][\w!*&?+\-_]*$/ };
 }
 
-/** Every extension of the script editor; onChecked is told each check's results, which come
- * lintDelay milliseconds after the author stops typing. */
-export function scriptEditing(onChecked: (c: Checked) => void, lintDelay: number,
-                              options: () => CheckOptions | undefined = () => undefined): Extension {
+/** Where the editor's script is checked: as a file of the open ghost (at its path), or alone. */
+export interface CheckPlace {
+  path?: string;
+  ghost: boolean;
+}
+
+/** The editor's checks: each new text is sent to the worker as the editor receives it, before
+ * the page parses it for highlighting, so the check and the parse run side by side and no
+ * pause comes before a check (the worker checks the newest text after the one in flight, and
+ * skips those between). The last findings stay, moved with the edits, until the next come. */
+export class Checks {
+  readonly #onChecked: (c: Checked) => void;
+  readonly #work: Work;
+  readonly #place: () => CheckPlace;
+
+  constructor(onChecked: (c: Checked) => void, work: Work, place: () => CheckPlace = () => ({ ghost: false })) {
+    this.#onChecked = onChecked;
+    this.#work = work;
+    this.#place = place;
+  }
+
+  /** The view's dispatch: a changed text goes to the check, then the view takes the changes. */
+  readonly dispatch = (trs: readonly Transaction[], view: EditorView): void => {
+    const last = trs[trs.length - 1];
+    if (last && trs.some((t) => t.docChanged)) void this.#check(view, last.newDoc);
+    view.update(trs);
+  };
+
+  /** Checks the view's text as it is now. */
+  now(view: EditorView): void {
+    void this.#check(view, view.state.doc);
+  }
+
+  async #check(view: EditorView, doc: Text): Promise<void> {
+    const { path, ghost } = this.#place();
+    const answer = await this.#work.check(scriptOf(doc), path, ghost);
+    // Findings of a text that the editor no longer shows are dropped; its newer one is checked.
+    if (!answer || view.state.doc !== doc) return;
+    const { findings, failure, milliseconds } = answer;
+    lastFindings = findings;
+    this.#onChecked({ findings, elements: view.state.field(reading).elements, milliseconds, failure });
+    const refused: Diagnostic[] = failure ? [{ from: 0, to: 0, severity: 'error', message: failure }] : [];
+    view.dispatch(setDiagnostics(view.state, [...refused, ...diagnosticsOf(findings)]));
+  }
+}
+
+/** Every extension of the script editor; its diagnostics come from Checks. */
+export function scriptEditing(): Extension {
   return [
     reading,
     tokens,
-    linter(
-      (view) => {
-        const started = performance.now();
-        let findings: Finding[] = [];
-        let failure = '';
-        try {
-          findings = check(scriptOf(view.state), options());
-        } catch (e) {
-          failure = e instanceof Error ? e.message : String(e);
-        }
-        lastFindings = findings;
-        const elements = view.state.field(reading).elements;
-        onChecked({ findings, elements, milliseconds: performance.now() - started, failure });
-        const refused: Diagnostic[] = failure ? [{ from: 0, to: 0, severity: 'error', message: failure }] : [];
-        return [...refused, ...diagnosticsOf(findings)];
-      },
-      { delay: lintDelay },
-    ),
+    linter(null),
     hover,
     autocompletion({ override: [complete] }),
   ];

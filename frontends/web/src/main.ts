@@ -10,8 +10,10 @@ import { buildShow, choiceTarget, type Words } from './show.js';
 import { Player } from './player.js';
 import { openFile, saveFile, type OpenedFile } from './files.js';
 import { highlightSpecialChars } from '@codemirror/view';
-import { placeholder, type CheckOptions } from 'ssparser';
+import { placeholder } from 'ssparser';
 import { GhostPanel, type PanelActions } from './ghost/panel.js';
+import { Work } from './work/client.js';
+import { Checks, type CheckPlace } from './editor.js';
 import { loadSettings, saveSettings, scriptFromHash, linkWithScript } from './keep.js';
 
 const sample = [
@@ -145,11 +147,15 @@ let ghost: GhostPanel | undefined;
 // A ghost's script put in the editor plays once its check is done.
 let playWhenChecked = false;
 
-// A dictionary of the open ghost is checked with the ghost's other files, as its dialect reads it.
-function checkOptions(): CheckOptions | undefined {
-  if (source !== 'file' || !file || !ghost?.files.has(file.name)) return undefined;
-  return { path: file.name, ghost: ghost.checkFiles() };
+// A dictionary of the open ghost is checked with the ghost's other files, as its dialect reads it
+// (the worker holds them).
+function checkPlace(): CheckPlace {
+  if (source !== 'file' || !file || !ghost?.files.has(file.name)) return { ghost: false };
+  return { path: file.name, ghost: true };
 }
+
+// The checks and the ghost's reading, off the page's thread.
+const work = new Work();
 
 function describe(f: OpenedFile | undefined): string {
   if (!f) return 'new script · UTF-8';
@@ -160,8 +166,27 @@ function describe(f: OpenedFile | undefined): string {
 function startPage(): void {
   const kept = loadSettings();
   const shared = scriptFromHash(location.hash);
+  const checks = new Checks((checked) => {
+    lastChecked = checked;
+    renderProblems(view, checked);
+    renderPreview();
+    document.body.dataset.checkedMs = checked.milliseconds.toFixed(1);
+    document.body.dataset.checkedIn = work.where;
+    document.body.dataset.checked = 'current';
+    if (source === 'typed') keep();
+    if (playWhenChecked) {
+      playWhenChecked = false;
+      player?.play();
+    }
+  }, work, checkPlace);
   const view = new EditorView({
     parent: byId('editor'),
+    // Until its check comes, a changed script's findings are those of the text before (the
+    // page's test waits for "current").
+    dispatchTransactions: (trs, v) => {
+      if (trs.some((t) => t.docChanged)) document.body.dataset.checked = 'stale';
+      checks.dispatch(trs, v);
+    },
     state: EditorState.create({
       doc: shared ?? kept.script ?? sample,
       extensions: [
@@ -179,17 +204,7 @@ function startPage(): void {
           ...lintKeymap,
           ...completionKeymap,
         ]),
-        scriptEditing((checked) => {
-          lastChecked = checked;
-          renderProblems(view, checked);
-          renderPreview();
-          document.body.dataset.checkedMs = checked.milliseconds.toFixed(1);
-          if (source === 'typed') keep();
-          if (playWhenChecked) {
-            playWhenChecked = false;
-            player?.play();
-          }
-        }, 150, checkOptions),
+        scriptEditing(),
       ],
     }),
   });
@@ -206,6 +221,7 @@ function startPage(): void {
     speed: byId<HTMLSelectElement>('speed').value,
   });
   renderPreview();
+  checks.now(view);
 
   const replaceText = (text: string) => view.dispatch({ changes: { from: 0, to: view.state.doc.length, insert: text } });
   const actions: PanelActions = {
@@ -225,7 +241,7 @@ function startPage(): void {
     },
     changed: renderPreview,
   };
-  ghost = new GhostPanel(actions);
+  ghost = new GhostPanel(actions, work);
   byId('share').addEventListener('click', () => {
     const link = linkWithScript(location.href, view.state.doc.toString());
     const out = byId<HTMLInputElement>('share-link');

@@ -174,6 +174,10 @@ test('a finding of the ghost opens its dictionary at its line', async () => {
 });
 
 test('the shell picker draws the other shell', async () => {
+  // OnLater ends on \s[0], a surface that both shells have.
+  await page.click('#script-list li:nth-child(3) .script');
+  await page.waitForFunction(() => document.getElementById('file-status').textContent.startsWith('OnLater'));
+  await drawn(0, 0);
   await page.select('#shell-picker', '1');
   await drawn(0, 0);
   assert.deepEqual(await pixel(0, 20, 30), opaque(colours.other));

@@ -62,8 +62,11 @@ async function typeScript(script) {
   await waitForCheck(before);
 }
 
+// Waits until the list shows the findings of the editor's script as it is now: after a check
+// later than round, when round is given.
 async function waitForCheck(round) {
-  await page.waitForFunction((r) => (document.getElementById('diagnostics').dataset.round ?? '') !== r, {}, round);
+  await page.waitForFunction((r) => (r === undefined || (document.getElementById('diagnostics').dataset.round ?? '') !== r) &&
+    document.body.dataset.checked === 'current', {}, round);
 }
 
 const script = '\\0\\s[5]Hello\\w9 there\\1\\s10Hi\\n\\q[Yes,OnYes]\\y\\p[2]Third\\![raise,OnX]\\e';
@@ -118,8 +121,7 @@ test('a backslash offers the catalog\'s tags', async () => {
     document.querySelector('.cm-tooltip-autocomplete li')?.textContent === '\\_wWait and timing');
   await page.keyboard.press('Escape');
   for (let i = 0; i < 3; i++) await page.keyboard.press('Backspace');
-  const round = await page.$eval('#diagnostics', (d) => d.dataset.round ?? '');
-  await waitForCheck(round);
+  await waitForCheck();
 });
 
 test('each scope speaks in a balloon of its own, with its surface and its choice', async () => {
@@ -301,6 +303,8 @@ test('the page works from file:// too', async () => {
     await local.goto(pathToFileURL(join(site, 'index.html')).href);
     await local.waitForSelector('body[data-ready="true"]', { timeout: 30_000 });
     await local.waitForSelector('#diagnostics li');
+    // The worker of a Blob URL starts from file://, and the check ran there.
+    assert.equal(await local.$eval('body', (b) => b.dataset.checkedIn), 'worker');
     assert.ok((await local.$$('#balloons .balloon')).length >= 2);
     assert.deepEqual(errors, []);
   } finally {

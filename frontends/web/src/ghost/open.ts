@@ -96,23 +96,27 @@ async function walk(entry: FileSystemEntry, out: [string, File][]): Promise<void
   }
 }
 
-/** What was dropped: a folder (its files), a .nar (its files), or null for anything else. */
-export async function readDropped(data: DataTransfer): Promise<{ name: string; files: Map<string, Uint8Array> } | null> {
+/** A ghost as read from the user's disk: its files, or the bytes of its .nar, which readNar
+ * unpacks (off the page's thread). */
+export type GhostSource = { files: Map<string, Uint8Array> } | { nar: Uint8Array };
+
+/** What was dropped: a folder (its files), a .nar (its bytes), or null for anything else. */
+export async function readDropped(data: DataTransfer): Promise<{ name: string; source: GhostSource } | null> {
   const item = [...data.items].find((i) => i.kind === 'file');
   const entry = item?.webkitGetAsEntry?.();
   if (entry?.isDirectory) {
     const found: [string, File][] = [];
     await walk(entry, found);
-    return { name: entry.name, files: await readFiles(found) };
+    return { name: entry.name, source: { files: await readFiles(found) } };
   }
   const file = data.files[0];
-  if (file && /\.(nar|zip)$/i.test(file.name)) return { name: file.name, files: await readNarFile(file) };
+  if (file && /\.(nar|zip)$/i.test(file.name)) return { name: file.name, source: { nar: await readNarBytes(file) } };
   return null;
 }
 
-/** A .nar picked or dropped: its size checked before it is read at all. */
-export async function readNarFile(file: File): Promise<Map<string, Uint8Array>> {
+/** The bytes of a .nar picked or dropped: its size checked before it is read at all. */
+export async function readNarBytes(file: File): Promise<Uint8Array> {
   if (file.size > limits.total)
     throw new OpenError(`${file.name} is ${mib(file.size)}, more than the ${mib(limits.total)} a ghost may have`);
-  return readNar(file.name, new Uint8Array(await file.arrayBuffer()));
+  return new Uint8Array(await file.arrayBuffer());
 }

@@ -1,9 +1,12 @@
 // The ghost's side of the page: opening one (a folder or a .nar), its shell picker, the list of
 // its scripts (searchable, each one a click from playing) and its whole-ghost findings, each a
-// link to its place. What the ghost holds comes from the package (readGhost, checkGhost).
-import { checkGhost, placeholder, readGhost, type Finding, type GhostScript, type GhostView } from 'ssparser';
-import { OpenError, readDropped, readNarFile, readPickedFolder } from './open.js';
+// link to its place. What the ghost holds comes from the package (readGhost, checkGhost), which
+// the page's worker runs: the stage is drawn as soon as the ghost is read, its findings listed
+// when its check is done.
+import { placeholder, type Finding, type GhostScript, type GhostView } from 'ssparser';
+import { OpenError, readDropped, readNarBytes, readPickedFolder, type GhostSource } from './open.js';
 import { Stage } from './stage.js';
+import type { Work } from '../work/client.js';
 
 const byId = <T extends HTMLElement>(id: string) => document.getElementById(id) as T;
 
@@ -25,23 +28,27 @@ export class GhostPanel {
   files: Map<string, Uint8Array> = new Map();
   stage: Stage | undefined;
   readonly #actions: PanelActions;
+  readonly #work: Work;
   #findings: [string, Finding][] = [];
+  // Counts the ghosts opened, so that a check of one opened before the last is dropped.
+  #opened = 0;
 
-  constructor(actions: PanelActions) {
+  constructor(actions: PanelActions, work: Work) {
     this.#actions = actions;
+    this.#work = work;
     byId<HTMLInputElement>('open-ghost').addEventListener('change', (ev) => {
       const input = ev.target as HTMLInputElement;
       const list = input.files;
       if (list && list.length > 0) {
         const name = list[0].webkitRelativePath.split('/')[0] || 'folder';
-        void this.#opening(name, () => readPickedFolder(list));
+        void this.#opening(name, async () => ({ files: await readPickedFolder(list) }));
       }
       input.value = '';
     });
     byId<HTMLInputElement>('open-nar').addEventListener('change', (ev) => {
       const input = ev.target as HTMLInputElement;
       const f = input.files?.[0];
-      if (f) void this.#opening(f.name, () => readNarFile(f));
+      if (f) void this.#opening(f.name, async () => ({ nar: await readNarBytes(f) }));
       input.value = '';
     });
     byId<HTMLInputElement>('script-search').addEventListener('input', () => this.#renderScripts());
@@ -56,17 +63,18 @@ export class GhostPanel {
     try {
       const dropped = await readDropped(data);
       if (!dropped) return false;
-      this.open(dropped.name, dropped.files);
+      await this.#opening(dropped.name, async () => dropped.source);
     } catch (e) {
       this.#fail(e);
     }
     return true;
   }
 
-  async #opening(name: string, read: () => Promise<Map<string, Uint8Array>>): Promise<void> {
+  async #opening(name: string, read: () => Promise<GhostSource>): Promise<void> {
+    byId('ghost-message').className = 'note';
     byId('ghost-message').textContent = `Reading ${name}…`;
     try {
-      this.open(name, await read());
+      await this.open(name, await read());
     } catch (e) {
       this.#fail(e);
     }
@@ -78,14 +86,12 @@ export class GhostPanel {
     byId('ghost-message').className = 'note error';
   }
 
-  /** Opens a ghost given as its files. */
-  open(name: string, files: Map<string, Uint8Array>): void {
+  /** Opens a ghost given as its files or its .nar; raises OpenError when they hold none. */
+  async open(name: string, source: GhostSource): Promise<void> {
     const started = performance.now();
-    const view = readGhost(files);
-    if (view.shells.length === 0 && view.scripts.length === 0 && view.name === '') {
-      this.#fail(new OpenError(`${name} holds no ghost: no ghost/master/descript.txt and no shell/ folder`));
-      return;
-    }
+    const opened = ++this.#opened;
+    const { view, files } = await this.#work.open(name, source);
+    if (opened !== this.#opened) return;
     this.view = view;
     this.files = files;
     const picker = byId<HTMLSelectElement>('shell-picker');
@@ -93,9 +99,9 @@ export class GhostPanel {
     picker.hidden = view.shells.length < 2;
     byId('shell-picker-label').hidden = picker.hidden;
     this.#useShell(0);
-    const checked = checkGhost(files);
-    this.#findings = [...checked.files].flatMap(([path, fs]) => fs.map((f) => [path, f] as [string, Finding]));
-    this.#renderFindings(checked.problems);
+    this.#findings = [];
+    byId('ghost-problem-count').textContent = '(checking…)';
+    byId('ghost-diagnostics').replaceChildren();
     this.#renderScripts();
     byId('ghost-pane').hidden = false;
     const shells = view.shells.length === 1 ? '1 shell' : `${view.shells.length} shells`;
@@ -105,6 +111,10 @@ export class GhostPanel {
       (view.notes.length ? ` · ${view.notes.join(' ')}` : '');
     document.body.dataset.ghostOpenedMs = (performance.now() - started).toFixed(1);
     this.#actions.changed();
+    const checked = await this.#work.checkGhost();
+    if (opened !== this.#opened) return;
+    this.#findings = checked.files.flatMap(([path, fs]) => fs.map((f) => [path, f] as [string, Finding]));
+    this.#renderFindings(checked.problems);
   }
 
   #useShell(index: number): void {
@@ -175,10 +185,5 @@ export class GhostPanel {
         return li;
       }),
     );
-  }
-
-  /** The files that a check of a dictionary of this ghost reads beside it: those below ghost/. */
-  checkFiles(): Map<string, Uint8Array> {
-    return new Map([...this.files].filter(([p]) => /^ghost\//i.test(p)));
   }
 }
