@@ -159,7 +159,7 @@ const languages = {
   },
 };
 for (const kind of ['Hover', 'CompletionItem', 'CodeActions', 'DocumentSemanticTokens',
-  'DocumentRangeSemanticTokens', 'SignatureHelp', 'Definition', 'References',
+  'DocumentRangeSemanticTokens', 'SignatureHelp', 'Definition', 'Reference',
   'DocumentHighlight', 'DocumentSymbol', 'WorkspaceSymbol', 'CodeLens', 'DocumentLink',
   'DocumentFormattingEdit', 'DocumentRangeFormattingEdit', 'OnTypeFormattingEdit', 'Rename',
   'Color', 'FoldingRange', 'Declaration', 'Implementation', 'TypeDefinition', 'SelectionRange',
