@@ -223,7 +223,8 @@ std::string Utf8ToCp932(std::string_view utf8, std::vector<EncodingProblem>& pro
     const std::size_t n = Utf8SequenceLength(utf8, i, code);
     if (n == 0) {
       char what[64];
-      std::snprintf(what, sizeof what, "the byte 0x%02X is not valid UTF-8", static_cast<unsigned>(b));
+      std::snprintf(what, sizeof what, "the byte 0x%02X is not valid UTF-8",
+                    static_cast<unsigned>(b));
       problems.push_back({i, 1, EncodingProblem::Kind::kInvalid, what});
       out.resize(out.size() + 1);
       put(kCp932Placeholder);
@@ -233,8 +234,9 @@ std::string Utf8ToCp932(std::string_view utf8, std::vector<EncodingProblem>& pro
     std::optional<std::string> why = AsciiLookalike(code);
     const int cp932 = why ? -1 : ssp::cp932::FromUnicode(code);
     if (cp932 < 0) {
-      problems.push_back({i, n, EncodingProblem::Kind::kNoCp932Form,
-                          why ? std::move(*why) : CodePointName(code) + " has no code page 932 form"});
+      problems.push_back(
+          {i, n, EncodingProblem::Kind::kNoCp932Form,
+           why ? std::move(*why) : CodePointName(code) + " has no code page 932 form"});
       put(kCp932Placeholder);
     } else {
       if (cp932 > 0xFF) out[written++] = static_cast<char>(cp932 >> 8);

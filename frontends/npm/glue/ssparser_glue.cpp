@@ -249,8 +249,8 @@ bool PlaceElements(Parser& p, const ssp::SourceText& source, bool utf16, bool te
 // each is the script's own.
 void ParseSource(Parser& p, const ssp::SourceText& source, bool utf16, bool texts_from_script) {
   p.engine.SetInputString(WithRoomAfter(source.Cp932()));
-  p.texts_are_script = texts_from_script && TextsCanBeScript(p, source) &&
-                       PlaceElements(p, source, utf16, true);
+  p.texts_are_script =
+      texts_from_script && TextsCanBeScript(p, source) && PlaceElements(p, source, utf16, true);
   if (!p.texts_are_script) PlaceElements(p, source, utf16, false);
 }
 

@@ -388,7 +388,9 @@ export class ParsedScript implements Iterable<Element> {
    * otherwise. */
   constructor(count: number, columns: Int32Array, texts: Uint8Array | string) {
     this.length = count;
-    const column = (c: number) => columns.subarray(c * count, (c + 1) * count);
+    // A copy of each column of its own: for a short script, six arrays of a few elements cost
+    // less than views into one (bench/npm/README.md), and columns may be the module's memory.
+    const column = (c: number) => columns.slice(c * count, (c + 1) * count);
     this.kindCodes = column(0);
     this.offsets = column(1);
     this.lengths = column(2);
@@ -623,13 +625,15 @@ export class Parser {
     return { count, records, text };
   }
 
-  // The elements of the last parse, copied out of the module's memory as its columns, with
+  // The elements of the last parse, copied out of the module's memory as its columns (by
+  // ParsedScript), with
   // the UTF-8 text that they point into, or script where the texts are its own.
   #parsed(script: string | null): ParsedScript {
     const handle = this.#handle;
     const count = native._ssp_record_count(handle);
     const at = native._ssp_columns(handle) >> 2;
-    const columns = heapInt32().slice(at, at + count * parsedColumns);
+    // A view: ParsedScript copies each column out of it.
+    const columns = heapInt32().subarray(at, at + count * parsedColumns);
     if (script !== null && native._ssp_texts_are_script(handle) !== 0)
       return new ParsedScript(count, columns, script);
     const text = native._ssp_text(handle);
