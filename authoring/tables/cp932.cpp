@@ -1,6 +1,8 @@
 #include "cp932.h"
 
-#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <memory>
 
 namespace ssp::cp932 {
 
@@ -16,6 +18,20 @@ int LeadRow(unsigned lead) {
   return -1;
 }
 
+// The code page 932 code of every code point of the Basic Multilingual Plane, 0 for none (no
+// code point but U+0000 is written as the zero byte), made once from kFromUnicode: a lookup
+// instead of a binary search per character, which was most of the time a short UTF-8 script
+// took to convert (bench/npm/README.md).
+using DenseFromUnicode = std::array<std::uint16_t, 0x10000>;
+
+std::unique_ptr<DenseFromUnicode> MakeDenseFromUnicode() {
+  auto table = std::make_unique<DenseFromUnicode>();
+  table->fill(0);
+  for (std::size_t i = 0; i < kFromUnicodeCount; ++i)
+    (*table)[kFromUnicode[i].unicode] = kFromUnicode[i].cp932;
+  return table;
+}
+
 }  // namespace
 
 char16_t ToUnicode(unsigned code) {
@@ -28,10 +44,10 @@ char16_t ToUnicode(unsigned code) {
 
 int FromUnicode(char32_t code) {
   if (code < 0x80) return static_cast<int>(code);
-  const CodePair* end = kFromUnicode + kFromUnicodeCount;
-  const CodePair* at = std::lower_bound(
-      kFromUnicode, end, code, [](const CodePair& p, char32_t c) { return p.unicode < c; });
-  return at != end && at->unicode == code ? at->cp932 : -1;
+  if (code > 0xFFFF) return -1;
+  static const std::unique_ptr<DenseFromUnicode> dense = MakeDenseFromUnicode();
+  const std::uint16_t cp932 = (*dense)[code];
+  return cp932 == 0 ? -1 : cp932;
 }
 
 }  // namespace ssp::cp932

@@ -203,53 +203,48 @@ Encoding DetectEncoding(std::string_view bytes) {
 }
 
 std::string Utf8ToCp932(std::string_view utf8, std::vector<EncodingProblem>& problems) {
-  std::string out;
-  out.reserve(utf8.size());
-  // Converts utf8[begin, end), which holds whole valid sequences; a character without a form
-  // becomes the placeholder.
-  auto convert = [&](std::size_t begin, std::size_t end) {
-    for (std::size_t at = begin; at < end;) {
-      char32_t code = 0;
-      const std::size_t n = Utf8SequenceLength(utf8, at, code);
-      const int cp932 = ssp::cp932::FromUnicode(code);
-      if (cp932 < 0) {
-        problems.push_back({at, n, EncodingProblem::Kind::kNoCp932Form,
-                            CodePointName(code) + " has no code page 932 form"});
-        out += kCp932Placeholder;
-      } else {
-        if (cp932 > 0xFF) out += static_cast<char>(cp932 >> 8);
-        out += static_cast<char>(cp932 & 0xFF);
-      }
-      at += n;
-    }
+  // A character takes no more bytes in code page 932 than in UTF-8, but for a byte that is no
+  // UTF-8, whose placeholder takes two: the text is sized for the rest of the input as it goes
+  // and cut to what was written, so that a character costs no call that appends (most of the
+  // time a short script took to convert, bench/npm/README.md).
+  std::string out(utf8.size(), '\0');
+  std::size_t written = 0;
+  auto put = [&out, &written](std::string_view bytes) {
+    for (const char c : bytes) out[written++] = c;
   };
-  std::size_t run = 0;
   for (std::size_t i = 0; i < utf8.size();) {
-    if (static_cast<unsigned char>(utf8[i]) < 0x80) {
+    const auto b = static_cast<unsigned char>(utf8[i]);
+    if (b < 0x80) {
+      out[written++] = static_cast<char>(b);
       ++i;
       continue;
     }
     char32_t code = 0;
     const std::size_t n = Utf8SequenceLength(utf8, i, code);
-    const std::size_t length = std::max<std::size_t>(n, 1);
-    std::optional<EncodingProblem> refused;
     if (n == 0) {
       char what[64];
       std::snprintf(what, sizeof what, "the byte 0x%02X is not valid UTF-8",
-                    static_cast<unsigned>(static_cast<unsigned char>(utf8[i])));
-      refused = EncodingProblem{i, 1, EncodingProblem::Kind::kInvalid, what};
-    } else if (std::optional<std::string> why = AsciiLookalike(code)) {
-      refused = EncodingProblem{i, n, EncodingProblem::Kind::kNoCp932Form, std::move(*why)};
+                    static_cast<unsigned>(b));
+      problems.push_back({i, 1, EncodingProblem::Kind::kInvalid, what});
+      out.resize(out.size() + 1);
+      put(kCp932Placeholder);
+      ++i;
+      continue;
     }
-    if (refused) {
-      convert(run, i);
-      problems.push_back(std::move(*refused));
-      out += kCp932Placeholder;
-      run = i + length;
+    std::optional<std::string> why = AsciiLookalike(code);
+    const int cp932 = why ? -1 : ssp::cp932::FromUnicode(code);
+    if (cp932 < 0) {
+      problems.push_back(
+          {i, n, EncodingProblem::Kind::kNoCp932Form,
+           why ? std::move(*why) : CodePointName(code) + " has no code page 932 form"});
+      put(kCp932Placeholder);
+    } else {
+      if (cp932 > 0xFF) out[written++] = static_cast<char>(cp932 >> 8);
+      out[written++] = static_cast<char>(cp932 & 0xFF);
     }
-    i += length;
+    i += n;
   }
-  convert(run, utf8.size());
+  out.resize(written);
   return out;
 }
 

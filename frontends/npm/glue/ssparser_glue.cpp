@@ -6,8 +6,8 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <iterator>
 #include <map>
+#include <memory>
 #include <new>
 #include <set>
 #include <stdexcept>
@@ -82,19 +82,16 @@ struct Settings {
 // characters.
 unsigned CodePageOf(bool double_byte) { return double_byte ? 932 : 1252; }
 
-// The fields of a record of ssp_parse: an element's kind (ElementKind), offset, length, line,
-// column, and where its text begins and ends in the text (UTF-16 units).
-constexpr std::size_t kElementFields = 7;
 // The fields of a record of ssp_check: a finding's severity (Severity), offset, length, line,
 // column, end line, end column; its fix: -1 for none, 0 offered, 1 safe, and the fix's offset
 // and length; then where its texts lie in the text, one after another (UTF-16 units): where
 // the rule begins, and where the rule, the message, the script's text and the fix's
 // replacement end.
 constexpr std::size_t kFindingFields = 15;
-// The fields of an element's record that ssp_columns lays out as columns, in their order: all
-// but where its text begins, which is where the text of the element before it ends.
-constexpr std::size_t kColumnField[] = {0, 1, 2, 3, 4, 6};
-constexpr std::size_t kColumns = std::size(kColumnField);
+// The columns of a parse's elements (ssp_columns), one after another: kinds, offsets, lengths,
+// lines, columns, and where each element's text ends.
+enum Column : std::size_t { kKinds, kOffsets, kLengths, kLines, kColumnNumbers, kTextEnds };
+constexpr std::size_t kColumns = 6;
 
 // The files of a check, as the JavaScript handed them in: each by its path in the tree (as
 // ssp::ghost::Normalized gives it), with its index among the files given and whether it was a
@@ -119,14 +116,21 @@ struct Parser {
   // record and its number of records.
   std::vector<std::int32_t> file_table;
   std::string problems;  // of the last check of files: a JSON array of sentences
-  // The records of the last call, record_fields to a record.
+  // The records of the last check, kFindingFields to a record, and how many the last call
+  // gave (of a parse: its elements, laid out in columns).
   std::vector<std::int32_t> records;
-  std::size_t record_fields = kElementFields;
-  std::string text;          // UTF-8: the texts that the records point into
+  std::size_t record_count = 0;
+  std::string text;  // UTF-8: the texts that the records point into
+  // Whether the last parse's texts are the script's own, each at its element's offset and
+  // length (so the text above is empty, and JavaScript slices the string it gave).
+  bool texts_are_script = false;
+  // Where JavaScript writes the script of the next call (ssp_input), kept from call to call.
+  std::unique_ptr<char[]> input;
+  std::size_t input_capacity = 0;
   std::string error;         // the engine's message as it raised it, in code page 932
   std::string error_text;    // the same as UTF-8
   std::string error_reason;  // what the engine's message says, in English (UTF-8)
-  // The records of the last parse as columns (see ssp_columns).
+  // The elements of the last parse as columns (see ssp_columns).
   std::vector<std::int32_t> columns;
 };
 
@@ -178,39 +182,76 @@ void ToUtf16(Utf16Units& units, std::size_t& offset, std::size_t& length) {
   length = units.At(end) - offset;
 }
 
-// Parses source and lays out each element, placed in the file as `ssparse parse` places it.
-void ParseSource(Parser& p, const ssp::SourceText& source, bool utf16) {
-  p.engine.SetInputString(WithRoomAfter(source.Cp932()));
+// Whether the text of every element of a parse of source is the script's own bytes at the
+// element's place: a UTF-8 script whose escapes the parse writes as they are.
+bool TextsCanBeScript(const Parser& p, const ssp::SourceText& source) {
+  return source.encoding == ssp::Encoding::kUtf8 && p.settings.leave_escape &&
+         !p.settings.escape_invalid_meta;
+}
+
+// Lays out the elements of the engine's last parse of source as columns, each placed in the
+// file as `ssparse parse` places it. With texts_from_script, an element's text is not written
+// out (JavaScript takes it from its own string at the element's place): returns false, having
+// laid out nothing whole, when an element's text is not the file's bytes there (it begins or
+// ends inside a character), so that the caller lays them out again with their texts.
+bool PlaceElements(Parser& p, const ssp::SourceText& source, bool utf16, bool texts_from_script) {
   ssp::ElementPlacer placer(source, SwitchesOf(p.settings));
   // One decoder for every element: one per element costs a parse of the ghost corpus about a
   // quarter more in the module (bench/npm/README.md).
   ssp::Cp932Decoder to_utf8(ssp::kUtf8, ssp::Cp932Decoder::Invalid::kReplacementChar, false);
   Utf16Units units(source.file);
   const bool utf8_file = source.encoding == ssp::Encoding::kUtf8;
-  const std::int32_t count = p.engine.Count();
-  p.record_fields = kElementFields;
-  p.records.reserve(static_cast<std::size_t>(count) * kElementFields);
-  p.text.reserve(source.file.size() + source.file.size() / 2);
+  const auto count = static_cast<std::size_t>(p.engine.Count());
+  p.columns.resize(count * kColumns);
+  std::int32_t* const column[kColumns] = {
+      p.columns.data(),
+      p.columns.data() + count * kOffsets,
+      p.columns.data() + count * kLengths,
+      p.columns.data() + count * kLines,
+      p.columns.data() + count * kColumnNumbers,
+      p.columns.data() + count * kTextEnds,
+  };
+  p.text.clear();
+  if (!texts_from_script) p.text.reserve(source.file.size() + source.file.size() / 2);
   std::size_t text_units = 0;
-  for (std::int32_t i = 0; i < count; ++i) {
-    const std::string_view bytes = p.engine.StrView(i);
-    const TSsMarkUpType type = p.engine.MarkUpType(i);
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto index = static_cast<std::int32_t>(i);
+    const std::string_view bytes = p.engine.StrView(index);
+    const TSsMarkUpType type = p.engine.MarkUpType(index);
     const ssp::ElementPlace place = placer.Next(bytes, type == mtString);
     const std::optional<std::string>& own = placer.FileText();
-    const std::size_t text_begin = p.text.size();
-    if (utf8_file && own)
-      p.text += *own;
-    else
-      to_utf8.AppendTo(p.text, bytes);
     std::size_t offset = place.offset, length = place.length;
     if (utf16) ToUtf16(units, offset, length);
-    const std::size_t begin = text_units;
-    text_units += Utf16Length(std::string_view(p.text).substr(text_begin));
-    p.records.insert(
-        p.records.end(),
-        {static_cast<std::int32_t>(ssp::language::KindOfMarkType(type)), Int(offset), Int(length),
-         Int(place.at.line), Int(place.at.column), Int(begin), Int(text_units)});
+    if (texts_from_script) {
+      if (!own) return false;
+      text_units = offset + length;
+    } else {
+      const std::size_t text_begin = p.text.size();
+      if (utf8_file && own)
+        p.text += *own;
+      else
+        to_utf8.AppendTo(p.text, bytes);
+      text_units += Utf16Length(std::string_view(p.text).substr(text_begin));
+    }
+    column[kKinds][i] = static_cast<std::int32_t>(ssp::language::KindOfMarkType(type));
+    column[kOffsets][i] = Int(offset);
+    column[kLengths][i] = Int(length);
+    column[kLines][i] = Int(place.at.line);
+    column[kColumnNumbers][i] = Int(place.at.column);
+    column[kTextEnds][i] = Int(text_units);
   }
+  p.record_count = count;
+  return true;
+}
+
+// Parses source and lays out each element, placed in the file as `ssparse parse` places it;
+// with texts_from_script (a script that JavaScript gave as a string), without their texts where
+// each is the script's own.
+void ParseSource(Parser& p, const ssp::SourceText& source, bool utf16, bool texts_from_script) {
+  p.engine.SetInputString(WithRoomAfter(source.Cp932()));
+  p.texts_are_script =
+      texts_from_script && TextsCanBeScript(p, source) && PlaceElements(p, source, utf16, true);
+  if (!p.texts_are_script) PlaceElements(p, source, utf16, false);
 }
 
 // The text that the records point into, and its length in UTF-16 units.
@@ -384,8 +425,8 @@ void CheckScript(Parser& p, std::string bytes, int encoding, bool utf16,
   const std::vector<ssp::FileSetup> setups{session.SetupFor(path)};
   const std::vector<ssp::FileReport> reports = session.CheckFiles(files, setups);
   RecordText text(p.text);
-  p.record_fields = kFindingFields;
   if (reports[0].source) AddReportRecords(p, text, reports[0], utf16);
+  p.record_count = p.records.size() / kFindingFields;
   p.problems = ProblemsJson(reports);
 }
 
@@ -404,7 +445,6 @@ void CheckGivenFiles(Parser& p, int encoding, const CheckRequest& request) {
   for (const ssp::ScriptFile& file : files) setups.push_back(session.SetupFor(file.path));
   const std::vector<ssp::FileReport> reports = session.CheckFiles(files, setups);
   RecordText text(p.text);
-  p.record_fields = kFindingFields;
   for (std::size_t i = 0; i < files.size(); ++i) {
     if (!reports[i].source) continue;
     const std::size_t first = p.records.size() / kFindingFields;
@@ -412,6 +452,7 @@ void CheckGivenFiles(Parser& p, int encoding, const CheckRequest& request) {
     p.file_table.insert(p.file_table.end(), {Int(given.index.at(files[i].path)), Int(first),
                                              Int(p.records.size() / kFindingFields - first)});
   }
+  p.record_count = p.records.size() / kFindingFields;
   p.problems = ProblemsJson(reports);
 }
 
@@ -442,7 +483,9 @@ std::string EngineErrorReason(const Parser& p, std::string_view message) {
 template <typename Work>
 int RunCaught(Parser& p, Work work) {
   p.records.clear();
+  p.record_count = 0;
   p.text.clear();
+  p.texts_are_script = false;
   p.error.clear();
   p.error_text.clear();
   p.error_reason.clear();
@@ -462,6 +505,7 @@ int RunCaught(Parser& p, Work work) {
     return static_cast<int>(Status::kEngineError);
   } catch (const std::bad_alloc&) {
     p.records = {};
+    p.record_count = 0;
     p.text = {};
     p.files = {};
     return static_cast<int>(Status::kOutOfMemory);
@@ -509,17 +553,38 @@ EMSCRIPTEN_KEEPALIVE Parser* ssp_parser_new(const char* tags, int tags_length, c
 
 EMSCRIPTEN_KEEPALIVE void ssp_parser_delete(Parser* p) { delete p; }
 
+// Room for length bytes of the next call's script, kept by p from call to call so that a call
+// needs no block of its own; null when memory runs out. What it held before is gone.
+EMSCRIPTEN_KEEPALIVE char* ssp_input(Parser* p, int length) {
+  // One byte more, so that an empty script still has room of its own.
+  const std::size_t wanted = static_cast<std::size_t>(length) + 1;
+  if (p->input_capacity < wanted) {
+    p->input.reset();
+    p->input_capacity = 0;
+    p->input.reset(new (std::nothrow) char[wanted]);
+    if (!p->input) return nullptr;
+    p->input_capacity = wanted;
+  }
+  return p->input.get();
+}
+
 // Parses bytes in encoding (0 auto, 1 code page 932, 2 UTF-8); offsets in UTF-16 units when
-// utf16 is set (bytes that JavaScript encoded from a string), else in bytes. Returns a Status.
+// utf16 is set (bytes that JavaScript encoded from a string), else in bytes; then every
+// element's text is laid out as UTF-8 in ssp_text, unless ssp_texts_are_script says that each
+// is the string's own. Returns a Status.
 EMSCRIPTEN_KEEPALIVE int ssp_parse(Parser* p, const char* bytes, int length, int encoding,
                                    int utf16) {
   return Run(*p, [&] {
     std::vector<ssp::EncodingProblem> problems;
     const ssp::SourceText source = ssp::DecodeSource(
         std::string(bytes, static_cast<std::size_t>(length)), ChoiceOf(encoding), problems);
-    ParseSource(*p, source, utf16 != 0);
+    ParseSource(*p, source, utf16 != 0, utf16 != 0);
   });
 }
+
+// Of the last ssp_parse: 1 when the text of every element is the string that JavaScript gave,
+// sliced at the element's offset and length (ssp_text is empty then), else 0.
+EMSCRIPTEN_KEEPALIVE int ssp_texts_are_script(const Parser* p) { return p->texts_are_script; }
 
 // Adds a file to those of the next check of p: its path (UTF-8, with either slash), its bytes,
 // and whether they came from a string. Returns 0, or 2 when memory runs out.
@@ -573,9 +638,7 @@ EMSCRIPTEN_KEEPALIVE const char* ssp_problems(const Parser* p) { return p->probl
 EMSCRIPTEN_KEEPALIVE int ssp_problems_length(const Parser* p) { return Int(p->problems.size()); }
 
 EMSCRIPTEN_KEEPALIVE const std::int32_t* ssp_records(const Parser* p) { return p->records.data(); }
-EMSCRIPTEN_KEEPALIVE int ssp_record_count(const Parser* p) {
-  return Int(p->records.size() / p->record_fields);
-}
+EMSCRIPTEN_KEEPALIVE int ssp_record_count(const Parser* p) { return Int(p->record_count); }
 EMSCRIPTEN_KEEPALIVE const char* ssp_text(const Parser* p) { return p->text.data(); }
 EMSCRIPTEN_KEEPALIVE int ssp_text_length(const Parser* p) { return Int(p->text.size()); }
 EMSCRIPTEN_KEEPALIVE const char* ssp_error(const Parser* p) { return p->error.data(); }
@@ -592,19 +655,12 @@ EMSCRIPTEN_KEEPALIVE int ssp_error_reason_length(const Parser* p) {
   return Int(p->error_reason.size());
 }
 
-// Of the last ssp_parse: its records as six columns of ssp_record_count integers each, one
+// Of the last ssp_parse: its elements as six columns of ssp_record_count integers each, one
 // after another: the kinds, offsets, lengths, lines, columns, and where each element's text
-// ends in the text (it begins where the one before ends), so that JavaScript takes each
-// column as a typed array with no loop over the elements.
-EMSCRIPTEN_KEEPALIVE const std::int32_t* ssp_columns(Parser* p) {
-  const std::size_t count = p->records.size() / kElementFields;
-  p->columns.resize(count * kColumns);
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::int32_t* record = p->records.data() + i * kElementFields;
-    for (std::size_t c = 0; c < kColumns; ++c) p->columns[c * count + i] = record[kColumnField[c]];
-  }
-  return p->columns.data();
-}
+// ends in the text (it begins where the one before ends; where the texts are the script's, at
+// the element's offset), so that JavaScript takes each column as a typed array with no loop
+// over the elements.
+EMSCRIPTEN_KEEPALIVE const std::int32_t* ssp_columns(const Parser* p) { return p->columns.data(); }
 
 // Frees the results of p's last call where they hold more than a small script's, so that a
 // parser kept for later calls (the package's default parsers) does not keep a large one's.
@@ -613,6 +669,10 @@ EMSCRIPTEN_KEEPALIVE void ssp_release_results(Parser* p) {
   if (p->records.capacity() * sizeof(std::int32_t) > kKeptBytes) p->records = {};
   if (p->columns.capacity() * sizeof(std::int32_t) > kKeptBytes) p->columns = {};
   if (p->text.capacity() > kKeptBytes) p->text = {};
+  if (p->input_capacity > kKeptBytes) {
+    p->input.reset();
+    p->input_capacity = 0;
+  }
 }
 
 // The helpers below leave their UTF-8 result in one buffer, read by ssp_helper_text.

@@ -227,21 +227,66 @@ function hasLoneSurrogate(text: string): boolean {
   return /[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/.test(text);
 }
 
-// A string as UTF-8; a string that has no UTF-8 form is refused rather than changed.
-function utf8Of(text: string, what: string): Uint8Array {
+// Refuses a string that is too long or has no UTF-8 form, rather than changing it.
+function checkEncodable(text: string, what: string): void {
   if (text.length > maxScriptLength)
     throw new RangeError(`ssparser: ${what} is ${text.length} UTF-16 units long; at most ` +
                          `${maxScriptLength} are taken`);
   if (hasLoneSurrogate(text))
     throw new TypeError(`ssparser: ${what} holds a lone surrogate, which no encoding can ` +
                         'write; pair it or remove it');
+}
+
+// A string as UTF-8; a string that has no UTF-8 form is refused rather than changed.
+function utf8Of(text: string, what: string): Uint8Array {
+  checkEncodable(text, what);
   return utf8Encoder.encode(text);
+}
+
+// The longest string that is encoded straight into the module's memory, into room for three
+// bytes a UTF-16 unit; a longer one is encoded first, so that its room is no larger than it.
+const encodedInPlace = 16 * 1024;
+
+// Writes script as UTF-8 into the parser's room for the next call's script (ssp_input) and
+// returns how many bytes it takes there.
+function writeScriptString(handle: number, script: string): number {
+  if (script.length <= encodedInPlace) {
+    const room = script.length * 3;
+    const at = inputRoom(handle, room);
+    return utf8Encoder.encodeInto(script, native.HEAPU8.subarray(at, at + room)).written;
+  }
+  return writeScriptBytes(handle, utf8Encoder.encode(script));
+}
+
+// Copies bytes into the parser's room for the next call's script.
+function writeScriptBytes(handle: number, bytes: Uint8Array): number {
+  native.HEAPU8.set(bytes, inputRoom(handle, bytes.length));
+  return bytes.length;
+}
+
+// Where the parser's room for length bytes of the next call's script begins.
+function inputRoom(handle: number, length: number): number {
+  const at = native._ssp_input(handle, length);
+  if (at === 0) throw new RangeError('ssparser: out of memory for the script');
+  return at;
+}
+
+// The module's memory as 32-bit integers, made again when the memory grows.
+let heap32 = new Int32Array(native.HEAPU8.buffer);
+function heapInt32(): Int32Array {
+  if (heap32.buffer !== native.HEAPU8.buffer) heap32 = new Int32Array(native.HEAPU8.buffer);
+  return heap32;
 }
 
 interface ScriptBytes {
   bytes: Uint8Array;
   encoding: number;
   utf16: boolean;
+}
+
+function refuseZeroByte(at: number): never {
+  throw new TypeError(`ssparser: the script holds a zero byte at byte ${at}, where the ` +
+                      'engine would stop reading; remove it or use check()');
 }
 
 function scriptBytes(script: unknown, options: ScriptOptions): ScriptBytes {
@@ -330,22 +375,35 @@ export class ParsedScript implements Iterable<Element> {
   readonly lines: Int32Array;
   /** Each element's column, from 1, in characters. */
   readonly columns: Int32Array;
-  // Where each element's text ends in the decoded text, which holds them one after another.
+  // Where each element's text ends in the decoded text, which holds them one after another;
+  // or, where the texts are the script's own, in the script.
   readonly #textEnds: Int32Array;
   #utf8: Uint8Array | null;
   #text = '';
+  // Whether #text is the script itself, each element's text at its offset.
+  readonly #textIsScript: boolean;
 
-  /** Made by parseCompact from the module's columns; not meant to be called otherwise. */
-  constructor(count: number, columns: Int32Array, utf8: Uint8Array) {
+  /** Made by parseCompact from the module's columns and the UTF-8 of the texts (or the script
+   * string, where every text is the script's own at its offset); not meant to be called
+   * otherwise. */
+  constructor(count: number, columns: Int32Array, texts: Uint8Array | string) {
     this.length = count;
-    const column = (c: number) => columns.subarray(c * count, (c + 1) * count);
+    // A copy of each column of its own: for a short script, six arrays of a few elements cost
+    // less than views into one (bench/npm/README.md), and columns may be the module's memory.
+    const column = (c: number) => columns.slice(c * count, (c + 1) * count);
     this.kindCodes = column(0);
     this.offsets = column(1);
     this.lengths = column(2);
     this.lines = column(3);
     this.columns = column(4);
     this.#textEnds = column(5);
-    this.#utf8 = utf8;
+    this.#textIsScript = typeof texts === 'string';
+    if (typeof texts === 'string') {
+      this.#utf8 = null;
+      this.#text = texts;
+    } else {
+      this.#utf8 = texts;
+    }
   }
 
   /** The kind of element i. */
@@ -356,7 +414,7 @@ export class ParsedScript implements Iterable<Element> {
   /** The text of element i, decoded (the texts are decoded together the first time). */
   text(i: number): string {
     this.#index(i);
-    return this.#allText().slice(i === 0 ? 0 : this.#textEnds[i - 1], this.#textEnds[i]);
+    return this.#allText().slice(this.#textBegin(i), this.#textEnds[i]);
   }
 
   /** Element i as an object. */
@@ -381,12 +439,17 @@ export class ParsedScript implements Iterable<Element> {
   #element(i: number, text: string): Element {
     return {
       kind: kinds[this.kindCodes[i]!]!,
-      text: text.slice(i === 0 ? 0 : this.#textEnds[i - 1], this.#textEnds[i]),
+      text: text.slice(this.#textBegin(i), this.#textEnds[i]),
       offset: this.offsets[i]!,
       length: this.lengths[i]!,
       line: this.lines[i]!,
       column: this.columns[i]!,
     };
+  }
+
+  #textBegin(i: number): number {
+    if (this.#textIsScript) return this.offsets[i]!;
+    return i === 0 ? 0 : this.#textEnds[i - 1]!;
   }
 
   #allText(): string {
@@ -454,14 +517,22 @@ export class Parser {
     const handle = this.#live();
     const o = optionObject<ScriptOptions>(options, 'the options');
     checkScriptOptions(o);
+    if (typeof script === 'string') {
+      checkEncodable(script, 'the script');
+      const zero = script.indexOf('\0');
+      if (zero >= 0) refuseZeroByte(utf8Encoder.encode(script.slice(0, zero)).length);
+      const length = writeScriptString(handle, script);
+      this.#result(native._ssp_parse(handle, native._ssp_input(handle, length), length,
+                                     encodings['utf-8'], 1));
+      return this.#parsed(script);
+    }
     const input = scriptBytes(script, o);
     const zero = input.bytes.indexOf(0);
-    if (zero >= 0)
-      throw new TypeError(`ssparser: the script holds a zero byte at byte ${zero}, where the ` +
-                          'engine would stop reading; remove it or use check()');
-    withBlocks([input.bytes], ([b]) =>
-      this.#result(native._ssp_parse(handle, b.pointer, b.length, input.encoding, input.utf16 ? 1 : 0)));
-    return this.#parsed();
+    if (zero >= 0) refuseZeroByte(zero);
+    const length = writeScriptBytes(handle, input.bytes);
+    this.#result(native._ssp_parse(handle, native._ssp_input(handle, length), length,
+                                   input.encoding, 0));
+    return this.#parsed(null);
   }
 
   /** The checker's findings for script, the same as `ssparse check --format jsonl` gives. */
@@ -554,14 +625,17 @@ export class Parser {
     return { count, records, text };
   }
 
-  // The elements of the last parse, copied out of the module's memory as its columns and the
-  // UTF-8 text that they point into.
-  #parsed(): ParsedScript {
+  // The elements of the last parse, copied out of the module's memory as its columns (by
+  // ParsedScript), with
+  // the UTF-8 text that they point into, or script where the texts are its own.
+  #parsed(script: string | null): ParsedScript {
     const handle = this.#handle;
     const count = native._ssp_record_count(handle);
-    // ssp_columns may grow the module's memory, so its buffer is taken after the call.
-    const at = native._ssp_columns(handle);
-    const columns = new Int32Array(native.HEAPU8.buffer, at, count * parsedColumns).slice();
+    const at = native._ssp_columns(handle) >> 2;
+    // A view: ParsedScript copies each column out of it.
+    const columns = heapInt32().subarray(at, at + count * parsedColumns);
+    if (script !== null && native._ssp_texts_are_script(handle) !== 0)
+      return new ParsedScript(count, columns, script);
     const text = native._ssp_text(handle);
     return new ParsedScript(count, columns,
                             native.HEAPU8.slice(text, text + native._ssp_text_length(handle)));

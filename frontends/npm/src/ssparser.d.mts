@@ -6,8 +6,10 @@ export interface NativeModule {
   _ssp_parser_new(tags: number, tagsLength: number, metas: number, metasLength: number,
                   flags: number): number;
   _ssp_parser_delete(parser: number): void;
+  _ssp_input(parser: number, length: number): number;
   _ssp_parse(parser: number, bytes: number, length: number, encoding: number,
              utf16: number): number;
+  _ssp_texts_are_script(parser: number): number;
   _ssp_add_file(parser: number, path: number, pathLength: number, bytes: number, length: number,
                 fromString: number): number;
   _ssp_check(parser: number, bytes: number, length: number, encoding: number,
