@@ -101,6 +101,17 @@ std::string Server::EventNameAt(OpenDocument& open, const EventsAt& at, Position
   return {};
 }
 
+namespace {
+
+// The locations of the definitions of the event name, appended to out.
+void AppendDefinitions(const GhostEventsRead& ghost, const std::string& name, GhostPlacer& placer,
+                       Json& out) {
+  for (const GhostEvents::Defined& d : ghost.events.defined)
+    if (d.name == name) out.push_back(ToJson(placer.LocationOf(d.name_at)));
+}
+
+}  // namespace
+
 Json Server::Definition(const Json& params) {
   const TextDocumentPositionParams read = ReadTextDocumentPositionParams(params);
   OpenDocument& open = DocumentAt(read.uri);
@@ -110,8 +121,7 @@ Json Server::Definition(const Json& params) {
   if (name.empty()) return nullptr;
   GhostPlacer placer(*at.ghost, encoding_);
   Json out = Json::array();
-  for (const GhostEvents::Defined& d : at.ghost->events.defined)
-    if (d.name == name) out.push_back(ToJson(placer.LocationOf(d.name_at)));
+  AppendDefinitions(*at.ghost, name, placer, out);
   return out.empty() ? Json(nullptr) : out;
 }
 
@@ -124,9 +134,7 @@ Json Server::References(const Json& params) {
   if (name.empty()) return nullptr;
   GhostPlacer placer(*at.ghost, encoding_);
   Json out = Json::array();
-  if (read.include_declaration)
-    for (const GhostEvents::Defined& d : at.ghost->events.defined)
-      if (d.name == name) out.push_back(ToJson(placer.LocationOf(d.name_at)));
+  if (read.include_declaration) AppendDefinitions(*at.ghost, name, placer, out);
   for (const GhostEvents::Raised& r : at.ghost->events.raised)
     if (r.name == name) out.push_back(ToJson(placer.LocationOf(r.at)));
   return out;
